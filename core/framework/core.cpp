@@ -1,0 +1,71 @@
+// The engine core: initialisation and shutdown, the engine set and edit nesting.
+#include "core/framework/core.h"
+
+#include <algorithm>
+
+#include <openvdb/openvdb.h>
+#include <tbb/info.h>
+
+#include "core/framework/embree_device.h"
+#include "core/framework/object_factory.h"
+#include "core/renderer/preview_manager.h"
+
+namespace quorvel {
+
+core_t& core()
+{
+    // created with the library's static objects, destroyed at unload
+    static core_t the_core;
+    return the_core;
+}
+
+void core_t::init()
+{
+    embree::init_device();
+    openvdb::initialize();
+    default_threads_ = std::max(1, tbb::info::default_concurrency());
+
+    preview_manager_ = make_preview_manager(std::max<std::int64_t>(1, default_threads_ / 4));
+
+    iface::iptr<iface::i_object_factory_t> factory;
+    object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot());
+    object_factory_ = factory;
+}
+
+void core_t::exit()
+{
+    preview_manager_.reset();
+    embree::release_device();
+}
+
+void core_t::begin_edit()
+{
+    edit_depth_.fetch_add(1);
+    if (edit_depth_.load() > 1)
+        return;
+    for (i_engine_t* engine : engines_)
+        engine->pause();
+}
+
+void core_t::end_edit()
+{
+    // engines resume while the depth still reads 1
+    if (edit_depth_.load() == 1)
+        for (i_engine_t* engine : engines_)
+            engine->resume();
+    edit_depth_.fetch_sub(1);
+}
+
+void core_t::stop_engines()
+{
+    for (i_engine_t* engine : engines_)
+        engine->stop();
+}
+
+void core_t::node_removed(iface::i_unknown_t* node)
+{
+    if (preview_manager_)
+        preview_manager_->node_removed(node);
+}
+
+} // namespace quorvel

@@ -1,0 +1,54 @@
+// The process-wide engine core: libraries, class registry, preview manager, engine set and edit depth.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "core/framework/engine.h"
+#include "object_model/interfaces.h"
+
+namespace quorvel {
+
+class core_t {
+public:
+    // Initialises Embree, OpenVDB and the task scheduler's thread count, makes the preview manager
+    // and the class registry. Runs at every creation of an engine root.
+    void init();
+    // Releases the preview manager, empties the legacy block pool and shuts Embree down.
+    void exit();
+
+    void add_engine(i_engine_t* engine) { engines_.insert(engine); }
+    void remove_engine(i_engine_t* engine) { engines_.erase(engine); }
+    void begin_edit();
+    void end_edit();
+    void stop_engines();
+    void node_removed(iface::i_unknown_t* node);
+
+    const iface::iptr<iface::i_object_factory_t>& object_factory() const { return object_factory_; }
+    std::int64_t edit_depth() const { return edit_depth_.load(); }
+    int default_thread_count() const { return default_threads_; }
+
+private:
+    std::set<i_engine_t*> engines_;
+    iface::iptr<i_preview_manager_t> preview_manager_;
+    iface::iptr<iface::i_object_factory_t> object_factory_;
+    std::atomic<std::int64_t> edit_depth_{0};
+    int default_threads_ = 1;
+};
+
+// The one engine core of the process.
+core_t& core();
+
+// Opens an edit on construction and closes it on destruction, so that an exception cannot leave
+// the edit depth raised.
+class edit_bracket_t {
+public:
+    edit_bracket_t() { core().begin_edit(); }
+    ~edit_bracket_t() { core().end_edit(); }
+    edit_bracket_t(const edit_bracket_t&) = delete;
+    edit_bracket_t& operator=(const edit_bracket_t&) = delete;
+};
+
+} // namespace quorvel
