@@ -1,0 +1,155 @@
+// The engine core: edit nesting, engines, the root and the four shared libraries.
+#include "core/framework/core.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include "core/api/quorvel.h"
+#include "core/framework/core_object.h"
+
+using namespace quorvel;
+
+namespace {
+
+// An engine that logs its calls and the edit depth it saw.
+class logging_engine_imp_t : public iface::inner_t<i_engine_t> {
+public:
+    logging_engine_imp_t(iface::i_unknown_t* controller, std::string name, std::vector<std::string>* log)
+        : inner_t(controller), name_(std::move(name)), log_(log)
+    {
+    }
+    void pause() override { log_->push_back(name_ + " pause@" + std::to_string(core().edit_depth())); }
+    void resume() override { log_->push_back(name_ + " resume@" + std::to_string(core().edit_depth())); }
+    void stop() override { log_->push_back(name_ + " stop"); }
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+using logging_engine_t = core_object_t<logging_engine_imp_t>;
+
+struct registered_engine_t {
+    registered_engine_t(const std::string& name, std::vector<std::string>* log)
+        : object(new logging_engine_t(nullptr, name, log)), engine(object->imp().as<i_engine_t>())
+    {
+        core().add_engine(engine);
+    }
+    ~registered_engine_t() { core().remove_engine(engine); }
+    logging_engine_t* object;
+    i_engine_t* engine;
+    iface::iptr<iface::i_unknown_t> keep{object};
+};
+
+} // namespace
+
+TEST(EngineCore, OutermostEditPausesAndResumesOnce)
+{
+    std::vector<std::string> log;
+    registered_engine_t engine("e", &log);
+    core().begin_edit();
+    core().begin_edit();
+    core().begin_edit();
+    core().end_edit();
+    core().end_edit();
+    EXPECT_EQ(log, (std::vector<std::string>{"e pause@1"}));
+    core().end_edit();
+    EXPECT_EQ(log, (std::vector<std::string>{"e pause@1", "e resume@1"}));
+    EXPECT_EQ(core().edit_depth(), 0);
+}
+
+TEST(EngineCore, EngineJoiningDuringAnEditIsOnlyResumed)
+{
+    std::vector<std::string> log;
+    core().begin_edit();
+    {
+        registered_engine_t late("late", &log);
+        core().end_edit();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"late resume@1"}));
+}
+
+TEST(EngineCore, WithoutEnginesEditsOnlyCount)
+{
+    core().begin_edit();
+    EXPECT_EQ(core().edit_depth(), 1);
+    core().end_edit();
+    EXPECT_EQ(core().edit_depth(), 0);
+}
+
+TEST(EngineCore, StopReachesPausedEngines)
+{
+    std::vector<std::string> log;
+    registered_engine_t engine("e", &log);
+    core().begin_edit();
+    core().stop_engines();
+    core().end_edit();
+    EXPECT_EQ(log, (std::vector<std::string>{"e pause@1", "e stop", "e resume@1"}));
+}
+
+TEST(EngineCore, EditBracketClosesOnException)
+{
+    try {
+        edit_bracket_t bracket;
+        EXPECT_EQ(core().edit_depth(), 1);
+        throw std::runtime_error("edit failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(core().edit_depth(), 0);
+}
+
+TEST(EngineCore, AlignedObjects)
+{
+    std::vector<std::string> log;
+    for (int i = 0; i < 8; ++i) {
+        auto* engine = new logging_engine_t(nullptr, "a", &log);
+        iface::iptr<iface::i_unknown_t> hold(engine);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(engine) % 64, 0u);
+    }
+}
+
+namespace {
+
+struct loaded_core_t {
+    explicit loaded_core_t(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~loaded_core_t()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    void* handle;
+};
+
+using create_t = void (*)(iface::iptr<api::i_quorvel_t>*);
+
+} // namespace
+
+TEST(SharedLibraries, EachBuildCreatesARoot)
+{
+    for (const char* build : {"quorvel-avx", "quorvel-sse42", "quorvel-sse41", "quorvel-sse3"}) {
+        const std::string path = std::string(QUORVEL_BINARY_DIR) + "/bin/" + build + ".so";
+        loaded_core_t library(path);
+        ASSERT_NE(library.handle, nullptr) << dlerror();
+        auto create = reinterpret_cast<create_t>(dlsym(library.handle, "quorvel_create"));
+        ASSERT_NE(create, nullptr) << build;
+        // nothing but the entry is exported
+        EXPECT_EQ(dlsym(library.handle, "_ZN7quorvel4coreEv"), nullptr) << build;
+
+        iface::iptr<api::i_quorvel_t> root;
+        create(&root);
+        ASSERT_TRUE(root) << build;
+        auto registry = root->object_factory();
+        ASSERT_TRUE(registry);
+        EXPECT_EQ(root->object_factory(), registry);
+        EXPECT_GE(registry->classes().size(), 2u);
+        root->begin_edit();
+        root->end_edit();
+        root->stop_engines();
+        registry.reset();
+        root.reset();
+    }
+}
+
