@@ -2,6 +2,7 @@
 // id and part headers), texts as count and bytes, everything little-endian and unpadded.
 #include "object_model/basic_serializer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "object_model/read_text.h"
@@ -28,6 +29,54 @@ struct nesting_guard {
 };
 
 } // namespace
+
+std::size_t pointer_index_map_t::position(const void* key) const
+{
+    const auto bits = reinterpret_cast<std::uintptr_t>(key) >> 4;
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+}
+
+std::uint64_t* pointer_index_map_t::find(const void* key)
+{
+    if (slots_.empty())
+        return nullptr;
+    for (std::size_t i = position(key);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].key == key)
+            return &slots_[i].index;
+        if (!slots_[i].key)
+            return nullptr;
+    }
+}
+
+bool pointer_index_map_t::assign(const void* key, std::uint64_t index)
+{
+    if (std::uint64_t* found = find(key)) {
+        *found = index;
+        return false;
+    }
+    if (2 * (size_ + 1) > slots_.size())
+        grow();
+    std::size_t i = position(key);
+    while (slots_[i].key)
+        i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {key, index};
+    ++size_;
+    return true;
+}
+
+void pointer_index_map_t::grow()
+{
+    std::vector<slot_t> old(std::max<std::size_t>(64, slots_.size() * 2), slot_t{nullptr, 0});
+    old.swap(slots_);
+    for (const slot_t& slot : old) {
+        if (!slot.key)
+            continue;
+        std::size_t i = position(slot.key);
+        while (slots_[i].key)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = slot;
+    }
+}
 
 void basic_serializer_imp_t::write(const void* data, std::size_t n)
 {
@@ -67,9 +116,8 @@ void basic_serializer_imp_t::write_object(const iptr<i_serializable_t>& object)
         return;
     }
     auto identity = query<i_unknown_t>(object);
-    auto it = write_table_.find(identity.get());
-    if (it != write_table_.end()) {
-        const std::uint32_t record[2] = {tag_back_reference, static_cast<std::uint32_t>(it->second)};
+    if (const std::uint64_t* index = write_table_.find(identity.get())) {
+        const std::uint32_t record[2] = {tag_back_reference, static_cast<std::uint32_t>(*index)};
         write(record, sizeof record);
         return;
     }
@@ -83,11 +131,8 @@ void basic_serializer_imp_t::write_header(const iptr<i_unknown_t>& object)
     if (!serializable)
         throw std::runtime_error("object not serializable");
     const std::uint64_t index = next_index_++;
-    auto inserted = write_table_.emplace(object.get(), index);
-    if (inserted.second)
+    if (write_table_.assign(object.get(), index))
         written_.push_back(object);
-    else
-        inserted.first->second = index;
 
     unsigned char header[24];
     const std::uint32_t tag_and_index[2] = {tag_new_object, static_cast<std::uint32_t>(index)};

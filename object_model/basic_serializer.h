@@ -14,6 +14,27 @@ namespace iface {
 // Limits on what a stream may ask of a reader.
 constexpr unsigned max_object_nesting = 2000;
 
+// The write table: object identity to index, open addressing over a flat array (one probe sequence
+// per lookup, no allocation per entry).
+class pointer_index_map_t {
+public:
+    // The index stored for `key`, or null.
+    std::uint64_t* find(const void* key);
+    // Stores `index` for `key`; true when the key was new.
+    bool assign(const void* key, std::uint64_t index);
+
+private:
+    struct slot_t {
+        const void* key;
+        std::uint64_t index;
+    };
+    std::size_t position(const void* key) const;
+    void grow();
+
+    std::vector<slot_t> slots_;
+    std::size_t size_ = 0;
+};
+
 class basic_serializer_imp_t : public inner_t<i_serializer_t> {
 public:
     basic_serializer_imp_t(i_unknown_t* controller, iptr<i_istream_t> input, iptr<i_ostream_t> output,
@@ -49,7 +70,7 @@ private:
     any_map params_;
     // Write table: identity pointer to index; `written_` keeps each object alive (and so its
     // pointer unique) for the serializer's life.
-    std::unordered_map<i_unknown_t*, std::uint64_t> write_table_;
+    pointer_index_map_t write_table_;
     std::vector<iptr<i_unknown_t>> written_;
     std::uint64_t next_index_ = 0;
     // Read table: dense indices in a vector, anything else (hand-made or hostile streams) in a map.

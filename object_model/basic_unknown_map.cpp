@@ -1,6 +1,8 @@
 // The object map's body: version 1.0.0, a count, then key and object reference per entry.
 #include "object_model/basic_unknown_map.h"
 
+#include <algorithm>
+
 #include "object_model/basic_string.h"
 
 namespace iface {
@@ -34,12 +36,15 @@ void basic_unknown_map_imp_t::deserialize(const iptr<i_serializer_t>& serializer
     read_value<std::int32_t>(serializer);
     const auto count = read_value<std::uint32_t>(serializer);
     entries_.clear();
+    // sized from the stored count, within a bound, so that a forged count cannot reserve much
+    entries_.reserve(std::min<std::uint32_t>(count, 1u << 20));
     std::string key;
     iptr<i_serializable_t> value;
     for (std::uint32_t i = 0; i < count; ++i) {
         serializer->read_string(key);
         serializer->read_object(value);
-        entries_[key] = query<i_unknown_t>(value);
+        entries_.insert_or_assign(std::move(key), query<i_unknown_t>(value));
+        key.clear();
     }
 }
 

@@ -73,6 +73,15 @@ struct guid_t {
 
 constexpr bool operator==(const guid_t& a, const guid_t& b)
 {
+    if (!__builtin_is_constant_evaluated()) {
+        // two 8-byte loads instead of sixteen byte compares: `query_interface` runs this on every hop
+        std::uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        __builtin_memcpy(&a0, a.data, 8);
+        __builtin_memcpy(&a1, a.data + 8, 8);
+        __builtin_memcpy(&b0, b.data, 8);
+        __builtin_memcpy(&b1, b.data + 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
     for (int i = 0; i < 16; ++i)
         if (a.data[i] != b.data[i])
             return false;
