@@ -1,8 +1,8 @@
 // The core's class registry: an outer object whose i_object_factory_t is an aggregated basic registry.
 #include "core/framework/object_factory.h"
 
+#include "core/framework/class_table.h"
 #include "core/framework/core_object.h"
-#include "core/framework/node_class.h"
 
 namespace quorvel {
 
@@ -50,13 +50,21 @@ bool object_factory_t::create(const iface::iptr<iface::i_unknown_t>& outer, cons
     if (!made->imp().registry_)
         return false;
     auto registry = iface::query<iface::i_object_factory_t>(made->imp().registry_);
-    for (auto& entry : node_classes()) {
-        const node_class_t& node_class = entry.second;
-        registry->register_class(node_class.clsid, node_class.create, node_class.class_info(),
-                                 node_class.deserialize, iface::init_function());
-    }
+    register_node_classes(*registry, node_classes());
     registry.reset();
     return hold->query_interface(iid, out);
+}
+
+void register_node_classes(iface::i_object_factory_t& registry, const std::map<iface::guid_t, node_class_t>& announced)
+{
+    for (const class_row_t& row : class_table()) {
+        auto found = announced.find(row.clsid);
+        if (found == announced.end())
+            continue;
+        const node_class_t& node_class = found->second;
+        registry.register_class(node_class.clsid, node_class.create, node_class.class_info(), node_class.deserialize,
+                                iface::init_function());
+    }
 }
 
 const iface::any_map& object_factory_t::class_info()
