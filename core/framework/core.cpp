@@ -2,6 +2,7 @@
 #include "core/framework/core.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <openvdb/openvdb.h>
 #include <tbb/info.h>
@@ -28,7 +29,8 @@ void core_t::init()
     preview_manager_ = make_preview_manager(std::max<std::int64_t>(1, default_threads_ / 4));
 
     iface::iptr<iface::i_object_factory_t> factory;
-    object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot());
+    if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))
+        throw std::runtime_error("the class registry could not be made");
     object_factory_ = factory;
 }
 
