@@ -1,0 +1,47 @@
+// The ray that every ray query of the render core takes: origin, direction, its reciprocal and the valid
+// interval of distances along it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/scene/vector.h"
+
+namespace quorvel {
+
+struct alignas(16) ray_t {
+    vector4_t origin;
+    // Not required to be of unit length: a ray carried into object space keeps the carried direction, so
+    // that distances along it are the same in both spaces.
+    vector4_t direction;
+    // `reciprocal(direction)`: finite in every lane, the largest finite float where direction is 0.
+    vector4_t inv_direction;
+    float t_near = 0.0f;
+    float t_far = INFINITY;
+    // Set to 0 by every maker of a ray; nothing reads it.
+    std::int32_t reserved = 0;
+};
+
+// A ray with its reciprocal direction filled in.
+inline ray_t make_ray(const vector4_t& origin, const vector4_t& direction, float t_near = 0.0f, float t_far = INFINITY)
+{
+    ray_t ray;
+    ray.origin = origin;
+    ray.direction = direction;
+    ray.inv_direction = reciprocal(direction);
+    ray.t_near = t_near;
+    ray.t_far = t_far;
+    ray.reserved = 0;
+    return ray;
+}
+
+// A world ray carried into an object's space by its world-to-object matrix: the origin as a point, the
+// direction as a direction and not renormalised (distances stay those of the world ray), the reciprocal
+// recomputed, the interval copied.
+inline ray_t ray_to_object(const ray_t& world, const affine_matrix_t& world_to_object)
+{
+    return make_ray(apply_to_point(world_to_object, world.origin), apply_to_direction(world_to_object, world.direction),
+                    world.t_near, world.t_far);
+}
+
+} // namespace quorvel
