@@ -32,8 +32,11 @@ struct nesting_guard {
 
 std::size_t pointer_index_map_t::position(const void* key) const
 {
-    const auto bits = reinterpret_cast<std::uintptr_t>(key) >> 4;
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+    // Objects made one after another lie near each other; keeping neighbours in neighbouring slots
+    // keeps a walk over such objects inside the cache. Higher bits are folded in so that addresses far
+    // apart still spread.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 4;
+    return static_cast<std::size_t>(bits ^ (bits >> 20) ^ (bits >> 40)) & (slots_.size() - 1);
 }
 
 std::uint64_t* pointer_index_map_t::find(const void* key)

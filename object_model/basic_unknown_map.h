@@ -2,7 +2,8 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "object_model/object.h"
 
@@ -14,7 +15,7 @@ public:
 
     using inner_t::inner_t;
 
-    void set(const std::string& key, const iptr<i_unknown_t>& value) override { entries_[key] = value; }
+    void set(const std::string& key, const iptr<i_unknown_t>& value) override;
     iptr<i_unknown_t> get(const std::string& key) override;
 
     guid_t clsid() override { return clsid_value; }
@@ -23,7 +24,21 @@ public:
     void deserialize(const iptr<i_serializer_t>& serializer) override;
 
 private:
-    std::unordered_map<std::string, iptr<i_unknown_t>> entries_;
+    using entry_t = std::pair<std::string, iptr<i_unknown_t>>;
+    // Position of `key` in the index, found or free.
+    std::size_t slot_of(const std::string& key, std::size_t hash) const;
+    void rebuild_index(std::size_t capacity);
+    void assign(std::string&& key, iptr<i_unknown_t>&& value);
+    void clear();
+
+    // Entries in the order they were first set (the body's order), with an open-addressing index of
+    // positions into them: walking the map walks memory in order.
+    std::vector<entry_t> entries_;
+    struct index_slot_t {
+        std::uint32_t position; // entry position + 1, or 0 for a free slot
+        std::uint32_t hash;     // the key's hash, checked before the key itself is read
+    };
+    std::vector<index_slot_t> index_;
 };
 
 class basic_unknown_map_t final : public outer_t<basic_unknown_map_imp_t> {

@@ -1,10 +1,7 @@
 // Writing and reading back an object map of many text objects, each referenced twice.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <malloc.h>
 
 #include <sstream>
 
@@ -16,6 +13,13 @@
 using namespace iface;
 
 namespace {
+
+// Heap bytes in use, in megabytes: the graph's own size, and what writing or reading adds to it.
+double heap_megabytes()
+{
+    const auto info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / 1048576.0; // small blocks and mapped ones
+}
 
 // Two maps over the same objects: the second map writes only back-references.
 struct graph_t {
@@ -39,57 +43,78 @@ graph_t make_graph(int objects)
     return graph;
 }
 
-std::string write_graph(const graph_t& graph)
+// A sink that only counts, standing for a file: what the writer itself holds is what is measured.
+struct counting_buffer_t : std::streambuf {
+    std::size_t count = 0;
+    std::streamsize xsputn(const char*, std::streamsize n) override
+    {
+        count += static_cast<std::size_t>(n);
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        ++count;
+        return c;
+    }
+};
+
+// Returns the heap in use once everything is written, while the writer still holds its tables.
+double write_graph(const graph_t& graph, std::ostream& out)
 {
-    auto bytes = std::make_shared<std::stringstream>();
-    auto writer = make_writer(bytes, 66052);
+    auto writer = make_writer(std::shared_ptr<std::ostream>(&out, [](std::ostream*) {}), 66052);
     writer->write_object(query<i_serializable_t>(graph.first));
     writer->write_object(query<i_serializable_t>(graph.second));
-    return bytes->str();
+    return heap_megabytes();
 }
 
-double current_megabytes()
+std::string write_graph(const graph_t& graph)
 {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1048576.0);
+    std::ostringstream out;
+    write_graph(graph, out);
+    return out.str();
 }
 
-double peak_megabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 void BM_WriteObjectGraph(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));
-    const double before = current_megabytes();
+    const double before = heap_megabytes();
     const graph_t graph = make_graph(objects);
-    state.counters["graph_MB"] = current_megabytes() - before;
+    const double graph_size = heap_megabytes() - before;
     std::size_t bytes = 0;
+    double peak = 0;
+    const bool into_memory = state.range(1) != 0;
     for (auto _ : state) {
-        std::string stream = write_graph(graph);
-        bytes = stream.size();
-        benchmark::DoNotOptimize(stream.data());
-        state.PauseTiming();
-        stream = std::string();
-        state.ResumeTiming();
+        if (into_memory) {
+            std::ostringstream out;
+            peak = write_graph(graph, out) - before;
+            bytes = static_cast<std::size_t>(out.tellp());
+        } else {
+            counting_buffer_t sink;
+            std::ostream out(&sink);
+            peak = write_graph(graph, out) - before;
+            bytes = sink.count;
+        }
     }
     state.SetItemsProcessed(state.iterations() * objects);
-    state.counters["stream_MB"] = bytes / 1e6;
-    state.counters["peak_rss_MB"] = peak_megabytes();
+    state.counters["stream_MB"] = bytes / 1048576.0;
+    state.counters["graph_MB"] = graph_size;
+    state.counters["peak_over_graph"] = peak / graph_size;
 }
 
 void BM_ReadObjectGraph(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));
-    const std::string stream = write_graph(make_graph(objects));
+    const double empty = heap_megabytes();
+    double graph_size = 0;
+    std::string stream;
+    {
+        const graph_t graph = make_graph(objects);
+        graph_size = heap_megabytes() - empty;
+        stream = write_graph(graph);
+    }
+    const double before = heap_megabytes() - (stream.capacity() / 1048576.0);
+    double peak = 0;
     auto registry = make_basic_factory();
     for (auto _ : state) {
         auto input = std::make_shared<std::stringstream>(stream);
@@ -99,6 +124,8 @@ void BM_ReadObjectGraph(benchmark::State& state)
         reader->read_object(first);
         reader->read_object(second);
         benchmark::DoNotOptimize(second.get());
+        // the input stream, the graph read and the reader's table, over what was there before
+        peak = heap_megabytes() - before;
         // tearing the graph down is not part of reading it
         state.PauseTiming();
         reader.reset();
@@ -108,11 +135,13 @@ void BM_ReadObjectGraph(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * objects);
-    state.counters["peak_rss_MB"] = peak_megabytes();
+    state.counters["graph_MB"] = graph_size;
+    state.counters["peak_over_graph"] = peak / graph_size;
 }
 
 } // namespace
 
-BENCHMARK(BM_WriteObjectGraph)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// second argument: 0 writes to a sink that keeps nothing (as a file would), 1 into a string in memory
+BENCHMARK(BM_WriteObjectGraph)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadObjectGraph)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -208,6 +208,27 @@ TEST(Serializer, ObjectMapReadReplacesEntriesAndKeepsEmptyValues)
     EXPECT_FALSE(query<i_unknown_map_t>(target)->get("empty"));
 }
 
+TEST(Serializer, ObjectMapKeyStoredTwiceKeepsTheLaterValue)
+{
+    auto text_record = [](int index, const std::string& bytes) {
+        std::uint32_t header[2] = {2, std::uint32_t(index)};
+        return std::string(reinterpret_cast<const char*>(header), 8) + hex(string_clsid) + hex("00000100 01000000") +
+               bytes;
+    };
+    const std::string body = hex("02000000 00000000 " + map_clsid + " 00000100 03000000") + hex("01000000 6B") +
+                             text_record(1, "a") + hex("01000000 6A") + text_record(2, "j") + hex("01000000 6B") +
+                             text_record(3, "b");
+    iptr<i_serializable_t> read;
+    reader_of(body)->read_object(read);
+    auto map = query<i_unknown_map_t>(read);
+    EXPECT_EQ(get_string_value(map, "k"), "b");
+    EXPECT_EQ(get_string_value(map, "j"), "j");
+
+    writer_t w;
+    w.serializer->write_object(read);
+    EXPECT_EQ(to_hex(w.str().substr(28, 4)), "02 00 00 00"); // two entries remain
+}
+
 TEST(Serializer, CyclesSurvive)
 {
     auto a = make<link_t>();
