@@ -15,14 +15,28 @@ std::int32_t selected_lane_for(float s, int n)
     return static_cast<std::int32_t>(t);
 }
 
+// Evaluates `count` consecutive shared tables that share one grid (the basis tables, the CIE tables) at
+// the lanes' wavelengths, times weight: each lane's cell is found once for all of them. Gives exactly
+// weight x value_at.
 template <int N>
-void cmf_tables_eval(wavelength_set_t<N>& set)
+void shared_tables_eval(basic_spectral_value_t<N>* rows, int first, int count,
+                        const basic_spectral_value_t<N>& wavelengths, float weight)
 {
-    constexpr float weight = 683.0f / N;
-    for (int row = 0; row < cie_row_count; ++row) {
-        const regular_spectrum_table_t& table = cie_table(static_cast<cie_row_t>(row));
-        for (int i = 0; i < N; ++i)
-            set.cmf_weight[row].lane[i] = weight * table.value_at(set.lambda.lane[i]);
+    const regular_spectrum_table_t& grid = shared_spectral_table(first);
+    std::int32_t cells[N];
+    float offsets[N];
+    bool inside[N];
+    for (int i = 0; i < N; ++i) {
+        inside[i] = grid.locate(wavelengths.lane[i], cells[i], offsets[i]);
+        if (!inside[i])
+            cells[i] = 0, offsets[i] = 0.0f;
+    }
+    for (int row = 0; row < count; ++row) {
+        const regular_spectrum_table_t& table = shared_spectral_table(first + row);
+        for (int i = 0; i < N; ++i) {
+            const float value = weight * table.interpolate(cells[i], offsets[i]);
+            rows[row].lane[i] = inside[i] ? value : 0.0f;
+        }
     }
 }
 
@@ -31,11 +45,7 @@ void cmf_tables_eval(wavelength_set_t<N>& set)
 template <int N>
 void basis_tables_eval(wavelength_set_t<N>& set, const basic_spectral_value_t<N>& wavelengths)
 {
-    for (int row = 0; row < 2 * basis_color_count; ++row) {
-        const regular_spectrum_table_t& table = shared_spectral_table(reflectance_basis_first + row);
-        for (int i = 0; i < N; ++i)
-            set.basis[row].lane[i] = table.value_at(wavelengths.lane[i]);
-    }
+    shared_tables_eval(set.basis, reflectance_basis_first, 2 * basis_color_count, wavelengths, 1.0f);
 }
 
 template <int N>
@@ -57,7 +67,7 @@ void fill_wavelength_set(wavelength_set_t<N>& set, const basic_spectral_value_t<
     }
 
     basis_tables_eval(set, set.lambda);
-    cmf_tables_eval(set);
+    shared_tables_eval(set.cmf_weight, cie_first, cie_row_count, set.lambda, 683.0f / N);
 }
 
 void spectral_table_eval(wavelength_quadrature_t& set)

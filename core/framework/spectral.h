@@ -44,12 +44,12 @@ constexpr float wavelength_below_max = 719.99994f;
 inline float sample_wavelength_lane(float u)
 {
     // NaN and u outside [0, 1] are taken to the nearest end of the range
-    u = u > 0.0f ? u : 0.0f;
-    u = u < 1.0f ? u : 1.0f;
+    u = select_lane(u > 0.0f, u, 0.0f);
+    u = select_lane(u < 1.0f, u, 1.0f);
     const float d = 2.0f * u * wavelength_cdf_range + 2.0f * wavelength_cdf_offset;
     // 138.888885 = 1 / a, 555.55554 = 4 / a, 3.8736 = 538 a
     const float lambda = 138.888885f * (3.8736f - 0.5f * lane_log(555.55554f / d - 1.0f));
-    return lambda < wavelength_below_max ? lambda : wavelength_below_max;
+    return select_lane(lambda < wavelength_below_max, lambda, wavelength_below_max);
 }
 
 inline float wavelength_inv_pdf_lane(float lambda)
@@ -58,7 +58,7 @@ inline float wavelength_inv_pdf_lane(float lambda)
     const float cosh_x = 0.5f * (e + 1.0f / e);
     const float inv_pdf = wavelength_cdf_range * cosh_x * cosh_x;
     // the density is 0 outside the range: such a lane (or a NaN one) carries no weight
-    return lambda >= wavelength_min && lambda <= wavelength_max ? inv_pdf : 0.0f;
+    return select_lane((lambda >= wavelength_min) & (lambda <= wavelength_max), inv_pdf, 0.0f);
 }
 
 } // namespace detail
@@ -117,6 +117,17 @@ struct wavelength_set_t {
     const basic_spectral_value_t<N>* reflectance_basis() const { return basis + reflectance_basis_first; }
     const basic_spectral_value_t<N>* illuminant_basis() const { return basis + illuminant_basis_first; }
 };
+
+// Rows follow one another with no gaps, the selected lane directly after the last row.
+template <int N>
+constexpr bool wavelength_set_is_packed()
+{
+    constexpr std::size_t row = N * sizeof(float);
+    return offsetof(wavelength_set_t<N>, cmf_weight) == 14 * row && offsetof(wavelength_set_t<N>, lambda) == 17 * row &&
+           offsetof(wavelength_set_t<N>, inv_pdf) == 18 * row && offsetof(wavelength_set_t<N>, selected_lane) == 19 * row;
+}
+static_assert(wavelength_set_is_packed<lanes>() && wavelength_set_is_packed<quadrature_lanes>(),
+              "wavelength sets are packed rows");
 
 // The set a light path carries: one wavelength per lane of a spectral value.
 using path_wavelength_set_t = wavelength_set_t<lanes>;

@@ -7,6 +7,20 @@
 
 namespace quorvel {
 
+// c ? a : b as bit operations: a conditional expression is control flow to the vectoriser of an -O2
+// build, a mask is not.
+inline float select_lane(bool c, float a, float b)
+{
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(c);
+    std::uint32_t a_bits, b_bits;
+    std::memcpy(&a_bits, &a, sizeof a_bits);
+    std::memcpy(&b_bits, &b, sizeof b_bits);
+    const std::uint32_t bits = (a_bits & mask) | (b_bits & ~mask);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
 // Natural logarithm of a positive, normal x.
 inline float lane_log(float x)
 {
@@ -40,8 +54,9 @@ inline float lane_log(float x)
 // e^x; arguments are limited to [-87, 88], where the result is a normal float.
 inline float lane_exp(float x)
 {
-    x = x < 88.0f ? x : 88.0f;
-    x = x > -87.0f ? x : -87.0f;
+    // NaN takes the upper limit
+    x = select_lane(x < 88.0f, x, 88.0f);
+    x = select_lane(x > -87.0f, x, -87.0f);
     // round x / ln 2 to the nearest integer with the 1.5 x 2^23 trick (exact for the limited range)
     float n = x * 1.44269504088896341f;
     n = (n + 12582912.0f) - 12582912.0f;

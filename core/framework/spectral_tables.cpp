@@ -87,19 +87,21 @@ void regular_spectrum_table_t::clear() noexcept
     lambda_min_ = lambda_max_ = step_ = inv_step_ = 0.0f;
 }
 
-float regular_spectrum_table_t::value_at(float lambda) const
+bool regular_spectrum_table_t::locate(float lambda, std::int32_t& cell, float& offset) const
 {
-    // written so that NaN fails every comparison and lands on 0
+    // written so that NaN fails every comparison and lands outside
     if (count_ < 2 || !(lambda >= lambda_min_ && lambda <= lambda_max_))
-        return 0.0f;
+        return false;
     float t = (lambda - lambda_min_) * inv_step_;
     // a zero-width range gives 0 x infinity
     if (!(t >= 0.0f))
         t = 0.0f;
     const float last = static_cast<float>(count_ - 2);
-    const float cell = std::floor(t) < last ? std::floor(t) : last;
-    const std::int32_t i = static_cast<std::int32_t>(cell);
-    return values_[i] + (t - cell) * (values_[i + 1] - values_[i]);
+    const float floor_t = std::floor(t);
+    const float cell_start = floor_t < last ? floor_t : last;
+    cell = static_cast<std::int32_t>(cell_start);
+    offset = t - cell_start;
+    return true;
 }
 
 float regular_spd_luminance(const regular_spectrum_table_t& table, std::int32_t n)

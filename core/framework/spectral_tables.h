@@ -30,7 +30,19 @@ public:
     void clear() noexcept;
 
     // Linear interpolation; 0 for an empty table, for NaN and outside [lambda_min, lambda_max].
-    float value_at(float lambda) const;
+    float value_at(float lambda) const
+    {
+        std::int32_t cell;
+        float offset;
+        return locate(lambda, cell, offset) ? interpolate(cell, offset) : 0.0f;
+    }
+    // value_at in two steps, for tables that share one grid: the cell lambda falls in and the offset
+    // within it (false where value_at gives 0), then the interpolation in that cell.
+    bool locate(float lambda, std::int32_t& cell, float& offset) const;
+    float interpolate(std::int32_t cell, float offset) const
+    {
+        return values_[cell] + offset * (values_[cell + 1] - values_[cell]);
+    }
 
     const float* values() const { return values_; }
     std::int32_t count() const { return count_; }

@@ -142,6 +142,9 @@ TEST(SharedSpectralTables, RangesAndSteps)
         SCOPED_TRACE(index);
         const regular_spectrum_table_t& table = shared_spectral_table(index);
         EXPECT_TRUE(aligned_64(table.values()));
+        // the wavelength sets look up each group's tables on one grid
+        const regular_spectrum_table_t& group = shared_spectral_table(index < cie_first ? 0 : cie_first);
+        EXPECT_EQ(table.inv_step(), group.inv_step());
         if (index < cie_first) {
             EXPECT_EQ(table.count(), 32);
             EXPECT_EQ(table.lambda_min(), 380.0f);
