@@ -115,15 +115,3 @@ void fill_path_sets(benchmark::State& state)
 BENCHMARK(fill_path_sets)->Name("fill_wavelength_set");
 
 } // namespace
-
-// Every *_benchmark.cpp of the core links into one program: a main defined weak gives way to any other
-// file's main instead of clashing with it.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
