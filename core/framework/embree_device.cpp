@@ -1,9 +1,12 @@
-// Embree device and error reporting.
+// Embree device, scenes, geometry and queries.
 #include "core/framework/embree_device.h"
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorvel::embree {
 
@@ -18,6 +21,117 @@ void on_error(void*, RTCError, const char* message)
     std::lock_guard<std::mutex> lock(error_mutex);
     if (pending_error.empty())
         pending_error = message ? message : "unknown";
+}
+
+RTCDevice require_device()
+{
+    if (!the_device)
+        throw std::runtime_error("Embree error: no device");
+    return the_device;
+}
+
+} // namespace
+
+struct scene_t::shape_user_t {
+    void* user;
+    shape_callbacks_t callbacks;
+};
+
+namespace {
+
+using shape_user_t = scene_t::shape_user_t;
+
+void shape_bounds(const RTCBoundsFunctionArguments* args)
+{
+    auto* shape = static_cast<shape_user_t*>(args->geometryUserPtr);
+    float lower[3], upper[3];
+    shape->callbacks.bounds(shape->user, args->primID, lower, upper);
+    args->bounds_o->lower_x = lower[0];
+    args->bounds_o->lower_y = lower[1];
+    args->bounds_o->lower_z = lower[2];
+    args->bounds_o->upper_x = upper[0];
+    args->bounds_o->upper_y = upper[1];
+    args->bounds_o->upper_z = upper[2];
+}
+
+shape_ray_t to_shape_ray(RTCRayN* rays, unsigned n, unsigned i, std::uint32_t instance)
+{
+    shape_ray_t ray;
+    ray.org[0] = RTCRayN_org_x(rays, n, i);
+    ray.org[1] = RTCRayN_org_y(rays, n, i);
+    ray.org[2] = RTCRayN_org_z(rays, n, i);
+    ray.dir[0] = RTCRayN_dir_x(rays, n, i);
+    ray.dir[1] = RTCRayN_dir_y(rays, n, i);
+    ray.dir[2] = RTCRayN_dir_z(rays, n, i);
+    ray.tnear = RTCRayN_tnear(rays, n, i);
+    ray.tfar = RTCRayN_tfar(rays, n, i);
+    ray.Ng[0] = ray.Ng[1] = ray.Ng[2] = 0;
+    ray.u = ray.v = 0;
+    ray.geomID = invalid_id;
+    ray.primID = invalid_id;
+    ray.instID = instance;
+    return ray;
+}
+
+void shape_intersect(const RTCIntersectFunctionNArguments* args)
+{
+    auto* shape = static_cast<shape_user_t*>(args->geometryUserPtr);
+    RTCRayHitN* rayhit = args->rayhit;
+    RTCRayN* rays = RTCRayHitN_RayN(rayhit, args->N);
+    RTCHitN* hits = RTCRayHitN_HitN(rayhit, args->N);
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (!args->valid[i])
+            continue;
+        shape_ray_t ray = to_shape_ray(rays, args->N, i, args->context->instID[0]);
+        shape->callbacks.intersect(shape->user, ray, args->primID);
+        if (ray.geomID == invalid_id)
+            continue;
+        RTCRayN_tfar(rays, args->N, i) = ray.tfar;
+        RTCHitN_Ng_x(hits, args->N, i) = ray.Ng[0];
+        RTCHitN_Ng_y(hits, args->N, i) = ray.Ng[1];
+        RTCHitN_Ng_z(hits, args->N, i) = ray.Ng[2];
+        RTCHitN_u(hits, args->N, i) = ray.u;
+        RTCHitN_v(hits, args->N, i) = ray.v;
+        RTCHitN_primID(hits, args->N, i) = ray.primID;
+        RTCHitN_geomID(hits, args->N, i) = args->geomID;
+        // user geometry must name the instance itself
+        RTCHitN_instID(hits, args->N, i, 0) = args->context->instID[0];
+    }
+}
+
+void shape_occluded(const RTCOccludedFunctionNArguments* args)
+{
+    auto* shape = static_cast<shape_user_t*>(args->geometryUserPtr);
+    RTCRayN* rays = args->ray;
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (!args->valid[i])
+            continue;
+        shape_ray_t ray = to_shape_ray(rays, args->N, i, args->context->instID[0]);
+        shape->callbacks.occluded(shape->user, ray, args->primID);
+        if (ray.geomID != invalid_id)
+            RTCRayN_tfar(rays, args->N, i) = -std::numeric_limits<float>::infinity();
+    }
+}
+
+RTCRayHit make_ray_hit(const float origin[3], const float direction[3], float t_near, float t_far)
+{
+    RTCRayHit query;
+    query.ray.org_x = origin[0];
+    query.ray.org_y = origin[1];
+    query.ray.org_z = origin[2];
+    query.ray.dir_x = direction[0];
+    query.ray.dir_y = direction[1];
+    query.ray.dir_z = direction[2];
+    query.ray.tnear = t_near;
+    query.ray.tfar = t_far;
+    query.ray.time = 0;
+    query.ray.mask = ~0u;
+    query.ray.id = 0;
+    query.ray.flags = 0;
+    query.hit.geomID = invalid_id;
+    query.hit.primID = invalid_id;
+    query.hit.instID[0] = invalid_id;
+    return query;
 }
 
 } // namespace
@@ -51,6 +165,133 @@ void check_error()
     }
     if (!message.empty())
         throw std::runtime_error("Embree error: " + message);
+}
+
+scene_t::scene_t()
+{
+    scene_ = rtcNewScene(require_device());
+    check_error();
+    if (!scene_)
+        throw std::runtime_error("Embree error: scene not made");
+}
+
+scene_t::~scene_t()
+{
+    if (scene_)
+        rtcReleaseScene(scene_);
+}
+
+scene_t::scene_t(scene_t&& other) noexcept
+    : scene_(std::exchange(other.scene_, nullptr)), shapes_(std::move(other.shapes_))
+{
+}
+
+scene_t& scene_t::operator=(scene_t&& other) noexcept
+{
+    if (this != &other) {
+        if (scene_)
+            rtcReleaseScene(scene_);
+        scene_ = std::exchange(other.scene_, nullptr);
+        shapes_ = std::move(other.shapes_);
+    }
+    return *this;
+}
+
+std::uint32_t scene_t::add_triangle_mesh(const float* vertices, std::size_t vertex_count,
+                                         const std::uint32_t* triangles, std::size_t triangle_count)
+{
+    if (vertex_count == 0 || triangle_count == 0)
+        return invalid_id;
+    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, vertices, 0,
+                               4 * sizeof(float), vertex_count);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, triangles, 0,
+                               3 * sizeof(std::uint32_t), triangle_count);
+    rtcCommitGeometry(geometry);
+    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
+    rtcReleaseGeometry(geometry);
+    check_error();
+    return id;
+}
+
+std::uint32_t scene_t::add_user_geometry(void* user, const shape_callbacks_t& callbacks, std::size_t items)
+{
+    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(items));
+    shapes_.push_back(std::make_unique<shape_user_t>(shape_user_t{user, callbacks}));
+    rtcSetGeometryUserData(geometry, shapes_.back().get());
+    rtcSetGeometryBoundsFunction(geometry, shape_bounds, nullptr);
+    rtcSetGeometryIntersectFunction(geometry, shape_intersect);
+    rtcSetGeometryOccludedFunction(geometry, shape_occluded);
+    rtcCommitGeometry(geometry);
+    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
+    rtcReleaseGeometry(geometry);
+    check_error();
+    return id;
+}
+
+std::uint32_t scene_t::add_instance(const scene_t& child, const float columns[4][4])
+{
+    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_INSTANCE);
+    rtcSetGeometryInstancedScene(geometry, child.scene_);
+    float packed[12];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r)
+            packed[c * 3 + r] = columns[c][r];
+    rtcSetGeometryTransform(geometry, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, packed);
+    rtcCommitGeometry(geometry);
+    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
+    rtcReleaseGeometry(geometry);
+    check_error();
+    return id;
+}
+
+void scene_t::commit()
+{
+    rtcCommitScene(scene_);
+    check_error();
+}
+
+query_hit_t scene_t::intersect(const float origin[3], const float direction[3], float t_near, float t_far) const
+{
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
+    rtcIntersect1(scene_, &context, &query);
+    query_hit_t found;
+    if (query.hit.geomID == invalid_id)
+        return found;
+    found.instance_id = query.hit.instID[0];
+    found.geometry_id = query.hit.geomID;
+    found.primitive_id = query.hit.primID;
+    found.u = query.hit.u;
+    found.v = query.hit.v;
+    found.t = query.ray.tfar;
+    found.Ng[0] = query.hit.Ng_x;
+    found.Ng[1] = query.hit.Ng_y;
+    found.Ng[2] = query.hit.Ng_z;
+    return found;
+}
+
+bool scene_t::occluded(const float origin[3], const float direction[3], float t_near, float t_far) const
+{
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
+    rtcOccluded1(scene_, &context, &ray);
+    return ray.tfar == -std::numeric_limits<float>::infinity();
+}
+
+void scene_t::bounds(float lower[3], float upper[3]) const
+{
+    RTCBounds b;
+    rtcGetSceneBounds(scene_, &b);
+    lower[0] = b.lower_x;
+    lower[1] = b.lower_y;
+    lower[2] = b.lower_z;
+    upper[0] = b.upper_x;
+    upper[1] = b.upper_y;
+    upper[2] = b.upper_z;
 }
 
 } // namespace quorvel::embree

@@ -1,6 +1,13 @@
-// The one place that owns the Embree device. Embree errors are recorded by the callback (which must
-// not throw) and raised as "Embree error: " + message once the failing call has returned.
+// The one place that makes Embree calls: the device, scenes, triangle meshes over the mesh's own
+// arrays, user geometry for analytic shapes, instances and single-ray queries. Embree errors are
+// recorded by the device's callback (which must not throw) and raised as "Embree error: " + message
+// once the failing call has returned.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <embree3/rtcore.h>
 
@@ -12,5 +19,79 @@ RTCDevice device();
 
 // Throws the error recorded since the last check, if any.
 void check_error();
+
+constexpr std::uint32_t invalid_id = RTC_INVALID_GEOMETRY_ID;
+
+// The ray record the shapes' callbacks read and answer, in object space. A shape that hits within
+// [tnear, tfar] writes tfar, u, v, Ng, primID and sets geomID to 0; an occlusion test only sets geomID.
+struct shape_ray_t {
+    float org[3];
+    float dir[3];
+    float tnear;
+    float tfar;
+    float Ng[3];
+    float u, v;
+    std::uint32_t geomID;
+    std::uint32_t primID;
+    std::uint32_t instID;
+};
+
+struct shape_callbacks_t {
+    void (*bounds)(void* user, std::uint32_t item, float lower[3], float upper[3]);
+    void (*intersect)(void* user, shape_ray_t& ray, std::uint32_t item);
+    void (*occluded)(void* user, shape_ray_t& ray, std::uint32_t item);
+};
+
+// What a query found: ids of the instance (top-level geometry) and primitive, the primitive's u and v,
+// and the distance.
+struct query_hit_t {
+    std::uint32_t instance_id = invalid_id;
+    std::uint32_t geometry_id = invalid_id;
+    std::uint32_t primitive_id = invalid_id;
+    float u = 0, v = 0;
+    float t = 0;
+    float Ng[3] = {0, 0, 0};
+    bool hit() const { return geometry_id != invalid_id; }
+};
+
+// An Embree scene owned by one object; geometry ids count 0, 1, 2, ... in the order of adding.
+class scene_t {
+public:
+    scene_t();
+    ~scene_t();
+    scene_t(const scene_t&) = delete;
+    scene_t& operator=(const scene_t&) = delete;
+    scene_t(scene_t&& other) noexcept;
+    scene_t& operator=(scene_t&& other) noexcept;
+
+    // A triangle mesh reading the caller's arrays in place (no copy): vertices as four floats each
+    // (x, y, z, unused), triangles as three 32-bit indices each. The arrays must outlive the scene's use
+    // of them. An empty mesh adds nothing and returns `invalid_id`.
+    std::uint32_t add_triangle_mesh(const float* vertices, std::size_t vertex_count, const std::uint32_t* triangles,
+                                    std::size_t triangle_count);
+    // A user geometry of `items` primitives answered by the callbacks with `user` as their first argument.
+    std::uint32_t add_user_geometry(void* user, const shape_callbacks_t& callbacks, std::size_t items = 1);
+    // An instance of `child` (committed) under an affine transform given as four columns of four floats
+    // (x axis, y axis, z axis, translation); the fourth lane of each column is ignored.
+    std::uint32_t add_instance(const scene_t& child, const float columns[4][4]);
+    void commit();
+
+    bool empty() const { return scene_ == nullptr; }
+    RTCScene handle() const { return scene_; }
+
+    // Single-ray queries; safe from many threads at once on a committed scene.
+    query_hit_t intersect(const float origin[3], const float direction[3], float t_near, float t_far) const;
+    bool occluded(const float origin[3], const float direction[3], float t_near, float t_far) const;
+
+    // Bounds of everything committed: lower x, y, z and upper x, y, z.
+    void bounds(float lower[3], float upper[3]) const;
+
+    struct shape_user_t;
+
+private:
+    RTCScene scene_ = nullptr;
+    // the callback records of the user geometries, freed with the scene
+    std::vector<std::unique_ptr<shape_user_t>> shapes_;
+};
 
 } // namespace quorvel::embree
