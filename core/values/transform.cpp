@@ -130,6 +130,14 @@ affine_matrix_t axis_rotation(const vector4_t& axis, float radians)
     return m;
 }
 
+affine_matrix_t axes_rotation(const vector4_t& degrees, rotation_order_t order)
+{
+    const affine_matrix_t rx = axis_rotation({1, 0, 0, 0}, degrees.x * radians_per_degree);
+    const affine_matrix_t ry = axis_rotation({0, 1, 0, 0}, degrees.y * radians_per_degree);
+    const affine_matrix_t rz = axis_rotation({0, 0, 1, 0}, degrees.z * radians_per_degree);
+    return order == rotation_order_t::x_first ? multiply(rz, multiply(ry, rx)) : multiply(rx, multiply(ry, rz));
+}
+
 affine_matrix_t scale_axes(const affine_matrix_t& m, const vector4_t& scale)
 {
     affine_matrix_t scaled = m;

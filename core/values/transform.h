@@ -69,6 +69,15 @@ affine_matrix_t multiply(const affine_matrix_t& a, const affine_matrix_t& b);
 // the positive axis; no translation.
 affine_matrix_t axis_rotation(const vector4_t& axis, float radians);
 
+// Which axis rotation reaches a point first when three rotations about x, y and z are concatenated.
+enum class rotation_order_t {
+    x_first, // Rz Ry Rx: x, then y, then z
+    z_first, // Rx Ry Rz: z, then y, then x
+};
+
+// The concatenation of rotations by `degrees`.x, .y and .z about the x, y and z axes; no translation.
+affine_matrix_t axes_rotation(const vector4_t& degrees, rotation_order_t order);
+
 // Scales the three axes of `m` by the x, y and z of `scale`: m S, with S applied first.
 affine_matrix_t scale_axes(const affine_matrix_t& m, const vector4_t& scale);
 
