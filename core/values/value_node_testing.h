@@ -1,0 +1,91 @@
+// Test helpers for value nodes: bodies as bytes, a registry that reads them, and an engine that writes its
+// pauses into the node tests' hook log, so that a log shows what happened inside an edit bracket.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/framework/core.h"
+#include "core/framework/core_object.h"
+#include "core/framework/node_class.h"
+#include "core/framework/node_test_classes.h"
+#include "core/framework/object_factory.h"
+#include "object_model/basic_serializer.h"
+#include "object_model/test_bytes.h"
+
+namespace value_testing {
+
+using iface::iptr;
+using namespace quorvel;
+
+constexpr std::int32_t stream_version = 66052;
+
+// The node body of a node with no plugs and no dependents that was never updated: version 1.0.2, empty
+// plug map, empty plug table, no dependents, dirty.
+inline const std::string unused_node_body = "02 00 01 00  00 00 00 00  00 00 00 00  00 00 00 00  01 00 00 00 ";
+
+// Every class of this build, plus the node tests' value and mixer classes.
+inline iptr<iface::i_object_factory_t> registry()
+{
+    auto factory = iface::make_basic_factory();
+    register_node_classes(*factory, node_classes());
+    factory->register_class(node_testing::mixer_clsid, create_default_node<node_testing::mixer_t>,
+                            node_testing::mixer_imp_t::class_info(),
+                            iface::deserialize_object<node_testing::mixer_t>, nullptr);
+    return factory;
+}
+
+// What `serialize` writes: the body alone, without the object header.
+template <class Object>
+std::string body_of(const iptr<Object>& object)
+{
+    auto stream = std::make_shared<std::stringstream>();
+    auto writer = iface::make_writer(stream, stream_version);
+    iface::query<iface::i_serializable_t>(object)->serialize(writer);
+    return stream->str();
+}
+
+// Reads `body` into `object` through its `deserialize`; false when the body was not read to its end.
+template <class Object>
+bool read_body(const iptr<Object>& object, const std::string& body)
+{
+    auto stream = test_bytes::stream_of(body);
+    auto reader = iface::make_reader(stream, registry(), stream_version);
+    iface::query<iface::i_serializable_t>(object)->deserialize(reader);
+    return stream->tellg() == static_cast<std::streamoff>(body.size());
+}
+
+// An engine that logs "engine pause@<depth>" and "engine resume@<depth>" into the node tests' hook log
+// while it is registered.
+class logging_engine_imp_t : public iface::inner_t<i_engine_t> {
+public:
+    using inner_t::inner_t;
+    void pause() override { log("pause"); }
+    void resume() override { log("resume"); }
+    void stop() override { log("stop"); }
+
+private:
+    static void log(const char* event)
+    {
+        node_testing::hook_log().push_back(std::string("engine ") + event + "@" + std::to_string(core().edit_depth()));
+    }
+};
+
+class registered_engine_t {
+public:
+    registered_engine_t() : object_(new core_object_t<logging_engine_imp_t>(nullptr))
+    {
+        keep_ = iptr<iface::i_unknown_t>(object_);
+        core().add_engine(object_->imp().as<i_engine_t>());
+    }
+    ~registered_engine_t() { core().remove_engine(object_->imp().as<i_engine_t>()); }
+    registered_engine_t(const registered_engine_t&) = delete;
+    registered_engine_t& operator=(const registered_engine_t&) = delete;
+
+private:
+    core_object_t<logging_engine_imp_t>* object_;
+    iptr<iface::i_unknown_t> keep_;
+};
+
+} // namespace value_testing
