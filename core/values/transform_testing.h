@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/api/transform.h"
+#include "core/framework/node_class.h"
+#include "core/values/float.h"
 #include "core/values/transform.h"
 
 namespace quorvel::testing {
@@ -55,6 +58,11 @@ inline column3_t apply_point(const affine_matrix_t& m, const column3_t& p)
     return {m.x_axis.x * p[0] + m.y_axis.x * p[1] + m.z_axis.x * p[2] + m.origin.x,
             m.x_axis.y * p[0] + m.y_axis.y * p[1] + m.z_axis.y * p[2] + m.origin.y,
             m.x_axis.z * p[0] + m.y_axis.z * p[1] + m.z_axis.z * p[2] + m.origin.z};
+}
+
+inline std::array<column3_t, 4> columns_of(const affine_matrix_t& m)
+{
+    return {xyz(m.x_axis), xyz(m.y_axis), xyz(m.z_axis), xyz(m.origin)};
 }
 
 inline affine_matrix_t from_columns(const std::array<column3_t, 4>& c)
@@ -106,6 +114,81 @@ inline bool all_finite(const transform_data_t& record)
         if (i % 4 != 3 && !std::isfinite(f[i]))
             return false;
     return true;
+}
+
+// --- transform nodes ---
+
+using rows_t = std::array<std::array<float, 4>, 3>;
+
+// `get_matrix` or `get_inverse_matrix` output against its first three rows; the fourth must be (0, 0, 0, 1).
+inline ::testing::AssertionResult near_rows(const float* actual, const rows_t& rows, float tolerance = 1e-4f)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!(std::fabs(actual[4 * r + c] - rows[r][c]) <= tolerance * (1.0f + std::fabs(rows[r][c]))))
+                return ::testing::AssertionFailure() << "element (" << r << ", " << c << ") is " << actual[4 * r + c]
+                                                     << ", not " << rows[r][c];
+    for (int c = 0; c < 4; ++c)
+        if (actual[12 + c] != (c == 3 ? 1.0f : 0.0f))
+            return ::testing::AssertionFailure() << "the last row is not (0, 0, 0, 1)";
+    return ::testing::AssertionSuccess();
+}
+
+// A node of a registered class, made through its registered create function.
+inline iface::iptr<api::i_node1_t> make_node(const iface::guid_t& clsid)
+{
+    iface::iptr<api::i_node1_t> node;
+    EXPECT_TRUE(node_classes().at(clsid).create(nullptr, nullptr, api::i_node1_t::iid, node.slot()));
+    return node;
+}
+
+inline iface::iptr<api::i_node1_t> make_float3(const vector4_t& value)
+{
+    iface::iptr<api::i_node1_t> node;
+    EXPECT_TRUE(float3_t::create(nullptr, value, api::i_node1_t::iid, node.slot()));
+    return node;
+}
+
+inline void connect(const iface::iptr<api::i_node1_t>& node, std::int32_t index,
+                    const iface::iptr<api::i_node1_t>& source)
+{
+    const auto& plug = node->plugs().at(index);
+    for (auto present : std::vector<iface::iptr<api::i_node1_t>>(plug->connections().begin(), plug->connections().end()))
+        node->disconnect(plug, present);
+    EXPECT_TRUE(node->connect(plug, source));
+}
+
+// A transform of class `clsid` whose first plugs take Float3 nodes holding `inputs`, in plug order, and
+// whose "parent" (when given) is `parent`; updated once.
+inline iface::iptr<api::i_node1_t> make_transform(const iface::guid_t& clsid, const std::vector<vector4_t>& inputs,
+                                                  const iface::iptr<api::i_node1_t>& parent = nullptr)
+{
+    auto node = make_node(clsid);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        connect(node, static_cast<std::int32_t>(i), make_float3(inputs[i]));
+    if (parent)
+        connect(node, static_cast<std::int32_t>(node->plugs().size()) - 1, parent);
+    node->update(nullptr, false);
+    return node;
+}
+
+inline const transform_data_t& record_of(const iface::iptr<api::i_node1_t>& node)
+{
+    return *iface::query<i_transform_t>(node)->matrices();
+}
+
+struct matrix_rows_t {
+    float forward[16];
+    float inverse[16];
+};
+
+inline matrix_rows_t rows_of(const iface::iptr<api::i_node1_t>& node)
+{
+    matrix_rows_t rows;
+    auto transform = iface::query<api::i_transform_t>(node);
+    transform->get_matrix(rows.forward);
+    transform->get_inverse_matrix(rows.inverse);
+    return rows;
 }
 
 } // namespace quorvel::testing
