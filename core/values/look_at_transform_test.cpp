@@ -50,8 +50,8 @@ TEST(LookAtTransform, ParentAppliesAfterTheEyeFrame)
     for (int i = 0; i < 12; ++i)
         EXPECT_NEAR(moved_rows.forward[i], own.forward[i] + (i == 3 ? 10.0f : 0.0f), 1e-5f) << "element " << i;
 
-    auto stretched =
-        make_transform(look_at, inputs, make_transform(api::clsids::SRTTransform, {{2, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    auto stretch_x = make_transform(api::clsids::SRTTransform, {{2, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+    auto stretched = make_transform(look_at, inputs, stretch_x);
     const matrix_rows_t stretched_rows = rows_of(stretched);
     for (int i = 0; i < 12; ++i)
         EXPECT_NEAR(stretched_rows.forward[i], own.forward[i] * (i < 4 ? 2.0f : 1.0f), 1e-5f) << "element " << i;
@@ -67,12 +67,15 @@ TEST(LookAtTransform, DegenerateInputKeepsAFiniteFrame)
     };
     const degenerate_case cases[] = {
         // the eye on the target keeps the default view direction, +z
-        {"eye on the target", {3, 3, 3, 0}, {3, 3, 3, 0}, {0, 1, 0, 0}, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {3, -3, 3}}}},
+        {"eye on the target", {3, 3, 3, 0}, {3, 3, 3, 0}, {0, 1, 0, 0},
+         {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {3, -3, 3}}}},
         // an up along the view gives way to +y, and +y along the view to +z
         {"up along the view", {1, 2, 3, 0}, {0, 0, 0, 0}, {2, 4, 6, 0},
-         {{{0.94868f, -0.16903f, 0.26726f}, {0, 0.84515f, 0.53452f}, {-0.31623f, -0.50709f, 0.80178f}, {0, 0, -3.74166f}}}},
+         {{{0.94868f, -0.16903f, 0.26726f}, {0, 0.84515f, 0.53452f}, {-0.31623f, -0.50709f, 0.80178f},
+           {0, 0, -3.74166f}}}},
         {"zero up", {1, 2, 3, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
-         {{{0.94868f, -0.16903f, 0.26726f}, {0, 0.84515f, 0.53452f}, {-0.31623f, -0.50709f, 0.80178f}, {0, 0, -3.74166f}}}},
+         {{{0.94868f, -0.16903f, 0.26726f}, {0, 0.84515f, 0.53452f}, {-0.31623f, -0.50709f, 0.80178f},
+           {0, 0, -3.74166f}}}},
         {"view along +y with +y up", {0, 5, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0},
          {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, -5}}}},
         // lengths whose squares leave the float range still normalise

@@ -1,7 +1,9 @@
 // The matrices of the two scale-rotate-translate transforms: known frames, the rotation order that tells
 // the current class from the deprecated one, parents, and a zero scale.
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,61 @@ TEST(SrtTransform, ZeroScaleKeepsTheMatrixExactWithoutAnInverse)
         EXPECT_FALSE(std::isfinite(record.inverse_matrix.x_axis.x));
         EXPECT_FALSE(std::isfinite(record.normal_matrix.x_axis.x));
     }
+}
+
+// "SRTTransform - Deprecated" as the oldest files store it: node and plug bodies of version 1.0.0 (no dirty
+// flag, no plug type id, no changed flag), each vector plug with a Float3 source of the same age.
+std::string oldest_deprecated_stream(const std::vector<vector4_t>& values)
+{
+    using test_bytes::hex;
+    const char* const names[] = {"scale", "rotation", "translation", "parent"};
+    std::string s = hex("02 00 00 00  00 00 00 00 {1EF46251-8263-4c53-A915-FC2E57EC521C}  00 00 01 00  04 00 00 00");
+    std::uint32_t next_object = 1, plug_object[4];
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        plug_object[i] = next_object++;
+        s += le32(i) + hex("02 00 00 00") + le32(plug_object[i]) + hex("{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}");
+        s += hex("00 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + le32(std::strlen(names[i])) + names[i];
+        s += hex("01 00 00 00") +
+             hex(i < 3 ? "{27BD8DDE-33AB-426D-9FA1-57D09BCE2890}" : "{7EC45240-04A2-49ad-AE7D-06202F2C09FC}");
+        if (i < 3) {
+            // one source: a Float3 whose only dependent is this plug, then its three numbers
+            s += hex("01 00 00 00  02 00 00 00") + le32(next_object++) + hex("{35959D30-9F43-46d8-977C-6D8B0C9DD0DC}");
+            s += hex("00 00 01 00  00 00 00 00  00 00 00 00  01 00 00 00  01 00 00 00") + le32(plug_object[i]);
+            s += std::string(reinterpret_cast<const char*>(&values[i].x), 12);
+        } else {
+            s += hex("00 00 00 00");
+        }
+        s += hex("00 00 00 00"); // not multiple
+    }
+    s += hex("04 00 00 00");
+    for (std::uint32_t i = 0; i < 4; ++i)
+        s += le32(i) + hex("01 00 00 00") + le32(plug_object[i]);
+    return s + hex("00 00 00 00");
+}
+
+TEST(SrtTransform, DeprecatedNodeFromTheOldestBodiesKeepsItsClassSourcesAndMatrix)
+{
+    const std::vector<vector4_t> inputs{{2, 3, 4, 0}, {30, 45, 60, 0}, {1, 2, 3, 0}};
+    auto node = read_stream(oldest_deprecated_stream(inputs));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(iface::query<iface::i_serializable_t>(node)->clsid(), deprecated);
+    ASSERT_EQ(node->plugs().size(), 4u);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const auto& plug = node->plugs().at(i);
+        ASSERT_EQ(plug->connections().size(), 1u);
+        sml::float3 value{};
+        iface::query<api::i_float3_t>(*plug->connections().begin())->get_value(value);
+        EXPECT_TRUE(near_column({value[0], value[1], value[2]}, xyz(inputs[static_cast<std::size_t>(i)]), 0));
+    }
+    EXPECT_TRUE(near_matrix(record_of(node).matrix, identity_columns, 0)); // until its first update
+
+    node->update(nullptr, false);
+    EXPECT_EQ(node->plugs().at(3)->connections().size(), 1u); // the parent it lacked
+    const transform_data_t made = record_of(make_transform(deprecated, inputs));
+    EXPECT_TRUE(near_matrix(record_of(node).matrix, columns_of(made.matrix), 0));
+    EXPECT_TRUE(near_rows(rows_of(node).forward, {{{0.7071f, -1.8371f, 2.8284f, 1},
+                                                   {1.8536f, 0.3805f, -1.4142f, 2},
+                                                   {0.2537f, 2.3410f, 2.4495f, 3}}}));
 }
 
 } // namespace

@@ -56,8 +56,9 @@ __m128 reciprocal_sqrt(__m128 x)
 // m applied to the direction v: no origin.
 __m128 apply_linear(const affine_matrix_t& m, __m128 v)
 {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(load(m.x_axis), broadcast_x(v)), _mm_mul_ps(load(m.y_axis), broadcast_y(v))),
-                      _mm_mul_ps(load(m.z_axis), broadcast_z(v)));
+    const __m128 x = _mm_mul_ps(load(m.x_axis), broadcast_x(v));
+    const __m128 xy = _mm_add_ps(x, _mm_mul_ps(load(m.y_axis), broadcast_y(v)));
+    return _mm_add_ps(xy, _mm_mul_ps(load(m.z_axis), broadcast_z(v)));
 }
 
 // The w lanes: 0 for directions, 1 for the origin, so that records compare whole.

@@ -36,8 +36,9 @@ const char* const float3_id = "{27BD8DDE-33AB-426D-9FA1-57D09BCE2890}";
 const char* const transform_id = "{7EC45240-04A2-49ad-AE7D-06202F2C09FC}";
 const plug_case parent_plug{"parent", "Parent", "Parent transformation that is concatenated with this transformation.",
                             transform_id};
-const char* const srt_desc = "Transformation resulting from the concatenation of a scale, a rotation and a "
-                             "translation. The rotation is the contatenation of 3d rotations around the X, Y and Z axis.";
+const char* const srt_desc =
+    "Transformation resulting from the concatenation of a scale, a rotation and a translation. The rotation is the "
+    "contatenation of 3d rotations around the X, Y and Z axis.";
 const std::vector<plug_case> srt_plugs{{"scale", "Scale", "X, Y, and Z scaling.", float3_id},
                                        {"rotation", "Rotation", "X, Y, and Z rotation.", float3_id},
                                        {"translation", "Translation", "Translation along the X, Y, Z axis.", float3_id},
@@ -225,15 +226,8 @@ TEST(TransformNodes, IdentityTransformIsTheIdentityEverywhere)
 
 // --- stored bodies ---
 
-constexpr std::int32_t stream_version = 0x00010204;
 const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
 const char* const plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-
-std::string le32(std::uint32_t v)
-{
-    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff), static_cast<char>(v >> 16 & 0xff),
-                       static_cast<char>(v >> 24 & 0xff)};
-}
 
 // A never-updated node of the class, written as the stream's first object: object header, node body
 // with each plug in full in the plug map (owner: a back-reference to object 0, no sources, changed,
@@ -252,26 +246,6 @@ std::string fresh_stream(const class_case& c)
     for (std::uint32_t i = 0; i < c.plugs.size(); ++i)
         s += le32(i) + hex("01 00 00 00") + le32(i + 1);
     return s + hex("00 00 00 00  01 00 00 00");
-}
-
-std::string write_stream(const iptr<api::i_node1_t>& node)
-{
-    auto stream = std::make_shared<std::stringstream>();
-    auto writer = iface::make_writer(stream, stream_version);
-    writer->write_object(iface::query<iface::i_serializable_t>(node));
-    return stream->str();
-}
-
-iptr<api::i_node1_t> read_stream(const std::string& bytes)
-{
-    auto factory = iface::make_basic_factory();
-    register_node_classes(*factory, node_classes());
-    auto stream = test_bytes::stream_of(bytes);
-    auto reader = iface::make_reader(stream, factory, stream_version);
-    iptr<iface::i_serializable_t> object;
-    EXPECT_TRUE(reader->read_object(object));
-    EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(bytes.size()));
-    return iface::query<api::i_node1_t>(object);
 }
 
 TEST(TransformNodes, StoredBodyIsTheNodeBodyAlone)
@@ -352,11 +326,8 @@ TEST(TransformNodes, ParentChainsCannotCloseACycle)
 {
     auto a = make_transform(api::clsids::SRTTransform, {});
     auto b = make_transform(api::clsids::SRTTransform, {}, a);
-    const auto& parent_of_a = a->plugs().at(3);
-    for (auto present : std::vector<iptr<api::i_node1_t>>(parent_of_a->connections().begin(),
-                                                          parent_of_a->connections().end()))
-        a->disconnect(parent_of_a, present);
-    EXPECT_FALSE(a->connect(parent_of_a, b));
+    // b is downstream of a, so it cannot become a's parent: an update would never end
+    EXPECT_FALSE(a->connect(a->plugs().at(3), b));
 }
 
 // --- inputs that are not numbers ---
