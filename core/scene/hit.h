@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/scene/ray.h"
 #include "core/scene/vector.h"
 #include "object_model/unknown.h"
 
@@ -68,6 +70,18 @@ struct alignas(16) surface_hit_t {
     const shading_record_t* shading = nullptr; // never null after a fill
     i_instance_t* instance = nullptr;
 };
+
+static_assert(alignof(surface_hit_t) == 16 && offsetof(surface_hit_t, P) % 16 == 0 &&
+                  offsetof(surface_hit_t, T) % 16 == 0,
+              "every vector of a hit is one aligned SIMD register");
+
+// A ray leaving the hit point: its interval starts at epsilon_scale times the caller's offset factor, so
+// that the offset grows with the size of the coordinates and with the distance travelled.
+inline ray_t spawn_ray(const surface_hit_t& hit, const vector4_t& direction, float offset_factor,
+                       float t_far = INFINITY)
+{
+    return make_ray(hit.P, direction, hit.epsilon_scale * offset_factor, t_far);
+}
 
 // What `intersect` does before it looks for a hit. The other fields have no defined value afterwards.
 inline void reset_hit(surface_hit_t& hit)

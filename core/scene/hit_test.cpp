@@ -2,6 +2,7 @@
 // boxes and bounding spheres.
 #include "core/scene/hit.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,20 @@ TEST(surface_hit, hit_to_world_moves_every_field_and_scales_the_epsilon)
     // at least the largest object-space coordinate times the instance's scale
     EXPECT_FLOAT_EQ(hit.epsilon_scale, 6.0f);
     EXPECT_EQ(hit.t, 3.0f);
+}
+
+TEST(surface_hit, spawned_rays_start_past_the_offset_that_the_hit_scales)
+{
+    surface_hit_t hit;
+    hit.P = {100, -2, 3, 0};
+    hit.epsilon_scale = 100.0f;
+    const ray_t ray = spawn_ray(hit, {0, 0, -1, 0}, 1e-4f);
+    expect_vector_near(ray.origin, hit.P, 0.0f, "origin");
+    EXPECT_FLOAT_EQ(ray.t_near, 0.01f);
+    EXPECT_EQ(ray.t_far, INFINITY);
+    EXPECT_EQ(ray.inv_direction.x, FLT_MAX);
+    EXPECT_EQ(ray.reserved, 0);
+    EXPECT_EQ(spawn_ray(hit, {1, 0, 0, 0}, 1e-4f, 5.0f).t_far, 5.0f);
 }
 
 struct sphere_case_t {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/scene/vector.h"
@@ -21,6 +22,9 @@ struct alignas(16) ray_t {
     // Set to 0 by every maker of a ray; nothing reads it.
     std::int32_t reserved = 0;
 };
+
+static_assert(alignof(ray_t) == 16 && offsetof(ray_t, inv_direction) == 32 && offsetof(ray_t, t_near) == 48,
+              "origin, direction and reciprocal are aligned SIMD registers, then the interval");
 
 // A ray with its reciprocal direction filled in.
 inline ray_t make_ray(const vector4_t& origin, const vector4_t& direction, float t_near = 0.0f, float t_far = INFINITY)
