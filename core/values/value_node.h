@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -131,15 +132,27 @@ protected:
 template <class Outer, class Imp>
 class value_object_t : public core_object_t<Imp> {
 public:
+    using value_type = typename Imp::value_type;
     using core_object_t<Imp>::core_object_t;
 
     // Makes a node holding `value`, dirty, and answers `iid` into `out`. With an outer object only the id
     // of i_unknown_t is accepted; for an id the node does not answer it is destroyed again. False in both
     // cases, and `out` is then empty.
-    static bool create(const iface::iptr<iface::i_unknown_t>& outer, const typename Imp::value_type& value,
+    static bool create(const iface::iptr<iface::i_unknown_t>& outer, const value_type& value,
                        const iface::guid_t& iid, void* out)
     {
         return create_node<Outer>(outer, iid, out, value);
+    }
+
+    // The default source of a plug declaration: each call makes a new node holding `value`, as the update
+    // of a node whose plug is still unconnected asks, e.g. `float_t::default_source(1.0f)`.
+    static std::function<iface::iptr<api::i_node1_t>()> default_source(value_type value)
+    {
+        return [value = std::move(value)] {
+            iface::iptr<api::i_node1_t> node;
+            create(nullptr, value, api::i_node1_t::iid, node.slot());
+            return node;
+        };
     }
 
     static const iface::any_map& class_info() { return Imp::class_info(); }

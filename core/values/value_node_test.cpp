@@ -21,6 +21,7 @@ using namespace value_testing;
 using iface::guid_set;
 using iface::query;
 using test_bytes::hex;
+using namespace iface::literals;
 
 // What the tests need to know of each class, written from the class's description rather than its code.
 struct float_case {
@@ -411,6 +412,47 @@ TYPED_TEST(ValueNode, StreamOfANodeThatFeedsOthersCarriesThem)
     ASSERT_TRUE(dependent->owner());
     EXPECT_EQ(dependent->owner()->supported_interfaces(), consumer->supported_interfaces());
     EXPECT_EQ(this->value_of(read_node), TypeParam::created());
+}
+
+// A node whose unconnected inputs take value nodes as their defaults.
+constexpr iface::guid_t defaulted_clsid = "{3F0C2E71-5B6A-4D38-9E1F-7A2B64C81D05}"_guid;
+
+class defaulted_imp_t final : public node_t<defaulted_imp_t> {
+public:
+    using node_t::node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(
+            {defaulted_clsid,
+             iface::make_class_info("TestDefaulted", answered_interfaces()),
+             "Inputs with value defaults.",
+             {},
+             {{0, "radius", {iids::i_float_t}, false, quorvel::float_t::default_source(2.5f)},
+              {1, "resolution", {iids::i_int2_t}, false, quorvel::int2_t::default_source({640, 480})},
+              {2, "label", {iids::i_string_t}, false, quorvel::string_t::default_source("key")}}});
+        return data;
+    }
+};
+using defaulted_t = node_object_t<defaulted_imp_t>;
+
+TEST(ValueNodeDefaults, UnconnectedInputsTakeANewValueNodeEach)
+{
+    std::vector<iptr<api::i_node1_t>> nodes(2);
+    for (auto& node : nodes) {
+        ASSERT_TRUE(create_node<defaulted_t>(nullptr, api::i_node1_t::iid, node.slot()));
+        node->update(nullptr, false);
+    }
+    const auto source = [](const iptr<api::i_node1_t>& node, const char* plug) {
+        const auto& connections = node->find_plug(plug)->connections();
+        return connections.size() == 1 ? *connections.begin() : nullptr;
+    };
+    for (auto& node : nodes) {
+        EXPECT_EQ(query<quorvel::i_float_t>(source(node, "radius"))->value(), 2.5f);
+        EXPECT_EQ(query<quorvel::i_int2_t>(source(node, "resolution"))->value(), (sml::int2{640, 480}));
+        EXPECT_EQ(query<quorvel::i_string_t>(source(node, "label"))->value(), "key");
+    }
+    EXPECT_NE(source(nodes[0], "radius"), source(nodes[1], "radius"));
+    EXPECT_NE(source(nodes[0], "label"), source(nodes[1], "label"));
 }
 
 // Stored values beyond the samples above: bits are copied, never converted or range-checked.
