@@ -10,6 +10,7 @@
 #include "core/framework/embree_device.h"
 #include "core/framework/object_factory.h"
 #include "core/renderer/preview_manager.h"
+#include "core/scene/legacy_block_pool.h"
 
 namespace quorvel {
 
@@ -37,6 +38,7 @@ void core_t::init()
 void core_t::exit()
 {
     preview_manager_.reset();
+    legacy_block_pool::clear();
     embree::release_device();
 }
 

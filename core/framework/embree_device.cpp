@@ -294,4 +294,12 @@ void scene_t::bounds(float lower[3], float upper[3]) const
     upper[2] = b.upper_z;
 }
 
+std::pair<const void*, const void*> scene_t::triangle_mesh_buffers(std::uint32_t geometry_id) const
+{
+    RTCGeometry geometry = rtcGetGeometry(scene_, geometry_id);
+    check_error();
+    return {rtcGetGeometryBufferData(geometry, RTC_BUFFER_TYPE_VERTEX, 0),
+            rtcGetGeometryBufferData(geometry, RTC_BUFFER_TYPE_INDEX, 0)};
+}
+
 } // namespace quorvel::embree

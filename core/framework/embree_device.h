@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <embree3/rtcore.h>
@@ -85,6 +86,9 @@ public:
 
     // Bounds of everything committed: lower x, y, z and upper x, y, z.
     void bounds(float lower[3], float upper[3]) const;
+
+    // The vertex and index arrays that triangle mesh `geometry_id` reads: the caller's own, never copies.
+    std::pair<const void*, const void*> triangle_mesh_buffers(std::uint32_t geometry_id) const;
 
     struct shape_user_t;
 
