@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include <boost/container/flat_map.hpp>
 #include <boost/function.hpp>
 
 #include "core/api/plug.h"
@@ -16,7 +17,7 @@ struct i_node1_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_node1_t;
 
     // Plugs by index, one reference each.
-    using plug_map_t = std::map<std::int32_t, iface::iptr<i_plug1_t>>;
+    using plug_map_t = boost::container::flat_map<std::int32_t, iface::iptr<i_plug1_t>>;
     // Plugs of other nodes that take this node as a source, ordered by address; no references.
     using dependents_t = std::set<i_plug1_t*>;
     // Chosen by whoever drives updates (renderers, the preview manager); the node only passes it on.

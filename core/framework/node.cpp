@@ -196,16 +196,15 @@ void node_imp_t::invalidate()
     dirty_ = true;
     if (dependents_.empty())
         return;
-    // Held for the walk: a hook downstream may connect or disconnect, and so change this set.
-    boost::container::small_vector<iptr<i_plug1_t>, 8> plugs;
-    for (i_plug1_t* plug : dependents_)
-        plugs.emplace_back(plug);
-    iptr<i_node1_t> keep(self());
-    for (const auto& plug : plugs) {
-        if (!dependents_.count(plug.get()))
-            continue;
-        if (iptr<i_node1_t> owner = plug->owner())
+    // This node, each plug and its owner are held through the call. The next dependent is looked up
+    // again after every call: a hook downstream may connect or disconnect and so change this set.
+    const iptr<i_node1_t> keep(self());
+    for (auto next = dependents_.begin(); next != dependents_.end();) {
+        const iptr<i_plug1_t> plug(*next);
+        const plug_imp_t* own = plug_imp_of(plug.get());
+        if (const iptr<i_node1_t> owner = own ? iptr<i_node1_t>(own->owner_node()) : plug->owner())
             owner->input_changed(plug, keep);
+        next = dependents_.upper_bound(plug.get());
     }
 }
 

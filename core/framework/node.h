@@ -153,15 +153,16 @@ private:
     void let_plugs_go();
     api::i_node1_t* self() { return this; }
 
-    plug_map_t plug_map_;
-    plug_map_t plug_table_;
-    dependents_t dependents_;
+    // What the update and invalidation walks read comes first, to share cache lines.
     bool dirty_ = true;
-    std::map<std::int32_t, observer_t> observers_;
-    const iface::any_map* metadata_;
-    iface::i_unknown_t* identity_;
     // Set while the sources of changed plugs are updated: reaching the node again then means a cycle.
     bool updating_ = false;
+    plug_map_t plug_map_;
+    dependents_t dependents_;
+    std::map<std::int32_t, observer_t> observers_;
+    plug_map_t plug_table_;
+    const iface::any_map* metadata_;
+    iface::i_unknown_t* identity_;
 };
 
 // The inner object of a node class: its interfaces in order, the node base and i_serializable_t, with
@@ -238,9 +239,14 @@ private:
     iface::i_unknown_t* controller_;
 };
 
-// The outer object of a node class.
+// The outer object of a node class. A class deriving from it inherits its constructors naming either
+// `node_object_t` or `core_object_t`.
 template <class Imp>
-using node_object_t = core_object_t<Imp>;
+class node_object_t : public quorvel::core_object_t<Imp> {
+public:
+    using quorvel::core_object_t<Imp>::core_object_t;
+    using core_object_t = node_object_t;
+};
 
 // Create function of a node class (outer, construction arguments..., iid, out): the node is made, its
 // plugs are set up and it answers `iid`.

@@ -48,8 +48,8 @@ plug_imp_t::plug_imp_t(iface::i_unknown_t* controller) : inner_t(controller) {}
 plug_imp_t::plug_imp_t(iface::i_unknown_t* controller, node_imp_t* owner, std::int32_t index,
                        const iface::guid_t& type_id, const std::string& name, const iface::guid_set& accepted,
                        bool multiple)
-    : inner_t(controller), owner_(owner), index_(index), type_id_(type_id), name_(name), accepted_(accepted),
-      multiple_(multiple)
+    : inner_t(controller), multiple_(multiple), owner_(owner), index_(index), type_id_(type_id), name_(name),
+      accepted_(accepted)
 {
 }
 

@@ -60,14 +60,15 @@ public:
     void detach_sources();
 
 private:
+    // What the update and invalidation walks read comes first, to share cache lines.
+    bool changed_ = true;
+    bool multiple_ = false;
     node_imp_t* owner_ = nullptr;
+    connections_t connections_;
     std::int32_t index_ = 0;
     iface::guid_t type_id_ = plug_type_id;
     std::string name_;
     iface::guid_set accepted_;
-    connections_t connections_;
-    bool changed_ = true;
-    bool multiple_ = false;
     // The owner that a stored body named, compared (never used) when a node adopts the plug.
     const api::i_node1_t* stored_owner_ = nullptr;
 };
