@@ -196,88 +196,78 @@ void report(benchmark::State& state, std::size_t hits)
     state.counters["triangles"] = static_cast<double>(placements * world().sphere.triangles.size() / 3);
 }
 
-void intersect_ours(benchmark::State& state)
+// Casts every ray of the batch once per iteration; `cast` answers whether ray i found something.
+template <class Cast>
+void cast_rays(benchmark::State& state, Cast cast)
 {
-    world_t& w = world();
     std::size_t hits = 0;
     for (auto _ : state) {
         hits = 0;
         for (std::size_t i = 0; i < ray_count; ++i)
-            hits += w.ours.intersect(&w.rays.origins[3 * i], &w.rays.directions[3 * i], 0.0f, infinity).hit();
+            hits += cast(i);
     }
     report(state, hits);
+}
+
+RTCRay raw_ray(const ray_batch_t& rays, std::size_t i)
+{
+    RTCRay ray;
+    ray.org_x = rays.origins[3 * i];
+    ray.org_y = rays.origins[3 * i + 1];
+    ray.org_z = rays.origins[3 * i + 2];
+    ray.dir_x = rays.directions[3 * i];
+    ray.dir_y = rays.directions[3 * i + 1];
+    ray.dir_z = rays.directions[3 * i + 2];
+    ray.tnear = 0.0f;
+    ray.tfar = infinity;
+    ray.time = 0.0f;
+    ray.mask = ~0u;
+    ray.id = 0;
+    ray.flags = 0;
+    return ray;
+}
+
+void intersect_ours(benchmark::State& state)
+{
+    world_t& w = world();
+    cast_rays(state, [&w](std::size_t i) {
+        return w.ours.intersect(&w.rays.origins[3 * i], &w.rays.directions[3 * i], 0.0f, infinity).hit();
+    });
 }
 
 void intersect_raw(benchmark::State& state)
 {
     world_t& w = world();
-    std::size_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (std::size_t i = 0; i < ray_count; ++i) {
-            RTCIntersectContext context;
-            rtcInitIntersectContext(&context);
-            RTCRayHit query;
-            query.ray.org_x = w.rays.origins[3 * i];
-            query.ray.org_y = w.rays.origins[3 * i + 1];
-            query.ray.org_z = w.rays.origins[3 * i + 2];
-            query.ray.dir_x = w.rays.directions[3 * i];
-            query.ray.dir_y = w.rays.directions[3 * i + 1];
-            query.ray.dir_z = w.rays.directions[3 * i + 2];
-            query.ray.tnear = 0.0f;
-            query.ray.tfar = infinity;
-            query.ray.time = 0.0f;
-            query.ray.mask = ~0u;
-            query.ray.id = 0;
-            query.ray.flags = 0;
-            query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-            query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-            rtcIntersect1(w.raw.top, &context, &query);
-            hits += query.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-        }
-    }
-    report(state, hits);
+    cast_rays(state, [&w](std::size_t i) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRayHit query;
+        query.ray = raw_ray(w.rays, i);
+        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(w.raw.top, &context, &query);
+        return query.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    });
 }
 
 void occluded_ours(benchmark::State& state)
 {
     world_t& w = world();
-    std::size_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (std::size_t i = 0; i < ray_count; ++i)
-            hits += w.ours.occluded(&w.rays.origins[3 * i], &w.rays.directions[3 * i], 0.0f, infinity);
-    }
-    report(state, hits);
+    cast_rays(state, [&w](std::size_t i) {
+        return w.ours.occluded(&w.rays.origins[3 * i], &w.rays.directions[3 * i], 0.0f, infinity);
+    });
 }
 
 void occluded_raw(benchmark::State& state)
 {
     world_t& w = world();
-    std::size_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (std::size_t i = 0; i < ray_count; ++i) {
-            RTCIntersectContext context;
-            rtcInitIntersectContext(&context);
-            RTCRay ray;
-            ray.org_x = w.rays.origins[3 * i];
-            ray.org_y = w.rays.origins[3 * i + 1];
-            ray.org_z = w.rays.origins[3 * i + 2];
-            ray.dir_x = w.rays.directions[3 * i];
-            ray.dir_y = w.rays.directions[3 * i + 1];
-            ray.dir_z = w.rays.directions[3 * i + 2];
-            ray.tnear = 0.0f;
-            ray.tfar = infinity;
-            ray.time = 0.0f;
-            ray.mask = ~0u;
-            ray.id = 0;
-            ray.flags = 0;
-            rtcOccluded1(w.raw.top, &context, &ray);
-            hits += ray.tfar == -infinity;
-        }
-    }
-    report(state, hits);
+    cast_rays(state, [&w](std::size_t i) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRay ray = raw_ray(w.rays, i);
+        rtcOccluded1(w.raw.top, &context, &ray);
+        return ray.tfar == -infinity;
+    });
 }
 
 // What an integrator's query costs on top of the ray cast: the hit completed by the mesh in the
@@ -286,32 +276,27 @@ void intersect_and_fill_ours(benchmark::State& state)
 {
     world_t& w = world();
     const triangle_mesh_imp_t& mesh = imp_of(w.mesh);
-    std::size_t hits = 0;
     float checksum = 0.0f;
-    for (auto _ : state) {
-        hits = 0;
-        for (std::size_t i = 0; i < ray_count; ++i) {
-            const float* o = &w.rays.origins[3 * i];
-            const float* d = &w.rays.directions[3 * i];
-            const embree::query_hit_t found = w.ours.intersect(o, d, 0.0f, infinity);
-            if (!found.hit())
-                continue;
-            ++hits;
-            const int p = static_cast<int>(found.instance_id);
-            const ray_t object_ray = make_ray(vector4_t{o[0] - placement_offset(p, 0), o[1] - placement_offset(p, 1),
-                                                        o[2] - placement_offset(p, 2), 0.0f},
-                                              vector4_t{d[0], d[1], d[2], 0.0f});
-            surface_hit_t hit;
-            hit.primitive_id = static_cast<std::int32_t>(found.primitive_id);
-            hit.u = found.u;
-            hit.v = found.v;
-            hit.t = found.t;
-            mesh.fill_hit(object_ray, hit);
-            checksum += hit.Ns.z;
-        }
-    }
+    cast_rays(state, [&](std::size_t i) {
+        const float* o = &w.rays.origins[3 * i];
+        const float* d = &w.rays.directions[3 * i];
+        const embree::query_hit_t found = w.ours.intersect(o, d, 0.0f, infinity);
+        if (!found.hit())
+            return false;
+        const int p = static_cast<int>(found.instance_id);
+        const ray_t object_ray = make_ray(vector4_t{o[0] - placement_offset(p, 0), o[1] - placement_offset(p, 1),
+                                                    o[2] - placement_offset(p, 2), 0.0f},
+                                          vector4_t{d[0], d[1], d[2], 0.0f});
+        surface_hit_t hit;
+        hit.primitive_id = static_cast<std::int32_t>(found.primitive_id);
+        hit.u = found.u;
+        hit.v = found.v;
+        hit.t = found.t;
+        mesh.fill_hit(object_ray, hit);
+        checksum += hit.Ns.z;
+        return true;
+    });
     benchmark::DoNotOptimize(checksum);
-    report(state, hits);
 }
 
 long resident_bytes()
