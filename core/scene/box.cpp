@@ -55,21 +55,23 @@ void box_imp_t::build_parameters()
 
 bool box_imp_t::find_hit(const embree::shape_ray_t& ray, shape_hit_t& hit) const
 {
-    const vector4_t direction{ray.dir[0], ray.dir[1], ray.dir[2], 1.0f};
-    const vector4_t inv_direction = reciprocal(direction);
+    const vector4_t origin{ray.org[0], ray.org[1], ray.org[2], 0.0f};
+    const vector4_t inv_direction = reciprocal(vector4_t{ray.dir[0], ray.dir[1], ray.dir[2], 1.0f});
+    // the slab distances of all three axes at once
+    const vector4_t to_min = (min_corner_ - origin) * inv_direction;
+    const vector4_t to_max = (max_corner_ - origin) * inv_direction;
+    const vector4_t nearer = min(to_min, to_max), farther = max(to_min, to_max);
     float t_min = -FLT_MAX, t_max = FLT_MAX;
     int entry_axis = no_axis, exit_axis = no_axis;
     for (int i = 0; i < 3; ++i) {
-        const float o = ray.org[i];
         if (std::fabs(ray.dir[i]) < 1e-9f) {
             // parallel to this pair of faces: outside their slab (or NaN) it misses
+            const float o = ray.org[i];
             if (!(o >= lane(min_corner_, i) && o <= lane(max_corner_, i)))
                 return false;
             continue;
         }
-        const float a = (lane(min_corner_, i) - o) * lane(inv_direction, i);
-        const float b = (lane(max_corner_, i) - o) * lane(inv_direction, i);
-        const float near = std::min(a, b), far = std::max(a, b);
+        const float near = lane(nearer, i), far = lane(farther, i);
         // strict: on a tie the earlier axis stays
         if (near > t_min)
             entry_axis = i;
