@@ -21,19 +21,19 @@ constexpr float blackbody_c2 = 1.4388E7f;
 constexpr float blackbody_min_wavelength = 0.1f;
 
 // scale x P(lambda) per lane, P being Planck's exitance with the normalisation above. A lane that would
-// not be a finite number (a NaN, infinite or huge temperature or scale) is 0; a temperature of 0 gives 0,
-// a negative one negative values.
+// not be a finite number (NaN or infinite temperature or scale, or a product beyond float range) is 0; a
+// temperature of 0 gives 0, a negative one negative values.
 template <int N>
 basic_spectral_value_t<N> blackbody_radiance(const basic_spectral_value_t<N>& lambda, float temperature, float scale)
 {
     basic_spectral_value_t<N> result;
     const float c2_over_t = blackbody_c2 / temperature;
-    const float factor = scale * blackbody_factor;
     for (int i = 0; i < N; ++i) {
         const float l = select_lane(lambda.lane[i] > blackbody_min_wavelength, lambda.lane[i], blackbody_min_wavelength);
         const float l2 = l * l;
         const float x = c2_over_t / l;
-        const float p = factor / (l2 * l2 * l * (lane_exp(x) - 1.0f));
+        // the scale last, so that a large scale overflows only where the result does
+        const float p = scale * (blackbody_factor / (l2 * l2 * l * (lane_exp(x) - 1.0f)));
         // beyond 88 the exponential leaves float range and the true value lies below it too; NaN lands here
         result.lane[i] = select_lane((x < 88.0f) & (std::fabs(p) <= FLT_MAX), p, 0.0f);
     }

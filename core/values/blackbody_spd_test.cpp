@@ -269,6 +269,9 @@ TEST(BlackbodySpectrum, BadTemperaturesAndScalesGiveFiniteSpectra)
             EXPECT_TRUE(std::isfinite(sixteen[i]));
     }
 
+    // a scale far beyond the slider is applied where the product stays in float range
+    EXPECT_NEAR(illuminant_at(blackbody(1000.0f, 1e30f), 560.0f), 2.4288E20f, 1e-4f * 2.4288E20f);
+
     // a context whose sampler has not handed out a pixel sample holds wavelengths of 0
     const render_context_t unset(0, nullptr, nullptr, nullptr, nullptr, nullptr);
     const spectral_value_t values = query<i_spectrum_t>(blackbody())->evaluate_reflectance(unset);
