@@ -201,8 +201,7 @@ void node_imp_t::invalidate()
     const iptr<i_node1_t> keep(self());
     for (auto next = dependents_.begin(); next != dependents_.end();) {
         const iptr<i_plug1_t> plug(*next);
-        const plug_imp_t* own = plug_imp_of(plug.get());
-        if (const iptr<i_node1_t> owner = own ? iptr<i_node1_t>(own->owner_node()) : plug->owner())
+        if (const iptr<i_node1_t> owner = plug->owner())
             owner->input_changed(plug, keep);
         next = dependents_.upper_bound(plug.get());
     }

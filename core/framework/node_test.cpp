@@ -623,6 +623,21 @@ TEST_F(NodeTest, ReadingAnOlderBodyAddsTheDeclaredPlugsItLacks)
     EXPECT_TRUE(plug(m, "others")->connections().empty());
     EXPECT_TRUE(plug(m, "others")->is_multiple());
     EXPECT_EQ(plug(m, "others")->owner(), m);
+
+    // a plug that only the plug map holds is entered in the plug table too, and the other way round
+    const std::string second_plug = new_object(1, api::clsids::plug) + node_version + back_reference(0) + u32(1) +
+                                    id(plug_type_id) + text("second") + u32(0) + u32(0) + u32(1) + u32(0);
+    for (bool in_map : {true, false}) {
+        const std::string entry = u32(1) + u32(1) + second_plug;
+        const std::string maps = in_map ? entry + u32(0) : u32(0) + entry;
+        auto read = iface::query<i_node1_t>(read_one(hex(new_object(0, mixer_clsid) + node_version + maps + u32(0) +
+                                                         u32(0))));
+        auto& imp = dynamic_cast<mixer_imp_t&>(*read);
+        ASSERT_EQ(read->plugs().size(), 3u) << in_map;
+        ASSERT_EQ(imp.plug_table().size(), 3u) << in_map;
+        EXPECT_EQ(read->plugs().at(1), imp.plug_table().at(1)) << in_map;
+        EXPECT_EQ(read->plugs().at(1)->owner(), read) << in_map;
+    }
 }
 
 TEST_F(NodeTest, RefusesBadNodeBodiesWithClearErrors)
