@@ -11,10 +11,10 @@
 
 #include "core/cameras/box_filter.h"
 #include "core/cameras/bspline_filter.h"
+#include "core/cameras/filter_testing.h"
 #include "core/cameras/mitchell_filter.h"
 #include "core/cameras/mitchell_filter1.h"
 #include "core/framework/lanes.h"
-#include "core/values/transform_testing.h"
 
 namespace quorvel {
 namespace {
@@ -303,28 +303,6 @@ TEST(FilterNodes, StoredBodyIsTheNodeBodyAlone)
         read->update(nullptr, false);
         EXPECT_GT(filter_of(read)->extent()[0], 0.0f);
     }
-}
-
-// A filter of class `clsid` whose "size" takes a Float2 holding `size` and whose further plugs take Floats
-// holding `scalars`, in plug order; updated once.
-iptr<api::i_node1_t> make_filter_node(const guid_t& clsid, sml::float2 size, const std::vector<float>& scalars = {})
-{
-    auto node = make_node(clsid);
-    iptr<api::i_node1_t> size_node;
-    EXPECT_TRUE(float2_t::create(nullptr, size, api::i_node1_t::iid, size_node.slot()));
-    connect(node, 0, size_node);
-    for (std::size_t i = 0; i < scalars.size(); ++i) {
-        iptr<api::i_node1_t> value;
-        EXPECT_TRUE(float_t::create(nullptr, scalars[i], api::i_node1_t::iid, value.slot()));
-        connect(node, static_cast<std::int32_t>(i + 1), value);
-    }
-    node->update(nullptr, false);
-    return node;
-}
-
-iptr<i_filter_t> make_filter(const guid_t& clsid, sml::float2 size, const std::vector<float>& scalars = {})
-{
-    return filter_of(make_filter_node(clsid, size, scalars));
 }
 
 // The weight of column 0 for a sample at p.x = d, or of row 0 for p.y = d.
