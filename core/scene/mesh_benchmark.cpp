@@ -310,8 +310,8 @@ long resident_bytes()
     return resident * 4096;
 }
 
-// Building the merged mesh of about a million triangles: the mesh's own build (bounds, Embree scene,
-// area) over arrays it already holds, against plain Embree building the same arrays.
+// Building the merged mesh of about a million triangles: the mesh's own build (Embree scene, bounds,
+// area and face-group boxes) over arrays it already holds, against plain Embree building the same arrays.
 void build_ours(benchmark::State& state)
 {
     world();
@@ -324,7 +324,7 @@ void build_ours(benchmark::State& state)
     data.face_groups = merged.face_groups;
     data.face_group_count = 1;
     for (auto _ : state)
-        data.build();
+        data.build(true);
     state.counters["triangles"] = static_cast<double>(data.triangles.size());
 }
 
@@ -370,6 +370,6 @@ BENCHMARK(intersect_raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(occluded_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(occluded_raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(intersect_and_fill_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(build_ours)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(build_raw)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(set_mesh_data_ours)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(build_ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(build_raw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(set_mesh_data_ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

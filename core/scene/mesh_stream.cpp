@@ -212,13 +212,10 @@ void read_body(const iptr<i_serializer_t>& serializer, triangle_mesh_data_t& mes
         if (version >= face_group_boxes_version)
             read.face_group_boxes = read_array<24, bounding_box_t>(
                 serializer, static_cast<std::uint64_t>(read.face_group_count), decode_box);
-        else
-            read.compute_face_group_boxes();
-    } else {
-        // No geometry: the count still names the material slots, each with an empty box, so that a later
-        // write with geometry stores as many boxes as the count announces.
-        read.compute_face_group_boxes();
     }
+    // Without geometry the count still names the material slots, each with an empty box, so that a later
+    // write with geometry stores as many boxes as the count announces.
+    const bool compute_boxes = !geometry_stored || version < face_group_boxes_version;
 
     const deserializer_t reader(serializer);
     if (version < legacy_block_version) {
@@ -228,7 +225,7 @@ void read_body(const iptr<i_serializer_t>& serializer, triangle_mesh_data_t& mes
         read_legacy_acceleration(reader);
     }
 
-    read.build();
+    read.build(compute_boxes);
     std::swap(mesh, read);
     flags = geometry_stored ? 0 : api::i_triangle_mesh_t::external_geometry;
 }

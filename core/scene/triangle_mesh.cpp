@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include <tbb/task_group.h>
+
 #include "core/framework/class_table.h"
 #include "core/framework/core.h"
 #include "core/framework/node_class.h"
@@ -108,22 +110,45 @@ void triangle_mesh_data_t::compute_face_group_boxes()
     }
 }
 
-void triangle_mesh_data_t::build()
+void triangle_mesh_data_t::compute_bounds_and_area()
 {
     bounds = bounding_box_t{};
     for (const vector4_t& p : positions)
         bounds.extend(p);
+    total_area = 0.0f;
+    for (const mesh_triangle_t& t : triangles)
+        total_area += triangle_area(positions[t[0]], positions[t[1]], positions[t[2]]);
+}
 
+void triangle_mesh_data_t::build(bool with_face_group_boxes)
+{
     geometry_id = embree::invalid_id;
     scene.reset();
     scene.emplace();
     geometry_id = scene->add_triangle_mesh(positions.empty() ? nullptr : &positions[0].x, positions.size(),
                                            triangles.empty() ? nullptr : triangles[0].data(), triangles.size());
-    scene->commit();
-
-    total_area = 0.0f;
-    for (const mesh_triangle_t& t : triangles)
-        total_area += triangle_area(positions[t[0]], positions[t[1]], positions[t[2]]);
+    const auto compute_the_rest = [this, with_face_group_boxes] {
+        compute_bounds_and_area();
+        if (with_face_group_boxes)
+            compute_face_group_boxes();
+    };
+    // The passes over the arrays are serial (the area is summed in triangle order); for a large mesh they
+    // run on another thread while Embree builds, so that a rebuild costs about what Embree's build does.
+    constexpr std::size_t overlap_from = 1 << 16;
+    if (triangles.size() < overlap_from) {
+        compute_the_rest();
+        scene->commit();
+        return;
+    }
+    tbb::task_group group;
+    group.run(compute_the_rest);
+    try {
+        scene->commit();
+    } catch (...) {
+        group.wait();
+        throw;
+    }
+    group.wait();
 }
 
 // ---- class data and creation
@@ -203,8 +228,7 @@ void triangle_mesh_imp_t::set_mesh_data(std::uint64_t vertex_count, const void* 
                                                   });
     next.face_group_count = face_group_count;
     next.validate();
-    next.compute_face_group_boxes();
-    next.build();
+    next.build(true);
 
     edit_bracket_t edit;
     invalidate();

@@ -44,10 +44,13 @@ struct triangle_mesh_data_t {
 
     // Throws api::invalid_mesh unless every invariant of the arrays holds (see api::i_triangle_mesh_t).
     void validate() const;
-    // face_group_count empty boxes, each grown by its group's triangles.
+    // The Embree scene, bounds, total area and, when asked, the face-group boxes (face_group_count boxes,
+    // each grown by its group's triangles) from valid arrays.
+    void build(bool with_face_group_boxes);
+
+private:
     void compute_face_group_boxes();
-    // Bounds, Embree scene and total area from the arrays.
-    void build();
+    void compute_bounds_and_area();
 };
 
 class triangle_mesh_imp_t final

@@ -200,6 +200,35 @@ TEST_F(TriangleMesh, DerivedDataFollowsEveryChange)
     EXPECT_TRUE(geometry->face_group_bounds(2, identity).empty());
 }
 
+// Large meshes derive their data beside Embree's build; the results are those of any mesh.
+TEST_F(TriangleMesh, LargeMeshDerivesTheSameData)
+{
+    // 256 x 128 unit squares in z = 0, two triangles each (65536 triangles of area 0.5); the left half in
+    // face group 0, the right half in group 1
+    constexpr std::uint32_t columns = 256, rows = 128;
+    mesh_input_t grid;
+    grid.face_group_count = 3;
+    for (std::uint32_t y = 0; y <= rows; ++y)
+        for (std::uint32_t x = 0; x <= columns; ++x)
+            grid.positions.insert(grid.positions.end(), {static_cast<float>(x), static_cast<float>(y), 0.0f});
+    for (std::uint32_t y = 0; y < rows; ++y)
+        for (std::uint32_t x = 0; x < columns; ++x) {
+            const std::uint32_t a = y * (columns + 1) + x, b = a + 1, c = a + columns + 1, d = c + 1;
+            grid.triangles.insert(grid.triangles.end(), {a, b, d, a, d, c});
+            const std::int32_t group = x < columns / 2 ? 0 : 1;
+            grid.face_groups.insert(grid.face_groups.end(), {group, group});
+        }
+    auto mesh = make_mesh(grid);
+    const triangle_mesh_imp_t& imp = imp_of(mesh);
+    ASSERT_EQ(imp.data().triangles.size(), 65536u);
+    EXPECT_EQ(imp.area(), 32768.0f);
+    expect_near3(imp.bounds().minimum, 0, 0, 0, 0.0f);
+    expect_near3(imp.bounds().maximum, 256, 128, 0, 0.0f);
+    expect_near3(imp.face_group_bounds(0, identity_affine_matrix).maximum, 128, 128, 0, 0.0f);
+    expect_near3(imp.face_group_bounds(1, identity_affine_matrix).minimum, 128, 0, 0, 0.0f);
+    EXPECT_TRUE(imp.face_group_bounds(2, identity_affine_matrix).empty());
+}
+
 TEST_F(TriangleMesh, EveryPointerNullEmptiesTheMeshWhateverTheCounts)
 {
     auto mesh = make_mesh();
