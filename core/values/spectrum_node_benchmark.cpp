@@ -86,11 +86,12 @@ void path_set(benchmark::State& state, iptr<api::i_node1_t> (*make)(), bool illu
     const auto node = make();
     const auto spectrum = iface::query<i_spectrum_t>(node);
     const i_spectrum_t* reader = spectrum.get();
-    spectral_value_t sum(0.0f);
+    std::vector<spectral_value_t> out(contexts_t::count);
     for (auto _ : state) {
         for (int k = 0; k < contexts_t::count; ++k)
-            sum += illuminant ? reader->evaluate_illuminant(contexts[k]) : reader->evaluate_reflectance(contexts[k]);
-        benchmark::DoNotOptimize(sum);
+            out[k] = illuminant ? reader->evaluate_illuminant(contexts[k]) : reader->evaluate_reflectance(contexts[k]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * contexts_t::count);
 }
@@ -102,11 +103,12 @@ void quadrature(benchmark::State& state, iptr<api::i_node1_t> (*make)())
     const auto node = make();
     const auto spectrum = iface::query<i_pspectrum_t>(node);
     const i_pspectrum_t* reader = spectrum.get();
-    spectral_value16_t sum(0.0f);
+    std::vector<spectral_value16_t> out(64);
     for (auto _ : state) {
         for (int k = 0; k < 64; ++k)
-            sum += reader->evaluate_illuminant(set);
-        benchmark::DoNotOptimize(sum);
+            out[k] = reader->evaluate_illuminant(set);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 64);
 }
@@ -118,11 +120,12 @@ void luminance(benchmark::State& state, iptr<api::i_node1_t> (*make)())
     const auto node = make();
     const auto numeric = iface::query<i_2d_numeric_t>(node);
     const i_2d_numeric_t* reader = numeric.get();
-    float sum = 0.0f;
+    std::vector<float> out(contexts_t::count);
     for (auto _ : state) {
         for (int k = 0; k < contexts_t::count; ++k)
-            sum += reader->evaluate(point_2d_t{0.5f, 0.5f}, contexts[k]);
-        benchmark::DoNotOptimize(sum);
+            out[k] = reader->evaluate(point_2d_t{0.5f, 0.5f}, contexts[k]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * contexts_t::count);
 }
