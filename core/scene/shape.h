@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -137,6 +138,7 @@ public:
     }
     std::int32_t face_group_count() const override { return 1; }
     const std::vector<std::int32_t>& face_group_indices() const override { return primitive_face_groups_; }
+    // The shape's one face group is 0; any other group is empty.
     bounding_box_t face_group_bounds(std::int32_t group, const affine_matrix_t& object_to_world) const override
     {
         return group == 0 ? transformed_box(this->bounds(), object_to_world) : bounding_box_t{};

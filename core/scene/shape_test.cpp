@@ -285,6 +285,20 @@ TEST_F(ShapeFramework, NonFiniteInputsReadAsTheirDefaults)
     }
 }
 
+TEST_F(ShapeFramework, SourceThatIsNoFloatReadsAsTheDefault)
+{
+    // only a stream with altered plug bodies can connect such a source; here the plug is opened by hand
+    auto node = make_shape_node(api::clsids::PlaneSurface);
+    const auto& width = node->plugs().at(0);
+    width->set_accepted_interfaces({});
+    iptr<api::i_node1_t> vector;
+    ASSERT_TRUE(float3_t::create(nullptr, vector4_t{5, 5, 5, 0}, api::i_node1_t::iid, vector.slot()));
+    ASSERT_TRUE(node->connect(width, vector));
+    ASSERT_TRUE(node->connect(node->plugs().at(1), make_float(3)));
+    node->update(nullptr, false);
+    EXPECT_TRUE(near_value(geometry_of(node)->area(), 3));
+}
+
 // --- the Embree callbacks ---
 
 // The user data that a shape's Embree callbacks receive: its inner object.
