@@ -2,10 +2,10 @@
 #include "core/cameras/mitchell_filter.h"
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 #include "core/framework/lanes.h"
-#include "core/framework/spectral_math.h"
 
 namespace quorvel {
 
@@ -24,12 +24,15 @@ mitchell_coefficients_t mitchell_coefficients(float b, float c)
 
 namespace {
 
+// One block of the build's lanes, as the compiler's vector type.
+using lane_block_t = float __attribute__((vector_size(lanes * sizeof(float))));
+
 // Both cubics on every lane and a choice by mask; t >= 2 and NaN give 0.
-inline float mitchell_kernel(const mitchell_coefficients_t& k, float t)
+inline lane_block_t mitchell_kernel(const mitchell_coefficients_t& k, lane_block_t t)
 {
-    const float inner = (k.b3 * t + k.b2) * t * t + k.b0;
-    const float outer = ((k.a3 * t + k.a2) * t + k.a1) * t + k.a0;
-    return select_lane(t < 2.0f, select_lane(t <= 1.0f, inner, outer), 0.0f);
+    const lane_block_t inner = (k.b3 * t + k.b2) * t * t + k.b0;
+    const lane_block_t outer = ((k.a3 * t + k.a2) * t + k.a1) * t + k.a0;
+    return t < 2.0f ? (t <= 1.0f ? inner : outer) : lane_block_t{};
 }
 
 auto order_key(const filter_imp_t& filter, const mitchell_coefficients_t& k)
@@ -45,18 +48,25 @@ void mitchell_filter_imp_t::span_weights(const sml::int2& lo, const sml::int2& h
 {
     const std::int64_t columns = span_length(lo[0], hi[0]);
     const std::int64_t rows = span_length(lo[1], hi[1]);
-    for (std::int64_t i = 0; i < columns; ++i)
-        scratch[i] = inverse_half_width_ * (p[0] - static_cast<float>(lo[0] + i));
-    for (std::int64_t j = 0; j < rows; ++j)
-        scratch[columns + j] = inverse_half_height_ * (p[1] - static_cast<float>(lo[1] + j));
-    const std::int64_t n = columns + rows;
-    const std::int64_t blocks = (n + lanes - 1) / lanes * lanes;
-    // the tail of the last block is evaluated too; give it defined input
-    for (std::int64_t i = n; i < blocks; ++i)
-        scratch[i] = 2.0f;
+    const std::int64_t blocks = (columns + rows + lanes - 1) / lanes;
+    // Entry e of the run is column lo.x + e while e < columns, else row lo.y + (e - columns); each block
+    // of lanes is made in registers and stored once. Entries past the last row are of no meaning.
+    lane_block_t lane_index;
+    for (int l = 0; l < lanes; ++l)
+        lane_index[l] = static_cast<float>(l);
+    const float px = p[0], py = p[1];
+    const float first_column = static_cast<float>(lo[0]), first_row = static_cast<float>(lo[1]);
+    const float column_count = static_cast<float>(columns);
+    const float inverse_half_width = inverse_half_width_, inverse_half_height = inverse_half_height_;
     const mitchell_coefficients_t k = coefficients_;
-    for (std::int64_t i = 0; i < blocks; ++i)
-        scratch[i] = mitchell_kernel(k, 2.0f * std::fabs(scratch[i]));
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        const lane_block_t e = static_cast<float>(block * lanes) + lane_index;
+        const lane_block_t along_x = inverse_half_width * (px - (first_column + e));
+        const lane_block_t along_y = inverse_half_height * (py - (first_row + (e - column_count)));
+        const lane_block_t u = e < column_count ? along_x : along_y;
+        const lane_block_t weights = mitchell_kernel(k, 2.0f * (u < 0.0f ? -u : u));
+        std::memcpy(scratch + block * lanes, &weights, sizeof weights);
+    }
     *x_weights = scratch;
     *y_weights = scratch + columns;
 }
