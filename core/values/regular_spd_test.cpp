@@ -170,6 +170,25 @@ TEST(RegularSpectrum, ScaleInputTakesOnlySpectraWithBothReadings)
         EXPECT_FLOAT_EQ(v[i], planck[i]);
 }
 
+// The application fills a node before it joins a project: no edit, no invalidation.
+TEST(RegularSpectrum, FillingOpensNoEditAndInvalidatesNothing)
+{
+    auto node = updated_regular_spd();
+    auto consumer = node_testing::make<node_testing::mixer_t>("consumer");
+    ASSERT_TRUE(consumer->connect(consumer->find_plug("second"), node));
+    consumer->update(nullptr, true);
+    value_testing::registered_engine_t engine;
+    node_testing::hook_log().clear();
+    const float values[] = {1, 2, 3};
+    const float wavelengths[] = {400, 500, 600};
+    query<api::i_regular_spd_t>(node)->set_regular(3, 400, 600, values, 1);
+    query<api::i_regular_spd_t>(node)->set_from_pairs(4, 3, wavelengths, values, 1);
+    EXPECT_TRUE(node_testing::hook_log().empty());
+    EXPECT_FALSE(imp(node).is_dirty());
+    EXPECT_FALSE(dynamic_cast<node_imp_t&>(*consumer).is_dirty());
+    EXPECT_EQ(imp(node).table().count(), 4);
+}
+
 TEST(RegularSpectrum, PairsAreResampledOntoAnEvenGrid)
 {
     struct case_t {
