@@ -5,6 +5,8 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -311,8 +313,10 @@ long resident_bytes()
 }
 
 // Building the merged mesh of about a million triangles: the mesh's own build (Embree scene, bounds,
-// area and face-group boxes) over arrays it already holds, against plain Embree building the same arrays.
-void build_ours(benchmark::State& state)
+// area and face-group boxes) over arrays it already holds, against plain Embree building the same
+// arrays. The two alternate within each iteration, so that both see the same load on the machine; the
+// counters give each one's median and their ratio.
+void build_side_by_side(benchmark::State& state)
 {
     world();
     const sphere_arrays_t merged = merged_spheres(world().sphere);
@@ -323,20 +327,34 @@ void build_ours(benchmark::State& state)
     std::memcpy(data.triangles.data(), merged.triangles.data(), merged.triangles.size() * sizeof(std::uint32_t));
     data.face_groups = merged.face_groups;
     data.face_group_count = 1;
-    for (auto _ : state)
-        data.build(true);
-    state.counters["triangles"] = static_cast<double>(data.triangles.size());
-}
 
-void build_raw(benchmark::State& state)
-{
-    world();
-    const sphere_arrays_t merged = merged_spheres(world().sphere);
+    using clock = std::chrono::steady_clock;
+    const auto milliseconds = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> ours, raw;
     for (auto _ : state) {
-        // released inside the loop, as the mesh's build releases its previous scene
-        rtcReleaseScene(raw_scene_t::build_mesh_scene(merged));
+        for (int pair = 0; pair < 2; ++pair) {
+            // alternate which goes first
+            for (int turn = 0; turn < 2; ++turn) {
+                const auto start = clock::now();
+                if ((turn + pair) % 2 == 0) {
+                    data.build(true);
+                    ours.push_back(milliseconds(clock::now() - start));
+                } else {
+                    // released inside the timing, as the mesh's build releases its previous scene
+                    rtcReleaseScene(raw_scene_t::build_mesh_scene(merged));
+                    raw.push_back(milliseconds(clock::now() - start));
+                }
+            }
+        }
     }
-    state.counters["triangles"] = static_cast<double>(merged.triangles.size() / 3);
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    state.counters["ours_ms"] = median(ours);
+    state.counters["raw_ms"] = median(raw);
+    state.counters["ours_over_raw"] = median(ours) / median(raw);
+    state.counters["triangles"] = static_cast<double>(data.triangles.size());
 }
 
 // The whole of `set_mesh_data` on the merged mesh (copy, checks, boxes, build), with what it keeps in
@@ -370,6 +388,5 @@ BENCHMARK(intersect_raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(occluded_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(occluded_raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(intersect_and_fill_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(build_ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(build_raw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(build_side_by_side)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(set_mesh_data_ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
