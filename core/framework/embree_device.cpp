@@ -232,8 +232,15 @@ std::uint32_t scene_t::add_user_geometry(void* user, const shape_callbacks_t& ca
 
 std::uint32_t scene_t::add_instance(const scene_t& child, const float columns[4][4])
 {
+    return add_instance(child.scene_, columns);
+}
+
+std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4])
+{
+    if (!child)
+        throw std::runtime_error("Embree error: no scene to instance");
     RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_INSTANCE);
-    rtcSetGeometryInstancedScene(geometry, child.scene_);
+    rtcSetGeometryInstancedScene(geometry, child);
     float packed[12];
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r)

@@ -75,6 +75,9 @@ public:
     // An instance of `child` (committed) under an affine transform given as four columns of four floats
     // (x axis, y axis, z axis, translation); the fourth lane of each column is ignored.
     std::uint32_t add_instance(const scene_t& child, const float columns[4][4]);
+    // The same for a committed scene that another object owns, known by its handle (the geometry scene
+    // a surface instance hands out). Throws for a null handle.
+    std::uint32_t add_instance(RTCScene child, const float columns[4][4]);
     void commit();
 
     bool empty() const { return scene_ == nullptr; }
