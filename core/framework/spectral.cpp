@@ -98,10 +98,10 @@ template void fill_wavelength_set(wavelength_set_t<quadrature_lanes>&,
 template void basis_tables_eval(wavelength_set_t<lanes>&, const basic_spectral_value_t<lanes>&);
 template void basis_tables_eval(wavelength_set_t<quadrature_lanes>&, const basic_spectral_value_t<quadrature_lanes>&);
 
-const pixel_sample_t& zero_pixel_sample()
+const pixel_sample_head_t& zero_pixel_sample()
 {
     // constant-initialised, so it is all zero before any static initialisation runs
-    static const pixel_sample_t zero{};
+    static const pixel_sample_head_t zero{};
     return zero;
 }
 

@@ -12,6 +12,7 @@
 #include "core/framework/spectral_math.h"
 #include "core/framework/spectral_tables.h"
 #include "core/framework/spectral_value.h"
+#include "object_model/sml.h"
 
 namespace quorvel {
 
@@ -212,14 +213,42 @@ float cie_weighted_sum(const basic_spectral_value_t<N>& value, const wavelength_
     return sum;
 }
 
-// The start of the samplers' per-sample record: film and lens positions, then the path's wavelength set.
-// Samplers keep their further per-sample data after it.
-struct pixel_sample_t {
-    float film_position[4];
-    float lens_position[4];
+// The head that every per-sample record of the samplers shares (a pass-table record, the sample a
+// sampler hands out): where the sample lies on the film and the lens, a second pair for the integrators,
+// then the path's wavelength set, whose selected lane is the sample's hero lane. The render context
+// points at one.
+struct pixel_sample_head_t {
+    // continuous raster position in pixels: x counts columns, y rows
+    float film_x;
+    float film_y;
+    // film_x and film_y truncated toward zero
+    std::int32_t pixel_x;
+    std::int32_t pixel_y;
+    // [0, 1) each
+    float lens_u;
+    float lens_v;
+    float aux_u;
+    float aux_v;
     path_wavelength_set_t wavelengths;
 };
-static_assert(offsetof(pixel_sample_t, wavelengths) == 32, "the path set follows the first 32 bytes");
+static_assert(offsetof(pixel_sample_head_t, wavelengths) == 32, "the path set follows the first 32 bytes");
+
+// The stored form of one sample that a sampler prepares ahead (a pass-table record, a Metropolis state):
+// the head, the numbers it was derived from, and the values of the integrators' requested arrays.
+struct pixel_sample_t : pixel_sample_head_t {
+    // the per-lane numbers the wavelengths were drawn from, in lane order (not sorted)
+    spectral_value_t wavelength_u;
+    // the sample's position inside a tile, or inside the whole image for a Metropolis state
+    float image_u;
+    float image_v;
+    // the number the hero lane was drawn from
+    float hero_u;
+    // the record's place in its pass table; -1 where there is none
+    std::int32_t sample_index;
+    // request k's values start at its offset (pairs for the 2D requests)
+    std::vector<float> values_1d;
+    std::vector<sml::float2> values_2d;
+};
 
 // One entry of the medium stack; its content belongs to the integrators (medium_stack_reset).
 struct medium_stack_entry_t {
@@ -251,7 +280,7 @@ public:
     const path_wavelength_set_t& wavelengths() const { return pixel_sample->wavelengths; }
 
     spectral_value_t lane_weight;
-    const pixel_sample_t* pixel_sample;
+    const pixel_sample_head_t* pixel_sample;
     memory_pool_t* memory_pool;
     std::uint64_t thread_index;
     i_scene_t* scene;
@@ -265,7 +294,7 @@ public:
 };
 
 // The pixel sample a context points at until the sampler hands out one.
-const pixel_sample_t& zero_pixel_sample();
+const pixel_sample_head_t& zero_pixel_sample();
 
 // The four members of the RGB-to-spectrum family: the path set of a context or the wavelength
 // quadrature, with the reflectance basis (evaluate_reflectance) or the illuminant basis
