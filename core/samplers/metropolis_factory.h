@@ -22,8 +22,7 @@ struct metropolis_settings_t {
 
 class metropolis_factory_imp_t final : public sampler_factory_base_t {
 public:
-    // 8191 = 2^13 - 1 is prime, so every step from 1 to 8190 walks through all table positions.
-    static constexpr std::int32_t table_size = 8191;
+    static constexpr std::int32_t table_size = metropolis_table_size;
     static constexpr std::int32_t min_warm_up_passes = 20;
     // the first passes take half of their samples as large steps
     static constexpr std::int32_t fixed_probability_passes = 10;

@@ -32,16 +32,12 @@ std::unique_ptr<pixel_sample_t> zeroed_sample(std::int32_t values_1d, std::int32
 
 float perturb(float x, float dv, float h)
 {
-    float y;
-    if (h < 0.5f) {
-        y = x + dv;
-        if (y >= 1.0f)
-            y -= 1.0f;
-    } else {
-        y = x - dv;
-        if (y < 0.0f)
-            y += 1.0f;
-    }
+    // both directions computed and one chosen: the direction is a coin flip that a branch would mispredict
+    const float forward = x + dv;
+    const float backward = x - dv;
+    const float wrapped_forward = forward >= 1.0f ? forward - 1.0f : forward;
+    const float wrapped_backward = backward < 0.0f ? backward + 1.0f : backward;
+    const float y = h < 0.5f ? wrapped_forward : wrapped_backward;
     return y < 0.0f || y >= 1.0f ? 0.0f : y;
 }
 
@@ -145,20 +141,6 @@ bool metropolis_sampler_t::next_tile()
     segment_samples_ = 0;
     schedule_ = 0.0f;
     return true;
-}
-
-metropolis_sampler_t::dimension_values_t::dimension_values_t(const metropolis_chain_t& chain, const float* table)
-    : table_(table), offset_(chain.offsets.data()), position_(chain.table_index)
-{
-}
-
-float metropolis_sampler_t::dimension_values_t::next()
-{
-    const float x = table_[position_] + *offset_++;
-    if (++position_ == table_size)
-        position_ = 0;
-    // both terms lie in [0, 1), so the fractional part is one subtraction away
-    return x >= 1.0f ? x - 1.0f : x;
 }
 
 void metropolis_sampler_t::large_step(pixel_sample_t& proposal)

@@ -17,6 +17,10 @@ namespace quorvel {
 
 class metropolis_factory_imp_t;
 
+// The size of the value table: 8191 = 2^13 - 1 is prime, so every step from 1 to 8190 walks through all
+// of its positions.
+constexpr std::int32_t metropolis_table_size = 8191;
+
 // A copy of a camera path's film samples, records in order with their contributions, in storage that is
 // reused: once it has grown, copying allocates nothing. Any number of contributions per record fits.
 class film_sample_list_copy_t {
@@ -97,8 +101,17 @@ private:
     // The values u(d) = frac(table[(index + d) mod 8191] + offset[d]) of this sample, d = 0, 1, ... in turn.
     class dimension_values_t {
     public:
-        dimension_values_t(const metropolis_chain_t& chain, const float* table);
-        float next();
+        dimension_values_t(const metropolis_chain_t& chain, const float* table)
+            : table_(table), offset_(chain.offsets.data()), position_(chain.table_index)
+        {
+        }
+        float next()
+        {
+            const float x = table_[position_] + *offset_++;
+            position_ = position_ == metropolis_table_size - 1 ? 0 : position_ + 1;
+            // both terms lie in [0, 1): the fractional part is one subtraction away, taken without a branch
+            return x - static_cast<float>(x >= 1.0f);
+        }
 
     private:
         const float* table_;

@@ -57,7 +57,8 @@ TEST(MetropolisFactory, SettingsAreHeldToTheirRanges)
         {{nan, nan, -2147483647 - 1, nan}, {100.0f, 1.0f, 10, 1.0f}},
     };
     for (const settings_case& c : cases) {
-        const metropolis_settings_t& held = mlt(metropolis_factory(c.given)).settings();
+        auto factory = metropolis_factory(c.given);
+        const metropolis_settings_t& held = mlt(factory).settings();
         EXPECT_EQ(held.samples_per_pixel, c.held.samples_per_pixel);
         EXPECT_EQ(held.large_step_probability, c.held.large_step_probability);
         EXPECT_EQ(held.max_rejects, c.held.max_rejects);

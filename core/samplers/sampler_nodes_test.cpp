@@ -152,7 +152,8 @@ TEST(SamplerNodes, LowDiscrepancyIsMadeWithItsDefaultConnected)
     auto metropolis = make_node(clsids::MetropolisSampler);
     for (const auto& p : metropolis->plugs())
         EXPECT_TRUE(p.second->connections().empty());
-    const metropolis_settings_t& settings = imp_of<metropolis_factory_imp_t>(factory_of(metropolis)).settings();
+    auto metropolis_factory = factory_of(metropolis);
+    const metropolis_settings_t& settings = imp_of<metropolis_factory_imp_t>(metropolis_factory).settings();
     EXPECT_EQ(settings.samples_per_pixel, 2.0f);
     EXPECT_EQ(settings.large_step_probability, 0.45f);
     EXPECT_EQ(settings.max_rejects, 500);
@@ -242,7 +243,8 @@ TEST(SamplerNodes, ReadBackKeepsTheSourcesAndNoSecondPlug)
     auto back = read_stream(write_stream(metropolis));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->plugs().size(), 4u);
-    const metropolis_settings_t& settings = imp_of<metropolis_factory_imp_t>(factory_of(back)).settings();
+    auto back_factory = factory_of(back);
+    const metropolis_settings_t& settings = imp_of<metropolis_factory_imp_t>(back_factory).settings();
     EXPECT_EQ(settings.large_step_probability, 0.8f);
     EXPECT_EQ(settings.max_rejects, 42);
     EXPECT_EQ(settings.samples_per_pixel, 2.0f);
