@@ -28,6 +28,12 @@ std::unique_ptr<pixel_sample_t> zeroed_sample(std::int32_t values_1d, std::int32
     return sample;
 }
 
+// The contributions a record really has: none for a negative count or a missing array.
+std::int32_t contribution_count(const film_sample_t& s)
+{
+    return s.contributions ? std::max(s.contribution_count, 0) : 0;
+}
+
 } // namespace
 
 float perturb(float x, float dv, float h)
@@ -55,7 +61,7 @@ void film_sample_list_copy_t::assign(const film_sample_t* first)
     std::size_t records = 0, contributions = 0;
     for (const film_sample_t* s = first; s; s = s->next) {
         ++records;
-        contributions += static_cast<std::size_t>(std::max(s->contribution_count, 0));
+        contributions += static_cast<std::size_t>(contribution_count(*s));
     }
     records_.resize(records);
     contributions_.resize(contributions);
@@ -64,7 +70,7 @@ void film_sample_list_copy_t::assign(const film_sample_t* first)
     for (const film_sample_t* s = first; s; s = s->next, ++r) {
         film_sample_t& copy = records_[r];
         copy = *s;
-        const std::int32_t count = std::max(s->contribution_count, 0);
+        const std::int32_t count = contribution_count(*s);
         copy.contribution_count = count;
         copy.contributions = contributions_.data() + c;
         if (count > 0)
@@ -78,7 +84,7 @@ float path_importance(const film_sample_t* first)
 {
     float sum = 0.0f;
     for (const film_sample_t* s = first; s; s = s->next)
-        for (std::int32_t i = 0; i < s->contribution_count; ++i)
+        for (std::int32_t i = 0; i < contribution_count(*s); ++i)
             sum += s->contributions[i].y;
     return std::isfinite(sum) && sum > 0.0f ? sum : 0.0f;
 }
@@ -263,7 +269,7 @@ void metropolis_sampler_t::add_sample(i_film_t& film, film_sample_t* const* samp
     const bool accept = acceptance == 1.0f || acceptance > rng.next_float();
     if (!accept) {
         const float weight = proposal_weight / (importance / mean + large_step_probability);
-        if (weight > 0.0f)
+        if (weight > 0.0f && first)
             film.add_samples(context.thread_index, samples, &context, weight);
         ++chain_.consecutive_rejects;
         return;

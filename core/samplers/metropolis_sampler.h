@@ -25,7 +25,8 @@ constexpr std::int32_t metropolis_table_size = 8191;
 // reused: once it has grown, copying allocates nothing. Any number of contributions per record fits.
 class film_sample_list_copy_t {
 public:
-    // Replaces the copy with the list starting at `first`; a record with a negative count has none.
+    // Replaces the copy with the list starting at `first`; a record with a negative count or no array has no
+    // contributions.
     void assign(const film_sample_t* first);
     void clear() { records_.clear(); }
     // The first copied record, or null when the copy is empty.

@@ -484,6 +484,29 @@ TEST(MetropolisAcceptance, APathThatIsNotANumberDoesNotPoisonTheChain)
     }
 }
 
+TEST(MetropolisAcceptance, MalformedPathsAreReadSafely)
+{
+    chain_driver_t driver(steady_factory());
+    // a record claiming contributions without an array, and one with a negative count
+    film_sample_t second{1.0f, 1.0f, 0.0f, 1.0f, 0, -4, nullptr, nullptr};
+    film_sample_t first{1.0f, 1.0f, 0.0f, 1.0f, 0, 3, nullptr, &second};
+    film_sample_t* head = &first;
+    driver.propose();
+    driver.sampler->add_sample(driver.film, &head, driver.worker.context);
+    EXPECT_EQ(driver.chain().current_importance, 0.0f);
+    EXPECT_EQ(driver.chain().current_list.size(), 2u);
+    // no list at all: nothing to splat, nothing read
+    driver.propose();
+    driver.sampler->add_sample(driver.film, nullptr, driver.worker.context);
+    driver.propose();
+    driver.trace(2.0f);
+    // the two-record list left behind reaches the film without contributions
+    ASSERT_FALSE(driver.film.calls.empty());
+    for (const film_call_t& call : driver.film.calls)
+        for (const film_sample_t& record : call.records)
+            EXPECT_GE(record.contribution_count, 0);
+}
+
 TEST(MetropolisSampler, LargeStepsAreUniformAndWavelengthsFollowTheirDensity)
 {
     chain_driver_t driver(steady_factory(with_probability(1.0f)));

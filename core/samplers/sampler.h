@@ -74,7 +74,8 @@ protected:
 };
 
 // What the low-discrepancy and multi-jittered samplers do with a finished camera path: the film files
-// copies of the list under the context's worker index, every weight times `weight_scale`.
+// copies of the list under the context's worker index, every weight times `weight_scale`. A null list
+// pointer hands nothing.
 void add_to_film(i_film_t& film, film_sample_t* const* samples, render_context_t& context, float weight_scale);
 
 // The node's render face.
