@@ -52,16 +52,24 @@ struct rng_t {
     // A value in [0, 1): next_uint x 2^-31 in single precision, held below 1.
     float next_float() { return std::min(static_cast<float>(next_uint()) * 0x1p-31f, float_cap); }
 
-    // next_uint mod n, for n > 0.
-    std::int32_t below(std::int32_t n) { return next_uint() % n; }
+    // next_uint mod n, for n > 0 (both positive: the unsigned division gives the same value, faster).
+    std::int32_t below(std::int32_t n)
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(next_uint()) % static_cast<std::uint32_t>(n));
+    }
 
-    // One congruential step in Schrage's form, which stays inside 32-bit signed arithmetic.
+    // One congruential step, 16807 x mod 2^31 - 1. The product is formed in 64 bits and reduced by folding
+    // its bits above 31 back in (2^31 = 1 modulo 2^31 - 1): the same value as the division-free 32-bit form
+    // 16807 (x mod 127773) - 2836 (x div 127773), with a shorter chain of dependent operations, which
+    // every draw waits on.
     void step()
     {
-        const std::int32_t quotient = seed_word / 127773;
-        seed_word = 16807 * (seed_word - quotient * 127773) - 2836 * quotient;
-        if (seed_word < 0)
-            seed_word += modulus;
+        const std::uint64_t product = static_cast<std::uint64_t>(seed_word) * 16807u;
+        std::uint32_t folded =
+            static_cast<std::uint32_t>(product & 0x7fffffffu) + static_cast<std::uint32_t>(product >> 31);
+        if (folded >= static_cast<std::uint32_t>(modulus))
+            folded -= static_cast<std::uint32_t>(modulus);
+        seed_word = static_cast<std::int32_t>(folded);
     }
 };
 
