@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::int32_t table_size = metropolis_factory_imp_t::table_size;
 
-// |2h - 1|, evaluated as the mutation law fixes it
-float distance_from_half(float h) { return std::fabs((h - 1.0f) + h); }
-
 std::unique_ptr<pixel_sample_t> zeroed_sample(std::int32_t values_1d, std::int32_t values_2d)
 {
     auto sample = std::make_unique<pixel_sample_t>();
@@ -35,26 +32,6 @@ std::int32_t contribution_count(const film_sample_t& s)
 }
 
 } // namespace
-
-float perturb(float x, float dv, float h)
-{
-    // both directions computed and one chosen: the direction is a coin flip that a branch would mispredict
-    const float forward = x + dv;
-    const float backward = x - dv;
-    const float wrapped_forward = forward >= 1.0f ? forward - 1.0f : forward;
-    const float wrapped_backward = backward < 0.0f ? backward + 1.0f : backward;
-    const float y = h < 0.5f ? wrapped_forward : wrapped_backward;
-    return y < 0.0f || y >= 1.0f ? 0.0f : y;
-}
-
-float image_mutation_step(float range, float h)
-{
-    return range / (0.969697f + 31.030304f * distance_from_half(h)) - 0.03125f * range;
-}
-
-float lens_mutation_step(float h) { return 0.5f / (0.969697f + 31.030304f * distance_from_half(h)) - 0.015625f; }
-
-float value_mutation_step(float h) { return 0.001953125f / (0.03125f + distance_from_half(h)) - 0.0018939394f; }
 
 void film_sample_list_copy_t::assign(const film_sample_t* first)
 {

@@ -5,6 +5,7 @@
 // sample the chain leaves behind, each with its expected-value weight.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -132,14 +133,32 @@ private:
 
 // A step of dv forwards (h < 0.5) or backwards, wrapping around [0, 1); a result that rounding leaves
 // outside [0, 1) becomes 0.
-float perturb(float x, float dv, float h);
+inline float perturb(float x, float dv, float h)
+{
+    // both directions computed and one chosen: the direction is a coin flip that a branch would mispredict
+    const float forward = x + dv;
+    const float backward = x - dv;
+    const float wrapped_forward = forward >= 1.0f ? forward - 1.0f : forward;
+    const float wrapped_backward = backward < 0.0f ? backward + 1.0f : backward;
+    const float y = h < 0.5f ? wrapped_forward : wrapped_backward;
+    return y < 0.0f || y >= 1.0f ? 0.0f : y;
+}
+
+// |2h - 1|, evaluated as the mutation law fixes it.
+inline float distance_from_half(float h) { return std::fabs((h - 1.0f) + h); }
 
 // The mutation steps for the random number h of a dimension: one law, dv = (R / 32)(33 / (1 + 32 t) - 1)
 // with t = |2h - 1|, from R at h = 1/2 down to 0 at h = 0 and 1; R is the mutation range for the image
 // position, 1/2 for the lens position and 2/33 for every other dimension.
-float image_mutation_step(float range, float h);
-float lens_mutation_step(float h);
-float value_mutation_step(float h);
+inline float image_mutation_step(float range, float h)
+{
+    return range / (0.969697f + 31.030304f * distance_from_half(h)) - 0.03125f * range;
+}
+inline float lens_mutation_step(float h)
+{
+    return 0.5f / (0.969697f + 31.030304f * distance_from_half(h)) - 0.015625f;
+}
+inline float value_mutation_step(float h) { return 0.001953125f / (0.03125f + distance_from_half(h)) - 0.0018939394f; }
 
 // The importance of a camera path: the sum of the Y of every contribution of every record. A sum that is
 // not finite, or below 0, counts as 0: one bad path must not poison the chain's mean.
