@@ -1,0 +1,89 @@
+// The per-thread memory pool of render-time records (scattering functions, emission records, light
+// samples): bump allocation at 32-byte alignment inside blocks of a fixed size, kept for reuse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/framework/allocation.h"
+
+namespace quorvel::sys {
+
+// Objects placed here are never destroyed one by one: everything cut from the pool dies when its owner
+// resets it, so only trivially destructible records (or records whose destructors do nothing) belong here.
+template <std::size_t block_size>
+class memory_pool {
+public:
+    static constexpr std::size_t piece_alignment = 32;
+    static_assert(block_size % piece_alignment == 0, "blocks hold whole 32-byte units");
+
+    memory_pool() = default;
+    memory_pool(const memory_pool&) = delete;
+    memory_pool& operator=(const memory_pool&) = delete;
+    ~memory_pool()
+    {
+        for (void* block : owned_)
+            aligned_free(block);
+    }
+
+    // `size` bytes at 32-byte alignment, never spanning two blocks. Null when `size` exceeds a block or
+    // no memory can be had: callers treat null as "no record", never as a crash.
+    void* allocate(std::size_t size)
+    {
+        if (size > block_size)
+            return nullptr;
+        const std::size_t rounded = (used_ + piece_alignment - 1) / piece_alignment * piece_alignment;
+        if (current_ && rounded + size <= capacity_) {
+            used_ = rounded + size;
+            return current_ + rounded;
+        }
+        char* block = next_block();
+        if (!block)
+            return nullptr;
+        current_ = block;
+        capacity_ = block_size;
+        used_ = size;
+        return current_;
+    }
+
+    // Every block becomes free again; none is released.
+    void reset()
+    {
+        free_ = owned_;
+        current_ = nullptr;
+        used_ = 0;
+        capacity_ = 0;
+    }
+
+private:
+    // The top free block, or a new one (64-byte aligned) added to the owned list.
+    char* next_block()
+    {
+        if (!free_.empty()) {
+            void* block = free_.back();
+            free_.pop_back();
+            return static_cast<char*>(block);
+        }
+        try {
+            owned_.reserve(owned_.size() + 1);
+            void* block = aligned_allocate(block_size);
+            owned_.push_back(block);
+            return static_cast<char*>(block);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const memory_allocation_failed&) {
+            return nullptr;
+        }
+    }
+
+    char* current_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+    std::vector<void*> free_;
+    std::vector<void*> owned_;
+};
+
+} // namespace quorvel::sys
