@@ -80,9 +80,11 @@ struct i_film_t : iface::i_unknown_t {
     // Only the thread that holds the lock may release it (std::logic_error otherwise).
     virtual void unlock() = 0;
     // Files copies of the list starting at *samples into the buckets their footprint reaches, in the pool
-    // of `thread_index` (below the init's thread count; one caller per index at a time). The caller's
-    // records are not changed and may be reused when the call returns. `context` is not read;
-    // `weight_scale` multiplies every sample's weight.
+    // of `thread_index` (below the init's thread count, else std::out_of_range; one caller per index at a
+    // time). The caller's records are not changed and may be reused when the call returns. `context` is
+    // not read; `weight_scale` multiplies every sample's weight. A sample outside the image, at no number
+    // or in a layer the film lacks is dropped; missing contributions or a count below 0 read as none; more
+    // than 4094 contributions (one pool block) are refused with std::length_error.
     virtual void add_samples(std::uint64_t thread_index, film_sample_t* const* samples, void* context,
                              float weight_scale) = 0;
     virtual sml::int2 resolution() const = 0;

@@ -1,0 +1,222 @@
+// The film's sample path: workers file copies of their samples into every bucket the footprint reaches
+// (each thread into its own pool and lists, no lock), then the splat filters each bucket's samples into
+// its pixels, one task per bucket at a time, so no pixel is written by two tasks.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+#include <xmmintrin.h>
+
+#include "core/cameras/film_node.h"
+
+namespace quorvel {
+
+namespace {
+
+// A filed copy and its contributions share one piece of a pool block.
+constexpr std::size_t pool_block = 65536;
+constexpr std::int32_t max_contributions = 4094;
+// The pieces that copies are cut from.
+constexpr std::size_t carve_piece = 4096;
+// Buckets a splat task takes with one step of the shared counter.
+constexpr std::int64_t buckets_per_claim = 4;
+
+// The pixels first..last (inclusive) whose centres lie within `half` of the centre-based position `d`,
+// clipped to low..high; false when none is left. Done in float before any conversion, so that positions
+// far outside the image cannot overflow an integer.
+inline bool footprint(float d, float half, std::int32_t low, std::int32_t high, std::int32_t& first,
+                      std::int32_t& last)
+{
+    const float from = std::max(std::ceil(d - half), static_cast<float>(low));
+    const float to = std::min(std::floor(d + half), static_cast<float>(high));
+    if (!(from <= to))
+        return false;
+    first = static_cast<std::int32_t>(from);
+    last = static_cast<std::int32_t>(to);
+    return true;
+}
+
+// `bytes` (a multiple of 8) cut from the thread's current piece, or from a new piece when it is full;
+// the pool answers null when no block can be had.
+inline void* cut(sys::memory_pool<pool_block>& pool, char*& cursor, char*& end, std::size_t bytes)
+{
+    if (static_cast<std::size_t>(end - cursor) < bytes) {
+        const std::size_t piece = std::max(bytes, carve_piece);
+        cursor = static_cast<char*>(pool.allocate(piece));
+        if (!cursor) {
+            end = nullptr;
+            throw memory_allocation_failed();
+        }
+        end = cursor + piece;
+    }
+    void* p = cursor;
+    cursor += bytes;
+    return p;
+}
+
+} // namespace
+
+void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* const* samples, void*,
+                                   float weight_scale)
+{
+    if (thread_index >= pools_.size())
+        throw std::out_of_range("image film: thread index " + std::to_string(thread_index) +
+                                " is not below the thread count given to init");
+    if (!samples)
+        return;
+    sample_pool_t& pool = *pools_[thread_index];
+    bucket_list_t* const lists = bucket_lists_.get() + thread_index * list_stride_;
+    const float half_x = 0.5f * max_extent_[0];
+    const float half_y = 0.5f * max_extent_[1];
+    for (const film_sample_t* s = *samples; s; s = s->next) {
+        // The buckets that hold a pixel the widest filter can reach; a sample placed nowhere (outside the
+        // image, or not at a number) reaches none.
+        std::int32_t first_column, last_column, first_row, last_row;
+        if (!footprint(s->raster_x - 0.5f, half_x, 0, resolution_[0] - 1, first_column, last_column) ||
+            !footprint(s->raster_y - 0.5f, half_y, 0, resolution_[1] - 1, first_row, last_row))
+            continue;
+        // a layer the film does not have: nothing to add the sample to
+        if (static_cast<std::uint32_t>(s->layer) >= layers_.size())
+            continue;
+        // a count below 0, or contributions that are not there, are read as none
+        const std::int32_t count = s->contributions ? std::max(s->contribution_count, 0) : 0;
+        if (count > max_contributions)
+            throw std::length_error("image film: a sample carries more than " + std::to_string(max_contributions) +
+                                    " contributions");
+        const std::size_t contribution_bytes = std::size_t(count) * sizeof(film_contribution_t);
+
+        const std::int32_t c0 = first_column / bucket_size_[0], c1 = last_column / bucket_size_[0];
+        const std::int32_t r0 = first_row / bucket_size_[1], r1 = last_row / bucket_size_[1];
+        for (std::int32_t row = r0; row <= r1; ++row)
+            for (std::int32_t column = c0; column <= c1; ++column) {
+                auto* copy = static_cast<filed_sample_t*>(
+                    cut(pool.pool, pool.cursor, pool.end, sizeof(filed_sample_t) + contribution_bytes));
+                *copy = filed_sample_t{s->raster_x,
+                                       s->raster_y,
+                                       s->weight * weight_scale,
+                                       static_cast<std::uint16_t>(s->layer),
+                                       static_cast<std::uint16_t>(count),
+                                       nullptr};
+                if (count > 0)
+                    std::memcpy(copy + 1, s->contributions, contribution_bytes);
+                const std::size_t bucket = std::size_t(row) * std::size_t(buckets_across_) + std::size_t(column);
+                bucket_list_t& list = lists[bucket];
+                if (list.generation == generation_) {
+                    list.last->next = copy;
+                } else {
+                    list.first = copy;
+                    list.generation = generation_;
+                }
+                list.last = copy;
+            }
+    }
+}
+
+void image_film_imp_t::splat(std::int32_t, float scale, const std::atomic<std::int64_t>* stop_request)
+{
+    std::lock_guard<film_lock_t> guard(lock_);
+    stop_request_ = stop_request;
+    bucket_counter_.store(0);
+    splat_scale_ = scale;
+    if (bucket_count_ == 0)
+        return;
+    // one task per scheduler thread, and never more than the scratch entries that init made
+    const std::uint64_t concurrency = static_cast<std::uint64_t>(std::max(tbb::this_task_arena::max_concurrency(), 1));
+    const std::size_t tasks = static_cast<std::size_t>(std::min(concurrency, thread_count_));
+    tbb::task_group group;
+    try {
+        for (std::size_t task = 0; task < tasks; ++task)
+            group.run([this, task] { splat_buckets(task); });
+    } catch (...) {
+        group.cancel();
+        group.wait();
+        throw;
+    }
+    group.wait();
+}
+
+void image_film_imp_t::splat_buckets(std::size_t task)
+{
+    for (;;) {
+        // pass 0 always runs to the end: it clears the image
+        if (stop_request_ && stop_request_->load(std::memory_order_relaxed) > 0 && pass_index_ > 0)
+            return;
+        if (tbb::is_current_task_group_canceling())
+            return;
+        // a few neighbouring buckets per claim: fewer trips to the shared counter, and neighbours share
+        // the cache lines of their lists
+        const std::int64_t first = bucket_counter_.fetch_add(1, std::memory_order_relaxed) * buckets_per_claim;
+        if (first >= bucket_count_)
+            return;
+        const std::int64_t last = std::min<std::int64_t>(first + buckets_per_claim, bucket_count_);
+        for (std::int64_t bucket = first; bucket < last; ++bucket) {
+            if (bucket > first && stop_request_ && stop_request_->load(std::memory_order_relaxed) > 0 &&
+                pass_index_ > 0)
+                return;
+            splat_bucket(task, bucket);
+        }
+    }
+}
+
+void image_film_imp_t::splat_bucket(std::size_t task, std::int64_t bucket)
+{
+    const std::int32_t width = resolution_[0];
+    const std::int32_t column = static_cast<std::int32_t>(bucket % buckets_across_);
+    const std::int32_t row = static_cast<std::int32_t>(bucket / buckets_across_);
+    const std::int32_t x0 = column * bucket_size_[0];
+    const std::int32_t x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + bucket_size_[0], width)) - 1;
+    const std::int32_t y0 = row * bucket_size_[1];
+    const std::int32_t y1 =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{y0} + bucket_size_[1], resolution_[1])) - 1;
+
+    if (pass_index_ == 0)
+        for (const film_output_t& output : outputs_)
+            for (const auto& buffer : output.buffers)
+                for (std::int32_t y = y0; y <= y1; ++y)
+                    std::memset(static_cast<void*>(buffer.get() + std::int64_t{y} * width + x0), 0,
+                                std::size_t(x1 - x0 + 1) * sizeof(film_pixel_t));
+
+    const std::size_t output_count = outputs_.size();
+    for (std::uint64_t k = 0; k < thread_count_; ++k)
+        for (const filed_sample_t* s = first_of(bucket_lists_[k * list_stride_ + std::size_t(bucket)]); s;
+             s = s->next) {
+            const float dx = s->raster_x - 0.5f;
+            const float dy = s->raster_y - 0.5f;
+            for (const auto& record : filter_records_)
+                record->scratch[task].x_weights = nullptr;
+            const film_contribution_t* contributions = s->contributions();
+            for (std::uint32_t n = 0; n < s->contribution_count; ++n) {
+                const film_contribution_t& c = contributions[n];
+                if (static_cast<std::uint32_t>(c.output) >= output_count)
+                    continue;
+                filter_record_t& record = *output_filters_[std::size_t(c.output)];
+                std::int32_t first_column, last_column, first_row, last_row;
+                if (!footprint(dx, record.half_extent[0], x0, x1, first_column, last_column) ||
+                    !footprint(dy, record.half_extent[1], y0, y1, first_row, last_row))
+                    continue;
+                last_column = std::min(last_column, first_column + record.max_columns - 1);
+                last_row = std::min(last_row, first_row + record.max_rows - 1);
+                filter_scratch_t& scratch = record.scratch[task];
+                if (!scratch.x_weights)
+                    record.filter->span_weights(sml::int2{{first_column, first_row}}, sml::int2{{last_column, last_row}},
+                                                sml::float2{{dx, dy}}, scratch.buffer, &scratch.x_weights,
+                                                &scratch.y_weights);
+                const float* x_weights = scratch.x_weights;
+                const float* y_weights = scratch.y_weights;
+                const __m128 value = _mm_setr_ps(c.x, c.y, c.z, 1.0f);
+                film_pixel_t* buffer = outputs_[std::size_t(c.output)].buffers[std::size_t(s->layer)].get();
+                const std::int32_t columns = last_column - first_column + 1;
+                for (std::int32_t y = first_row; y <= last_row; ++y) {
+                    const __m128 row_value = _mm_mul_ps(_mm_set1_ps(s->weight * y_weights[y - first_row]), value);
+                    float* pixel = &buffer[std::int64_t{y} * width + first_column].x;
+                    for (std::int32_t i = 0; i < columns; ++i, pixel += 4)
+                        _mm_store_ps(pixel, _mm_add_ps(_mm_load_ps(pixel), _mm_mul_ps(_mm_set1_ps(x_weights[i]), row_value)));
+                }
+            }
+        }
+}
+
+} // namespace quorvel

@@ -1,0 +1,197 @@
+// ImageFilm: the node class that holds a render's pixel buffers, one per output and sample layer, and
+// fills them from the samples of every worker: filed per bucket and thread without locks, splatted bucket
+// by bucket in parallel tasks, read out under a recursive lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/api/film.h"
+#include "core/cameras/film.h"
+#include "core/framework/allocation.h"
+#include "core/framework/memory_pool.h"
+#include "core/values/color_space_record.h"
+
+namespace quorvel {
+
+// A recursive lock that knows its owner, so that a release by a thread that does not hold it is an error
+// rather than undefined behaviour.
+class film_lock_t {
+public:
+    void lock();
+    // std::logic_error when the calling thread does not hold the lock.
+    void unlock();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::thread::id owner_;
+    std::uint64_t count_ = 0;
+};
+
+// What init accepts: larger images, thread counts or totals are refused rather than allocated.
+constexpr std::int32_t max_film_dimension = 65536;
+constexpr std::uint64_t max_film_threads = 1024;
+constexpr std::uint64_t max_film_bytes = std::uint64_t{8} << 30;
+constexpr std::size_t max_film_layers = 65535;
+
+class image_film_imp_t final : public node_t<image_film_imp_t, i_film_t, api::i_framebuffer_debug_info_t> {
+public:
+    explicit image_film_imp_t(iface::i_unknown_t* controller);
+    ~image_film_imp_t() override;
+    static const node_class_data_t& class_data();
+
+    void init(const sml::int2& resolution, const sml::int2& bucket_size, std::uint64_t thread_count,
+              const std::vector<i_filter_t*>& output_filters, const std::vector<film_layer_t>& layers) override;
+    void begin_pass(std::int32_t pass_index) override;
+    void splat(std::int32_t thread_count, float scale, const std::atomic<std::int64_t>* stop_request) override;
+    void lock() override { lock_.lock(); }
+    void read_rgba(std::int32_t color_output, bool invert_color, std::int32_t alpha_output, bool invert_alpha,
+                   const sml::int2& first, const sml::int2& last, std::int32_t row_stride,
+                   float* destination) const override;
+    void read_rgb(std::int32_t output, bool invert, const sml::int2& first, const sml::int2& last,
+                  std::int32_t row_stride, float* destination) const override;
+    void read_gray(std::int32_t output, bool invert, const sml::int2& first, const sml::int2& last,
+                   std::int32_t row_stride, float* destination) const override;
+    void unlock() override { lock_.unlock(); }
+    void add_samples(std::uint64_t thread_index, film_sample_t* const* samples, void* context,
+                     float weight_scale) override;
+    sml::int2 resolution() const override { return resolution_; }
+
+    void debug_slot_0() override {}
+    void debug_slot_1() override {}
+
+    // The bucket grid of the last init: buckets across and down.
+    sml::int2 bucket_grid() const { return sml::int2{{buckets_across_, buckets_down_}}; }
+    // The number of filter records: one per class of equivalent filters.
+    std::size_t filter_record_count() const { return filter_records_.size(); }
+    // The number of copies filed into bucket (column, row) in the current pass, over every thread.
+    std::size_t filed_count(std::int32_t column, std::int32_t row) const;
+
+private:
+    struct aligned_deleter_t {
+        void operator()(void* p) const noexcept { aligned_free(p); }
+    };
+    template <class T>
+    using aligned_array_t = std::unique_ptr<T[], aligned_deleter_t>;
+
+    struct film_output_t {
+        iface::iptr<i_filter_t> filter;
+        // one buffer per layer, width x height pixels in rows
+        std::vector<aligned_array_t<film_pixel_t>> buffers;
+    };
+
+    // One splat task's weights for the current sample; x_weights is null while not computed.
+    struct alignas(64) filter_scratch_t {
+        float* buffer;
+        float* x_weights;
+        float* y_weights;
+    };
+
+    // One group of equivalent filters: outputs that share it share the weights of every sample.
+    struct filter_record_t {
+        iface::iptr<i_filter_t> filter;
+        sml::float2 half_extent;
+        // the longest spans the scratch has room for: ceil(extent) + 1
+        std::int32_t max_columns;
+        std::int32_t max_rows;
+        aligned_array_t<float> scratch_storage;
+        std::vector<filter_scratch_t> scratch;
+    };
+
+    // The film's copy of a sample in one bucket, its contributions right behind it: what the splat reads,
+    // in 40 bytes for a sample of one contribution.
+    struct filed_sample_t {
+        float raster_x;
+        float raster_y;
+        float weight;
+        std::uint16_t layer;
+        std::uint16_t contribution_count;
+        filed_sample_t* next;
+
+        const film_contribution_t* contributions() const
+        {
+            return reinterpret_cast<const film_contribution_t*>(this + 1);
+        }
+    };
+    static_assert(sizeof(filed_sample_t) == 24 && alignof(film_contribution_t) <= 8,
+                  "contributions follow a filed copy at its 8-byte alignment");
+
+    // One thread's samples in one bucket. Each thread's lists lie together, in a run of whole cache lines
+    // of its own, so that threads appending to one bucket never write to a shared line. A list filed in
+    // an earlier pass (another generation) counts as empty, so that a new pass need not touch every list.
+    struct alignas(32) bucket_list_t {
+        filed_sample_t* first;
+        filed_sample_t* last;
+        std::uint64_t generation;
+    };
+    static_assert(sizeof(bucket_list_t) == 32, "two lists to a cache line");
+
+    // A thread's sample pool on a page of its own. Copies are cut from pieces of the pool one after
+    // another, 8-byte aligned, so that they take no more room than they hold.
+    struct alignas(4096) sample_pool_t {
+        sys::memory_pool<65536> pool;
+        char* cursor = nullptr;
+        char* end = nullptr;
+    };
+
+    // Everything init rebuilds; made whole before it replaces the film's, so that a failure leaves the
+    // film as it was.
+    struct setup_t;
+
+    // The first copy of a list in this pass; null for an empty list or one of an earlier pass.
+    const filed_sample_t* first_of(const bucket_list_t& list) const
+    {
+        return list.generation == generation_ ? list.first : nullptr;
+    }
+    void splat_buckets(std::size_t task);
+    void splat_bucket(std::size_t task, std::int64_t bucket);
+    // The accumulated X, Y, Z of a pixel; (0, 0, 0) outside the film or for an output it does not have.
+    void accumulate(std::int32_t output, std::int64_t x, std::int64_t y, float xyz[3]) const;
+    void rgb_of(std::int32_t output, bool invert, std::int64_t x, std::int64_t y, float rgb[3]) const;
+
+    film_lock_t lock_;
+    sml::int2 resolution_{{0, 0}};
+    sml::int2 bucket_size_{{1, 1}};
+    std::int32_t buckets_across_ = 0;
+    std::int32_t buckets_down_ = 0;
+    std::int32_t bucket_count_ = 0;
+    std::uint64_t thread_count_ = 0;
+    std::vector<film_layer_t> layers_;
+    std::vector<film_output_t> outputs_;
+    // thread t's list of bucket b at t x list_stride_ + b, zeroed by init
+    aligned_array_t<bucket_list_t> bucket_lists_;
+    std::size_t list_stride_ = 0;
+    std::vector<std::unique_ptr<sample_pool_t>> pools_;
+    std::int32_t pass_index_ = 0;
+    // the generation of the lists filed in this pass; lists made by init hold 0
+    std::uint64_t generation_ = 1;
+    float splat_scale_ = 1.0f;
+    alignas(64) std::atomic<std::int64_t> bucket_counter_{0};
+    const std::atomic<std::int64_t>* stop_request_ = nullptr;
+    color_space_record_t color_space_;
+    std::vector<std::unique_ptr<filter_record_t>> filter_records_;
+    // per output, its record
+    std::vector<filter_record_t*> output_filters_;
+    sml::float2 max_extent_{{0.0f, 0.0f}};
+};
+
+// `image_film_t::create(outer, iid, out)`: the renderer makes its film this way.
+class image_film_t final : public core_object_t<image_film_imp_t> {
+public:
+    using image_film_imp_t = quorvel::image_film_imp_t;
+    using core_object_t::core_object_t;
+
+    static bool create(const iface::iptr<iface::i_unknown_t>& outer, const iface::guid_t& iid, void* out)
+    {
+        return create_node<image_film_t>(outer, iid, out);
+    }
+};
+
+} // namespace quorvel
