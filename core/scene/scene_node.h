@@ -1,0 +1,90 @@
+// The Scene node: gathers the surface instances of the nodes on its "instances" plug into one top-level
+// Embree scene (one Embree instance of each geometry's own scene, geometry ids in placement order), with
+// the environment on the "environment" plug and the medium on "medium", and answers the ray queries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/framework/core_object.h"
+#include "core/framework/embree_device.h"
+#include "core/framework/node.h"
+#include "core/lights/emission.h"
+#include "core/media/medium.h"
+#include "core/scene/scene_interfaces.h"
+
+namespace quorvel {
+
+class scene_imp_t final : public node_t<scene_imp_t, i_scene_t, api::i_scene_t> {
+public:
+    static constexpr std::int32_t instances_plug = 0;
+    static constexpr std::int32_t environment_plug = 1;
+    static constexpr std::int32_t medium_plug = 2;
+
+    explicit scene_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}
+    static const node_class_data_t& class_data();
+
+    // The node base has connected a default to an unconnected plug before this runs.
+    void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, api::i_node1_t::update_context_t context) override;
+    // Rebuilds the whole top-level scene.
+    void on_update(api::i_node1_t::update_context_t context) override;
+
+    const std::vector<i_surface_instance_t*>& surface_instances() const override { return surface_instances_; }
+    const std::vector<i_instance_t*>& instances() const override { return instances_; }
+    const std::vector<i_emission_t*>& emitters() const override { return emitters_; }
+    i_environment_emission_t* environment() const override { return environment_; }
+    bounding_box_t bounds() const override { return bounds_; }
+    bounding_sphere_t bounding_sphere() const override { return sphere_; }
+    float total_area() const override { return total_area_; }
+    std::int32_t max_material_count_0() const override { return max_counts_[0]; }
+    std::int32_t max_material_count_1() const override { return max_counts_[1]; }
+    std::int32_t max_material_count_2() const override { return max_counts_[2]; }
+    void intersect(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const override;
+    void intersect_ids(const ray_t& ray, surface_hit_t& hit) const override;
+    bool occluded(const ray_t& ray) const override;
+    // On the sphere about the scene that the render's camera enlarges to hold itself (the scene's own
+    // bounding sphere when the context has no camera).
+    void intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const override;
+    i_medium_t* medium() const override { return medium_; }
+
+private:
+    // What Embree finds for the ray; no hit for a ray with a non-finite origin or direction, which is
+    // never handed to Embree.
+    embree::query_hit_t trace(const ray_t& ray) const;
+
+    bounding_box_t bounds_;
+    bounding_sphere_t sphere_;
+    std::optional<embree::scene_t> embree_scene_;
+    std::vector<i_instance_t*> instances_;
+    std::vector<i_emission_t*> emitters_;
+    // Gathered from the "instances" plug; after a build, only those placed, in placement order.
+    std::vector<i_surface_instance_t*> surface_instances_;
+    i_environment_emission_t* environment_ = nullptr;
+    // The environment's entry of `instances_` (its last), or null when the scene has none.
+    i_instance_t* environment_instance_ = nullptr;
+    i_medium_t* medium_ = nullptr;
+    // Defaults the scene keeps alive itself when one could not be connected to its plug.
+    std::vector<iface::iptr<api::i_node1_t>> held_defaults_;
+    float total_area_ = 0.0f;
+    std::int32_t max_counts_[3] = {1, 1, 1};
+};
+
+class scene_t final : public node_object_t<scene_imp_t> {
+public:
+    using scene_imp_t = quorvel::scene_imp_t;
+    using core_object_t::core_object_t;
+
+    // A new Scene with its three plugs, for callers outside the class registry (renderers, previews).
+    // With an outer object only i_unknown_t may be asked for.
+    static bool create(const iface::iptr<iface::i_unknown_t>& outer, const iface::guid_t& iid, void* out)
+    {
+        return create_node<scene_t>(outer, iid, out);
+    }
+};
+
+// Whether the scene can place a surface instance: a box that is not empty and finite, finite matrices, an
+// Embree scene of its geometry and an instance interface. Anything else is left out without a message.
+bool placeable(i_surface_instance_t& instance);
+
+} // namespace quorvel

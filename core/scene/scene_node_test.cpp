@@ -1,0 +1,537 @@
+// The Scene node: class data, defaults, rays through scenes of instances (ids, distances, frames), the
+// environment sphere, occlusion, the accessors, what is left out, and stored bodies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/media/vacuum_medium.h"
+#include "core/scene/scene_node_testing.h"
+#include "core/scene/triangle_mesh_testing.h"
+
+namespace quorvel {
+namespace {
+
+using namespace scene_testing;
+using test_bytes::hex;
+
+constexpr float pi = 3.14159265f;
+constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+
+using Scene = SceneTest;
+
+// --- class data ---
+
+TEST_F(Scene, ClassInformationPlugsAndMetadata)
+{
+    const iface::any_map& info = node_classes().at(api::clsids::Scene).class_info();
+    EXPECT_EQ(any_map_get<const std::string&>(info, "class_name"), "Scene");
+    EXPECT_EQ(any_map_get<const std::string&>(info, "ui-name"), "Scene");
+    const iface::guid_set supported{api::i_node1_t::iid, api::i_scene_t::iid, i_scene_t::iid,
+                                    iface::i_serializable_t::iid};
+    EXPECT_EQ(any_map_get<const iface::guid_set&>(info, "supported_interfaces"), supported);
+
+    auto scene = make_registered(api::clsids::Scene);
+    EXPECT_EQ(scene->supported_interfaces(), supported);
+    const iface::any_map& metadata = *scene->metadata();
+    EXPECT_EQ(any_map_get<const std::string&>(metadata, "desc"), "Node representing the scene to be rendered.");
+    EXPECT_EQ(metadata.count("refs"), 0u);
+
+    struct plug_row_t {
+        std::int32_t index;
+        const char* name;
+        iface::guid_t accepted;
+        bool multiple;
+        const char* ui_name;
+        const char* desc;
+    };
+    const plug_row_t plugs[] = {
+        {0, "instances", i_multi_surface_instance_t::iid, true, "Instances", "Objects that make up the scene."},
+        {1, "environment", i_environment_emission_t::iid, false, "Environment",
+         "Illumination coming from the environment, such as the sky or an environment map."},
+        {2, "medium", i_medium_t::iid, false, "Medium",
+         "The medium the scene is immersed in, could be air, or water, etc."},
+    };
+    ASSERT_EQ(scene->plugs().size(), 3u);
+    for (const plug_row_t& row : plugs) {
+        SCOPED_TRACE(row.name);
+        const auto plug = scene->plugs().at(row.index);
+        EXPECT_EQ(plug->name(), row.name);
+        EXPECT_EQ(plug->accepted_interfaces(), iface::guid_set{row.accepted});
+        EXPECT_EQ(plug->is_multiple(), row.multiple);
+        const iface::any_map& texts = scene->plug_info(row.name);
+        EXPECT_EQ(texts.size(), 2u);
+        EXPECT_EQ(any_map_get<const std::string&>(texts, "ui-name"), row.ui_name);
+        EXPECT_EQ(any_map_get<const std::string&>(texts, "desc"), row.desc);
+    }
+
+    iptr<iface::i_unknown_t> inner;
+    EXPECT_FALSE(scene_t::create(scene, i_scene_t::iid, inner.slot()));
+    EXPECT_TRUE(scene_t::create(scene, iface::i_unknown_t::iid, inner.slot()));
+}
+
+TEST_F(Scene, AFreshSceneGetsANullEnvironmentAndAVacuum)
+{
+    auto scene = make_scene({});
+    const auto environment = source_of(scene, 1);
+    const auto medium = source_of(scene, 2);
+    EXPECT_EQ(clsid_of(environment), clsids::NullEnvironment);
+    EXPECT_EQ(clsid_of(medium), clsids::VacuumMedium);
+
+    i_scene_t& face = render_face(scene);
+    EXPECT_EQ(face.environment(), query<i_environment_emission_t>(environment).get());
+    EXPECT_EQ(face.medium(), query<i_medium_t>(medium).get());
+    ASSERT_EQ(face.instances().size(), 1u);
+    EXPECT_EQ(face.instances()[0], query<i_instance_t>(environment).get());
+    EXPECT_TRUE(face.instances()[0]->is_environment());
+    EXPECT_TRUE(face.emitters().empty());
+    EXPECT_TRUE(face.surface_instances().empty());
+    EXPECT_TRUE(face.bounds().empty());
+    EXPECT_TRUE(near_xyz(face.bounding_sphere().centre, {0, 0, 0}, 0));
+    EXPECT_EQ(face.bounding_sphere().radius, 0.0f);
+    EXPECT_EQ(face.total_area(), 0.0f);
+    EXPECT_EQ(face.max_material_count_0(), 1);
+
+    // every ray reaches the environment, on the sphere about the origin through 1.05 x the camera's distance
+    test_context_t ctx({0, 0, 5});
+    surface_hit_t ids;
+    face.intersect_ids(ray_of({0, 0, 5}, {0, 0, -1}), ids);
+    EXPECT_EQ(ids.instance_id, -1);
+    EXPECT_EQ(ids.t, INFINITY);
+    EXPECT_FALSE(face.occluded(ray_of({0, 0, 5}, {0, 0, -1})));
+    surface_hit_t hit;
+    face.intersect(ray_of({0, 0, 5}, {0, 0, -1}), hit, ctx.context);
+    EXPECT_EQ(hit.instance_id, 0);
+    EXPECT_EQ(hit.primitive_id, 0);
+    EXPECT_TRUE(near_value(hit.t, 5 + 5.25f));
+    EXPECT_TRUE(near_xyz(hit.P, {0, 0, -5.25f}));
+}
+
+// --- the environment sphere ---
+
+TEST_F(Scene, MissesLandOnTheEnvironmentSphere)
+{
+    // a quad over [0, 1]^2 at z = 0: bounds centre (0.5, 0.5, 0), radius sqrt(0.5)
+    const float r = std::sqrt(0.5f);
+    struct row_t {
+        const char* what;
+        bool camera;
+        xyz_t camera_position;
+        xyz_t origin, direction;
+        float t_far;
+        float t; // NaN: the hit stays reset
+        xyz_t P, Ng;
+    };
+    const row_t rows[] = {
+        {"no camera: the scene's own sphere", false, {0, 0, 0}, {0.5f, 0.5f, 0.1f}, {0, 0, 1}, INFINITY, r - 0.1f,
+         {0.5f, 0.5f, r}, {0, 0, -1}},
+        {"camera inside the scene's sphere", true, {0.5f, 0.5f, 0.2f}, {0.5f, 0.5f, 0.1f}, {0, 0, 1}, INFINITY,
+         r - 0.1f, {0.5f, 0.5f, r}, {0, 0, -1}},
+        {"camera far away: 1.05 x its distance", true, {0.5f, 0.5f, 100}, {0.5f, 0.5f, 0.1f}, {0, 0, 1}, INFINITY,
+         105 - 0.1f, {0.5f, 0.5f, 105}, {0, 0, -1}},
+        {"sideways from the camera", true, {0.5f, 0.5f, 100}, {0.5f, 0.5f, 100}, {1, 0, 0}, INFINITY,
+         std::sqrt(105.0f * 105.0f - 100.0f * 100.0f), {0.5f + std::sqrt(105.0f * 105.0f - 100.0f * 100.0f), 0.5f, 100},
+         {-std::sqrt(105.0f * 105.0f - 100.0f * 100.0f) / 105, 0, -100.0f / 105}},
+        {"a ray that ends before the sphere misses", true, {0.5f, 0.5f, 100}, {0.5f, 0.5f, 0.1f}, {0, 0, 1}, 50,
+         nan_value, {0, 0, 0}, {0, 0, 0}},
+    };
+    auto scene = make_scene({make_instance(api::clsids::SurfaceInstance, make_quad())});
+    i_scene_t& face = render_face(scene);
+    ASSERT_EQ(face.instances().size(), 2u);
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        test_context_t ctx(row.camera_position);
+        if (!row.camera)
+            ctx.context.camera_instance = nullptr;
+        surface_hit_t hit;
+        face.intersect(ray_of(row.origin, row.direction, 0.0f, row.t_far), hit, ctx.context);
+        if (std::isnan(row.t)) {
+            EXPECT_EQ(hit.instance_id, -1);
+            EXPECT_EQ(hit.primitive_id, -1);
+            EXPECT_EQ(hit.t, INFINITY);
+            EXPECT_EQ(hit.shading, nullptr);
+            continue;
+        }
+        EXPECT_EQ(hit.instance_id, 1);
+        EXPECT_EQ(hit.primitive_id, 0);
+        EXPECT_TRUE(near_value(hit.t, row.t, 1e-5f));
+        EXPECT_TRUE(near_xyz(hit.P, row.P, 1e-5f));
+        EXPECT_TRUE(near_xyz(hit.Ng, row.Ng, 1e-4f));
+        EXPECT_TRUE(near_xyz(hit.Ns, row.Ng, 1e-4f));
+        EXPECT_EQ(hit.tex_u, 0.0f);
+        EXPECT_EQ(hit.tex_v, 0.0f);
+        EXPECT_EQ(hit.epsilon_scale, 0.0f);
+        EXPECT_EQ(hit.face_group, 0);
+        // the environment completes the record with its own
+        ASSERT_NE(hit.shading, nullptr);
+        EXPECT_EQ(hit.shading->flags, shading_record_t::environment_flag);
+        EXPECT_EQ(hit.instance, face.instances().back());
+        // the frame from the normal: dPdu from the larger of x cross N and y cross N
+        const vector4_t N = hit.Ng;
+        const vector4_t a = cross({1, 0, 0, 0}, N), b = cross({0, 1, 0, 0}, N);
+        const vector4_t dPdu = normalize(length_squared3(a) > length_squared3(b) ? a : b);
+        EXPECT_TRUE(near_xyz(hit.dPdu, {dPdu.x, dPdu.y, dPdu.z}, 1e-5f));
+        const vector4_t dPdv = normalize(cross(N, dPdu));
+        EXPECT_TRUE(near_xyz(hit.dPdv, {dPdv.x, dPdv.y, dPdv.z}, 1e-5f));
+    }
+}
+
+// --- rays through instances ---
+
+struct traced_scene_t {
+    iptr<api::i_node1_t> scene;
+    std::vector<iptr<api::i_node1_t>> nodes; // 0: unit sphere at the origin, 1: sphere of radius 0.5 at
+                                             // (3, 0, 0), 2: quad turned to face -y at y = -2
+};
+
+traced_scene_t three_instances()
+{
+    traced_scene_t t;
+    t.nodes.push_back(make_instance(api::clsids::SurfaceInstance, nullptr));
+    t.nodes.push_back(make_instance(api::clsids::SurfaceInstance, nullptr,
+                                    make_srt({0.5f, 0.5f, 0.5f}, {0, 0, 0}, {3, 0, 0})));
+    t.nodes.push_back(
+        make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({2, 2, 2}, {90, 0, 0}, {-1, -2, -1})));
+    t.scene = make_scene(t.nodes);
+    return t;
+}
+
+struct ray_row_t {
+    const char* what;
+    xyz_t origin, direction;
+    float t_near, t_far;
+    int node; // -1: nothing
+    float t;
+    xyz_t P, Ng;
+};
+
+const ray_row_t ray_rows[] = {
+    {"unit sphere from above", {0, 0, 5}, {0, 0, -1}, 0, INFINITY, 0, 4, {0, 0, 1}, {0, 0, 1}},
+    {"small sphere from the side", {10, 0, 0}, {-1, 0, 0}, 0, INFINITY, 1, 6.5f, {3.5f, 0, 0}, {1, 0, 0}},
+    {"small sphere in front of the unit one", {6, 0, 0}, {-1, 0, 0}, 0, INFINITY, 1, 2.5f, {3.5f, 0, 0}, {1, 0, 0}},
+    {"past the unit sphere, onto the quad", {0.9f, 5, 0.9f}, {0, -1, 0}, 0, INFINITY, 2, 7, {0.9f, -2, 0.9f},
+     {0, -1, 0}},
+    {"the unit sphere hides the quad", {0, 5, 0}, {0, -1, 0}, 0, INFINITY, 0, 4, {0, 1, 0}, {0, 1, 0}},
+    {"from below the quad", {0.5f, -6, 0.5f}, {0, 1, 0}, 0, INFINITY, 2, 4, {0.5f, -2, 0.5f}, {0, -1, 0}},
+    {"ends before the unit sphere", {0, 0, 5}, {0, 0, -1}, 0, 3.5f, -1, 0, {0, 0, 0}, {0, 0, 0}},
+    {"starts beyond the small sphere", {10, 0, 0}, {-1, 0, 0}, 8, INFINITY, 0, 9, {1, 0, 0}, {1, 0, 0}},
+    {"passes everything", {0, 0, 5}, {1, 0, 0}, 0, INFINITY, -1, 0, {0, 0, 0}, {0, 0, 0}},
+};
+
+TEST_F(Scene, RaysFindTheNearestInstance)
+{
+    traced_scene_t t = three_instances();
+    i_scene_t& face = render_face(t.scene);
+    ASSERT_EQ(face.surface_instances().size(), 3u);
+    ASSERT_EQ(face.instances().size(), 4u);
+    test_context_t ctx({0, 0, 50});
+    for (const ray_row_t& row : ray_rows) {
+        SCOPED_TRACE(row.what);
+        const ray_t ray = ray_of(row.origin, row.direction, row.t_near, row.t_far);
+        surface_hit_t hit;
+        face.intersect(ray, hit, ctx.context);
+        surface_hit_t ids;
+        ids.P = {7, 7, 7, 0};
+        ids.face_group = 42;
+        ids.epsilon_scale = 3;
+        face.intersect_ids(ray, ids);
+        if (row.node < 0) {
+            EXPECT_FALSE(face.occluded(ray));
+            EXPECT_EQ(ids.instance_id, -1);
+            EXPECT_EQ(ids.t, INFINITY);
+            // beyond everything lies the environment, unless the ray ends first
+            EXPECT_EQ(hit.instance_id, row.t_far == INFINITY ? 3 : -1);
+            continue;
+        }
+        const std::int32_t id = placement_of(t.scene, t.nodes[static_cast<std::size_t>(row.node)]);
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(face.occluded(ray));
+        EXPECT_EQ(hit.instance_id, id);
+        EXPECT_EQ(hit.instance, face.instances()[static_cast<std::size_t>(id)]);
+        EXPECT_EQ(hit.shading, &base_of(t.nodes[static_cast<std::size_t>(row.node)]).shading());
+        EXPECT_TRUE(near_value(hit.t, row.t, 1e-5f));
+        EXPECT_TRUE(near_xyz(hit.P, row.P, 1e-5f));
+        EXPECT_TRUE(near_xyz(hit.Ng, row.Ng, 1e-4f));
+        // intersect_ids: the ids and t, u and v reset to 0, nothing else touched
+        EXPECT_EQ(ids.instance_id, id);
+        EXPECT_EQ(ids.primitive_id, hit.primitive_id);
+        EXPECT_EQ(ids.t, hit.t);
+        EXPECT_EQ(ids.u, 0.0f);
+        EXPECT_EQ(ids.v, 0.0f);
+        EXPECT_TRUE(near_xyz(ids.P, {7, 7, 7}, 0));
+        EXPECT_EQ(ids.face_group, 42);
+        EXPECT_EQ(ids.epsilon_scale, 3.0f);
+    }
+}
+
+TEST_F(Scene, MeshHitsReportTheirTriangleAndFaceGroup)
+{
+    mesh_testing::mesh_input_t in;
+    in.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 3, 0, 0, 2, 1, 0};
+    in.triangles = {0, 1, 2, 3, 4, 5};
+    in.face_group_count = 2;
+    in.face_groups = {1, 0};
+    auto node = make_instance(api::clsids::SurfaceInstance, query<api::i_node1_t>(mesh_testing::make_mesh(in)),
+                              make_srt({1, 1, 1}, {0, 0, 0}, {0, 0, -1}));
+    auto scene = make_scene({node});
+    test_context_t ctx;
+    struct row_t {
+        xyz_t origin;
+        std::int32_t primitive, face_group;
+        float u, v;
+    };
+    for (const row_t& row : {row_t{{0.25f, 0.5f, 1}, 0, 1, 0.25f, 0.5f}, row_t{{2.5f, 0.25f, 1}, 1, 0, 0.5f, 0.25f}}) {
+        SCOPED_TRACE(row.primitive);
+        surface_hit_t hit;
+        render_face(scene).intersect(ray_of(row.origin, {0, 0, -1}), hit, ctx.context);
+        ASSERT_EQ(hit.instance_id, 0);
+        EXPECT_EQ(hit.primitive_id, row.primitive);
+        EXPECT_EQ(hit.face_group, row.face_group);
+        EXPECT_TRUE(near_value(hit.u, row.u));
+        EXPECT_TRUE(near_value(hit.v, row.v));
+        EXPECT_TRUE(near_value(hit.t, 2));
+        EXPECT_EQ(hit.shading->face_groups[static_cast<std::size_t>(hit.face_group)].material,
+                  query<i_material_t>(source_of(node, 2 + row.face_group)).get());
+    }
+}
+
+TEST_F(Scene, AccessorsSumAndBoundTheInstances)
+{
+    material_setup_t glowing;
+    glowing.flags = material_visible | material_emits;
+    glowing.counts = {3, 1, 2};
+    traced_scene_t t = three_instances();
+    reconnect(t.nodes[1], 2, make_material(glowing));
+    material_setup_t counted;
+    counted.counts = {1, 4, 1};
+    reconnect(t.nodes[2], 2, make_material(counted));
+    t.scene->update(nullptr, false);
+
+    i_scene_t& face = render_face(t.scene);
+    EXPECT_TRUE(near_xyz(face.bounds().minimum, {-1, -2, -1}));
+    EXPECT_TRUE(near_xyz(face.bounds().maximum, {3.5f, 1, 1}));
+    const bounding_sphere_t sphere = face.bounding_sphere();
+    EXPECT_TRUE(near_xyz(sphere.centre, {1.25f, -0.5f, 0}));
+    EXPECT_TRUE(near_value(sphere.radius, std::sqrt(2.25f * 2.25f + 1.5f * 1.5f + 1)));
+    EXPECT_TRUE(near_value(face.total_area(), 4 * pi + pi + 4, 1e-5f));
+    EXPECT_EQ(face.max_material_count_0(), 3);
+    EXPECT_EQ(face.max_material_count_1(), 4);
+    EXPECT_EQ(face.max_material_count_2(), 2);
+    ASSERT_EQ(face.emitters().size(), 1u);
+    EXPECT_EQ(face.emitters()[0], query<i_emission_t>(t.nodes[1]).get());
+    // the null environment is the last instance and emits nothing
+    EXPECT_FALSE(face.instances().back()->is_emissive());
+}
+
+TEST_F(Scene, WhatCannotBePlacedIsLeftOutAndIdsStayConsecutive)
+{
+    transform_data_t nan_record = identity_transform_data;
+    nan_record.matrix.x_axis.y = nan_value;
+    std::vector<iptr<api::i_node1_t>> nodes{
+        make_instance(api::clsids::SurfaceInstance, nullptr, make_srt({1, 1, 1}, {0, 0, 0}, {0, 0, 4})),
+        make_instance(api::clsids::SurfaceInstance, make_impostor(i_surface_geometry_t::iid)),
+        make_instance(api::clsids::SurfaceInstance, nullptr, make_test_transform(nan_record)),
+        make_instance(api::clsids::SurfaceInstance, nullptr, make_srt({1, 1, 1}, {0, 0, 0}, {0, 0, -4})),
+    };
+    auto scene = make_scene(nodes);
+    // a node on the "instances" plug that lists the interface without answering it
+    EXPECT_TRUE(scene->connect(scene->plugs().at(0), make_impostor(i_multi_surface_instance_t::iid)));
+    scene->update(nullptr, false);
+
+    i_scene_t& face = render_face(scene);
+    ASSERT_EQ(face.surface_instances().size(), 2u);
+    ASSERT_EQ(face.instances().size(), 3u);
+    EXPECT_EQ(placement_of(scene, nodes[1]), -1);
+    EXPECT_EQ(placement_of(scene, nodes[2]), -1);
+    test_context_t ctx;
+    for (std::size_t n : {std::size_t{0}, std::size_t{3}}) {
+        const std::int32_t id = placement_of(scene, nodes[n]);
+        ASSERT_GE(id, 0);
+        const float z = n == 0 ? 4.0f : -4.0f;
+        surface_hit_t hit;
+        face.intersect(ray_of({0, 0, z + 3}, {0, 0, -1}), hit, ctx.context);
+        EXPECT_EQ(hit.instance_id, id);
+        EXPECT_EQ(hit.instance, face.instances()[static_cast<std::size_t>(id)]);
+    }
+}
+
+TEST_F(Scene, EveryInstanceOfAGroupGetsItsOwnEmbreeInstance)
+{
+    auto geometry = make_sphere(0.5f);
+    std::vector<iptr<api::i_node1_t>> members;
+    for (float x : {-4.0f, 0.0f, 4.0f})
+        members.push_back(make_instance(api::clsids::SurfaceInstance, geometry, make_srt({1, 1, 1}, {0, 0, 0}, {x, 0, 0})));
+    auto single = make_instance(api::clsids::SurfaceInstance, nullptr, make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0}));
+    auto scene = make_scene({make_group(members), single});
+    i_scene_t& face = render_face(scene);
+    ASSERT_EQ(face.surface_instances().size(), 4u);
+    test_context_t ctx;
+    for (const iptr<api::i_node1_t>& node : {members[0], members[1], members[2], single}) {
+        const std::int32_t id = placement_of(scene, node);
+        ASSERT_GE(id, 0);
+        const vector4_t centre = base_of(node).matrices().matrix.origin;
+        surface_hit_t hit;
+        face.intersect(ray_of({centre.x, centre.y, 10}, {0, 0, -1}), hit, ctx.context);
+        EXPECT_EQ(hit.instance_id, id);
+        EXPECT_EQ(hit.instance, query<i_instance_t>(node).get());
+    }
+}
+
+TEST_F(Scene, EmptyMeshesAndPointsAtTheirPlaces)
+{
+    mesh_testing::mesh_input_t none;
+    none.face_group_count = 1;
+    auto empty = make_instance(api::clsids::SurfaceInstance, query<api::i_node1_t>(mesh_testing::make_mesh(none)));
+    auto point = make_instance(api::clsids::SurfaceInstance, make_registered(api::clsids::Point),
+                               make_srt({1, 1, 1}, {0, 0, 0}, {1, 2, 3}));
+    EXPECT_TRUE(base_of(empty).bounds().empty());
+    EXPECT_TRUE(base_of(point).is_point());
+    EXPECT_EQ(base_of(point).flags() & shading_record_t::point_flag, shading_record_t::point_flag);
+    auto scene = make_scene({empty, point});
+    EXPECT_EQ(placement_of(scene, empty), -1);
+    EXPECT_EQ(placement_of(scene, point), 0);
+    EXPECT_TRUE(near_xyz(render_face(scene).bounds().minimum, {1, 2, 3}));
+    EXPECT_TRUE(near_xyz(render_face(scene).bounds().maximum, {1, 2, 3}));
+}
+
+TEST_F(Scene, RaysThatAreNotFiniteFindNothing)
+{
+    traced_scene_t t = three_instances();
+    i_scene_t& face = render_face(t.scene);
+    for (const ray_t& ray : {ray_of({nan_value, 0, 5}, {0, 0, -1}), ray_of({0, 0, 5}, {0, nan_value, -1}),
+                             ray_of({0, 0, INFINITY}, {0, 0, -1})}) {
+        surface_hit_t ids;
+        face.intersect_ids(ray, ids);
+        EXPECT_EQ(ids.instance_id, -1);
+        EXPECT_FALSE(face.occluded(ray));
+    }
+}
+
+TEST_F(Scene, BeforeItsFirstUpdateASceneAnswersNothing)
+{
+    auto scene = make_registered(api::clsids::Scene);
+    i_scene_t& face = render_face(scene);
+    test_context_t ctx({0, 0, 5});
+    surface_hit_t hit;
+    face.intersect(ray_of({0, 0, 5}, {0, 0, -1}), hit, ctx.context);
+    EXPECT_EQ(hit.instance_id, -1);
+    EXPECT_EQ(hit.shading, nullptr);
+    EXPECT_FALSE(face.occluded(ray_of({0, 0, 5}, {0, 0, -1})));
+    EXPECT_TRUE(face.instances().empty());
+    EXPECT_EQ(face.environment(), nullptr);
+    EXPECT_EQ(face.medium(), nullptr);
+}
+
+// --- edits ---
+
+TEST_F(Scene, EditsUpstreamReachTheSceneAtItsNextUpdate)
+{
+    auto translation = make_float3({0, 0, 0});
+    auto srt = make_srt({1, 1, 1}, {0, 0, 0}, {0, 0, 0});
+    reconnect(srt, 2, translation);
+    auto node = make_instance(api::clsids::SurfaceInstance, nullptr, srt);
+    auto scene = make_scene({node});
+    test_context_t ctx;
+    surface_hit_t hit;
+    render_face(scene).intersect(ray_of({0, 0, 10}, {0, 0, -1}), hit, ctx.context);
+    EXPECT_TRUE(near_value(hit.t, 9));
+
+    query<api::i_float3_t>(translation)->set_value(sml::float3{{0, 0, 3}});
+    scene->update(nullptr, false);
+    render_face(scene).intersect(ray_of({0, 0, 10}, {0, 0, -1}), hit, ctx.context);
+    EXPECT_TRUE(near_value(hit.t, 6));
+
+    // a second instance of the same geometry, and the disconnection of the first
+    auto geometry = source_of(node, 0);
+    auto other = make_instance(api::clsids::SurfaceInstance, geometry, make_srt({1, 1, 1}, {0, 0, 0}, {5, 0, 0}));
+    EXPECT_TRUE(scene->connect(scene->plugs().at(0), other));
+    scene->update(nullptr, false);
+    EXPECT_EQ(render_face(scene).surface_instances().size(), 2u);
+    EXPECT_EQ(render_face(scene).surface_instances()[0]->embree_scene(),
+              render_face(scene).surface_instances()[1]->embree_scene());
+    EXPECT_TRUE(scene->disconnect(scene->plugs().at(0), node));
+    scene->update(nullptr, false);
+    ASSERT_EQ(render_face(scene).surface_instances().size(), 1u);
+    render_face(scene).intersect(ray_of({0, 0, 10}, {0, 0, -1}), hit, ctx.context);
+    EXPECT_EQ(hit.instance_id, 1); // the environment: nothing on the axis any more
+}
+
+TEST_F(Scene, DisconnectingTheEnvironmentConnectsANewNullEnvironment)
+{
+    auto scene = make_scene({});
+    const auto first = source_of(scene, 1);
+    EXPECT_TRUE(scene->disconnect(scene->plugs().at(1), first));
+    scene->update(nullptr, false);
+    const auto second = source_of(scene, 1);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(clsid_of(second), clsids::NullEnvironment);
+    EXPECT_EQ(render_face(scene).instances().back(), query<i_instance_t>(second).get());
+    EXPECT_TRUE(render_face(scene).emitters().empty());
+}
+
+// --- stored bodies ---
+
+TEST_F(Scene, AFreshBodyIsTheNodeBodyWithItsThreePlugs)
+{
+    const char* plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
+    const char* plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
+    struct plug_row_t {
+        const char* name;
+        const char* accepted;
+        bool multiple;
+    };
+    const plug_row_t plugs[] = {{"instances", "{0AED900F-EB3A-4e29-BD78-7CF9BF68D487}", true},
+                                {"environment", "{3CE1DE08-9501-498f-9214-128FE4EE3C99}", false},
+                                {"medium", "{C56C0C09-7750-4a71-8A5C-F1267674D78C}", false}};
+    std::string expected =
+        hex("02 00 00 00  00 00 00 00") + hex("{FF268DF7-C3E0-4540-9C62-373366A4C486}") + hex("02 00 01 00") + le32(3);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::string name = plugs[i].name;
+        expected += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
+        expected += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + hex(plug_type) + le32(name.size()) + name;
+        expected += hex("01 00 00 00") + hex(plugs[i].accepted) + hex("00 00 00 00  01 00 00 00");
+        expected += le32(plugs[i].multiple ? 1 : 0);
+    }
+    expected += le32(3);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        expected += le32(i) + hex("01 00 00 00") + le32(i + 1);
+    expected += hex("00 00 00 00  01 00 00 00");
+
+    EXPECT_EQ(test_bytes::to_hex(write_stream(make_registered(api::clsids::Scene))), test_bytes::to_hex(expected));
+    auto read = read_stream(expected);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(clsid_of(read), api::clsids::Scene);
+    ASSERT_EQ(read->plugs().size(), 3u);
+    EXPECT_TRUE(read->plugs().at(0)->is_multiple());
+    read->update(nullptr, false);
+    EXPECT_EQ(clsid_of(source_of(read, 1)), clsids::NullEnvironment);
+}
+
+TEST_F(Scene, ASceneReadBackTracesAsBefore)
+{
+    traced_scene_t t = three_instances();
+    auto read = read_stream(write_stream(t.scene));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(clsid_of(source_of(read, 1)), clsids::NullEnvironment);
+    EXPECT_EQ(clsid_of(source_of(read, 2)), clsids::VacuumMedium);
+    EXPECT_EQ(read->plugs().at(0)->connections().size(), 3u);
+    read->update(nullptr, false);
+    i_scene_t& before = render_face(t.scene);
+    i_scene_t& after = render_face(read);
+    EXPECT_EQ(after.surface_instances().size(), 3u);
+    test_context_t ctx({0, 0, 50});
+    for (const ray_row_t& row : ray_rows) {
+        SCOPED_TRACE(row.what);
+        const ray_t ray = ray_of(row.origin, row.direction, row.t_near, row.t_far);
+        surface_hit_t a, b;
+        before.intersect(ray, a, ctx.context);
+        after.intersect(ray, b, ctx.context);
+        EXPECT_EQ(a.instance_id < 0, b.instance_id < 0);
+        EXPECT_EQ(a.t, b.t);
+        EXPECT_TRUE(near_xyz(b.P, {a.P.x, a.P.y, a.P.z}, 0));
+    }
+}
+
+} // namespace
+} // namespace quorvel
