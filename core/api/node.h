@@ -7,6 +7,8 @@
 #include <string>
 
 #include <boost/container/flat_map.hpp>
+#include <boost/container/flat_set.hpp>
+#include <boost/container/small_vector.hpp>
 #include <boost/function.hpp>
 
 #include "core/api/plug.h"
@@ -16,10 +18,12 @@ namespace quorvel::api {
 struct i_node1_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_node1_t;
 
-    // Plugs by index, one reference each.
-    using plug_map_t = boost::container::flat_map<std::int32_t, iface::iptr<i_plug1_t>>;
-    // Plugs of other nodes that take this node as a source, ordered by address; no references.
-    using dependents_t = std::set<i_plug1_t*>;
+    // Plugs by index, one reference each; room for two inside the node, which the update walk reads
+    // with the node.
+    using plug_map_t = boost::container::small_flat_map<std::int32_t, iface::iptr<i_plug1_t>, 2>;
+    // Plugs of other nodes that take this node as a source, ordered by address; no references. One
+    // sorted block with room for two inside the node, which the invalidation walk reads with the node.
+    using dependents_t = boost::container::small_flat_set<i_plug1_t*, 2>;
     // Chosen by whoever drives updates (renderers, the preview manager); the node only passes it on.
     using update_context_t = void*;
     using observer_t = boost::function<void()>;

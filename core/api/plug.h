@@ -5,6 +5,9 @@
 #include <set>
 #include <string>
 
+#include <boost/container/flat_set.hpp>
+#include <boost/container/small_vector.hpp>
+
 #include "core/api/ids.h"
 #include "object_model/interfaces.h"
 
@@ -15,8 +18,9 @@ struct i_node1_t;
 struct i_plug1_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_plug1_t;
 
-    // Source nodes, ordered by address; the set holds one reference on each.
-    using connections_t = std::set<iface::iptr<i_node1_t>>;
+    // Source nodes, ordered by address; the set holds one reference on each. One sorted block with room
+    // for one source inside the plug, which the update walk reads with the plug.
+    using connections_t = boost::container::small_flat_set<iface::iptr<i_node1_t>, 1>;
 
     virtual const std::string& name() const = 0;
     virtual void set_name(const std::string& name) = 0;

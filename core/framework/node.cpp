@@ -6,8 +6,6 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include <boost/container/small_vector.hpp>
-
 #include "core/framework/core.h"
 
 namespace quorvel {
@@ -59,6 +57,75 @@ iptr<i_plug1_t> read_plug(const iptr<iface::i_serializer_t>& serializer, const c
         throw std::runtime_error(std::string("node body: an entry of the ") + where + " is not a plug");
     return plug;
 }
+
+// A node whose dependents the invalidation walk is telling.
+struct invalidation_frame_t {
+    node_imp_t* node;
+    // The plug through which the change reached the node, marked changed once the node is done; null
+    // for the node that the walk began at.
+    plug_imp_t* through;
+    // Where the node stands among its dependents: the next position, and the dependent told last.
+    std::size_t next;
+    i_plug1_t* last;
+    // Class calls made by every walk so far when the frame last looked at its dependents: after
+    // another one the set may have changed, and the next dependent is found again after `last`.
+    std::uint64_t class_calls;
+    // The node and `through` carry a reference of the walk's while class code may release them.
+    bool held;
+};
+
+// A node whose changed plugs the update walk is bringing up to date.
+struct update_frame_t {
+    node_imp_t* node;
+    i_node1_t::update_context_t context;
+    // The plug map entry being handled and, once its sources are being updated, the next of them.
+    std::size_t plug;
+    std::size_t source;
+    bool in_sources;
+};
+
+// The walks' stacks on this thread: a walk started from class code called by another walk stacks its
+// frames above those of the walk that called it and leaves them as they were.
+struct walk_stacks_t {
+    std::vector<invalidation_frame_t> invalidation;
+    std::vector<update_frame_t> update;
+    std::uint64_t class_calls = 0;
+    // The breadth-first pass (which calls no class code, so never runs twice at once): the nodes
+    // whose dependents are still to be told, the edges being looked at, and what it changed.
+    std::vector<node_imp_t*> pending;
+    std::vector<i_plug1_t*> edges;
+    std::vector<node_imp_t*> dirtied;
+    std::vector<plug_imp_t*> marked;
+};
+
+walk_stacks_t& walk_stacks()
+{
+    thread_local walk_stacks_t stacks;
+    return stacks;
+}
+
+// The source whose update the innermost update walk on this thread is calling now. A node base that is
+// that source and whose class leaves `update` to the base puts itself on the walk's stack instead of
+// recursing; every update clears it on entry, so any other call runs as a walk of its own.
+thread_local const i_node1_t* called_by_walk = nullptr;
+
+// Asks for `lines` cache lines from the one holding `p` on, ahead of their use; reads nothing.
+void prefetch(const void* p, int lines)
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
+    for (int line = 0; line < lines; ++line)
+        __builtin_prefetch(reinterpret_cast<const void*>(first + 64 * static_cast<std::uintptr_t>(line)));
+}
+
+// What the walks read of a plug or node lies in its first line or two from the interface pointer:
+// the invalidation reads a plug's type, flag and owner and a node's flags and dependents (the first
+// line), the update a node's plug map and a plug's connections as well (the second).
+constexpr int invalidation_lines = 1;
+constexpr int update_lines = 2;
+
+// Edges looked at together by the breadth-first pass: enough plugs and owners asked for at once to
+// keep the memory busy, few enough that they are still in the cache when they are read.
+constexpr std::size_t edge_batch = 64;
 
 } // namespace
 
@@ -194,16 +261,160 @@ void node_imp_t::invalidate()
     if (dirty_)
         return;
     dirty_ = true;
-    if (dependents_.empty())
-        return;
-    // This node, each plug and its owner are held through the call. The next dependent is looked up
-    // again after every call: a hook downstream may connect or disconnect and so change this set.
-    const iptr<i_node1_t> keep(self());
-    for (auto next = dependents_.begin(); next != dependents_.end();) {
-        const iptr<i_plug1_t> plug(*next);
-        if (const iptr<i_node1_t> owner = plug->owner())
-            owner->input_changed(plug, keep);
-        next = dependents_.upper_bound(plug.get());
+    if (!dependents_.empty() && !spread_change())
+        pass_change_on();
+}
+
+// Passes the change of this node (just marked dirty) on breadth first, many edges at a time, while
+// every owner reached leaves invalidation to the node base. Nothing then sees the order in which
+// nodes are marked, and the marks are those of the depth-first walk: every owner reached from a node
+// marked here through a plug that had not passed a change on is marked dirty, and every dependent
+// plug of such a node that has an owner is marked changed. At the first owner whose class has its
+// own say, or a dependent that is no plug of this core, every mark is taken back and false returned,
+// for the depth-first walk to run with the class code in its order.
+bool node_imp_t::spread_change()
+{
+    walk_stacks_t& walks = walk_stacks();
+    std::vector<node_imp_t*>& pending = walks.pending;
+    std::vector<i_plug1_t*>& edges = walks.edges;
+    std::vector<node_imp_t*>& dirtied = walks.dirtied;
+    std::vector<plug_imp_t*>& marked = walks.marked;
+    pending.assign(1, this);
+    dirtied.clear();
+    marked.clear();
+    std::size_t next_node = 0, next_dependent = 0;
+    while (next_node < pending.size()) {
+        // the next batch of edges, in the order of the nodes and of their dependents
+        edges.clear();
+        while (next_node < pending.size() && edges.size() < edge_batch) {
+            const dependents_t& dependents = pending[next_node]->dependents_;
+            for (; next_dependent < dependents.size() && edges.size() < edge_batch; ++next_dependent) {
+                i_plug1_t* dependent = *dependents.nth(next_dependent);
+                prefetch(dependent, invalidation_lines);
+                edges.push_back(dependent);
+            }
+            if (next_dependent == dependents.size()) {
+                ++next_node;
+                next_dependent = 0;
+            }
+        }
+        for (i_plug1_t* dependent : edges) {
+            const plug_imp_t* plug = plug_imp_of(dependent);
+            if (!plug)
+                return take_back_marks();
+            if (const node_imp_t* owner = plug->owner_node())
+                prefetch(owner, invalidation_lines);
+        }
+        for (i_plug1_t* dependent : edges) {
+            plug_imp_t* plug = plug_imp_of(dependent);
+            node_imp_t* owner = plug->owner_node();
+            if (!owner)
+                continue;
+            if (!(owner->base_steps_ & base_invalidation))
+                return take_back_marks();
+            if (plug->is_changed())
+                continue;
+            if (!owner->dirty_) {
+                owner->dirty_ = true;
+                dirtied.push_back(owner);
+                if (!owner->dependents_.empty())
+                    pending.push_back(owner);
+            }
+            plug->set_changed();
+            marked.push_back(plug);
+        }
+    }
+    return true;
+}
+
+bool node_imp_t::take_back_marks()
+{
+    walk_stacks_t& walks = walk_stacks();
+    for (node_imp_t* node : walks.dirtied)
+        node->dirty_ = false;
+    for (plug_imp_t* plug : walks.marked)
+        plug->clear_changed();
+    return false;
+}
+
+// Passes the change of this node (just marked dirty) to its dependents, depth first in ascending
+// address order, as `input_changed` of each dependent's owner would. An owner whose class leaves
+// invalidation to the base is handled here; for any other the walk calls `input_changed` itself, with
+// references held, and since that class code may connect or disconnect, every frame finds its next
+// dependent again after the one it told last.
+void node_imp_t::pass_change_on()
+{
+    walk_stacks_t& walks = walk_stacks();
+    std::vector<invalidation_frame_t>& stack = walks.invalidation;
+    const std::size_t base = stack.size();
+    stack.push_back({this, nullptr, 0, nullptr, walks.class_calls, false});
+    try {
+        while (stack.size() > base) {
+            invalidation_frame_t& frame = stack.back();
+            node_imp_t& node = *frame.node;
+            const dependents_t& dependents = node.dependents_;
+            if (frame.class_calls != walks.class_calls) {
+                frame.next = static_cast<std::size_t>(dependents.upper_bound(frame.last) - dependents.begin());
+                frame.class_calls = walks.class_calls;
+            }
+            if (frame.next >= dependents.size()) {
+                const invalidation_frame_t done = frame;
+                stack.pop_back();
+                if (done.through)
+                    done.through->set_changed();
+                if (done.held) {
+                    done.node->release();
+                    if (done.through)
+                        done.through->release();
+                }
+                continue;
+            }
+            i_plug1_t* dependent = *dependents.nth(frame.next);
+            frame.last = dependent;
+            ++frame.next;
+            plug_imp_t* plug = plug_imp_of(dependent);
+            node_imp_t* owner = plug ? plug->owner_node() : nullptr;
+            if (plug && !owner)
+                continue;
+            if (owner && (owner->base_steps_ & base_invalidation)) {
+                // input_changed of the base: nothing when the plug has passed a change on already,
+                // else invalidate the owner (depth first) and mark the plug once that is done
+                if (plug->is_changed())
+                    continue;
+                if (owner->dirty_ || owner->dependents_.empty()) {
+                    owner->dirty_ = true;
+                    plug->set_changed();
+                    continue;
+                }
+                owner->dirty_ = true;
+                stack.push_back({owner, plug, 0, nullptr, walks.class_calls, false});
+                continue;
+            }
+            // class code: every node and plug the walk stands in is held through the call, as the
+            // recursive walk held them
+            for (std::size_t i = base; i < stack.size(); ++i)
+                if (!stack[i].held) {
+                    stack[i].node->add_ref();
+                    if (stack[i].through)
+                        stack[i].through->add_ref();
+                    stack[i].held = true;
+                }
+            ++walks.class_calls;
+            const iptr<i_plug1_t> held_plug(dependent);
+            if (const iptr<i_node1_t> held_owner = held_plug->owner())
+                held_owner->input_changed(held_plug, iptr<i_node1_t>(&node));
+        }
+    } catch (...) {
+        while (stack.size() > base) {
+            const invalidation_frame_t left = stack.back();
+            stack.pop_back();
+            if (left.held) {
+                left.node->release();
+                if (left.through)
+                    left.through->release();
+            }
+        }
+        throw;
     }
 }
 
@@ -217,14 +428,15 @@ bool node_imp_t::is_downstream(const i_node1_t* node) const
         const i_node1_t* current = pending.back();
         pending.pop_back();
         for (i_plug1_t* plug : current->dependents()) {
-            iptr<i_node1_t> owner = plug->owner();
+            // the graph keeps every owner alive while nothing runs but this walk
+            const plug_imp_t* own = plug_imp_of(plug);
+            const i_node1_t* owner = own ? own->owner_node() : plug->owner().get();
             if (!owner)
                 continue;
-            if (owner.get() == node)
+            if (owner == node)
                 return true;
-            // the graph keeps the owner alive while nothing runs but this walk
-            if (seen.insert(owner.get()).second)
-                pending.push_back(owner.get());
+            if (seen.insert(owner).second)
+                pending.push_back(owner);
         }
     }
     return false;
@@ -286,29 +498,95 @@ void node_imp_t::connect_default_source(const iptr<i_plug1_t>& plug, update_cont
 
 void node_imp_t::update(update_context_t context, bool forced)
 {
+    const bool walked = called_by_walk == self();
+    called_by_walk = nullptr;
     if (!forced && !dirty_)
         return;
     if (updating_)
         throw std::runtime_error("the node graph holds a cycle: an update came back to a node it is updating");
+    if (walked && (base_steps_ & base_update))
+        begin_walked_update(context);
+    else
+        walk_update(context);
+}
+
+// Starts this node's update and leaves it on the update stack for the walk that owns the top of it.
+void node_imp_t::begin_walked_update(update_context_t context)
+{
     on_update_begin(context, true);
-    {
-        updating_ = true;
-        struct reset_t {
-            bool& flag;
-            ~reset_t() { flag = false; }
-        } reset{updating_};
-        for (const auto& entry : plug_map_) {
-            const iptr<i_plug1_t>& plug = entry.second;
+    updating_ = true;
+    walk_stacks().update.push_back({this, context, 0, 0, false});
+    // its plugs, read next; and the plugs that take it as a source, whose owners a depth-first walk
+    // tends to reach soon after (through the other sources of the nodes it came from)
+    for (const auto& entry : plug_map_)
+        prefetch(entry.second.get(), update_lines);
+    for (i_plug1_t* dependent : dependents_)
+        prefetch(dependent, update_lines);
+}
+
+// Updates this node, first the sources of its changed plugs, depth first in plug order and then in
+// the order of each plug's connections; every source leaves its own update to this walk (see
+// `called_by_walk`), so the walk goes as deep as the graph without recursing.
+void node_imp_t::walk_update(update_context_t context)
+{
+    std::vector<update_frame_t>& stack = walk_stacks().update;
+    const std::size_t base = stack.size();
+    begin_walked_update(context);
+    try {
+        while (stack.size() > base) {
+            if (!step_update())
+                continue;
+            const update_frame_t done = stack.back();
+            stack.pop_back();
+            done.node->end_update(done.context);
+        }
+    } catch (...) {
+        called_by_walk = nullptr;
+        for (std::size_t i = stack.size(); i > base; --i)
+            stack[i - 1].node->updating_ = false;
+        stack.resize(base);
+        throw;
+    }
+}
+
+bool node_imp_t::step_update()
+{
+    // Class code called from here may run walks of its own, which grow the stack and so move it: the
+    // frame is found again after every call.
+    std::vector<update_frame_t>& stack = walk_stacks().update;
+    const std::size_t at = stack.size() - 1;
+    node_imp_t& node = *stack[at].node;
+    const update_context_t context = stack[at].context;
+    for (; stack[at].plug < node.plug_map_.size(); ++stack[at].plug, stack[at].in_sources = false) {
+        const iptr<i_plug1_t>& plug = node.plug_map_.nth(stack[at].plug)->second;
+        if (!stack[at].in_sources) {
             if (!plug->is_changed())
                 continue;
             if (plug->connections().empty())
-                connect_default_source(plug, context);
+                node.connect_default_source(plug, context);
+            stack[at].in_sources = true;
+            stack[at].source = 0;
             for (const auto& source : plug->connections())
-                source->update(context, false);
-            on_plug_update(plug, context);
-            plug->clear_changed();
+                prefetch(source.get(), update_lines);
         }
+        while (stack[at].source < plug->connections().size()) {
+            i_node1_t* source = plug->connections().nth(stack[at].source)->get();
+            ++stack[at].source;
+            called_by_walk = source;
+            source->update(context, false);
+            called_by_walk = nullptr;
+            if (stack.size() > at + 1)
+                return false;
+        }
+        node.on_plug_update(plug, context);
+        plug->clear_changed();
     }
+    return true;
+}
+
+void node_imp_t::end_update(update_context_t context)
+{
+    updating_ = false;
     dirty_ = false;
     on_update(context);
     // An observer may add or remove observers, itself included, while it runs.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,17 @@ protected:
     // entered in the other.
     void complete_plugs(const node_class_data_t& data);
 
+    // Which overridable steps of the walks a node's class leaves to this base (`base_step_t` bits), so
+    // that a walk may take them itself instead of calling into the class. None until node_t has seen
+    // the complete object; a node that states none is walked through its virtual operations.
+    enum base_step_t : std::uint8_t {
+        // invalidate, input_changed and on_input_changed are the base's
+        base_invalidation = 1,
+        // update is the base's
+        base_update = 2,
+    };
+    void set_base_steps(std::uint8_t steps) { base_steps_ = steps; }
+
 private:
     void check_own_plug(const iface::iptr<api::i_plug1_t>& plug, const char* operation) const;
     bool is_downstream(const api::i_node1_t* node) const;
@@ -152,18 +164,68 @@ private:
     void take_plug(plug_map_t& map, std::int32_t index, const iface::iptr<api::i_plug1_t>& plug);
     void let_plugs_go();
     api::i_node1_t* self() { return this; }
+    // The walks. Both keep their place on a stack of their own per thread, reused from call to call,
+    // and hold no references while only the node base runs: an edit of the graph is bracketed and its
+    // engines paused, so nothing but a class's code, called from the walk, can change or release a
+    // node or plug on the way. Where class code runs, the invalidation walk holds every node and plug
+    // it stands in, as the recursive walk would.
+    bool spread_change();
+    bool take_back_marks();
+    void pass_change_on();
+    void walk_update(update_context_t context);
+    void begin_walked_update(update_context_t context);
+    // One step of the update walk for the node on top of the update stack: false when a source was
+    // put above it, to be updated first.
+    static bool step_update();
+    void end_update(update_context_t context);
 
     // What the update and invalidation walks read comes first, to share cache lines.
     bool dirty_ = true;
     // Set while the sources of changed plugs are updated: reaching the node again then means a cycle.
     bool updating_ = false;
-    plug_map_t plug_map_;
+    std::uint8_t base_steps_ = 0;
     dependents_t dependents_;
+    plug_map_t plug_map_;
     std::map<std::int32_t, observer_t> observers_;
     plug_map_t plug_table_;
     const iface::any_map* metadata_;
     iface::i_unknown_t* identity_;
 };
+
+namespace node_steps {
+
+// Whether `Class` takes the operation from the node base itself: `&Class::f` then names the base's
+// member. An override anywhere between them, an overload or a member that cannot be named from
+// outside all count as the class's own.
+template <class Class, class = void>
+struct invalidate_is_base : std::false_type {};
+template <class Class>
+struct invalidate_is_base<
+    Class, std::enable_if_t<std::is_same<decltype(&Class::invalidate), decltype(&node_imp_t::invalidate)>::value>>
+    : std::true_type {};
+
+template <class Class, class = void>
+struct input_changed_is_base : std::false_type {};
+template <class Class>
+struct input_changed_is_base<Class, std::enable_if_t<std::is_same<decltype(&Class::input_changed),
+                                                                  decltype(&node_imp_t::input_changed)>::value>>
+    : std::true_type {};
+
+template <class Class, class = void>
+struct on_input_changed_is_base : std::false_type {};
+template <class Class>
+struct on_input_changed_is_base<
+    Class, std::enable_if_t<std::is_same<decltype(&Class::on_input_changed),
+                                         decltype(&node_imp_t::on_input_changed)>::value>> : std::true_type {};
+
+template <class Class, class = void>
+struct update_is_base : std::false_type {};
+template <class Class>
+struct update_is_base<Class,
+                      std::enable_if_t<std::is_same<decltype(&Class::update), decltype(&node_imp_t::update)>::value>>
+    : std::true_type {};
+
+} // namespace node_steps
 
 // The inner object of a node class: its interfaces in order, the node base and i_serializable_t, with
 // i_unknown_t forwarded to the controlling object. `Class` derives from it and supplies
@@ -223,6 +285,7 @@ public:
     }
     void deserialize(const iface::iptr<iface::i_serializer_t>& serializer) override
     {
+        note_base_steps();
         std::uint32_t version = 0;
         read_node_versioned(*this, serializer, version);
         static_cast<Class*>(this)->read_fields(serializer, version);
@@ -230,12 +293,30 @@ public:
     }
 
     // Run once by the create functions, never when the node is made to be read.
-    void set_up_plugs() { node_imp_t::set_up_plugs(Class::class_data()); }
+    void set_up_plugs()
+    {
+        note_base_steps();
+        node_imp_t::set_up_plugs(Class::class_data());
+    }
 
     void write_fields(const iface::iptr<iface::i_serializer_t>&) {}
     void read_fields(const iface::iptr<iface::i_serializer_t>&, std::uint32_t) {}
 
 private:
+    // Run once the object is complete: what `Class` states holds only when no class derives from it.
+    void note_base_steps()
+    {
+        using namespace node_steps;
+        std::uint8_t steps = 0;
+        if (invalidate_is_base<Class>::value && input_changed_is_base<Class>::value &&
+            on_input_changed_is_base<Class>::value)
+            steps |= base_invalidation;
+        if (update_is_base<Class>::value)
+            steps |= base_update;
+        if (typeid(*this) == typeid(Class))
+            set_base_steps(steps);
+    }
+
     iface::i_unknown_t* controller_;
 };
 

@@ -1,6 +1,8 @@
 // The node base's invalidation and update walks on a graph of 100,000 nodes made of diamonds: one source
-// at the top changes and the bottom updates.
+// at the top changes and the bottom updates; both walks together and each alone, and the graph's memory.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <vector>
 
@@ -97,7 +99,9 @@ constexpr int graph_layers = 1000;
 
 void ChangeAtTheTopUpdateTheBottom(benchmark::State& state)
 {
+    const std::size_t heap_before = mallinfo2().uordblks;
     diamond_graph_t graph(graph_width, static_cast<int>(state.range(0)));
+    const std::size_t heap_after = mallinfo2().uordblks;
     graph.bottom->update(nullptr, false);
     std::int64_t visits = 0;
     for (auto _ : state) {
@@ -108,10 +112,43 @@ void ChangeAtTheTopUpdateTheBottom(benchmark::State& state)
     }
     state.SetItemsProcessed(visits);
     state.counters["nodes"] = static_cast<double>(graph.nodes.size());
+    // heap held by the graph (nodes, plugs, their sets), per node
+    state.counters["bytes_per_node"] =
+        static_cast<double>(heap_after - heap_before) / static_cast<double>(graph.nodes.size());
     state.counters["visits_per_change"] = static_cast<double>(visits) / static_cast<double>(state.iterations());
 }
 // 100,000 nodes, and for comparison 1,000 nodes whose graph stays in the processor's caches.
 BENCHMARK(ChangeAtTheTopUpdateTheBottom)->Arg(graph_layers)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Runs `step` with the timer paused unless `timed`.
+template <class Step>
+void run_step(benchmark::State& state, bool timed, Step step)
+{
+    if (!timed)
+        state.PauseTiming();
+    step();
+    if (!timed)
+        state.ResumeTiming();
+}
+
+// Each walk alone: the same change, with the other walk run while the timer is paused.
+void OneWalk(benchmark::State& state, bool timing_update)
+{
+    diamond_graph_t graph(graph_width, static_cast<int>(state.range(0)));
+    graph.bottom->update(nullptr, false);
+    std::int64_t visits = 0;
+    for (auto _ : state) {
+        run_step(state, !timing_update, [&] { graph.top->invalidate(); });
+        run_step(state, timing_update, [&] {
+            const std::int64_t before = updates_run;
+            graph.bottom->update(nullptr, false);
+            visits += updates_run - before;
+        });
+    }
+    state.SetItemsProcessed(visits);
+}
+BENCHMARK_CAPTURE(OneWalk, invalidation, false)->Arg(graph_layers)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OneWalk, update, true)->Arg(graph_layers)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Building the graph: every connection runs the interface and cycle checks.
 void BuildTheGraph(benchmark::State& state)

@@ -156,7 +156,7 @@ const iface::any_map& plug_t::class_info()
     return info;
 }
 
-plug_imp_t* plug_imp_of(api::i_plug1_t* plug) { return dynamic_cast<plug_imp_t*>(plug); }
+plug_imp_t* plug_imp_by_cast(api::i_plug1_t* plug) { return dynamic_cast<plug_imp_t*>(plug); }
 
 QUORVEL_NODE_CLASS(api::clsids::plug, &iface::create_default<plug_t>, &iface::deserialize_object<plug_t>,
                    &plug_t::class_info);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "core/api/plug.h"
 #include "core/framework/core_object.h"
@@ -16,7 +17,7 @@ using namespace iface::literals;
 // The plug type id that every plug of the render core carries.
 constexpr iface::guid_t plug_type_id = "{69E081A6-D654-4336-817E-4433BF505C5D}"_guid;
 
-class plug_imp_t : public iface::inner_t<api::i_plug1_t, iface::i_serializable_t> {
+class plug_imp_t final : public iface::inner_t<api::i_plug1_t, iface::i_serializable_t> {
 public:
     // Version of the plug body written here (1.0.2); 1.0.1 added the type id, 1.0.2 the changed flag.
     static constexpr std::uint32_t body_version = 0x00010002;
@@ -88,7 +89,17 @@ public:
     static const iface::any_map& class_info();
 };
 
-// The plug behind an interface pointer, or null when it is some other object.
-plug_imp_t* plug_imp_of(api::i_plug1_t* plug);
+// The plug behind an interface pointer, found through the classes' type information (a plug whose type
+// another library describes again); null when it is some other object.
+plug_imp_t* plug_imp_by_cast(api::i_plug1_t* plug);
+
+// The plug behind an interface pointer, or null when it is some other object. The node walks ask this
+// for every edge, so a plug of this core is known by its type alone, without a cast through the classes.
+inline plug_imp_t* plug_imp_of(api::i_plug1_t* plug)
+{
+    if (plug && &typeid(*plug) == &typeid(plug_imp_t))
+        return static_cast<plug_imp_t*>(plug);
+    return plug_imp_by_cast(plug);
+}
 
 } // namespace quorvel
