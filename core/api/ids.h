@@ -140,7 +140,7 @@ constexpr iface::guid_t i_lpe_output_t = "{744C5DD7-A4A6-403A-BBF9-CFFE6666340D}
 constexpr iface::guid_t i_output_image_t = "{AFBACAE7-041D-4E81-8F78-0B6F3055DC3F}"_guid;
 constexpr iface::guid_t i_output_image_region_t = "{ED5E5777-284C-40EC-9F5A-36BC9C3F8DD2}"_guid;
 constexpr iface::guid_t i_output_list_t = "{CADEF733-BEE1-4C5F-A01A-3D0DF2B80D0B}"_guid;
-constexpr iface::guid_t i_deprecated_t = "{16654F63-4359-4968-9431-73BCCA564594}"_guid; // marker of the deprecated classes (Part 2.103)
+constexpr iface::guid_t i_deprecated_t = "{16654F63-4359-4968-9431-73BCCA564594}"_guid; // marker of the deprecated classes
 constexpr iface::guid_t i_imaging_t = "{1806F54E-F5B1-4778-9F96-3C837FF68417}"_guid; // marker of the seven imaging classes that produce images
 } // namespace iids
 
