@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "core/framework/lanes.h"
-#include "core/scene/vector.h"
+#include "core/framework/vector.h"
 #include "core/values/float.h"
 
 namespace quorvel {

@@ -6,7 +6,7 @@
 
 #include "core/framework/ids.h"
 #include "core/framework/spectral.h"
-#include "core/scene/ray.h"
+#include "core/framework/ray.h"
 #include "object_model/unknown.h"
 
 namespace quorvel {

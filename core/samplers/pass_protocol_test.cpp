@@ -12,7 +12,7 @@
 #include "core/cameras/film_testing.h"
 #include "core/cameras/filter_testing.h"
 #include "core/samplers/sampler_testing.h"
-#include "core/scene/ray.h"
+#include "core/framework/ray.h"
 
 namespace quorvel {
 namespace {

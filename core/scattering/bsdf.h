@@ -10,7 +10,7 @@
 #include "core/framework/memory_pool.h"
 #include "core/framework/spectral.h"
 #include "core/scattering/label.h"
-#include "core/scene/vector.h"
+#include "core/framework/vector.h"
 #include "object_model/sml.h"
 
 namespace quorvel {

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/scene/ray.h"
-#include "core/scene/vector.h"
+#include "core/framework/ray.h"
+#include "core/values/transform.h"
+#include "core/framework/vector.h"
 #include "object_model/unknown.h"
 
 namespace quorvel {

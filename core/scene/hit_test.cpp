@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scene/bounds.h"
+#include "core/framework/bounds.h"
+#include "core/values/transform.h"
 
 namespace quorvel {
 namespace {

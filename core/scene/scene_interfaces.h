@@ -13,9 +13,9 @@
 #include <embree3/rtcore.h>
 
 #include "core/framework/ids.h"
-#include "core/scene/bounds.h"
+#include "core/framework/bounds.h"
 #include "core/scene/hit.h"
-#include "core/scene/ray.h"
+#include "core/framework/ray.h"
 
 namespace quorvel {
 

@@ -11,7 +11,7 @@
 #include "core/framework/core_object.h"
 #include "core/framework/embree_device.h"
 #include "core/framework/node.h"
-#include "core/scene/bounds.h"
+#include "core/framework/bounds.h"
 #include "core/scene/scene_interfaces.h"
 
 namespace quorvel {

@@ -10,7 +10,7 @@
 #include "core/api/transform.h"
 #include "core/framework/class_table.h"
 #include "core/framework/node.h"
-#include "core/scene/vector.h"
+#include "core/framework/vector.h"
 #include "core/values/mapping.h"
 #include "core/values/transform.h"
 #include "core/values/transform_node.h"

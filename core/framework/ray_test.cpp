@@ -1,5 +1,5 @@
 // Rays: the reciprocal and normalisation rules, and rays carried into object space.
-#include "core/scene/ray.h"
+#include "core/framework/ray.h"
 
 #include <cfloat>
 #include <cmath>

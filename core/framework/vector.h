@@ -8,7 +8,7 @@
 
 #include <xmmintrin.h>
 
-#include "core/values/transform.h"
+#include "core/framework/vector_types.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/scene/vector.h"
+#include "core/framework/vector.h"
 
 namespace quorvel {
 

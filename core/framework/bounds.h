@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/scene/vector.h"
+#include "core/framework/vector.h"
 
 namespace quorvel {
 
