@@ -10,7 +10,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 fuzz_seconds="${QUORVEL_FUZZ_SECONDS:-20}"
 
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF \
+  -DQUORVEL_CORE_BUILDS="avx;sse42" >/dev/null
 cmake --build build-asan -j "$jobs"
 # the full log stays in build-asan; only its summary, or the failures, are shown
 if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

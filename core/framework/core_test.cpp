@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,9 +128,25 @@ using create_t = void (*)(iface::iptr<api::i_quorvel_t>*);
 
 } // namespace
 
+// The builds this tree makes, as configured ("avx,sse42,sse41,sse3" in a full tree).
+static std::vector<std::string> configured_builds()
+{
+    std::vector<std::string> builds;
+    std::string names = QUORVEL_CORE_BUILD_NAMES;
+    for (size_t start = 0; start <= names.size();) {
+        const size_t end = std::min(names.find(',', start), names.size());
+        if (end > start)
+            builds.push_back("quorvel-" + names.substr(start, end - start));
+        start = end + 1;
+    }
+    return builds;
+}
+
 TEST(SharedLibraries, EachBuildCreatesARoot)
 {
-    for (const char* build : {"quorvel-avx", "quorvel-sse42", "quorvel-sse41", "quorvel-sse3"}) {
+    const auto builds = configured_builds();
+    ASSERT_FALSE(builds.empty());
+    for (const std::string& build : builds) {
         const std::string path = std::string(QUORVEL_BINARY_DIR) + "/bin/" + build + ".so";
         loaded_core_t library(path);
         ASSERT_NE(library.handle, nullptr) << dlerror();
