@@ -6,7 +6,8 @@
 
 namespace quorvel {
 
-class mitchell_filter1_node_imp_t final : public node_t<mitchell_filter1_node_imp_t, mitchell_filter_imp_t> {
+class mitchell_filter_deprecated_node_imp_t final
+    : public node_t<mitchell_filter_deprecated_node_imp_t, mitchell_filter_imp_t> {
 public:
     using node_t::node_t;
     static const node_class_data_t& class_data();
@@ -34,10 +35,11 @@ private:
     const i_float_t* c_source_ = nullptr;
 };
 
-// `mitchell_filter1_t::create(outer, iid, out)` makes one with its "size", "B" and "C" plugs.
-class mitchell_filter1_t final : public filter_object_t<mitchell_filter1_t, mitchell_filter1_node_imp_t> {
+// `mitchell_filter_deprecated_t::create(outer, iid, out)` makes one with its "size", "B" and "C" plugs.
+class mitchell_filter_deprecated_t final
+    : public filter_object_t<mitchell_filter_deprecated_t, mitchell_filter_deprecated_node_imp_t> {
 public:
-    using mitchell_filter1_imp_t = mitchell_filter1_node_imp_t;
+    using mitchell_filter_deprecated_imp_t = mitchell_filter_deprecated_node_imp_t;
     using filter_object_t::filter_object_t;
 };
 

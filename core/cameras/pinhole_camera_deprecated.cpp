@@ -1,13 +1,13 @@
 // The deprecated pinhole camera: its plugs, its transform fallback, class data and registration. Reading
 // a stored body that lacks the "label" plug adds it, connected to an empty String (the node base completes
 // every declared plug that a body lacks).
-#include "core/cameras/pinhole_camera1.h"
+#include "core/cameras/pinhole_camera_deprecated.h"
 
 #include "core/framework/node_class.h"
 
 namespace quorvel {
 
-const std::vector<pinhole_input_t>& pinhole_camera1_imp_t::inputs()
+const std::vector<pinhole_input_t>& pinhole_camera_deprecated_imp_t::inputs()
 {
     static const std::vector<pinhole_input_t> seven{pinhole_input_t::fov,         pinhole_input_t::aspect_ratio,
                                                     pinhole_input_t::lens_radius, pinhole_input_t::focal_distance,
@@ -16,7 +16,7 @@ const std::vector<pinhole_input_t>& pinhole_camera1_imp_t::inputs()
     return seven;
 }
 
-void pinhole_camera1_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context)
+void pinhole_camera_deprecated_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context)
 {
     pinhole_camera_base_imp_t::on_plug_update(plug, context);
     const pinhole_input_t* input = input_at(plug->index());
@@ -30,13 +30,13 @@ void pinhole_camera1_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& pl
     sources_.transform = iface::query<i_transform_t>(private_transform_).get();
 }
 
-const node_class_data_t& pinhole_camera1_imp_t::class_data()
+const node_class_data_t& pinhole_camera_deprecated_imp_t::class_data()
 {
     static const node_class_data_t data(
-        describe_pinhole_camera(clsids::PinholeCamera1, answered_interfaces(), inputs()));
+        describe_pinhole_camera(clsids::PinholeCamera_Deprecated, answered_interfaces(), inputs()));
     return data;
 }
 
-QUORVEL_NODE_CLASS(node_class_of<pinhole_camera1_t>());
+QUORVEL_NODE_CLASS(node_class_of<pinhole_camera_deprecated_t>());
 
 } // namespace quorvel

@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-class pinhole_camera1_imp_t final : public pinhole_camera_base_imp_t<pinhole_camera1_imp_t> {
+class pinhole_camera_deprecated_imp_t final : public pinhole_camera_base_imp_t<pinhole_camera_deprecated_imp_t> {
 public:
     using pinhole_camera_base_imp_t::pinhole_camera_base_imp_t;
     static const node_class_data_t& class_data();
@@ -25,9 +25,9 @@ private:
     iface::iptr<api::i_node1_t> private_transform_;
 };
 
-class pinhole_camera1_t final : public node_object_t<pinhole_camera1_imp_t> {
+class pinhole_camera_deprecated_t final : public node_object_t<pinhole_camera_deprecated_imp_t> {
 public:
-    using pinhole_camera1_imp_t = quorvel::pinhole_camera1_imp_t;
+    using pinhole_camera_deprecated_imp_t = quorvel::pinhole_camera_deprecated_imp_t;
     using node_object_t::node_object_t;
 };
 

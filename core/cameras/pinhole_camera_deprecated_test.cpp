@@ -7,7 +7,7 @@
 
 #include "core/cameras/camera_testing.h"
 #include "core/cameras/pinhole_camera.h"
-#include "core/cameras/pinhole_camera1.h"
+#include "core/cameras/pinhole_camera_deprecated.h"
 
 namespace quorvel {
 namespace {
@@ -15,9 +15,9 @@ namespace {
 using namespace camera_testing;
 using iface::iptr;
 
-const pinhole_camera1_imp_t& imp_of(const iptr<api::i_node1_t>& node)
+const pinhole_camera_deprecated_imp_t& imp_of(const iptr<api::i_node1_t>& node)
 {
-    return static_cast<pinhole_camera1_t*>(iface::identity(node).get())->imp();
+    return static_cast<pinhole_camera_deprecated_t*>(iface::identity(node).get())->imp();
 }
 
 void expect_same_rays(const iptr<api::i_node1_t>& a, const iptr<api::i_node1_t>& b)
@@ -33,7 +33,7 @@ void expect_same_rays(const iptr<api::i_node1_t>& a, const iptr<api::i_node1_t>&
     }
 }
 
-TEST(PinholeCamera1, RendersAndFramesLikeThePinholeCameraWithoutShiftOrTilt)
+TEST(PinholeCameraDeprecated, RendersAndFramesLikeThePinholeCameraWithoutShiftOrTilt)
 {
     const plug_values_t values{
         {"fov", 50.0f}, {"aspect_ratio", 1.3f}, {"lens_radius", 0.05f}, {"focal_distance", 3.0f}};
@@ -41,7 +41,7 @@ TEST(PinholeCamera1, RendersAndFramesLikeThePinholeCameraWithoutShiftOrTilt)
     for (const char* plug : {"horizontal_shift", "vertical_shift", "horizontal_tilt", "vertical_tilt"})
         untilted.emplace_back(plug, 0.0f);
     auto look = make_look_at({1, 2, 3, 0}, {-4, 0, 1, 0}, {0, 1, 0, 0});
-    auto deprecated = make_camera(clsids::PinholeCamera1, values);
+    auto deprecated = make_camera(clsids::PinholeCamera_Deprecated, values);
     auto current = make_camera(api::clsids::PinholeCamera, untilted);
     connect_named(deprecated, "transform", look);
     connect_named(current, "transform", look);
@@ -76,9 +76,9 @@ TEST(PinholeCamera1, RendersAndFramesLikeThePinholeCameraWithoutShiftOrTilt)
         EXPECT_EQ(window[0][i], window[1][i]);
 }
 
-TEST(PinholeCamera1, TransformSourceThatIsNoTransformGivesWayToOnePrivateLookAt)
+TEST(PinholeCameraDeprecated, TransformSourceThatIsNoTransformGivesWayToOnePrivateLookAt)
 {
-    auto deprecated = testing::make_node(clsids::PinholeCamera1);
+    auto deprecated = testing::make_node(clsids::PinholeCamera_Deprecated);
     connect_named(deprecated, "transform", make_impostor());
     deprecated->update(nullptr, false);
     const iptr<api::i_node1_t> first = imp_of(deprecated).private_transform();

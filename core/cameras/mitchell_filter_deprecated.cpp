@@ -1,5 +1,5 @@
 // MitchellFilter-Deprecated: its plugs, the guarded B, C and size, and its registration.
-#include "core/cameras/mitchell_filter1.h"
+#include "core/cameras/mitchell_filter_deprecated.h"
 
 #include <cmath>
 
@@ -22,18 +22,18 @@ plug_declaration_t cubic_parameter_declaration(std::int32_t index, const char* n
 
 } // namespace
 
-const iface::any_map* mitchell_filter1_node_imp_t::metadata() const
+const iface::any_map* mitchell_filter_deprecated_node_imp_t::metadata() const
 {
     return &mitchell_filter_node_imp_t::class_data().metadata();
 }
 
-const iface::any_map& mitchell_filter1_node_imp_t::plug_info(const std::string& plug_name) const
+const iface::any_map& mitchell_filter_deprecated_node_imp_t::plug_info(const std::string& plug_name) const
 {
     const auto& all = iface::any_map_get<const iface::any_map&>(*metadata(), "plug_info");
     return iface::any_map_get<const iface::any_map&>(all, plug_name);
 }
 
-void mitchell_filter1_node_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t)
+void mitchell_filter_deprecated_node_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t)
 {
     switch (plug->index()) {
     case 0:
@@ -50,7 +50,7 @@ void mitchell_filter1_node_imp_t::on_plug_update(const iface::iptr<api::i_plug1_
     }
 }
 
-void mitchell_filter1_node_imp_t::on_update(update_context_t)
+void mitchell_filter_deprecated_node_imp_t::on_update(update_context_t)
 {
     sml::float2 size{};
     if (size_source_)
@@ -60,7 +60,7 @@ void mitchell_filter1_node_imp_t::on_update(update_context_t)
               guarded_parameter(c_source_, default_c, max_cubic_parameter));
 }
 
-const node_class_data_t& mitchell_filter1_node_imp_t::class_data()
+const node_class_data_t& mitchell_filter_deprecated_node_imp_t::class_data()
 {
     // no description of its own: the node answers with MitchellFilter's metadata
     static const node_class_data_t data(describe_filter(
@@ -70,6 +70,6 @@ const node_class_data_t& mitchell_filter1_node_imp_t::class_data()
     return data;
 }
 
-QUORVEL_NODE_CLASS(node_class_of<mitchell_filter1_t>());
+QUORVEL_NODE_CLASS(node_class_of<mitchell_filter_deprecated_t>());
 
 } // namespace quorvel
