@@ -13,6 +13,7 @@
 namespace image_io::testing {
 
 using bytes = std::vector<unsigned char>;
+using image_files::testing::read_all;
 using image_files::testing::scratch_folder;
 
 // The text of the stream failure the call raises; "" when it raises none. Other exceptions pass.
