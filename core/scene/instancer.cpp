@@ -85,8 +85,6 @@ affine_matrix_t diagonal_matrix(const vector4_t& s)
     return m;
 }
 
-bool finite(const vector4_t& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 void to_columns(const affine_matrix_t& m, float columns[4][4])
 {
     const vector4_t* source[4] = {&m.x_axis, &m.y_axis, &m.z_axis, &m.origin};
@@ -128,10 +126,8 @@ struct instancer_imp_t::ground_t {
         const float top = box.maximum.y + 1e-3f * (1.0f + std::fabs(box.maximum.y) + (box.maximum.y - box.minimum.y));
         const vector4_t origin{x, top, z, 0.0f};
         const vector4_t direction{0.0f, -1.0f, 0.0f, 0.0f};
-        // a ray from a non-finite origin (a ground without a placed instance, a copy placed at infinity)
-        // meets nothing and is never handed to Embree
-        if (!finite(origin))
-            return false;
+        // a ray from beyond Embree's range (a ground without a placed instance, a copy placed at infinity
+        // or very far) meets nothing: the adapter answers it as a miss
         const float o[3] = {origin.x, origin.y, origin.z};
         const float d[3] = {direction.x, direction.y, direction.z};
         const embree::query_hit_t found = scene.intersect(o, d, 0.0f, INFINITY);
@@ -254,7 +250,8 @@ void instancer_imp_t::on_update(api::i_node1_t::update_context_t)
                 continue;
             float columns[4][4];
             to_columns(instance->transform(), columns);
-            ground->scene.add_instance(instance->embree_scene(), columns);
+            if (ground->scene.add_instance(instance->embree_scene(), columns) == embree::invalid_id)
+                continue;
             ground->box.extend(instance->bounds());
             ground->instances.push_back(iface::query<i_instance_t>(instance).get());
         }
