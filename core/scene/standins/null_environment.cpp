@@ -74,4 +74,6 @@ bool make_null_environment_node(const iface::iptr<iface::i_unknown_t>& outer, co
     return create_node<null_environment_t>(outer, iid, out);
 }
 
+QUORVEL_NODE_CLASS(node_class_of<null_environment_t>());
+
 } // namespace quorvel::standins

@@ -1,7 +1,8 @@
 // Stand-in for the null environment until the lights are built: the scene's default environment, which
 // emits nothing. As an instance it is an environment (flags 4, not emissive) whose fill points a hit at
 // its own record; its emission operations answer "no light" and make no light scattering function (the
-// real one makes a zero one, and draws light points on the environment sphere). Not registered.
+// real one makes a zero one, and draws light points on the environment sphere). Registered under the
+// real class's id, whose stored body (the node body alone) it already writes and reads.
 #pragma once
 
 #include <vector>
