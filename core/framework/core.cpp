@@ -23,20 +23,33 @@ core_t& core()
 
 void core_t::init()
 {
+    if (initialisations_ > 0) {
+        ++initialisations_;
+        return;
+    }
     embree::init_device();
-    openvdb::initialize();
-    default_threads_ = std::max(1, tbb::info::default_concurrency());
+    try {
+        openvdb::initialize();
+        default_threads_ = std::max(1, tbb::info::default_concurrency());
 
-    preview_manager_ = make_preview_manager(std::max<std::int64_t>(1, default_threads_ / 4));
+        preview_manager_ = make_preview_manager(std::max<std::int64_t>(1, default_threads_ / 4));
 
-    iface::iptr<iface::i_object_factory_t> factory;
-    if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))
-        throw std::runtime_error("the class registry could not be made");
-    object_factory_ = factory;
+        iface::iptr<iface::i_object_factory_t> factory;
+        if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))
+            throw std::runtime_error("the class registry could not be made");
+        object_factory_ = factory;
+    } catch (...) {
+        preview_manager_.reset();
+        embree::release_device();
+        throw;
+    }
+    initialisations_ = 1;
 }
 
 void core_t::exit()
 {
+    if (initialisations_ == 0 || --initialisations_ > 0)
+        return;
     preview_manager_.reset();
     legacy_block_pool::clear();
     embree::release_device();

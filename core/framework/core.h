@@ -13,10 +13,12 @@ namespace quorvel {
 
 class core_t {
 public:
-    // Initialises Embree, OpenVDB and the task scheduler's thread count, makes the preview manager
-    // and the class registry. Runs at every creation of an engine root.
+    // Counted: the first of several open initialisations sets up Embree, OpenVDB and the task scheduler's
+    // thread count and makes the preview manager and the class registry; later ones share them. Runs at
+    // every creation of an engine root.
     void init();
-    // Releases the preview manager, empties the legacy block pool and shuts Embree down.
+    // Closes one initialisation; the last releases the preview manager, empties the legacy block pool and
+    // shuts Embree down, so that releasing one engine root leaves every other root working.
     void exit();
 
     void add_engine(i_engine_t* engine) { engines_.insert(engine); }
@@ -36,6 +38,8 @@ private:
     iface::iptr<iface::i_object_factory_t> object_factory_;
     std::atomic<std::int64_t> edit_depth_{0};
     int default_threads_ = 1;
+    // open initialisations; roots are made and released on the thread that edits the graph
+    std::int64_t initialisations_ = 0;
 };
 
 // The one engine core of the process.

@@ -1,6 +1,7 @@
 // Embree device, scenes, geometry and queries.
 #include "core/framework/embree_device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -12,7 +13,10 @@ namespace quorvel::embree {
 
 namespace {
 
+std::mutex device_mutex;
 RTCDevice the_device = nullptr;
+// holders of the device: engine roots, and tools that trace without one
+std::size_t device_users = 0;
 std::mutex error_mutex;
 std::string pending_error;
 
@@ -25,9 +29,10 @@ void on_error(void*, RTCError, const char* message)
 
 RTCDevice require_device()
 {
-    if (!the_device)
+    RTCDevice held = device();
+    if (!held)
         throw std::runtime_error("Embree error: no device");
-    return the_device;
+    return held;
 }
 
 } // namespace
@@ -113,6 +118,49 @@ void shape_occluded(const RTCOccludedFunctionNArguments* args)
     }
 }
 
+// The largest origin or direction component r that keeps every ray within Embree's range once an
+// instance under `columns` has moved it into its own space: with B the inverse of the linear part and
+// c = -B t, |B o + c| <= k r + |c| and |B d| <= k r (k = the largest row sum of |B|). Embree inverts the
+// matrix in single precision: a quarter of the range and a bound on the condition number leave room for
+// its rounding, and a determinant that single precision holds only with little room counts as
+// singular. 0 for a transform that cannot be inverted so.
+float instance_reach(const float columns[4][4])
+{
+    double a[3][3]; // a[row][column]
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            a[r][c] = columns[c][r];
+    const double t[3] = {columns[3][0], columns[3][1], columns[3][2]};
+    if (!(std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2])))
+        return 0.0f;
+    const double cofactor[3][3] = {
+        {a[1][1] * a[2][2] - a[1][2] * a[2][1], a[1][2] * a[2][0] - a[1][0] * a[2][2], a[1][0] * a[2][1] - a[1][1] * a[2][0]},
+        {a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1]},
+        {a[0][1] * a[1][2] - a[0][2] * a[1][1], a[0][2] * a[1][0] - a[0][0] * a[1][2], a[0][0] * a[1][1] - a[0][1] * a[1][0]}};
+    const double det = a[0][0] * cofactor[0][0] + a[0][1] * cofactor[0][1] + a[0][2] * cofactor[0][2];
+    // written so that NaN fails
+    if (!(std::fabs(det) >= 1e-30 && std::fabs(det) <= 1e30))
+        return 0.0f;
+    double k = 0.0, norm = 0.0, c_max = 0.0;
+    for (int r = 0; r < 3; ++r) {
+        // row r of the inverse is column r of the cofactors over det
+        double row = 0.0, c = 0.0, forward_row = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            const double b = cofactor[j][r] / det;
+            row += std::fabs(b);
+            c -= b * t[j];
+            forward_row += std::fabs(a[r][j]);
+        }
+        k = std::max(k, row);
+        norm = std::max(norm, forward_row);
+        c_max = std::max(c_max, std::fabs(c));
+    }
+    if (!(std::isfinite(k) && std::isfinite(c_max) && k * norm <= 1e7))
+        return 0.0f;
+    const double reach = (double(max_ray_component) / 4 - c_max) / k;
+    return reach > 0.0 ? static_cast<float>(std::min(reach, double(max_ray_component))) : 0.0f;
+}
+
 RTCRayHit make_ray_hit(const float origin[3], const float direction[3], float t_near, float t_far)
 {
     RTCRayHit query;
@@ -138,23 +186,43 @@ RTCRayHit make_ray_hit(const float origin[3], const float direction[3], float t_
 
 void init_device()
 {
-    release_device();
-    the_device = rtcNewDevice(nullptr);
-    if (!the_device)
-        throw std::runtime_error("Embree error: " + std::to_string(rtcGetDeviceError(nullptr)));
-    rtcSetDeviceErrorFunction(the_device, on_error, nullptr);
-    check_error();
+    std::lock_guard<std::mutex> lock(device_mutex);
+    if (device_users == 0) {
+        RTCDevice made = rtcNewDevice(nullptr);
+        if (!made)
+            throw std::runtime_error("Embree error: " + std::to_string(rtcGetDeviceError(nullptr)));
+        rtcSetDeviceErrorFunction(made, on_error, nullptr);
+        the_device = made;
+    }
+    ++device_users;
 }
 
 void release_device()
 {
-    if (the_device) {
+    std::lock_guard<std::mutex> lock(device_mutex);
+    if (device_users == 0)
+        return;
+    if (--device_users == 0) {
+        // scenes still alive keep Embree's own reference on the device
         rtcReleaseDevice(the_device);
         the_device = nullptr;
     }
 }
 
-RTCDevice device() { return the_device; }
+RTCDevice device()
+{
+    std::lock_guard<std::mutex> lock(device_mutex);
+    return the_device;
+}
+
+bool ray_accepted(const float origin[3], const float direction[3], float t_near, float t_far)
+{
+    for (int i = 0; i < 3; ++i)
+        // written so that NaN fails
+        if (!(std::fabs(origin[i]) <= max_ray_component && std::fabs(direction[i]) <= max_ray_component))
+            return false;
+    return t_near >= 0.0f && t_far >= t_near;
+}
 
 void check_error()
 {
@@ -182,7 +250,7 @@ scene_t::~scene_t()
 }
 
 scene_t::scene_t(scene_t&& other) noexcept
-    : scene_(std::exchange(other.scene_, nullptr)), shapes_(std::move(other.shapes_))
+    : scene_(std::exchange(other.scene_, nullptr)), reach_(other.reach_), shapes_(std::move(other.shapes_))
 {
 }
 
@@ -192,6 +260,7 @@ scene_t& scene_t::operator=(scene_t&& other) noexcept
         if (scene_)
             rtcReleaseScene(scene_);
         scene_ = std::exchange(other.scene_, nullptr);
+        reach_ = other.reach_;
         shapes_ = std::move(other.shapes_);
     }
     return *this;
@@ -239,6 +308,10 @@ std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4])
 {
     if (!child)
         throw std::runtime_error("Embree error: no scene to instance");
+    const float reach = instance_reach(columns);
+    if (!(reach >= min_reach))
+        return invalid_id;
+    reach_ = std::min(reach_, reach);
     RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_INSTANCE);
     rtcSetGeometryInstancedScene(geometry, child);
     float packed[12];
@@ -259,8 +332,20 @@ void scene_t::commit()
     check_error();
 }
 
+bool scene_t::traceable(const float origin[3], const float direction[3], float t_near, float t_far) const
+{
+    if (!ray_accepted(origin, direction, t_near, t_far))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(origin[i]) > reach_ || std::fabs(direction[i]) > reach_)
+            return false;
+    return true;
+}
+
 query_hit_t scene_t::intersect(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
+    if (!traceable(origin, direction, t_near, t_far))
+        return query_hit_t{};
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
@@ -282,6 +367,8 @@ query_hit_t scene_t::intersect(const float origin[3], const float direction[3], 
 
 bool scene_t::occluded(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
+    if (!traceable(origin, direction, t_near, t_far))
+        return false;
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;

@@ -1,7 +1,7 @@
 // The one place that makes Embree calls: the device, scenes, triangle meshes over the mesh's own
 // arrays, user geometry for analytic shapes, instances and single-ray queries. Embree errors are
 // recorded by the device's callback (which must not throw) and raised as "Embree error: " + message
-// once the failing call has returned.
+// once the failing call has returned. A ray that Embree would reject never reaches it: it is a miss.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,18 @@
 
 namespace quorvel::embree {
 
+// The device is shared and counted: each `init_device` takes it (making it when none is held) and each
+// `release_device` gives it back; the last release frees it. Safe from any thread.
 void init_device();
 void release_device();
 RTCDevice device();
+
+// The largest origin or direction component Embree accepts; beyond it (or for NaN) its traversal asserts.
+constexpr float max_ray_component = 1.844e18f;
+
+// Whether Embree accepts the ray: every origin and direction component finite and within
+// ±`max_ray_component`, and 0 <= t_near <= t_far (neither NaN). Queries answer any other ray as a miss.
+bool ray_accepted(const float origin[3], const float direction[3], float t_near, float t_far);
 
 // Throws the error recorded since the last check, if any.
 void check_error();
@@ -72,8 +81,13 @@ public:
                                     std::size_t triangle_count);
     // A user geometry of `items` primitives answered by the callbacks with `user` as their first argument.
     std::uint32_t add_user_geometry(void* user, const shape_callbacks_t& callbacks, std::size_t items = 1);
-    // An instance of `child` (committed) under an affine transform given as four columns of four floats
-    // (x axis, y axis, z axis, translation); the fourth lane of each column is ignored.
+    // An instance of `child` (committed, holding no instances itself) under an affine transform given as
+    // four columns of four floats (x axis, y axis, z axis, translation); the fourth lane of each column is
+    // ignored. Embree moves every ray that reaches an instance into the instance's space and rejects it
+    // there too, so the scene only traces rays whose components stay within its `reach`, which each
+    // instance lowers to what its inverse keeps within Embree's range. A transform that would leave less
+    // than `min_reach` (singular or nearly so, scaled below about 1e-11, placed beyond about 4e17, or not
+    // finite) adds nothing and returns `invalid_id`: nothing could be traced against it.
     std::uint32_t add_instance(const scene_t& child, const float columns[4][4]);
     // The same for a committed scene that another object owns, known by its handle (the geometry scene
     // a surface instance hands out). Throws for a null handle.
@@ -81,9 +95,14 @@ public:
     void commit();
 
     bool empty() const { return scene_ == nullptr; }
+    // The largest origin or direction component of a ray that this scene traces; beyond it a ray meets
+    // nothing. `max_ray_component` in a scene without instances.
+    float reach() const { return reach_; }
+    static constexpr float min_reach = 1e6f;
     RTCScene handle() const { return scene_; }
 
-    // Single-ray queries; safe from many threads at once on a committed scene.
+    // Single-ray queries; safe from many threads at once on a committed scene. A ray that is not
+    // `ray_accepted` meets nothing.
     query_hit_t intersect(const float origin[3], const float direction[3], float t_near, float t_far) const;
     bool occluded(const float origin[3], const float direction[3], float t_near, float t_far) const;
 
@@ -96,7 +115,10 @@ public:
     struct shape_user_t;
 
 private:
+    bool traceable(const float origin[3], const float direction[3], float t_near, float t_far) const;
+
     RTCScene scene_ = nullptr;
+    float reach_ = max_ray_component;
     // the callback records of the user geometries, freed with the scene
     std::vector<std::unique_ptr<shape_user_t>> shapes_;
 };

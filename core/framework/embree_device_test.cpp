@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace quorvel;
 
@@ -148,4 +149,129 @@ TEST_F(EmbreeAdapter, ErrorsSurfaceAfterTheCall)
         EXPECT_EQ(std::string(e.what()).rfind("Embree error: ", 0), 0u) << e.what();
     }
     EXPECT_NO_THROW(embree::check_error()); // reported once
+}
+
+TEST(EmbreeRays, AcceptedAsEmbreeAcceptsThem)
+{
+    const float L = embree::max_ray_component;
+    const float beyond = std::nextafter(L, INFINITY);
+    const float nan = NAN;
+    struct ray_case_t {
+        const char* name;
+        float origin[3];
+        float direction[3];
+        float t_near, t_far;
+        bool accepted;
+    };
+    const std::vector<ray_case_t> cases{
+        {"ordinary", {1, 2, 3}, {0, 0, -1}, 0, INFINITY, true},
+        {"components at the limit", {L, -L, L}, {-L, L, 0}, 0, INFINITY, true},
+        {"t_near -0 and an empty range", {0, 0, 0}, {0, 0, 1}, -0.0f, -0.0f, true},
+        {"origin beyond", {0, beyond, 0}, {0, 0, 1}, 0, INFINITY, false},
+        {"origin at 1e19", {1e19f, 1, 1}, {0, 0, 1}, 0, INFINITY, false},
+        {"origin infinite", {-INFINITY, 0, 0}, {0, 0, 1}, 0, INFINITY, false},
+        {"origin NaN", {0, 0, nan}, {0, 0, 1}, 0, INFINITY, false},
+        {"direction beyond", {0, 0, 0}, {-beyond, 0, 0}, 0, INFINITY, false},
+        {"direction NaN", {0, 0, 0}, {nan, 0, 1}, 0, INFINITY, false},
+        {"t_near NaN", {0, 0, 0}, {0, 0, 1}, nan, INFINITY, false},
+        {"t_near negative", {0, 0, 0}, {0, 0, 1}, -1e-3f, INFINITY, false},
+        {"t_far NaN", {0, 0, 0}, {0, 0, 1}, 0, nan, false},
+        {"inverted range", {0, 0, 0}, {0, 0, 1}, 2, 1, false},
+    };
+    for (const ray_case_t& c : cases)
+        EXPECT_EQ(embree::ray_accepted(c.origin, c.direction, c.t_near, c.t_far), c.accepted) << c.name;
+}
+
+TEST_F(EmbreeAdapter, RaysEmbreeWouldRejectMissEverything)
+{
+    // a mesh alone, the same under an instance: rejected rays reach neither Embree's traversal
+    unit_quad_t quad;
+    embree::scene_t mesh, top;
+    mesh.add_triangle_mesh(&quad.vertices[0][0], 4, &quad.triangles[0][0], 2);
+    mesh.commit();
+    float identity[4][4];
+    translation(identity, 0, 0, 0);
+    top.add_instance(mesh, identity);
+    top.commit();
+    struct ray_case_t {
+        const char* name;
+        float origin[3];
+        float direction[3];
+        float t_near, t_far;
+    };
+    const std::vector<ray_case_t> cases{
+        {"origin at 1e19", {1e19f, 0.5f, 1}, {-1, 0, -1e-19f}, 0, INFINITY},
+        {"origin NaN", {NAN, 0.5f, 1}, {0, 0, -1}, 0, INFINITY},
+        {"direction huge", {0.5f, 0.5f, 1}, {0, 0, -1e19f}, 0, INFINITY},
+        {"t_near NaN", {0.5f, 0.5f, 1}, {0, 0, -1}, NAN, INFINITY},
+        {"t_near negative", {0.5f, 0.5f, 1}, {0, 0, -1}, -1, INFINITY},
+        {"inverted range", {0.5f, 0.5f, 1}, {0, 0, -1}, 3, 2},
+    };
+    for (const embree::scene_t* scene : {&mesh, &top})
+        for (const ray_case_t& c : cases) {
+            EXPECT_FALSE(scene->intersect(c.origin, c.direction, c.t_near, c.t_far).hit()) << c.name;
+            EXPECT_FALSE(scene->occluded(c.origin, c.direction, c.t_near, c.t_far)) << c.name;
+        }
+    // the same ray with a sound range meets the quad
+    const float origin[3] = {0.5f, 0.5f, 1}, down[3] = {0, 0, -1};
+    EXPECT_TRUE(top.intersect(origin, down, 0, INFINITY).hit());
+}
+
+TEST_F(EmbreeAdapter, InstancesKeepTracedRaysWithinEmbreesRangeInTheirOwnSpace)
+{
+    const float L = embree::max_ray_component;
+    struct transform_case_t {
+        const char* name;
+        float x_scale, y_scale, z_scale;
+        float tx;
+        float reach; // 0: refused
+    };
+    const std::vector<transform_case_t> cases{
+        {"identity", 1, 1, 1, 0, L / 4},
+        {"half size", 0.5f, 0.5f, 0.5f, 0, L / 8},
+        {"a thousandth", 1e-3f, 1e-3f, 1e-3f, 0, L / 4 / 1e3f},
+        {"flattened", 1, 1, 1e-5f, 0, L / 4 / 1e5f},
+        {"far away", 1, 1, 1, 1e17f, L / 4 - 1e17f},
+        {"at 1e19", 1, 1, 1, 1e19f, 0},
+        {"scaled to 1e-20", 1e-20f, 1e-20f, 1e-20f, 0, 0},
+        {"singular", 1, 0, 1, 0, 0},
+        {"stretched beyond conditioning", 1, 1, 1e-8f, 0, 0},
+        {"not finite", 1, INFINITY, 1, 0, 0},
+        {"NaN", 1, 1, 1, NAN, 0},
+    };
+    unit_quad_t quad;
+    embree::scene_t mesh;
+    mesh.add_triangle_mesh(&quad.vertices[0][0], 4, &quad.triangles[0][0], 2);
+    mesh.commit();
+    for (const transform_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        float columns[4][4];
+        translation(columns, c.tx, 0, 0);
+        columns[0][0] = c.x_scale;
+        columns[1][1] = c.y_scale;
+        columns[2][2] = c.z_scale;
+        embree::scene_t top;
+        const std::uint32_t id = top.add_instance(mesh, columns);
+        top.commit();
+        if (c.reach == 0) {
+            EXPECT_EQ(id, embree::invalid_id);
+            EXPECT_EQ(top.reach(), L);
+            continue;
+        }
+        EXPECT_EQ(id, 0u);
+        EXPECT_NEAR(top.reach(), c.reach, c.reach * 1e-5f);
+        // within reach the quad is met; beyond it (where the ray in the instance's space would leave
+        // Embree's range) nothing is
+        const float centre[3] = {c.tx + 0.5f * c.x_scale, 0.5f * c.y_scale, 1};
+        const float down[3] = {0, 0, -1};
+        // (far away, single precision cannot tell the quad's corners apart)
+        if (c.tx == 0) {
+            EXPECT_TRUE(top.intersect(centre, down, 0, INFINITY).hit());
+        }
+        {
+            const float far_down[3] = {0, 0, -std::nextafter(top.reach(), INFINITY)};
+            EXPECT_FALSE(top.intersect(centre, far_down, 0, INFINITY).hit());
+            EXPECT_FALSE(top.occluded(centre, far_down, 0, INFINITY));
+        }
+    }
 }

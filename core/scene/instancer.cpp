@@ -16,7 +16,6 @@
 #include "core/framework/node_class.h"
 #include "core/framework/spectral.h"
 #include "core/scene/instancer_instance.h"
-#include "core/scene/instancer_source_order.h"
 #include "core/scene/scene_node.h"
 #include "core/scene/surface_instance.h"
 
@@ -85,8 +84,6 @@ affine_matrix_t diagonal_matrix(const vector4_t& s)
     return m;
 }
 
-bool finite(const vector4_t& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 void to_columns(const affine_matrix_t& m, float columns[4][4])
 {
     const vector4_t* source[4] = {&m.x_axis, &m.y_axis, &m.z_axis, &m.origin};
@@ -128,10 +125,8 @@ struct instancer_imp_t::ground_t {
         const float top = box.maximum.y + 1e-3f * (1.0f + std::fabs(box.maximum.y) + (box.maximum.y - box.minimum.y));
         const vector4_t origin{x, top, z, 0.0f};
         const vector4_t direction{0.0f, -1.0f, 0.0f, 0.0f};
-        // a ray from a non-finite origin (a ground without a placed instance, a copy placed at infinity)
-        // meets nothing and is never handed to Embree
-        if (!finite(origin))
-            return false;
+        // a ray from beyond Embree's range (a ground without a placed instance, a copy placed at infinity
+        // or very far) meets nothing: the adapter answers it as a miss
         const float o[3] = {origin.x, origin.y, origin.z};
         const float d[3] = {direction.x, direction.y, direction.z};
         const embree::query_hit_t found = scene.intersect(o, d, 0.0f, INFINITY);
@@ -254,7 +249,8 @@ void instancer_imp_t::on_update(api::i_node1_t::update_context_t)
                 continue;
             float columns[4][4];
             to_columns(instance->transform(), columns);
-            ground->scene.add_instance(instance->embree_scene(), columns);
+            if (ground->scene.add_instance(instance->embree_scene(), columns) == embree::invalid_id)
+                continue;
             ground->box.extend(instance->bounds());
             ground->instances.push_back(iface::query<i_instance_t>(instance).get());
         }
@@ -266,10 +262,9 @@ void instancer_imp_t::on_update(api::i_node1_t::update_context_t)
     for (const auto& source : connections_of(instances_plug))
         if (const auto multi = iface::query<i_multi_surface_instance_t>(source))
             inputs.push_back(multi.get());
+    inputs = in_stored_order_kept(inputs);
     if (inputs.empty())
         return;
-    if (inputs.size() > 1)
-        inputs = in_stored_order(inputs);
 
     std::vector<iface::iptr<i_surface_instance_t>> copies;
     scatter(inputs, listed_grounds > 0 ? &*ground : nullptr, copies);
@@ -277,6 +272,71 @@ void instancer_imp_t::on_update(api::i_node1_t::update_context_t)
     for (const auto& copy : copies)
         copies_.push_back(copy.get());
     owned_copies_ = std::move(copies);
+}
+
+instancer_imp_t::~instancer_imp_t()
+{
+    for (const auto& [identity, kept] : kept_keys_)
+        kept.node->remove_observer(kept.observer);
+}
+
+void instancer_imp_t::forget_key(const void* identity)
+{
+    const auto found = kept_keys_.find(identity);
+    if (found == kept_keys_.end())
+        return;
+    found->second.node->remove_observer(found->second.observer);
+    kept_keys_.erase(found);
+}
+
+std::vector<i_multi_surface_instance_t*>
+instancer_imp_t::in_stored_order_kept(const std::vector<i_multi_surface_instance_t*>& inputs)
+{
+    std::vector<const void*> identities;
+    identities.reserve(inputs.size());
+    for (i_multi_surface_instance_t* input : inputs)
+        identities.push_back(iface::query<iface::i_unknown_t>(input).get());
+    std::vector<const void*> gone;
+    for (const auto& entry : kept_keys_)
+        if (std::find(identities.begin(), identities.end(), entry.first) == identities.end())
+            gone.push_back(entry.first);
+    for (const void* identity : gone)
+        forget_key(identity);
+    // one source needs no order
+    if (inputs.size() < 2)
+        return inputs;
+
+    // digests shared by the keys made in this build (sources often share their upstream)
+    stored_content_digests_t digests;
+    std::vector<stored_order_key_t> keys;
+    keys.reserve(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const void* identity = identities[i];
+        auto found = kept_keys_.find(identity);
+        if (found == kept_keys_.end()) {
+            const auto node = iface::query<api::i_node1_t>(inputs[i]);
+            if (!node) {
+                // nothing tells when such a source changes: its key is made every time
+                ++keys_made_;
+                keys.push_back(stored_order_key(inputs[i], digests));
+                continue;
+            }
+            found = kept_keys_.emplace(identity, kept_key_t{node, 0, false, {}}).first;
+            found->second.observer = node->add_observer([this, identity] {
+                const auto kept = kept_keys_.find(identity);
+                if (kept != kept_keys_.end())
+                    kept->second.current = false;
+            });
+        }
+        kept_key_t& kept = found->second;
+        if (!kept.current) {
+            ++keys_made_;
+            kept.key = stored_order_key(inputs[i], digests);
+            kept.current = true;
+        }
+        keys.push_back(kept.key);
+    }
+    return in_stored_order(inputs, keys);
 }
 
 void instancer_imp_t::scatter(const std::vector<i_multi_surface_instance_t*>& inputs, ground_t* ground,

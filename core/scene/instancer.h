@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
+#include "core/scene/instancer_source_order.h"
 #include "core/scene/scene_interfaces.h"
 #include "core/values/bool.h"
 #include "core/values/float.h"
@@ -42,6 +44,8 @@ public:
     static constexpr std::size_t max_copies = std::size_t{1} << 21;
 
     explicit instancer_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}
+    // Leaves the sources it watches before the plugs let them go.
+    ~instancer_imp_t() override;
     static const node_class_data_t& class_data();
 
     // The node base has connected a default to an unconnected value plug before this runs.
@@ -55,8 +59,25 @@ public:
     // Lowers the limit of cells and placements below `max_copies` (tests of the limit).
     void set_copy_limit(std::size_t limit) { copy_limit_ = limit < max_copies ? limit : max_copies; }
 
+    // How many times a source's stored-order key has been made (tests of the key's keeping).
+    std::size_t keys_made() const { return keys_made_; }
+
 private:
     struct ground_t;
+    // A source's stored-order key, kept from build to build until the source updates again (its update
+    // follows every change of it or of anything upstream of it, the mesh arrays included): making it
+    // serializes all of that.
+    struct kept_key_t {
+        // keeps the source's address from being taken by another node while the key is kept
+        iface::iptr<api::i_node1_t> node;
+        std::int32_t observer = 0;
+        bool current = false;
+        stored_order_key_t key;
+    };
+    // `inputs` in the order of their stored-order keys, made only for sources without a current key;
+    // keys of sources no longer among the inputs are dropped.
+    std::vector<i_multi_surface_instance_t*> in_stored_order_kept(const std::vector<i_multi_surface_instance_t*>& inputs);
+    void forget_key(const void* identity);
     // The sources of a plug in the order the plug holds them; none when the node lacks the plug.
     const api::i_plug1_t::connections_t& connections_of(std::int32_t index) const;
     // Makes the copies of every cell into `copies`; `ground` is null when no ground instance is listed.
@@ -81,6 +102,9 @@ private:
     const i_bool_t* normal_align_ = nullptr;
 
     std::size_t copy_limit_ = max_copies;
+    // by the source's identity
+    std::unordered_map<const void*, kept_key_t> kept_keys_;
+    std::size_t keys_made_ = 0;
     // The list handed out, and the same copies with one reference each.
     std::vector<i_surface_instance_t*> copies_;
     std::vector<iface::iptr<i_surface_instance_t>> owned_copies_;

@@ -1,15 +1,19 @@
 // The Instancer's build (items_per_second: copies made per second on one core): copies of one mesh
 // instance over a side x side grid, the same dropped onto a ground mesh, and a choice among three sources
-// (their stored-content order included); then the Scene's rebuild over the copies.
+// (their stored-content order included); then the Scene's rebuild over the copies. Last, an update that
+// changes only the seed over two sources of a million triangles each, against the same update followed by
+// the stored-order keys made afresh (what every update cost while the keys were not kept).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "core/framework/embree_device.h"
 #include "core/scene/instancer.h"
+#include "core/scene/instancer_source_order.h"
 #include "core/scene/scene_node.h"
 #include "core/scene/surface_instance.h"
 #include "core/scene/triangle_mesh.h"
+#include "core/values/int.h"
 #include "core/values/srt_transform.h"
 
 using namespace quorvel;
@@ -109,5 +113,70 @@ void scene_over_copies(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.copies()));
 }
 BENCHMARK(scene_over_copies)->ArgName("side")->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// A side x side grid of quads in the plane y = 0, two triangles each, raised by `lift`.
+iptr<api::i_node1_t> make_grid(int side, float lift)
+{
+    std::vector<float> positions;
+    std::vector<std::uint32_t> triangles;
+    const auto at = [side](int x, int z) { return static_cast<std::uint32_t>(z * (side + 1) + x); };
+    for (int z = 0; z <= side; ++z)
+        for (int x = 0; x <= side; ++x)
+            positions.insert(positions.end(), {static_cast<float>(x), lift, static_cast<float>(z)});
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x)
+            triangles.insert(triangles.end(), {at(x, z), at(x + 1, z), at(x + 1, z + 1), at(x, z), at(x + 1, z + 1),
+                                               at(x, z + 1)});
+    return make_mesh(positions, triangles);
+}
+
+struct large_sources_t {
+    large_sources_t()
+    {
+        if (!embree::device())
+            embree::init_device();
+        instancer_t::create(nullptr, api::i_node1_t::iid, node.slot());
+        // 708 x 708 quads: a little over a million triangles each
+        for (float lift : {0.0f, 1.0f}) {
+            const auto source = make_instance(make_grid(708, lift), 0.0f);
+            node->connect(node->plugs().at(instancer_imp_t::instances_plug), source);
+            inputs.push_back(iface::query<i_multi_surface_instance_t>(source).get());
+            sources.push_back(source);
+        }
+        int_t::create(nullptr, 1, api::i_node1_t::iid, seed_node.slot());
+        node->connect(node->plugs().at(instancer_imp_t::seed_plug), seed_node);
+        seed = iface::query<api::i_int_t>(seed_node);
+        node->update(nullptr, false);
+    }
+    void update_with_new_seed()
+    {
+        seed->set_value(++seed_value);
+        node->update(nullptr, false);
+    }
+    iptr<api::i_node1_t> node, seed_node;
+    iptr<api::i_int_t> seed;
+    std::int32_t seed_value = 1;
+    std::vector<iptr<api::i_node1_t>> sources;
+    std::vector<i_multi_surface_instance_t*> inputs;
+};
+
+void seed_update_over_large_sources(benchmark::State& state)
+{
+    large_sources_t c;
+    for (auto _ : state)
+        c.update_with_new_seed();
+}
+BENCHMARK(seed_update_over_large_sources)->Unit(benchmark::kMillisecond);
+
+// the control: the same update, then the keys made afresh as every update made them before
+void seed_update_over_large_sources_keys_made_afresh(benchmark::State& state)
+{
+    large_sources_t c;
+    for (auto _ : state) {
+        c.update_with_new_seed();
+        benchmark::DoNotOptimize(in_stored_order(c.inputs));
+    }
+}
+BENCHMARK(seed_update_over_large_sources_keys_made_afresh)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -226,37 +226,45 @@ std::uint64_t stored_content_digests_t::compute(iface::i_unknown_t* identity)
     return hasher.finish();
 }
 
-std::vector<i_multi_surface_instance_t*> in_stored_order(const std::vector<i_multi_surface_instance_t*>& sources)
+stored_order_key_t stored_order_key(i_multi_surface_instance_t* source, stored_content_digests_t& digests)
 {
-    struct keyed_t {
-        std::vector<std::uint64_t> geometries;
-        std::uint64_t content = 0;
-        i_multi_surface_instance_t* source;
-    };
-    std::vector<keyed_t> keyed;
-    keyed.reserve(sources.size());
-    stored_content_digests_t digests;
-    for (i_multi_surface_instance_t* source : sources) {
-        keyed_t entry{{}, 0, source};
-        try {
-            for (i_surface_instance_t* instance : source->surface_instances()) {
-                const auto* base = dynamic_cast<const surface_instance_base_imp_t*>(instance);
-                entry.geometries.push_back(base ? digests.of(base->geometry()) : 0);
-            }
-            entry.content = digests.of(source);
-        } catch (const std::exception&) {
-            entry = keyed_t{{}, 0, source};
+    stored_order_key_t key;
+    try {
+        for (i_surface_instance_t* instance : source->surface_instances()) {
+            const auto* base = dynamic_cast<const surface_instance_base_imp_t*>(instance);
+            key.geometries.push_back(base ? digests.of(base->geometry()) : 0);
         }
-        keyed.push_back(std::move(entry));
+        key.content = digests.of(source);
+    } catch (const std::exception&) {
+        key = stored_order_key_t{};
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const keyed_t& a, const keyed_t& b) {
-        return std::tie(a.geometries, a.content) < std::tie(b.geometries, b.content);
+    return key;
+}
+
+std::vector<i_multi_surface_instance_t*> in_stored_order(const std::vector<i_multi_surface_instance_t*>& sources,
+                                                         const std::vector<stored_order_key_t>& keys)
+{
+    std::vector<std::size_t> order(sources.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(keys[a].geometries, keys[a].content) < std::tie(keys[b].geometries, keys[b].content);
     });
     std::vector<i_multi_surface_instance_t*> ordered;
-    ordered.reserve(keyed.size());
-    for (const keyed_t& entry : keyed)
-        ordered.push_back(entry.source);
+    ordered.reserve(sources.size());
+    for (const std::size_t i : order)
+        ordered.push_back(sources[i]);
     return ordered;
+}
+
+std::vector<i_multi_surface_instance_t*> in_stored_order(const std::vector<i_multi_surface_instance_t*>& sources)
+{
+    stored_content_digests_t digests;
+    std::vector<stored_order_key_t> keys;
+    keys.reserve(sources.size());
+    for (i_multi_surface_instance_t* source : sources)
+        keys.push_back(stored_order_key(source, digests));
+    return in_stored_order(sources, keys);
 }
 
 } // namespace quorvel

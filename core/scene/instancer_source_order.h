@@ -30,10 +30,23 @@ private:
     std::unordered_set<const void*> open_;
 };
 
-// `sources` ordered by what is stored of them: first by the geometry that each of their surface instances
-// places (so that editing a material or a transform reorders only sources that share a geometry), then by
-// everything stored upstream of them. Sources that agree in all of it keep their order in `sources`; they
-// differ in nothing that a stream keeps. A source whose serialization fails sorts as if it stored nothing.
+// What a source is ordered by: the digests of the geometry that each of its surface instances places (so
+// that editing a material or a transform reorders only sources that share a geometry), then the digest of
+// everything stored upstream of it. A source whose serialization fails has the key of one that stores
+// nothing.
+struct stored_order_key_t {
+    std::vector<std::uint64_t> geometries;
+    std::uint64_t content = 0;
+};
+
+stored_order_key_t stored_order_key(i_multi_surface_instance_t* source, stored_content_digests_t& digests);
+
+// `sources` ordered by their keys (`keys[i]` is that of `sources[i]`). Sources of equal keys keep their order
+// in `sources`; they differ in nothing that a stream keeps.
+std::vector<i_multi_surface_instance_t*> in_stored_order(const std::vector<i_multi_surface_instance_t*>& sources,
+                                                         const std::vector<stored_order_key_t>& keys);
+
+// The same with keys made afresh.
 std::vector<i_multi_surface_instance_t*> in_stored_order(const std::vector<i_multi_surface_instance_t*>& sources);
 
 } // namespace quorvel

@@ -370,6 +370,48 @@ TEST_F(Instancer, TheChoiceDoesNotDependOnWhereTheSourcesLive)
     expect_same_copies(records_of(a), records_of(b));
 }
 
+TEST_F(Instancer, SourceKeysAreKeptUntilTheirSourceChanges)
+{
+    auto first = quad_instance();
+    auto second = quad_instance({1, 1, 1}, {0, 0, 0}, {0, 5, 0});
+    scatter_setup_t setup = choosing_setup();
+    auto node = make_instancer({first, second}, setup);
+    const auto& keys = dynamic_cast<const imp&>(*node);
+    EXPECT_EQ(keys.keys_made(), 2u);
+
+    // a change of the Instancer's own plugs makes no key
+    setup.seed = 7;
+    reconnect(node, imp::seed_plug, make_int(*setup.seed));
+    node->update(nullptr, false);
+    EXPECT_EQ(keys.keys_made(), 2u);
+
+    // a change upstream of one source makes its key again, and the choice is that of keys made afresh
+    const auto transform = *second->plugs().at(1)->connections().begin();
+    const auto translation = query<api::i_float3_t>(*transform->plugs().at(2)->connections().begin());
+    for (const float lift : {-5.0f, 2.0f}) {
+        SCOPED_TRACE(lift);
+        const std::size_t made = keys.keys_made();
+        translation->set_value(sml::float3{{0, lift, 0}});
+        node->update(nullptr, false);
+        EXPECT_EQ(keys.keys_made(), made + 1);
+        expect_same_copies(records_of(node), records_of(make_instancer({first, second}, setup)));
+    }
+
+    // a source that leaves the plug is no longer watched, during the Instancer's life and after it
+    node->disconnect(node->plugs().at(imp::instances_plug), second);
+    node->update(nullptr, false);
+    const std::size_t made = keys.keys_made();
+    translation->set_value(sml::float3{{0, 1, 0}});
+    second->update(nullptr, false);
+    EXPECT_EQ(keys.keys_made(), made);
+    node->connect(node->plugs().at(imp::instances_plug), second);
+    node->update(nullptr, false);
+    node.reset();
+    translation->set_value(sml::float3{{0, 3, 0}});
+    first->update(nullptr, false);
+    second->update(nullptr, false);
+}
+
 TEST_F(Instancer, ChangingTheSeedChangesEveryJitter)
 {
     scatter_setup_t setup;

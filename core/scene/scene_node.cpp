@@ -141,8 +141,10 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
             continue;
         float columns[4][4];
         to_columns(surface->transform(), columns);
-        // the geometry id Embree gives is the index into `instances`
-        scene.add_instance(surface->embree_scene(), columns);
+        // the geometry id Embree gives is the index into `instances`; a transform that no ray could be
+        // traced against adds nothing
+        if (scene.add_instance(surface->embree_scene(), columns) == embree::invalid_id)
+            continue;
         placed.push_back(surface);
         i_instance_t* instance = iface::query<i_instance_t>(surface).get();
         instances.push_back(instance);
@@ -181,7 +183,7 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
 
 embree::query_hit_t scene_imp_t::trace(const ray_t& ray) const
 {
-    if (!embree_scene_ || !finite(ray.origin) || !finite(ray.direction))
+    if (!embree_scene_)
         return embree::query_hit_t{};
     const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const float direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
@@ -221,7 +223,7 @@ void scene_imp_t::intersect_ids(const ray_t& ray, surface_hit_t& hit) const
 
 bool scene_imp_t::occluded(const ray_t& ray) const
 {
-    if (!embree_scene_ || !finite(ray.origin) || !finite(ray.direction))
+    if (!embree_scene_)
         return false;
     const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const float direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};

@@ -49,8 +49,7 @@ public:
     i_medium_t* medium() const override { return medium_; }
 
 private:
-    // What Embree finds for the ray; no hit for a ray with a non-finite origin or direction, which is
-    // never handed to Embree.
+    // What Embree finds for the ray; no hit for a ray that Embree would not accept.
     embree::query_hit_t trace(const ray_t& ray) const;
 
     bounding_box_t bounds_;

@@ -645,13 +645,12 @@ void register_unlisted(iface::i_object_factory_t& factory)
                            &iface::deserialize_object<Outer>, iface::init_function());
 }
 
-// The first object of the stream, read with every registered class and the stand-ins; the whole stream
+// The first object of the stream, read with every registered class and the test classes; the whole stream
 // must be read.
 inline iptr<api::i_node1_t> read_stream(const std::string& bytes)
 {
     auto factory = iface::make_basic_factory();
     register_node_classes(*factory, node_classes());
-    register_unlisted<standins::generic_material_t>(*factory);
     register_unlisted<test_quad_t>(*factory);
     register_unlisted<test_material_t>(*factory);
     register_unlisted<test_transform_t>(*factory);

@@ -1,6 +1,8 @@
 // Stand-in for the generic material until the materials are built: the least material that the surface
 // instances need as the default of their "material" plugs. It is seen, emits nothing, has no scattering,
-// displacement, emissions or medium, reports counts of 1, and is not registered with the class registry.
+// displacement, emissions or medium and reports counts of 1. It is registered under the real class's id
+// and stores the body the real class reads (the node body, then a thumbnail count of 0), so that what is
+// saved with it loads now and once the real class has taken its place.
 #pragma once
 
 #include "core/framework/core_object.h"
@@ -23,6 +25,11 @@ public:
     i_medium_t* medium() const override { return nullptr; }
     float emission_weight(const wavelength_quadrature_t&) const override { return 0.0f; }
     bsdf_t* create_bsdf(const ray_t&, const surface_hit_t&, render_context_t&) const override { return nullptr; }
+
+    // No thumbnails are kept: the count is always 0.
+    void write_fields(const iface::iptr<iface::i_serializer_t>& serializer);
+    // Reads past the thumbnails of a stored body (from version 1.0.2 on): they are rendered again.
+    void read_fields(const iface::iptr<iface::i_serializer_t>& serializer, std::uint32_t version);
 
 private:
     material_settings_t settings_;
