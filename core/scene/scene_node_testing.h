@@ -21,7 +21,8 @@
 #include "core/scattering/bsdf.h"
 #include "core/scene/scene_node.h"
 #include "core/scene/shape.h"
-#include "core/scene/standins/generic_material.h"
+#include "core/scene/standins/null_emission.h"
+#include "core/scene/standins/omni_emission.h"
 #include "core/scene/standins/null_environment.h"
 #include "core/scene/surface_instance.h"
 #include "core/scene/surface_instance_deprecated.h"
@@ -651,7 +652,8 @@ inline iptr<api::i_node1_t> read_stream(const std::string& bytes)
 {
     auto factory = iface::make_basic_factory();
     register_node_classes(*factory, node_classes());
-    register_unlisted<standins::generic_material_t>(*factory);
+    register_unlisted<standins::null_emission_t>(*factory);
+    register_unlisted<standins::omni_emission_t>(*factory);
     register_unlisted<standins::null_environment_t>(*factory);
     register_unlisted<test_quad_t>(*factory);
     register_unlisted<test_material_t>(*factory);
