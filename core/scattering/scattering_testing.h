@@ -3,6 +3,7 @@
 // albedo of a function by quadrature.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -61,7 +62,7 @@ struct drawn_t {
 inline sampling_test::chi2_result_t chi2_sphere(const std::function<drawn_t(double, double, double)>& draw,
                                                const std::function<double(const vector4_t&)>& pdf,
                                                int count = 200000, int cos_bins = 40, int phi_bins = 80,
-                                               unsigned seed = 1)
+                                               unsigned seed = 1, int steps = 4)
 {
     const std::vector<double> u = sampling_test::uniform_numbers(static_cast<std::size_t>(count) * 3, seed);
     const int cells = cos_bins * phi_bins;
@@ -81,8 +82,12 @@ inline sampling_test::chi2_result_t chi2_sphere(const std::function<drawn_t(doub
         observed[static_cast<std::size_t>(i * phi_bins + j)] += 1.0;
     }
     // Simpson's rule on each cell, over cos(theta) and phi (the solid angle is d cos dphi)
-    constexpr int steps = 4;
-    const double weights[steps + 1] = {1, 4, 2, 4, 1};
+    // Simpson's weights 1, 4, 2, ..., 4, 1 over an even number of steps
+    steps = 2 * std::max(1, steps / 2);
+    std::vector<double> weights(static_cast<std::size_t>(steps) + 1, 2.0);
+    for (int a = 1; a < steps; a += 2)
+        weights[static_cast<std::size_t>(a)] = 4.0;
+    weights.front() = weights.back() = 1.0;
     std::vector<double> expected(static_cast<std::size_t>(cells) + 1, 0.0);
     double total = 0.0;
     const double dz = 2.0 / cos_bins, dphi = 2.0 * M_PI / phi_bins;
@@ -96,7 +101,7 @@ inline sampling_test::chi2_result_t chi2_sphere(const std::function<drawn_t(doub
                     const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
                     const vector4_t w = v3(static_cast<float>(r * std::cos(phi)), static_cast<float>(r * std::sin(phi)),
                                            static_cast<float>(z));
-                    sum += weights[a] * weights[b] * pdf(w);
+                    sum += weights[static_cast<std::size_t>(a)] * weights[static_cast<std::size_t>(b)] * pdf(w);
                 }
             const double mass = sum * (dz / (3.0 * steps)) * (dphi / (3.0 * steps));
             expected[static_cast<std::size_t>(i * phi_bins + j)] = mass * count;
@@ -137,7 +142,8 @@ inline void expect_lanes_near(const spectral_value_t& a, const spectral_value_t&
 // density and the weight value / pdf, and `sample_bidir` reports as reverse density and weight what the
 // reversed pair evaluates to. For functions whose lobe choice does not depend on the sample.
 inline void check_sampling(const bsdf_t& bsdf, const vector4_t& wo, render_context_t& context,
-                           std::uint32_t mask = lobe_flags::all, int count = 200000)
+                           std::uint32_t mask = lobe_flags::all, int count = 200000,
+                           bool check_reverse = true, int integration_steps = 4)
 {
     int checked = 0;
     const auto draw = [&](double a, double b, double c) {
@@ -160,7 +166,7 @@ inline void check_sampling(const bsdf_t& bsdf, const vector4_t& wo, render_conte
             float reverse_pdf = 0.0f;
             const spectral_value_t wb = bsdf.sample_bidir(wo, sb, u2, static_cast<float>(c), mask, flags, label,
                                                           reverse_weight, reverse_pdf, context);
-            if (mean(wb) != 0.0f) {
+            if (check_reverse && mean(wb) != 0.0f) {
                 float back_pdf = 0.0f;
                 const spectral_value_t back = bsdf.eval_adjoint_pdf(sb.direction, wo, mask, back_pdf, context);
                 float forward_back_pdf = 0.0f;
@@ -177,7 +183,7 @@ inline void check_sampling(const bsdf_t& bsdf, const vector4_t& wo, render_conte
         bsdf.eval_pdf(wo, wi, mask, pdf, context);
         return static_cast<double>(pdf);
     };
-    const sampling_test::chi2_result_t result = chi2_sphere(draw, density, count);
+    const sampling_test::chi2_result_t result = chi2_sphere(draw, density, count, 40, 80, 1, integration_steps);
     EXPECT_GT(result.p_value, 1e-4) << "chi-square " << result.statistic << " with " << result.degrees_of_freedom
                                     << " degrees of freedom";
 }
