@@ -35,6 +35,8 @@ const std::vector<node_case_t>& node_cases()
          {"reflectance", "transmittance", "roughness", "label"}},
         {api::clsids::ObjScattering, "ObjScattering", "Obj Scattering",
          {"diffuse", "specular", "shininess", "opaqueness", "transparent color", "label"}},
+        {clsids::DiffuseScattering, "DiffuseScattering", "Diffuse Scattering", {"reflectance", "label"}},
+        {clsids::MirrorScattering, "MirrorScattering", "Mirror Scattering", {"reflectance", "label"}},
     };
     return cases;
 }
