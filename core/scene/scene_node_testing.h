@@ -21,7 +21,6 @@
 #include "core/scattering/bsdf.h"
 #include "core/scene/scene_node.h"
 #include "core/scene/shape.h"
-#include "core/scene/standins/generic_material.h"
 #include "core/lights/null_environment.h"
 #include "core/scene/surface_instance.h"
 #include "core/scene/surface_instance_deprecated.h"
