@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/framework/testing/chi2.h"
+#include "core/lights/distribution.h"
 #include "core/lights/emission.h"
 #include "core/lights/light_bsdf.h"
 #include "core/scattering/bsdf.h"
@@ -180,6 +181,56 @@ inline ::testing::AssertionResult all_lanes(const spectral_value_t& value, float
     return ::testing::AssertionSuccess();
 }
 
+// A map over the unit square of w x h cells of the given brightness (row 0 first, nearest cell, u wrapping
+// and v clamped), importance-sampled by its own distribution; it answers the 2-D and the latitude-
+// longitude interfaces alike. Not reference counted: tests hand out plain pointers.
+class test_map_t final : public i_2d_spectrum_t,
+                         public i_y_samplable_2d_t,
+                         public i_latlong_spectrum_t,
+                         public i_y_samplable_latlong_t {
+public:
+    test_map_t(std::int32_t w, std::vector<float> cells) : width_(w), cells_(std::move(cells))
+    {
+        build_distribution_2d(distribution_, cells_.data(), cells_.data() + cells_.size(), w);
+    }
+    bool query_interface(const iface::guid_t&, void* out) override
+    {
+        iface::release_slot(out);
+        return false;
+    }
+    std::int32_t add_ref() override { return 1; }
+    std::int32_t release() override { return 1; }
+
+    float brightness(const point_2d_t& p) const
+    {
+        const std::int32_t h = static_cast<std::int32_t>(cells_.size()) / width_;
+        const float u = p[0] - std::floor(p[0]);
+        const float v = std::clamp(p[1], 0.0f, 1.0f);
+        const std::int32_t j = std::min(static_cast<std::int32_t>(u * width_), width_ - 1);
+        const std::int32_t i = std::min(static_cast<std::int32_t>(v * h), h - 1);
+        return cells_[static_cast<std::size_t>(i * width_ + j)];
+    }
+    spectral_value_t evaluate_illuminant(const point_2d_t& p, const render_context_t&) const override
+    {
+        return spectral_value_t(brightness(p));
+    }
+    spectral_value_t evaluate_reflectance(const point_2d_t& p, const render_context_t& c) const override
+    {
+        return evaluate_illuminant(p, c);
+    }
+    sample_2d_t sample(const point_2d_t& uniform) const override
+    {
+        const distribution_sample_2d_t s = sample_distribution_2d(distribution_, uniform[0], uniform[1]);
+        return sample_2d_t{point_2d_t{s.u, s.v}, s.pdf};
+    }
+    float pdf(const point_2d_t& p) const override { return pdf_distribution_2d(distribution_, p[0], p[1]); }
+
+private:
+    std::int32_t width_;
+    std::vector<float> cells_;
+    regular_distribution_2d distribution_;
+};
+
 // A node of the class made by its create function, updated once.
 template <class Outer>
 iface::iptr<api::i_node1_t> make_light()
@@ -241,10 +292,12 @@ struct direction_draw_t {
     float pdf;
 };
 
-// Chi-square of a direction sampler against its density, in cells of equal solid angle about `axis`:
-// nz bands of cos(angle to the axis) over [z_min, 1] times nphi sectors of the angle around it. Draws
-// below z_min and failed draws fall into one more cell, which expects the density's remaining mass.
-// Every draw's reported density must be the density function's at the drawn direction (to `tolerance`).
+// Chi-square of a direction sampler against its density, in cells about `axis`: nz bands of the angle
+// to the axis over [0, acos(z_min)] times nphi sectors of the angle around it. The density is integrated
+// in those angles (with the sine of the solid angle), so densities that grow without bound toward the
+// axis integrate well. Draws outside the bands and failed draws fall into one more cell, which expects
+// the density's remaining mass. Every draw's reported density must be the density function's at the
+// drawn direction (to `tolerance`).
 inline sampling_test::chi2_result_t direction_chi2(const std::function<direction_draw_t(float, float)>& draw,
                                                    const std::function<float(const vector4_t&)>& pdf,
                                                    const vector4_t& axis, float z_min, int nz, int nphi,
@@ -257,6 +310,7 @@ inline sampling_test::chi2_result_t direction_chi2(const std::function<direction
                axis * static_cast<float>(z);
     };
     const double two_pi = 6.283185307179586;
+    const double theta_max = std::acos(std::max(-1.0, std::min(1.0, static_cast<double>(z_min))));
     std::vector<double> observed(static_cast<std::size_t>(nz * nphi) + 1, 0.0), expected(observed.size(), 0.0);
     const std::vector<double> u0 = sampling_test::uniform_numbers(n, seed);
     const std::vector<double> u1 = sampling_test::uniform_numbers(n, seed + 1000);
@@ -271,10 +325,12 @@ inline sampling_test::chi2_result_t direction_chi2(const std::function<direction
         if (!(std::fabs(own - d.pdf) <= tolerance * d.pdf) && ++mismatches <= 3)
             ADD_FAILURE() << "drawn density " << d.pdf << ", density of the direction " << own;
         const double z = dot3(d.direction, axis);
-        double phi = std::atan2(dot3(d.direction, frame.t2), dot3(d.direction, frame.t1));
+        const double x = dot3(d.direction, frame.t1), y = dot3(d.direction, frame.t2);
+        double phi = std::atan2(y, x);
         if (phi < 0.0)
             phi += two_pi;
-        const int iz = static_cast<int>((z - z_min) / (1.0 - z_min) * nz);
+        const double theta = std::atan2(std::sqrt(x * x + y * y), z);
+        const int iz = static_cast<int>(theta / theta_max * nz);
         const int ip = std::min(static_cast<int>(phi / two_pi * nphi), nphi - 1);
         if (iz >= 0 && iz < nz)
             observed[static_cast<std::size_t>(iz * nphi + ip)] += 1.0;
@@ -283,16 +339,19 @@ inline sampling_test::chi2_result_t direction_chi2(const std::function<direction
         else
             observed.back() += 1.0;
     }
-    // the density integrated over each cell with 6 x 6 midpoints
-    const int sub = 6;
-    const double dz = (1.0 - z_min) / nz, dphi = two_pi / nphi;
+    // the density integrated over each cell with 8 x 8 midpoints
+    const int sub = 8;
+    const double dz = theta_max / nz, dphi = two_pi / nphi;
     double total = 0.0;
     for (int iz = 0; iz < nz; ++iz)
         for (int ip = 0; ip < nphi; ++ip) {
             double mass = 0.0;
             for (int a = 0; a < sub; ++a)
                 for (int b = 0; b < sub; ++b)
-                    mass += pdf(to_direction(z_min + (iz + (a + 0.5) / sub) * dz, (ip + (b + 0.5) / sub) * dphi));
+                {
+                    const double theta = (iz + (a + 0.5) / sub) * dz;
+                    mass += pdf(to_direction(std::cos(theta), (ip + (b + 0.5) / sub) * dphi)) * std::sin(theta);
+                }
             mass *= dz * dphi / (sub * sub);
             expected[static_cast<std::size_t>(iz * nphi + ip)] = mass * static_cast<double>(n);
             total += mass;
