@@ -231,6 +231,45 @@ private:
     regular_distribution_2d distribution_;
 };
 
+// The test map as a node, so that it can be connected where a texture is accepted.
+class test_map_imp_t final : public node_t<test_map_imp_t, i_2d_spectrum_t, i_y_samplable_2d_t, i_latlong_spectrum_t,
+                                           i_y_samplable_latlong_t> {
+public:
+    explicit test_map_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(node_class_description_t{
+            "{5A1E0C2B-7D3F-4C61-9E0A-1B2C3D4E5F70}"_guid, iface::make_class_info("TestMap", answered_interfaces())});
+        return data;
+    }
+    std::unique_ptr<test_map_t> map = std::make_unique<test_map_t>(1, std::vector<float>{1.0f});
+
+    spectral_value_t evaluate_illuminant(const point_2d_t& p, const render_context_t& c) const override
+    {
+        return map->evaluate_illuminant(p, c);
+    }
+    spectral_value_t evaluate_reflectance(const point_2d_t& p, const render_context_t& c) const override
+    {
+        return map->evaluate_reflectance(p, c);
+    }
+    sample_2d_t sample(const point_2d_t& uniform) const override { return map->sample(uniform); }
+    float pdf(const point_2d_t& p) const override { return map->pdf(p); }
+};
+
+class test_map_node_t final : public node_object_t<test_map_imp_t> {
+public:
+    using test_map_imp_t = lights_testing::test_map_imp_t;
+    using core_object_t::core_object_t;
+};
+
+inline iface::iptr<api::i_node1_t> make_map_node(std::int32_t w, std::vector<float> cells)
+{
+    iface::iptr<api::i_node1_t> node;
+    EXPECT_TRUE(create_node<test_map_node_t>(nullptr, api::i_node1_t::iid, node.slot()));
+    dynamic_cast<test_map_imp_t&>(*node).map = std::make_unique<test_map_t>(w, std::move(cells));
+    return node;
+}
+
 // A node of the class made by its create function, updated once.
 template <class Outer>
 iface::iptr<api::i_node1_t> make_light()
@@ -301,9 +340,11 @@ struct direction_draw_t {
 inline sampling_test::chi2_result_t direction_chi2(const std::function<direction_draw_t(float, float)>& draw,
                                                    const std::function<float(const vector4_t&)>& pdf,
                                                    const vector4_t& axis, float z_min, int nz, int nphi,
-                                                   std::size_t n, unsigned seed, float tolerance = 1e-3f)
+                                                   std::size_t n, unsigned seed, float tolerance = 1e-3f,
+                                                   const tangent_frame_t* sectors = nullptr)
 {
-    const tangent_frame_t frame = frame_around(axis);
+    // the sectors start at `sectors->t1` when given (to line the cells up with a map's), else anywhere
+    const tangent_frame_t frame = sectors ? *sectors : frame_around(axis);
     const auto to_direction = [&](double z, double phi) {
         const double s = std::sqrt(std::max(0.0, 1.0 - z * z));
         return frame.t1 * static_cast<float>(s * std::cos(phi)) + frame.t2 * static_cast<float>(s * std::sin(phi)) +
