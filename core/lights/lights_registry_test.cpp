@@ -31,6 +31,7 @@ const std::vector<light_class_t>& light_classes()
         {clsids::NonuniformEmission, "NonuniformEmission", "Nonuniform Area Emission", {"map"}, false},
         {clsids::DirectionalEmission, "DirectionalEmission", "Directional Emission", {"scale", "label"}, false},
         {clsids::NullEnvironment, "NullEnvironment", "Null Environment", {}, true},
+        {api::clsids::CompositeEnvironment, "CompositeEnvironment", "Composite Environment", {"sources"}, true},
         {api::clsids::HDRIEnvironment, "HDRIEnvironment", "HDRI Environment", {"environment", "transform", "label"},
          true},
     };

@@ -336,7 +336,8 @@ struct direction_draw_t {
 // in those angles (with the sine of the solid angle), so densities that grow without bound toward the
 // axis integrate well. Draws outside the bands and failed draws fall into one more cell, which expects
 // the density's remaining mass. Every draw's reported density must be the density function's at the
-// drawn direction (to `tolerance`).
+// drawn direction (to `tolerance`; a negative tolerance leaves that out, for draws that report the
+// density of their own technique rather than the whole density).
 inline sampling_test::chi2_result_t direction_chi2(const std::function<direction_draw_t(float, float)>& draw,
                                                    const std::function<float(const vector4_t&)>& pdf,
                                                    const vector4_t& axis, float z_min, int nz, int nphi,
@@ -363,7 +364,7 @@ inline sampling_test::chi2_result_t direction_chi2(const std::function<direction
             continue;
         }
         const float own = pdf(d.direction);
-        if (!(std::fabs(own - d.pdf) <= tolerance * d.pdf) && ++mismatches <= 3)
+        if (tolerance >= 0.0f && !(std::fabs(own - d.pdf) <= tolerance * d.pdf) && ++mismatches <= 3)
             ADD_FAILURE() << "drawn density " << d.pdf << ", density of the direction " << own;
         const double z = dot3(d.direction, axis);
         const double x = dot3(d.direction, frame.t1), y = dot3(d.direction, frame.t2);
