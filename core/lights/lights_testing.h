@@ -14,6 +14,7 @@
 #include "core/framework/testing/chi2.h"
 #include "core/lights/distribution.h"
 #include "core/lights/emission.h"
+#include "core/lights/environment.h"
 #include "core/lights/light_bsdf.h"
 #include "core/scattering/bsdf.h"
 #include "core/scene/scene_interfaces.h"
@@ -105,6 +106,50 @@ private:
     std::vector<light_element_t> elements_;
 };
 
+// A camera at a position: it encloses spheres as every camera does and aims rays from its position.
+class test_camera_t final : public i_camera_instance_t {
+public:
+    explicit test_camera_t(const xyz_t& position) : position_(vec(position)) {}
+    bool query_interface(const iface::guid_t&, void* out) override
+    {
+        iface::release_slot(out);
+        return false;
+    }
+    std::int32_t add_ref() override { return 1; }
+    std::int32_t release() override { return 1; }
+    bool film_sample_first() const override { return false; }
+    spectral_value_t& start_path(spectral_value_t& weight, surface_hit_t&, float& density, bsdf_t*& bsdf,
+                                 const camera_samples_t&, float, render_context_t&) const override
+    {
+        density = 0.0f;
+        bsdf = nullptr;
+        return weight;
+    }
+    bool raster_position(const surface_hit_t&, const vector4_t&, sml::float2&) const override { return false; }
+    bounding_sphere_t& enlarge_bounding_sphere(bounding_sphere_t& out, const bounding_sphere_t& in) const override
+    {
+        out.centre = in.centre;
+        out.radius = std::max(in.radius, 1.05f * std::sqrt(length_squared3(in.centre - position_)));
+        return out;
+    }
+    void generate_ray(const sml::float2&, const sml::float2&, ray_t*) const override {}
+    void generate_ray_to_point(const vector4_t& point, const sml::float2& lens, ray_t* out) const override
+    {
+        last_lens = lens;
+        if (out)
+            *out = make_ray(position_, normalize(point - position_));
+    }
+    std::int32_t reserved_true() const override { return 1; }
+    std::int32_t reserved_false() const override { return 0; }
+    std::int32_t instance_kind() const override { return 1; }
+    void reserved_hook() override {}
+
+    mutable sml::float2 last_lens{-1.0f, -1.0f};
+
+private:
+    vector4_t position_;
+};
+
 // A light element of the given id, area and power (empty bounds).
 inline light_element_t element(std::int32_t id, float area, float power)
 {
@@ -140,12 +185,33 @@ public:
     std::int32_t max_material_count_2() const override { return 1; }
     void intersect(const ray_t&, surface_hit_t& hit, const render_context_t&) const override { reset_hit(hit); }
     void intersect_ids(const ray_t&, surface_hit_t& hit) const override { reset_hit_ids(hit); }
-    bool occluded(const ray_t&) const override { return blocked; }
-    void intersect_environment(const ray_t&, surface_hit_t&, const render_context_t&) const override {}
+    bool occluded(const ray_t& ray) const override
+    {
+        last_occlusion_ray = ray;
+        return blocked;
+    }
+    // As the Scene does: where the ray leaves the environment sphere, filled by the environment.
+    void intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const override
+    {
+        if (!environment_source)
+            return;
+        const bounding_sphere_t sphere = environment_sphere(context);
+        const float t = far_crossing(ray.origin, ray.direction, sphere);
+        hit.t = t;
+        hit.P = ray.origin + ray.direction * t;
+        hit.Ng = normalize(sphere.centre - hit.P);
+        hit.Ns = hit.Ng;
+        set_frame_from_normal(hit, hit.Ng);
+        hit.face_group = 0;
+        iface::query<i_instance_t>(environment_source)->fill_hit(ray, hit, context);
+        hit.instance_id = static_cast<std::int32_t>(instances_.size());
+        hit.primitive_id = 0;
+    }
     i_medium_t* medium() const override { return nullptr; }
 
     i_environment_emission_t* environment_source = nullptr;
     bool blocked = false;
+    mutable ray_t last_occlusion_ray{};
 
 private:
     std::vector<i_instance_t*> instances_;
@@ -168,7 +234,7 @@ struct light_context_t {
         context.lane_weight = spectral_value_t(1.0f);
     }
     sys::memory_pool<65536> pool;
-    scene_testing::test_camera_instance_t camera;
+    test_camera_t camera;
     pixel_sample_head_t sample{};
     render_context_t context;
 };
