@@ -20,8 +20,9 @@ bool direction_to_uv(const vector4_t& d, const vector4_t& S, const vector4_t& T,
     const float x = dot3(d, S), y = dot3(d, T), z = dot3(d, Ns);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         return false;
-    // rounding can take a component of a unit vector just past 1
-    v = 1.0f - std::acos(std::clamp(-z, -1.0f, 1.0f)) / pi;
+    // the angle from -Ns by its tangent: exact near the poles, where an arc cosine loses half its bits, and
+    // defined for a vector that rounding took just past unit length
+    v = 1.0f - std::atan2(std::sqrt(x * x + y * y), -z) / pi;
     float phi = std::atan2(-y, -x);
     if (phi < 0.0f)
         phi += two_pi;

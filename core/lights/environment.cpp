@@ -6,8 +6,34 @@
 
 #include "core/cameras/camera.h"
 #include "core/lights/light_bsdf.h"
+#include "core/values/rotation_transform.h"
 
 namespace quorvel {
+
+namespace {
+
+bool finite(const affine_matrix_t& m)
+{
+    for (const vector4_t* c : {&m.x_axis, &m.y_axis, &m.z_axis, &m.origin})
+        if (!std::isfinite(c->x) || !std::isfinite(c->y) || !std::isfinite(c->z))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void environment_transform_t::set(const i_transform_t* transform)
+{
+    const transform_data_t* record = transform ? transform->matrices() : nullptr;
+    record_ = record && finite(record->matrix) && finite(record->inverse_matrix) ? *record : identity_transform_data;
+}
+
+iface::iptr<api::i_node1_t> make_default_environment_transform()
+{
+    iface::iptr<api::i_node1_t> node;
+    rotation_transform_t::create(nullptr, api::i_node1_t::iid, node.slot());
+    return node;
+}
 
 bounding_sphere_t environment_sphere(const render_context_t& context)
 {

@@ -10,6 +10,7 @@
 #include "core/framework/node.h"
 #include "core/lights/emission.h"
 #include "core/scene/scene_interfaces.h"
+#include "core/values/transform.h"
 
 namespace quorvel {
 
@@ -33,6 +34,23 @@ vector4_t uniform_sphere_direction(float u0, float u1);
 // environment's record and instance.
 void fill_environment_hit(surface_hit_t& hit, const vector4_t& P, const vector4_t& N, float epsilon_scale,
                           const shading_record_t& record, i_instance_t* instance);
+
+// The orientation of an environment: its local frame (+y the zenith) to the world by the matrix, back by
+// the inverse; translations never apply to directions.
+class environment_transform_t {
+public:
+    // Copies the node's record; a record that is not finite (a singular transform) leaves the identity.
+    void set(const i_transform_t* transform);
+    vector4_t to_world(const vector4_t& local) const { return apply_to_direction(record_.matrix, local); }
+    vector4_t to_local(const vector4_t& world) const { return apply_to_direction(record_.inverse_matrix, world); }
+    const transform_data_t& record() const { return record_; }
+
+private:
+    transform_data_t record_ = identity_transform_data;
+};
+
+// The default source of every environment's "transform" plug: a RotationTransform with its defaults.
+iface::iptr<api::i_node1_t> make_default_environment_transform();
 
 // The inner object of an environment class: the node with the instance and environment-emission
 // interfaces and its marker, the instance record and the light elements. `Class` supplies the emission

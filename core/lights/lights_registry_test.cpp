@@ -28,7 +28,13 @@ const std::vector<light_class_t>& light_classes()
         {clsids::OmniEmission, "OmniEmission", "Omni Emission", {"label"}, false},
         {clsids::HemiEmission, "HemiEmission", "Hemi Emission", {"label"}, false},
         {clsids::ConeEmission, "ConeEmission", "Cone Emission", {"cone_angle", "falloff_start", "label"}, false},
+        {clsids::NonuniformEmission, "NonuniformEmission", "Nonuniform Area Emission", {"map"}, false},
+        {clsids::DirectionalEmission, "DirectionalEmission", "Directional Emission", {"scale", "label"}, false},
+        {clsids::EnvironmentAreaEmission, "EnvironmentAreaEmission", "Environment Area Emission", {}, false},
         {clsids::NullEnvironment, "NullEnvironment", "Null Environment", {}, true},
+        {api::clsids::CompositeEnvironment, "CompositeEnvironment", "Composite Environment", {"sources"}, true},
+        {api::clsids::HDRIEnvironment, "HDRIEnvironment", "HDRI Environment", {"environment", "transform", "label"},
+         true},
     };
     return classes;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/framework/testing/chi2.h"
+#include "core/lights/distribution.h"
 #include "core/lights/emission.h"
+#include "core/lights/environment.h"
 #include "core/lights/light_bsdf.h"
 #include "core/scattering/bsdf.h"
 #include "core/scene/scene_interfaces.h"
@@ -104,6 +106,50 @@ private:
     std::vector<light_element_t> elements_;
 };
 
+// A camera at a position: it encloses spheres as every camera does and aims rays from its position.
+class test_camera_t final : public i_camera_instance_t {
+public:
+    explicit test_camera_t(const xyz_t& position) : position_(vec(position)) {}
+    bool query_interface(const iface::guid_t&, void* out) override
+    {
+        iface::release_slot(out);
+        return false;
+    }
+    std::int32_t add_ref() override { return 1; }
+    std::int32_t release() override { return 1; }
+    bool film_sample_first() const override { return false; }
+    spectral_value_t& start_path(spectral_value_t& weight, surface_hit_t&, float& density, bsdf_t*& bsdf,
+                                 const camera_samples_t&, float, render_context_t&) const override
+    {
+        density = 0.0f;
+        bsdf = nullptr;
+        return weight;
+    }
+    bool raster_position(const surface_hit_t&, const vector4_t&, sml::float2&) const override { return false; }
+    bounding_sphere_t& enlarge_bounding_sphere(bounding_sphere_t& out, const bounding_sphere_t& in) const override
+    {
+        out.centre = in.centre;
+        out.radius = std::max(in.radius, 1.05f * std::sqrt(length_squared3(in.centre - position_)));
+        return out;
+    }
+    void generate_ray(const sml::float2&, const sml::float2&, ray_t*) const override {}
+    void generate_ray_to_point(const vector4_t& point, const sml::float2& lens, ray_t* out) const override
+    {
+        last_lens = lens;
+        if (out)
+            *out = make_ray(position_, normalize(point - position_));
+    }
+    std::int32_t reserved_true() const override { return 1; }
+    std::int32_t reserved_false() const override { return 0; }
+    std::int32_t instance_kind() const override { return 1; }
+    void reserved_hook() override {}
+
+    mutable sml::float2 last_lens{-1.0f, -1.0f};
+
+private:
+    vector4_t position_;
+};
+
 // A light element of the given id, area and power (empty bounds).
 inline light_element_t element(std::int32_t id, float area, float power)
 {
@@ -139,12 +185,33 @@ public:
     std::int32_t max_material_count_2() const override { return 1; }
     void intersect(const ray_t&, surface_hit_t& hit, const render_context_t&) const override { reset_hit(hit); }
     void intersect_ids(const ray_t&, surface_hit_t& hit) const override { reset_hit_ids(hit); }
-    bool occluded(const ray_t&) const override { return blocked; }
-    void intersect_environment(const ray_t&, surface_hit_t&, const render_context_t&) const override {}
+    bool occluded(const ray_t& ray) const override
+    {
+        last_occlusion_ray = ray;
+        return blocked;
+    }
+    // As the Scene does: where the ray leaves the environment sphere, filled by the environment.
+    void intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const override
+    {
+        if (!environment_source)
+            return;
+        const bounding_sphere_t sphere = environment_sphere(context);
+        const float t = far_crossing(ray.origin, ray.direction, sphere);
+        hit.t = t;
+        hit.P = ray.origin + ray.direction * t;
+        hit.Ng = normalize(sphere.centre - hit.P);
+        hit.Ns = hit.Ng;
+        set_frame_from_normal(hit, hit.Ng);
+        hit.face_group = 0;
+        iface::query<i_instance_t>(environment_source)->fill_hit(ray, hit, context);
+        hit.instance_id = static_cast<std::int32_t>(instances_.size());
+        hit.primitive_id = 0;
+    }
     i_medium_t* medium() const override { return nullptr; }
 
     i_environment_emission_t* environment_source = nullptr;
     bool blocked = false;
+    mutable ray_t last_occlusion_ray{};
 
 private:
     std::vector<i_instance_t*> instances_;
@@ -167,7 +234,7 @@ struct light_context_t {
         context.lane_weight = spectral_value_t(1.0f);
     }
     sys::memory_pool<65536> pool;
-    scene_testing::test_camera_instance_t camera;
+    test_camera_t camera;
     pixel_sample_head_t sample{};
     render_context_t context;
 };
@@ -178,6 +245,95 @@ inline ::testing::AssertionResult all_lanes(const spectral_value_t& value, float
         if (!(std::fabs(value.lane[i] - expected) <= tolerance * (1.0f + std::fabs(expected))))
             return ::testing::AssertionFailure() << "lane " << i << " is " << value.lane[i] << ", not " << expected;
     return ::testing::AssertionSuccess();
+}
+
+// A map over the unit square of w x h cells of the given brightness (row 0 first, nearest cell, u wrapping
+// and v clamped), importance-sampled by its own distribution; it answers the 2-D and the latitude-
+// longitude interfaces alike. Not reference counted: tests hand out plain pointers.
+class test_map_t final : public i_2d_spectrum_t,
+                         public i_y_samplable_2d_t,
+                         public i_latlong_spectrum_t,
+                         public i_y_samplable_latlong_t {
+public:
+    test_map_t(std::int32_t w, std::vector<float> cells) : width_(w), cells_(std::move(cells))
+    {
+        build_distribution_2d(distribution_, cells_.data(), cells_.data() + cells_.size(), w);
+    }
+    bool query_interface(const iface::guid_t&, void* out) override
+    {
+        iface::release_slot(out);
+        return false;
+    }
+    std::int32_t add_ref() override { return 1; }
+    std::int32_t release() override { return 1; }
+
+    float brightness(const point_2d_t& p) const
+    {
+        const std::int32_t h = static_cast<std::int32_t>(cells_.size()) / width_;
+        const float u = p[0] - std::floor(p[0]);
+        const float v = std::clamp(p[1], 0.0f, 1.0f);
+        const std::int32_t j = std::min(static_cast<std::int32_t>(u * width_), width_ - 1);
+        const std::int32_t i = std::min(static_cast<std::int32_t>(v * h), h - 1);
+        return cells_[static_cast<std::size_t>(i * width_ + j)];
+    }
+    spectral_value_t evaluate_illuminant(const point_2d_t& p, const render_context_t&) const override
+    {
+        return spectral_value_t(brightness(p));
+    }
+    spectral_value_t evaluate_reflectance(const point_2d_t& p, const render_context_t& c) const override
+    {
+        return evaluate_illuminant(p, c);
+    }
+    sample_2d_t sample(const point_2d_t& uniform) const override
+    {
+        const distribution_sample_2d_t s = sample_distribution_2d(distribution_, uniform[0], uniform[1]);
+        return sample_2d_t{point_2d_t{s.u, s.v}, s.pdf};
+    }
+    float pdf(const point_2d_t& p) const override { return pdf_distribution_2d(distribution_, p[0], p[1]); }
+
+private:
+    std::int32_t width_;
+    std::vector<float> cells_;
+    regular_distribution_2d distribution_;
+};
+
+// The test map as a node, so that it can be connected where a texture is accepted.
+class test_map_imp_t final : public node_t<test_map_imp_t, i_2d_spectrum_t, i_y_samplable_2d_t, i_latlong_spectrum_t,
+                                           i_y_samplable_latlong_t> {
+public:
+    explicit test_map_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(node_class_description_t{
+            "{5A1E0C2B-7D3F-4C61-9E0A-1B2C3D4E5F70}"_guid, iface::make_class_info("TestMap", answered_interfaces())});
+        return data;
+    }
+    std::unique_ptr<test_map_t> map = std::make_unique<test_map_t>(1, std::vector<float>{1.0f});
+
+    spectral_value_t evaluate_illuminant(const point_2d_t& p, const render_context_t& c) const override
+    {
+        return map->evaluate_illuminant(p, c);
+    }
+    spectral_value_t evaluate_reflectance(const point_2d_t& p, const render_context_t& c) const override
+    {
+        return map->evaluate_reflectance(p, c);
+    }
+    sample_2d_t sample(const point_2d_t& uniform) const override { return map->sample(uniform); }
+    float pdf(const point_2d_t& p) const override { return map->pdf(p); }
+};
+
+class test_map_node_t final : public node_object_t<test_map_imp_t> {
+public:
+    using test_map_imp_t = lights_testing::test_map_imp_t;
+    using core_object_t::core_object_t;
+};
+
+inline iface::iptr<api::i_node1_t> make_map_node(std::int32_t w, std::vector<float> cells)
+{
+    iface::iptr<api::i_node1_t> node;
+    EXPECT_TRUE(create_node<test_map_node_t>(nullptr, api::i_node1_t::iid, node.slot()));
+    dynamic_cast<test_map_imp_t&>(*node).map = std::make_unique<test_map_t>(w, std::move(cells));
+    return node;
 }
 
 // A node of the class made by its create function, updated once.
@@ -241,22 +397,28 @@ struct direction_draw_t {
     float pdf;
 };
 
-// Chi-square of a direction sampler against its density, in cells of equal solid angle about `axis`:
-// nz bands of cos(angle to the axis) over [z_min, 1] times nphi sectors of the angle around it. Draws
-// below z_min and failed draws fall into one more cell, which expects the density's remaining mass.
-// Every draw's reported density must be the density function's at the drawn direction (to `tolerance`).
+// Chi-square of a direction sampler against its density, in cells about `axis`: nz bands of the angle
+// to the axis over [0, acos(z_min)] times nphi sectors of the angle around it. The density is integrated
+// in those angles (with the sine of the solid angle), so densities that grow without bound toward the
+// axis integrate well. Draws outside the bands and failed draws fall into one more cell, which expects
+// the density's remaining mass. Every draw's reported density must be the density function's at the
+// drawn direction (to `tolerance`; a negative tolerance leaves that out, for draws that report the
+// density of their own technique rather than the whole density).
 inline sampling_test::chi2_result_t direction_chi2(const std::function<direction_draw_t(float, float)>& draw,
                                                    const std::function<float(const vector4_t&)>& pdf,
                                                    const vector4_t& axis, float z_min, int nz, int nphi,
-                                                   std::size_t n, unsigned seed, float tolerance = 1e-3f)
+                                                   std::size_t n, unsigned seed, float tolerance = 1e-3f,
+                                                   const tangent_frame_t* sectors = nullptr)
 {
-    const tangent_frame_t frame = frame_around(axis);
+    // the sectors start at `sectors->t1` when given (to line the cells up with a map's), else anywhere
+    const tangent_frame_t frame = sectors ? *sectors : frame_around(axis);
     const auto to_direction = [&](double z, double phi) {
         const double s = std::sqrt(std::max(0.0, 1.0 - z * z));
         return frame.t1 * static_cast<float>(s * std::cos(phi)) + frame.t2 * static_cast<float>(s * std::sin(phi)) +
                axis * static_cast<float>(z);
     };
     const double two_pi = 6.283185307179586;
+    const double theta_max = std::acos(std::max(-1.0, std::min(1.0, static_cast<double>(z_min))));
     std::vector<double> observed(static_cast<std::size_t>(nz * nphi) + 1, 0.0), expected(observed.size(), 0.0);
     const std::vector<double> u0 = sampling_test::uniform_numbers(n, seed);
     const std::vector<double> u1 = sampling_test::uniform_numbers(n, seed + 1000);
@@ -268,13 +430,15 @@ inline sampling_test::chi2_result_t direction_chi2(const std::function<direction
             continue;
         }
         const float own = pdf(d.direction);
-        if (!(std::fabs(own - d.pdf) <= tolerance * d.pdf) && ++mismatches <= 3)
+        if (tolerance >= 0.0f && !(std::fabs(own - d.pdf) <= tolerance * d.pdf) && ++mismatches <= 3)
             ADD_FAILURE() << "drawn density " << d.pdf << ", density of the direction " << own;
         const double z = dot3(d.direction, axis);
-        double phi = std::atan2(dot3(d.direction, frame.t2), dot3(d.direction, frame.t1));
+        const double x = dot3(d.direction, frame.t1), y = dot3(d.direction, frame.t2);
+        double phi = std::atan2(y, x);
         if (phi < 0.0)
             phi += two_pi;
-        const int iz = static_cast<int>((z - z_min) / (1.0 - z_min) * nz);
+        const double theta = std::atan2(std::sqrt(x * x + y * y), z);
+        const int iz = static_cast<int>(theta / theta_max * nz);
         const int ip = std::min(static_cast<int>(phi / two_pi * nphi), nphi - 1);
         if (iz >= 0 && iz < nz)
             observed[static_cast<std::size_t>(iz * nphi + ip)] += 1.0;
@@ -283,16 +447,19 @@ inline sampling_test::chi2_result_t direction_chi2(const std::function<direction
         else
             observed.back() += 1.0;
     }
-    // the density integrated over each cell with 6 x 6 midpoints
-    const int sub = 6;
-    const double dz = (1.0 - z_min) / nz, dphi = two_pi / nphi;
+    // the density integrated over each cell with 8 x 8 midpoints
+    const int sub = 8;
+    const double dz = theta_max / nz, dphi = two_pi / nphi;
     double total = 0.0;
     for (int iz = 0; iz < nz; ++iz)
         for (int ip = 0; ip < nphi; ++ip) {
             double mass = 0.0;
             for (int a = 0; a < sub; ++a)
                 for (int b = 0; b < sub; ++b)
-                    mass += pdf(to_direction(z_min + (iz + (a + 0.5) / sub) * dz, (ip + (b + 0.5) / sub) * dphi));
+                {
+                    const double theta = (iz + (a + 0.5) / sub) * dz;
+                    mass += pdf(to_direction(std::cos(theta), (ip + (b + 0.5) / sub) * dphi)) * std::sin(theta);
+                }
             mass *= dz * dphi / (sub * sub);
             expected[static_cast<std::size_t>(iz * nphi + ip)] = mass * static_cast<double>(n);
             total += mass;
