@@ -366,7 +366,7 @@ void instancer_imp_t::scatter(const std::vector<i_multi_surface_instance_t*>& in
 
                     iface::iptr<i_surface_instance_t> copy;
                     // a source that is no surface instance of this core gives no copy
-                    if (instancer_instance1_t::create(nullptr, e, W, i_surface_instance_t::iid, copy.slot()))
+                    if (instancer_instance_t::create(nullptr, e, W, i_surface_instance_t::iid, copy.slot()))
                         copies.push_back(std::move(copy));
                 }
             }

@@ -9,7 +9,7 @@
 #include "core/framework/class_table.h"
 #include "core/framework/node_class.h"
 #include "core/media/vacuum_medium.h"
-#include "core/scene/standins/null_environment.h"
+#include "core/lights/null_environment.h"
 
 namespace quorvel {
 
@@ -26,7 +26,7 @@ iface::any_map plug_texts(const char* ui_name, const char* desc)
 iface::iptr<api::i_node1_t> make_default_environment()
 {
     iface::iptr<api::i_node1_t> node;
-    standins::make_null_environment_node(nullptr, api::i_node1_t::iid, node.slot());
+    make_null_environment_node(nullptr, api::i_node1_t::iid, node.slot());
     return node;
 }
 

@@ -22,7 +22,7 @@
 #include "core/scene/scene_node.h"
 #include "core/scene/shape.h"
 #include "core/scene/standins/generic_material.h"
-#include "core/scene/standins/null_environment.h"
+#include "core/lights/null_environment.h"
 #include "core/scene/surface_instance.h"
 #include "core/scene/surface_instance_deprecated.h"
 #include "core/values/float.h"
@@ -652,7 +652,6 @@ inline iptr<api::i_node1_t> read_stream(const std::string& bytes)
     auto factory = iface::make_basic_factory();
     register_node_classes(*factory, node_classes());
     register_unlisted<standins::generic_material_t>(*factory);
-    register_unlisted<standins::null_environment_t>(*factory);
     register_unlisted<test_quad_t>(*factory);
     register_unlisted<test_material_t>(*factory);
     register_unlisted<test_transform_t>(*factory);
