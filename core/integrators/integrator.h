@@ -21,7 +21,7 @@ struct i_scene_t;
 struct i_2d_spectrum_t;
 struct i_2d_numeric_t;
 struct i_integrator_factory_t;
-class light_picker_t;
+class emission_sampler_t;
 
 // The film samples one camera sample produces: head and tail, both null when handed over.
 struct film_sample_list_t {
@@ -44,11 +44,12 @@ struct i_integrator_factory_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_integrator_factory_t;
 
     // For a new render: replaces the pool, the context and the automaton (one rule set per output, in
-    // output order) and keeps the other arguments without a reference. `lights` may be null (no emitters).
+    // output order) and keeps the other arguments without a reference. The emission sampler may be null
+    // (no emitters).
     virtual void prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
                          i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory, i_scene_t* scene,
                          i_2d_spectrum_t* background_image, i_2d_numeric_t* background_opacity,
-                         const light_picker_t* lights) = 0;
+                         const emission_sampler_t* emission_sampler) = 0;
     // Appends the integrator's film layers.
     virtual void declare_film_layers(std::vector<film_layer_t>& layers) = 0;
     // Asks the sampler factory, whose requests were just cleared, for the pass's random arrays.

@@ -1,6 +1,7 @@
 // The shared life cycle of integrator factories.
 #include "core/integrators/integrator_factory.h"
 
+#include "core/lights/emission_sampler.h"
 #include "core/samplers/sampler.h"
 
 namespace quorvel {
@@ -18,7 +19,7 @@ float reciprocal(std::int32_t size)
 void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
                                         i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory,
                                         i_scene_t* scene, i_2d_spectrum_t* background_image,
-                                        i_2d_numeric_t* background_opacity, const light_picker_t* lights)
+                                        i_2d_numeric_t* background_opacity, const emission_sampler_t* emission_sampler)
 {
     // build first, then replace: a failure leaves the previous render's objects whole
     auto pool = std::make_shared<memory_pool_t>();
@@ -39,7 +40,7 @@ void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::
     scene_ = scene;
     background_image_ = background_image;
     background_opacity_ = background_opacity;
-    lights_ = lights;
+    emission_sampler_ = emission_sampler;
     width_ = resolution[0];
     height_ = resolution[1];
 }
@@ -56,9 +57,9 @@ void integrator_factory_base_t::begin_pass(std::int32_t)
     const std::vector<camera_sample_t>& records = sampler_factory_->pass_samples();
     pool_->reset();
     const std::int32_t count = light_sample_count();
-    if (count > 0 && lights_ && lights_->element_count() > 0 && (light_pick_array_2d_ < 0 || light_pick_array_1d_ < 0))
+    if (count > 0 && emission_sampler_ && !emission_sampler_->elements().empty() && (light_pick_array_2d_ < 0 || light_pick_array_1d_ < 0))
         throw std::logic_error("integrator pass begun before its sample arrays were requested");
-    build_light_picks(light_picks_, records, count, light_pick_array_2d_, light_pick_array_1d_, lights_, *context_);
+    build_light_picks(light_picks_, records, count, light_pick_array_2d_, light_pick_array_1d_, emission_sampler_, *context_);
     context_->pixel_sample = &zero_pixel_sample();
 }
 

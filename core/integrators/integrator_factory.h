@@ -23,7 +23,7 @@ public:
     void prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
                  i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory, i_scene_t* scene,
                  i_2d_spectrum_t* background_image, i_2d_numeric_t* background_opacity,
-                 const light_picker_t* lights) override;
+                 const emission_sampler_t* emission_sampler) override;
     void declare_film_layers(std::vector<film_layer_t>& layers) override;
     void begin_pass(std::int32_t pass_index) override;
     void delete_instance(i_integrator_instance_t* instance) override;
@@ -35,7 +35,7 @@ public:
     i_scene_t* scene() const { return scene_; }
     i_2d_spectrum_t* background_image() const { return background_image_; }
     i_2d_numeric_t* background_opacity() const { return background_opacity_; }
-    const light_picker_t* lights() const { return lights_; }
+    const emission_sampler_t* emission_sampler() const { return emission_sampler_; }
     const std::shared_ptr<AccumAutomata>& automaton() const { return automaton_; }
     const std::shared_ptr<memory_pool_t>& pool() const { return pool_; }
     const std::shared_ptr<render_context_t>& context() const { return context_; }
@@ -63,7 +63,7 @@ private:
     i_scene_t* scene_ = nullptr;
     i_2d_spectrum_t* background_image_ = nullptr;
     i_2d_numeric_t* background_opacity_ = nullptr;
-    const light_picker_t* lights_ = nullptr;
+    const emission_sampler_t* emission_sampler_ = nullptr;
     std::shared_ptr<AccumAutomata> automaton_;
 };
 

@@ -11,13 +11,16 @@
 #include "core/framework/memory_pool.h"
 #include "core/integrators/film_samples.h"
 #include "core/integrators/medium_stack.h"
-#include "core/lights/emission.h"
+#include "core/lights/emission_sampler.h"
+#include "core/lights/lights_testing.h"
 #include "core/media/medium.h"
+#include "core/integrators/integrator_testing.h"
 #include "core/samplers/sampler.h"
 
 namespace {
 
 using namespace quorvel;
+using integrator_testing::recording_sampler_factory_t;
 
 // A medium of a given precedence; only the precedence is read.
 class precedence_medium_t final : public i_medium_t {
@@ -114,36 +117,6 @@ TEST(MediumStack, ShadowRayCrossingsStayOnTheirLevel)
     EXPECT_THROW(medium_stack_push(stack), std::length_error);
 }
 
-TEST(LightPicks, DistributionSampling)
-{
-    // four cells of mass 0.25, 0, 0.5, 0.25
-    const float cdf[] = {0.0f, 0.25f, 0.25f, 0.75f, 1.0f};
-    struct case_t {
-        float u;
-        std::int32_t index;
-        float value, density;
-    };
-    const case_t cases[] = {
-        {0.0f, 0, 0.0f, 1.0f},
-        {0.125f, 0, 0.125f, 1.0f},
-        {0.5f, 2, 0.625f, 2.0f},
-        {0.75f, 2, 0.75f, 2.0f},
-        {0.99999994f, 3, 0.99999994f, 1.0f},
-        {1.5f, 3, 1.5f * 1.0f, 1.0f}, // past the table: still the last cell
-    };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.u);
-        const distribution_sample_t s = sample_distribution_1d(cdf, 4, 0.25f, c.u);
-        EXPECT_EQ(s.index, c.index);
-        EXPECT_NEAR(s.value, c.value, 1e-6f);
-        EXPECT_FLOAT_EQ(s.density, c.density);
-    }
-    // a cell without mass at the chosen position: density 0
-    const float flat[] = {0.0f, 0.0f, 0.0f};
-    const distribution_sample_t none = sample_distribution_1d(flat, 2, 0.5f, 0.0f);
-    EXPECT_EQ(none.density, 0.0f);
-}
-
 // A pixel sample whose colour matching is chosen by hand: lane i has 1/p = 1 and x, y, z weights
 // 1, 2, 3 (lane 0) and 0 elsewhere, so X, Y, Z of a value are its lane 0 times 1, 2, 3.
 pixel_sample_head_t hand_made_sample()
@@ -224,15 +197,30 @@ struct recorded_light_sample_t : light_sample_t {
     std::int32_t element;
 };
 
-class recording_emitter_t final : public i_emission_t {
+// An emitting instance whose light elements a test chooses; its light samples record what they were made from.
+class recording_emitter_t final : public i_instance_t, public i_emission_t {
 public:
-    bool query_interface(const iface::guid_t&, void* out) override
+    explicit recording_emitter_t(std::vector<light_element_t> elements) : elements_(std::move(elements)) {}
+    bool query_interface(const iface::guid_t& iid, void* out) override
     {
         iface::release_slot(out);
-        return false;
+        void* found = iid == i_instance_t::iid   ? static_cast<void*>(static_cast<i_instance_t*>(this))
+                      : iid == i_emission_t::iid ? static_cast<void*>(static_cast<i_emission_t*>(this))
+                                                 : nullptr;
+        *static_cast<void**>(out) = found;
+        return found != nullptr;
     }
     std::int32_t add_ref() override { return 1; }
     std::int32_t release() override { return 1; }
+
+    bool is_point() const override { return false; }
+    bool is_emissive() const override { return true; }
+    bool is_environment() const override { return false; }
+    std::uint32_t flags() const override { return shading_record_t::emissive_flag; }
+    const affine_matrix_t* transform() const override { return &identity_affine_matrix; }
+    void fill_hit(const ray_t&, surface_hit_t&, const render_context_t&) const override {}
+    bool near_edge(const ray_t&, const surface_hit_t&, float) const override { return false; }
+
     const std::vector<light_element_t>& light_elements() const override { return elements_; }
     void emission_at_hit(const surface_hit_t&, const surface_hit_t&, float, float&, emission_record_t**& tail,
                          render_context_t&) const override
@@ -272,80 +260,22 @@ private:
     std::vector<light_element_t> elements_;
 };
 
-// Emitter elements over a cumulative table, element id 10 + position.
-class table_lights_t final : public light_picker_t {
-public:
-    explicit table_lights_t(std::vector<float> cdf) : cdf_(std::move(cdf)) {}
-    std::int32_t element_count() const override { return static_cast<std::int32_t>(cdf_.size()) - 1; }
-    light_choice_t pick(float u) const override
+// One emitting instance whose elements 10, 11, ... have the given powers (area 1), in a scene of its own.
+struct recording_lights_t {
+    explicit recording_lights_t(const std::vector<float>& powers)
+        : emitter(elements_of(powers)), scene({&emitter}, 1.0f), sampler(scene)
     {
-        const std::int32_t n = element_count();
-        const distribution_sample_t s = sample_distribution_1d(cdf_.data(), n, 1.0f / static_cast<float>(n), u);
-        const float d = cdf_[s.index + 1] - cdf_[s.index];
-        return {&emitter, 10 + s.index, s.index, s.density / static_cast<float>(n), d > 0.0f ? (u - cdf_[s.index]) / d : 0.0f};
+    }
+    static std::vector<light_element_t> elements_of(const std::vector<float>& powers)
+    {
+        std::vector<light_element_t> elements;
+        for (std::size_t i = 0; i < powers.size(); ++i)
+            elements.push_back(lights_testing::element(10 + static_cast<std::int32_t>(i), 1.0f, powers[i]));
+        return elements;
     }
     recording_emitter_t emitter;
-
-private:
-    std::vector<float> cdf_;
-};
-
-// A sampler factory that records requests and hands out a pass table of records with given arrays.
-class recording_sampler_factory_t final : public i_sampler_factory_t {
-public:
-    bool query_interface(const iface::guid_t&, void* out) override
-    {
-        iface::release_slot(out);
-        return false;
-    }
-    std::int32_t add_ref() override { return 1; }
-    std::int32_t release() override { return 1; }
-    std::int32_t request_1d(std::int32_t count, std::int32_t flags) override
-    {
-        requests_1d_.push_back({0, count, flags});
-        return static_cast<std::int32_t>(requests_1d_.size()) - 1;
-    }
-    std::int32_t request_2d(std::int32_t count, std::int32_t flags) override
-    {
-        requests_2d_.push_back({0, count, flags});
-        return static_cast<std::int32_t>(requests_2d_.size()) - 1;
-    }
-    void clear_requests() override
-    {
-        requests_1d_.clear();
-        requests_2d_.clear();
-    }
-    void setup(const sml::int2&, const sml::int2&, i_scene_t*, i_camera_factory_t*) override {}
-    // Every record's arrays hold (0.15 + 0.2 j, 0.5) pairs and 0.3 + 0.1 j values.
-    void prepare_pass(std::int32_t, float) override
-    {
-        values_1d_.clear();
-        values_2d_.clear();
-        for (int j = 0; j < 4; ++j) {
-            values_1d_.push_back(0.3f + 0.1f * static_cast<float>(j));
-            values_2d_.push_back(sml::float2{{0.15f + 0.2f * static_cast<float>(j), 0.5f}});
-        }
-        records_.assign(3, camera_sample_t());
-        for (std::size_t i = 0; i < records_.size(); ++i) {
-            records_[i].sample_index = static_cast<std::int32_t>(i);
-            records_[i].arrays_1d.assign(requests_1d_.size(), values_1d_.data());
-            records_[i].arrays_2d.assign(requests_2d_.size(), values_2d_.data());
-        }
-    }
-    sampler_t* take_sampler() override { return nullptr; }
-    void return_sampler(sampler_t*) override {}
-    std::int64_t total_samples() const override { return 0; }
-    const std::vector<camera_sample_t>& pass_samples() const override { return records_; }
-    sml::int2 resolution() const override { return sml::int2{{0, 0}}; }
-    sml::int2 tile_size() const override { return sml::int2{{0, 0}}; }
-    const std::vector<sample_request_t>& requests_1d() const override { return requests_1d_; }
-    const std::vector<sample_request_t>& requests_2d() const override { return requests_2d_; }
-
-private:
-    std::vector<sample_request_t> requests_1d_, requests_2d_;
-    std::vector<float> values_1d_;
-    std::vector<sml::float2> values_2d_;
-    std::vector<camera_sample_t> records_;
+    lights_testing::fake_scene_t scene;
+    emission_sampler_t sampler;
 };
 
 // An instance that traces nothing.
@@ -375,15 +305,15 @@ private:
 };
 
 struct factory_fixture_t {
-    explicit factory_fixture_t(std::int32_t light_samples, std::vector<float> cdf = {0.0f, 0.5f, 1.0f})
-        : lights(std::move(cdf)),
+    explicit factory_fixture_t(std::int32_t light_samples, const std::vector<float>& powers = {1.0f, 1.0f})
+        : lights(powers),
           factory(make_integrator_factory<test_factory_imp_t>(light_samples)),
           imp(static_cast<test_factory_imp_t*>(factory.get()))
     {
     }
-    void prepare(const std::vector<lpe_rule_set_t>& rules, const light_picker_t* picker)
+    void prepare(const std::vector<lpe_rule_set_t>& rules, const emission_sampler_t* sampler)
     {
-        factory->prepare(sml::int2{{4, 2}}, rules, &samplers, nullptr, nullptr, nullptr, nullptr, picker);
+        factory->prepare(sml::int2{{4, 2}}, rules, &samplers, nullptr, nullptr, nullptr, nullptr, sampler);
     }
     void pass()
     {
@@ -394,7 +324,7 @@ struct factory_fixture_t {
     }
 
     recording_sampler_factory_t samplers;
-    table_lights_t lights;
+    recording_lights_t lights;
     iface::iptr<i_integrator_factory_t> factory;
     test_factory_imp_t* imp;
 };
@@ -403,7 +333,7 @@ TEST(IntegratorFactory, PrepareCompilesEveryOutputsRules)
 {
     factory_fixture_t f(1);
     // output 1 has no rules but keeps its index; output 2's rules are added whatever their order
-    f.prepare({{"CDL"}, {}, {"C<.>*L", "CD+L"}}, &f.lights);
+    f.prepare({{"CDL"}, {}, {"C<.>*L", "CD+L"}}, &f.lights.sampler);
     const AccumAutomata& automaton = *f.imp->automaton();
     EXPECT_EQ(automaton.output_count(), 3);
     path_accumulator_t accumulator(automaton, 1);
@@ -429,11 +359,11 @@ TEST(IntegratorFactory, PrepareCompilesEveryOutputsRules)
 TEST(IntegratorFactory, SecondPrepareReleasesTheFirstRender)
 {
     factory_fixture_t f(1);
-    f.prepare({{"CDL"}}, &f.lights);
+    f.prepare({{"CDL"}}, &f.lights.sampler);
     std::weak_ptr<AccumAutomata> automaton = f.imp->automaton();
     std::weak_ptr<memory_pool_t> pool = f.imp->pool();
     std::weak_ptr<render_context_t> context = f.imp->context();
-    f.prepare({{"CDL"}, {"CGL"}}, &f.lights);
+    f.prepare({{"CDL"}, {"CGL"}}, &f.lights.sampler);
     EXPECT_TRUE(automaton.expired());
     EXPECT_TRUE(pool.expired());
     EXPECT_TRUE(context.expired());
@@ -448,8 +378,8 @@ TEST(IntegratorFactory, SecondPrepareReleasesTheFirstRender)
 
 TEST(IntegratorFactory, LightPicksOfAPass)
 {
-    factory_fixture_t f(4, {0.0f, 0.5f, 0.5f, 1.0f}); // element 1 has no mass
-    f.prepare({{"C<.>*L"}}, &f.lights);
+    factory_fixture_t f(4, {1.0f, 0.0f, 1.0f}); // element 11 has no power
+    f.prepare({{"C<.>*L"}}, &f.lights.sampler);
     f.pass();
     ASSERT_EQ(f.samplers.requests_2d().size(), 1u);
     EXPECT_EQ(f.samplers.requests_2d()[0].count, 4);
@@ -466,7 +396,7 @@ TEST(IntegratorFactory, LightPicksOfAPass)
             const float u = 0.15f + 0.2f * static_cast<float>(j);
             const std::int32_t cell = u < 0.5f ? 0 : 2;
             EXPECT_EQ(pick->index, cell);
-            EXPECT_EQ(pick->emitter, &f.lights.emitter);
+            EXPECT_EQ(pick->emitter, static_cast<const i_emission_t*>(&f.lights.emitter));
             EXPECT_NEAR(pick->density, 0.5f * 3.0f / 3.0f, 1e-6f);
             const auto* sample = static_cast<const recorded_light_sample_t*>(pick->sample);
             EXPECT_EQ(sample->element, 10 + cell);
@@ -482,19 +412,19 @@ TEST(IntegratorFactory, LightPicksThatPickNothing)
     struct case_t {
         const char* name;
         std::int32_t light_samples;
-        std::vector<float> cdf;
+        std::vector<float> powers;
         bool no_lights;
         std::size_t list_size;
     };
     const case_t cases[] = {
-        {"no emitters: null entries", 2, {0.0f, 1.0f}, true, 2},
-        {"all mass zero: null entries", 2, {0.0f, 0.0f, 0.0f}, false, 2},
-        {"no light samples: empty lists", 0, {0.0f, 1.0f}, false, 0},
+        {"no emitters: null entries", 2, {1.0f}, true, 2},
+        {"all powers zero: null entries", 2, {0.0f, 0.0f}, false, 2},
+        {"no light samples: empty lists", 0, {1.0f}, false, 0},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
-        factory_fixture_t f(c.light_samples, c.cdf);
-        f.prepare({{"C<.>*L"}}, c.no_lights ? nullptr : &f.lights);
+        factory_fixture_t f(c.light_samples, c.powers);
+        f.prepare({{"C<.>*L"}}, c.no_lights ? nullptr : &f.lights.sampler);
         f.pass();
         for (const auto& list : f.imp->light_picks()) {
             ASSERT_EQ(list.size(), c.list_size);
@@ -507,7 +437,7 @@ TEST(IntegratorFactory, LightPicksThatPickNothing)
 TEST(IntegratorFactory, PassBeforeItsArraysIsRefused)
 {
     factory_fixture_t f(2);
-    f.prepare({{"C<.>*L"}}, &f.lights);
+    f.prepare({{"C<.>*L"}}, &f.lights.sampler);
     f.samplers.prepare_pass(0, 1.0f);
     EXPECT_THROW(f.factory->begin_pass(0), std::logic_error);
 }
