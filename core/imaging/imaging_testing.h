@@ -162,6 +162,12 @@ inline void connect(const iptr<api::i_node1_t>& node, const std::string& plug_na
         node->disconnect(p, connected);
     ASSERT_TRUE(node->connect(p, source)) << plug_name;
 }
+// One more source of a plug that takes several.
+inline void connect_more(const iptr<api::i_node1_t>& node, const iptr<api::i_node1_t>& source)
+{
+    auto p = node->plugs().begin()->second;
+    ASSERT_TRUE(node->connect(p, source));
+}
 // The first source of a plug, as interface I.
 template <class I>
 iptr<I> source_of(const iptr<api::i_node1_t>& node, const std::string& plug_name)
