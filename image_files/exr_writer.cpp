@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "image_files/exr_streams.h"
 #include "image_files/output_file.h"
 #include "image_files/writers.h"
 
@@ -15,39 +16,37 @@ namespace image_files {
 
 namespace {
 
-// Unlike a stream that drops write results, every write and seek here is checked and fails the file.
+// The shared stream throws on a short write; this one also remembers it, because the library's output file
+// swallows errors in its destructor (where it writes the line offsets) and the writer must ask afterwards.
 class checked_exr_stream_t final : public Imf::OStream {
 public:
-    explicit checked_exr_stream_t(output_file_t& file) : Imf::OStream(""), file_(file) {}
+    explicit checked_exr_stream_t(std::FILE* file) : Imf::OStream(""), stream_(file) {}
 
-    void write(const char c[], int n) override
-    {
-        failed_ = true;
-        file_.write(c, static_cast<std::size_t>(n));
-        failed_ = false;
-    }
+    void write(const char c[], int n) override { checked([&] { stream_.write(c, n); }); }
     uint64_t tellp() override
     {
-        const off_t position = ::ftello(file_.file());
-        if (position < 0 && (failed_ = true))
-            fail("exr_writer: cannot tell the position: " + file_.name());
-        return static_cast<uint64_t>(position);
+        uint64_t position = 0;
+        checked([&] { position = stream_.tellp(); });
+        return position;
     }
-    void seekp(uint64_t position) override
-    {
-        if (::fseeko(file_.file(), static_cast<off_t>(position), SEEK_SET) != 0 && (failed_ = true))
-            fail("exr_writer: cannot seek: " + file_.name());
-    }
-
-    // The library's output file swallows errors in its destructor (where it writes the line offsets), so
-    // the writer asks afterwards.
+    void seekp(uint64_t position) override { checked([&] { stream_.seekp(position); }); }
     bool failed() const { return failed_; }
 
 private:
-    output_file_t& file_;
+    template <class Call>
+    void checked(Call call)
+    {
+        try {
+            call();
+        } catch (...) {
+            failed_ = true;
+            throw;
+        }
+    }
+
+    boost::gil::detail::imfOStream stream_;
     bool failed_ = false;
 };
-
 
 } // namespace
 
@@ -76,7 +75,7 @@ void exr_writer(const std::string& name, const pixel_view_t& view)
             out->a = view.channels == 4 ? half(value(3)) : half(1.0f);
         }
     }
-    checked_exr_stream_t stream(file);
+    checked_exr_stream_t stream(file.file());
     {
         Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y, Imf::ZIP_COMPRESSION);
         Imf::RgbaOutputFile output(stream, header, Imf::WRITE_RGBA, Imf::globalThreadCount());

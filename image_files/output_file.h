@@ -7,9 +7,11 @@
 #include <ios>
 #include <string>
 
+#include "image_files/file_mgr.h"
+
 namespace image_files {
 
-// The failure every writer throws: std::ios_base::failure with the given message.
+// The failure every writer throws: a stream failure with exactly the given message.
 [[noreturn]] void fail(const std::string& message);
 
 class output_file_t {
@@ -27,14 +29,14 @@ public:
     // Flushes, closes and renames the temporary over the target; fails if any of it fails.
     void commit();
 
-    std::FILE* file() const { return file_; }
+    std::FILE* file() const { return file_.get(); }
     const std::string& temporary_name() const { return temporary_; }
     const std::string& name() const { return name_; }
 
 private:
     std::string name_;
     std::string temporary_;
-    std::FILE* file_ = nullptr;
+    file_mgr file_;
     bool committed_ = false;
 };
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
+
+#include "image_files/any_image.h"
 #include "image_files/pixel_view.h"
 
 namespace image_files {
@@ -13,6 +16,10 @@ namespace image_files {
 // Picks the writer from the extension of `name` (case-insensitive: png, jpg, jpeg, bmp, tif, tiff, hdr,
 // exr); any other name fails with "Syntax error in file name or format not supported: " + name.
 void write_image_file(const std::string& name, const pixel_view_t& view);
+// The same for a dynamic image (only read); a null pointer fails.
+void write_image_file(const std::string& name, const boost::shared_ptr<any_image>& image);
+// A view of the alternative that `image` holds.
+pixel_view_t view_of(const any_image& image);
 
 // The extension that picks the writer, lower-cased ("png", "jpeg", ...); empty when the name is refused.
 std::string writer_extension(const std::string& name);

@@ -81,8 +81,13 @@ protected:
     void evaluated()
     {
         set_last_update(boost::posix_time::ptime(boost::posix_time::neg_infin));
-        for (const iface::iptr<api::i_node1_t>& node : dependent_nodes<api::i_node1_t>())
-            node->update(nullptr, false);
+        // a node that is updating now (the one whose update brought this node up to date) runs its own hooks
+        // after its sources anyway
+        for (const iface::iptr<api::i_node1_t>& node : dependent_nodes<api::i_node1_t>()) {
+            const auto* base = dynamic_cast<const node_imp_t*>(node.get());
+            if (!base || !base->is_updating())
+                node->update(nullptr, false);
+        }
     }
 
     // The owners of the plugs that take this node, as interface I, held while they are used.
