@@ -37,7 +37,8 @@ public:
             auto destination = dst_.row_begin(y);
             if constexpr (block_copy) {
                 if (width > 0)
-                    std::memcpy(&*destination, &*source, std::size_t(width) * sizeof(src_pixel));
+                    std::memcpy(static_cast<void*>(&*destination), static_cast<const void*>(&*source),
+                                std::size_t(width) * sizeof(src_pixel));
             } else {
                 for (std::ptrdiff_t x = 0; x < width; ++x)
                     convert_(source[x], destination[x]);
