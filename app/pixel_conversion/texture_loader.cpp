@@ -37,9 +37,15 @@ void fill(const iface::iptr<iface::i_unknown_t>& node, const std::shared_ptr<any
 {
     const std::size_t pixels = std::size_t(picture->width()) * std::size_t(picture->height());
     std::vector<Pixel> buffer(pixels);
-    if (alpha_picture)
-        alpha_to_texture_pixels<Pixel>(picture, buffer.data());
-    else
+    // only the 8- and 16-bit RGB textures have an alpha form
+    bool converted = false;
+    if constexpr (std::is_same_v<Pixel, gil::rgb8_pixel_t> || std::is_same_v<Pixel, gil::rgb16_pixel_t>) {
+        if (alpha_picture) {
+            alpha_to_texture_pixels<Pixel>(picture, buffer.data());
+            converted = true;
+        }
+    }
+    if (!converted)
         image_to_texture_pixels<Pixel>(picture, buffer.data());
     const auto pixel_interface = iface::query<Interface>(node);
     if (!pixel_interface)

@@ -20,6 +20,8 @@ auto destination(const any_image& image, void* buffer)
 template <typename Pixel>
 void image_to_texture_pixels(std::shared_ptr<any_image> image, void* buffer)
 {
+    if (image->width() == 0 || image->height() == 0)
+        return;  // no rows, nothing to write (a flipped empty view has no first row)
     const auto target = destination<Pixel>(*image, buffer);
     gil::apply_operation(gil::const_view(*image), [&target](const auto& view) {
         gilext::parallel_copy_view(gil::flipped_up_down_view(view), target);
@@ -29,6 +31,8 @@ void image_to_texture_pixels(std::shared_ptr<any_image> image, void* buffer)
 template <typename Pixel>
 void alpha_to_texture_pixels(std::shared_ptr<any_image> image, void* buffer)
 {
+    if (image->width() == 0 || image->height() == 0)
+        return;
     const auto target = destination<Pixel>(*image, buffer);
     gil::apply_operation(gil::const_view(*image), [&target](const auto& view) {
         using view_t = std::decay_t<decltype(view)>;
