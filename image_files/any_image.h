@@ -8,6 +8,7 @@
 #include <Imath/half.h>
 #include <boost/gil.hpp>
 #include <boost/gil/extension/dynamic_image/any_image.hpp>
+#include <boost/mp11/algorithm.hpp>
 #include <boost/mp11/list.hpp>
 
 namespace boost { namespace gil {
@@ -37,6 +38,19 @@ using rgb16f_image_t = image<rgb16f_pixel_t, false>;
 using rgb16f_view_t = rgb16f_image_t::view_t;
 using rgba16f_pixel_t = pixel<float16_t, rgba_layout_t>;
 using rgba16f_image_t = image<rgba16f_pixel_t, false>;
+
+using any_image_pixels = mp11::mp_list<gray8_pixel_t, rgbe8_pixel_t, rgb8_pixel_t, rgba8_pixel_t, gray16_pixel_t,
+                                       rgb16_pixel_t, rgba16_pixel_t, rgb16f_pixel_t, rgba16f_pixel_t, gray32f_pixel_t,
+                                       rgb32f_pixel_t, rgba32f_pixel_t>;
+
+// A new image of these pixel types is left as allocated: every reader writes each pixel once, and the
+// library's per-pixel construction loop cost more than decoding an uncompressed file. This overload is
+// more specialised than the library's, so the images' constructors pick it wherever this header is seen.
+template <typename Pixel>
+std::enable_if_t<mp11::mp_contains<any_image_pixels, Pixel>::value>
+default_construct_pixels(const image_view<memory_based_2d_locator<memory_based_step_iterator<Pixel*>>>&)
+{
+}
 
 }}  // namespace boost::gil
 

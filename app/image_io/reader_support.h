@@ -32,8 +32,11 @@ void check_decoded_size(std::uint64_t width, std::uint64_t height, std::uint64_t
 template <typename Image>
 Image& switch_image(any_image& image, std::ptrdiff_t width, std::ptrdiff_t height)
 {
-    image = Image(width, height, 1);
-    return boost::variant2::get<Image>(image);
+    // built in place: assigning a made image would copy its pixels. An empty image is made without
+    // storage (the library would allocate zero bytes it never frees).
+    if (width == 0 || height == 0)
+        return image.template emplace<Image>();
+    return image.template emplace<Image>(width, height, std::size_t(1));
 }
 
 }  // namespace image_io

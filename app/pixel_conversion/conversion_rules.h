@@ -217,7 +217,7 @@ struct texture_color_converter {
                 put<3>(dst, bytes.e);
             } else {
                 // RGBE against integer or half channels: no loader asks for it; the pixel is zero
-                for (int i = 0; i < boost::gil::num_channels<Dst>::value; ++i)
+                for (int i = 0; i < int(boost::gil::num_channels<Dst>::value); ++i)
                     dst[i] = D(0);
             }
         } else if constexpr (to == space::gray) {

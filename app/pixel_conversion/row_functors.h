@@ -37,7 +37,8 @@ public:
             auto destination = dst_.row_begin(y);
             if constexpr (block_copy) {
                 if (width > 0)
-                    std::memcpy(&*destination, &*source, std::size_t(width) * sizeof(src_pixel));
+                    std::memcpy(static_cast<void*>(&*destination), static_cast<const void*>(&*source),
+                                std::size_t(width) * sizeof(src_pixel));
             } else {
                 for (std::ptrdiff_t x = 0; x < width; ++x)
                     convert_(source[x], destination[x]);
@@ -99,7 +100,7 @@ void parallel_copy_pixels(const boost::gil::any_image_view<Views...>& src, const
 namespace qtbb {
 
 // The transform form: every row of the source view through the per-pixel function into the destination.
-template <typename SrcView, typename DstView, typename Function>
+template <typename SrcView, typename DstView, typename Function, typename = typename SrcView::x_iterator>
 void parallel_for(const SrcView& src, const DstView& dst, Function function)
 {
     const gilext::detail::v_parallel_transform_pixels_fn<SrcView, DstView, Function> body(src, dst, function);
