@@ -70,7 +70,8 @@ bool quorvel_node_t::create(const iface::iptr<iface::i_unknown_t>& outer, const 
     if (!GraphEditor::node_t::create(hold, owner, iface::i_unknown_t::iid, made->graph_part_.slot()) || !made->graph_part_)
         return false;
     registry->create(core_class, hold, nullptr, iface::i_unknown_t::iid, made->core_part_.slot());
-    if (!made->core_part_)
+    // only a core node can be wrapped (the chained registry also makes the editor's own classes)
+    if (!made->core_part_ || !iface::query<quorvel::api::i_node1_t>(made->core_part_))
         return false;
     made->build_connection_points();
     return hold->query_interface(iid, out);

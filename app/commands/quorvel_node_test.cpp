@@ -12,6 +12,7 @@
 #include "app/GraphEditor/edge.h"
 #include "app/GraphEditor/graph.h"
 #include "app/GraphEditor/registry.h"
+#include "app/commands/core_library_testing.h"
 #include "core/api/ids.h"
 #include "core/api/quorvel.h"
 #include "object_model/basic_serializer.h"
@@ -22,38 +23,7 @@ namespace dorevezuvi {
 namespace {
 
 using iface::iptr;
-namespace api = quorvel::api;
-
-// One core build for the whole program, as the application keeps it.
-struct core_library_t {
-    core_library_t()
-    {
-        handle = dlopen(QUORVEL_CORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        auto create = reinterpret_cast<void (*)(iptr<api::i_quorvel_t>*)>(dlsym(handle, "quorvel_create"));
-        if (create)
-            create(&root);
-    }
-    void* handle = nullptr;
-    iptr<api::i_quorvel_t> root;
-};
-
-core_library_t& core()
-{
-    static core_library_t* library = new core_library_t; // kept to the end: objects of the core outlive tests
-    return *library;
-}
-
-// The chain the application reads every stored graph through: core, editor, and the wrappers.
-iptr<iface::i_object_factory_t> chained_registry()
-{
-    iptr<iface::i_object_factory_t> chain;
-    iface::multi_object_factory_t::create(nullptr, {core().root->object_factory(), GraphEditor::create_graph_editor_factory()},
-                                          iface::i_object_factory_t::iid, chain.slot());
-    register_wrapper_classes(*chain);
-    return chain;
-}
+using namespace testing;
 
 struct wrapper_test : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY; }
