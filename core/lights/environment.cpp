@@ -5,22 +5,11 @@
 #include <cmath>
 
 #include "core/cameras/camera.h"
+#include "core/framework/vector.h"
 #include "core/lights/light_bsdf.h"
 #include "core/values/rotation_transform.h"
 
 namespace quorvel {
-
-namespace {
-
-bool finite(const affine_matrix_t& m)
-{
-    for (const vector4_t* c : {&m.x_axis, &m.y_axis, &m.z_axis, &m.origin})
-        if (!std::isfinite(c->x) || !std::isfinite(c->y) || !std::isfinite(c->z))
-            return false;
-    return true;
-}
-
-} // namespace
 
 void environment_transform_t::set(const i_transform_t* transform)
 {
