@@ -170,7 +170,8 @@ TEST_F(CompositeEnvironment, PointsMixTheSourcesScattering)
     // the mean of the two, each L / pi
     EXPECT_NEAR(bsdf->eval_pdf(wi, wi, 127, pdf, lc.context).lane[0], 4.0f * 0.31830987f, 1e-5f);
     EXPECT_NEAR(pdf, 0.31830987f, 1e-6f);
-    // u = 0 chooses the first source, u = 0.99 the second, each divided by its share of 2 + 6
+    // u = 0 chooses the first source, u = 0.99 the second, each at its weight over the sum (1/2) and divided
+    // by its share of 2 + 6: the choice estimates the mean that the plain evaluation returns
     const auto& mix = static_cast<const mix_bsdf<4>&>(*bsdf);
     ASSERT_EQ(mix.count, 2);
     std::uint32_t flags;
@@ -179,7 +180,7 @@ TEST_F(CompositeEnvironment, PointsMixTheSourcesScattering)
         const spectral_value_t v = bsdf->eval(wi, wi, u, 127, flags, label, pdf, lc.context);
         const float radiance = label == label_t::intern("a") ? 2.0f : 6.0f;
         const float share = radiance / 8.0f;
-        EXPECT_NEAR(v.lane[0], radiance * 0.31830987f / share, 1e-4f);
+        EXPECT_NEAR(v.lane[0], 0.5f * radiance * 0.31830987f / share, 1e-4f);
         EXPECT_NEAR(pdf, share * 0.31830987f, 1e-6f);
         picked[u == 0.0f ? 0 : 1] = label;
     }
