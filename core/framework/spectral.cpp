@@ -38,6 +38,7 @@ inline void interleaved_eval(basic_spectral_value_t<N>* rows, const interleaved_
         const __m128 inv_step = _mm_set1_ps(tables.inv_step);
         const __m128 last = _mm_set1_ps(static_cast<float>(tables.count - 2));
         const __m128 usable = tables.count >= 2 ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+#pragma GCC unroll 4
         for (int i = 0; i < N; i += 4) {
             const __m128 lambda = _mm_loadu_ps(wavelengths.lane + i);
             // NaN fails both comparisons
@@ -53,22 +54,28 @@ inline void interleaved_eval(basic_spectral_value_t<N>* rows, const interleaved_
         }
     }
     const __m128 scale = _mm_set1_ps(weight);
+#pragma GCC unroll 4
     for (int first_lane = 0; first_lane < N; first_lane += 4) {
         const __m128 mask = _mm_load_ps(inside + first_lane);
         const float* runs[4];
         __m128 lane_offsets[4];
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
             runs[j] = tables.cells + static_cast<std::ptrdiff_t>(cells[first_lane + j]) * 2 * padded;
             lane_offsets[j] = _mm_set1_ps(offsets[first_lane + j]);
         }
+#pragma GCC unroll 4
         for (int first_row = 0; first_row < Rows; first_row += 4) {
             __m128 block[4];
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j)
                 block[j] = _mm_add_ps(_mm_load_ps(runs[j] + first_row),
                                       _mm_mul_ps(lane_offsets[j], _mm_load_ps(runs[j] + padded + first_row)));
             _MM_TRANSPOSE4_PS(block[0], block[1], block[2], block[3]);
-            for (int k = 0; k < 4 && first_row + k < Rows; ++k)
-                _mm_storeu_ps(rows[first_row + k].lane + first_lane, _mm_and_ps(_mm_mul_ps(scale, block[k]), mask));
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+                if (first_row + k < Rows)
+                    _mm_storeu_ps(rows[first_row + k].lane + first_lane, _mm_and_ps(_mm_mul_ps(scale, block[k]), mask));
         }
     }
 }
@@ -88,11 +95,13 @@ inline void sort_keys(std::uint64_t* keys)
 {
     if constexpr (N == 4) {
         constexpr int pairs[][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
+#pragma GCC unroll 19
         for (const auto& p : pairs)
             order_pair(keys[p[0]], keys[p[1]]);
     } else if constexpr (N == 8) {
         constexpr int pairs[][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {2, 3},
                                     {4, 5}, {6, 7}, {2, 4}, {3, 5}, {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+#pragma GCC unroll 19
         for (const auto& p : pairs)
             order_pair(keys[p[0]], keys[p[1]]);
     } else {
