@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace quorvel {
 
@@ -30,9 +29,9 @@ inline void interleaved_eval(basic_spectral_value_t<N>* rows, const interleaved_
 {
     static_assert(N % 4 == 0, "lanes come in blocks of four");
     constexpr int padded = (Rows + 3) & ~3;
-    alignas(16) std::int32_t cells[N];
-    alignas(16) float offsets[N];
-    alignas(16) float inside[N];
+    alignas(32) std::int32_t cells[N];
+    alignas(32) float offsets[N];
+    alignas(32) float inside[N];
     {
         const __m128 lambda_min = _mm_set1_ps(tables.lambda_min), lambda_max = _mm_set1_ps(tables.lambda_max);
         const __m128 inv_step = _mm_set1_ps(tables.inv_step);
@@ -53,6 +52,45 @@ inline void interleaved_eval(basic_spectral_value_t<N>* rows, const interleaved_
             _mm_store_ps(inside + i, in);
         }
     }
+#if defined(__AVX__)
+    if constexpr (N == 8) {
+        // lanes j and j + 4 side by side in one register: a row of all eight lanes comes out whole
+        const __m256 scale = _mm256_set1_ps(weight);
+        const __m256 mask = _mm256_load_ps(inside);
+        const float* runs[8];
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j)
+            runs[j] = tables.cells + static_cast<std::ptrdiff_t>(cells[j]) * 2 * padded;
+        __m256 lane_offsets[4];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+            lane_offsets[j] = _mm256_set_m128(_mm_set1_ps(offsets[j + 4]), _mm_set1_ps(offsets[j]));
+#pragma GCC unroll 4
+        for (int first_row = 0; first_row < Rows; first_row += 4) {
+            __m256 block[4];
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                const __m256 values =
+                    _mm256_set_m128(_mm_load_ps(runs[j + 4] + first_row), _mm_load_ps(runs[j] + first_row));
+                const __m256 differences = _mm256_set_m128(_mm_load_ps(runs[j + 4] + padded + first_row),
+                                                           _mm_load_ps(runs[j] + padded + first_row));
+                block[j] = _mm256_add_ps(values, _mm256_mul_ps(lane_offsets[j], differences));
+            }
+            // the four-by-four transpose in each half
+            const __m256 t0 = _mm256_unpacklo_ps(block[0], block[1]), t1 = _mm256_unpackhi_ps(block[0], block[1]);
+            const __m256 t2 = _mm256_unpacklo_ps(block[2], block[3]), t3 = _mm256_unpackhi_ps(block[2], block[3]);
+            const __m256 out[4] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                                   _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                                   _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                                   _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+                if (first_row + k < Rows)
+                    _mm256_storeu_ps(rows[first_row + k].lane, _mm256_and_ps(_mm256_mul_ps(scale, out[k]), mask));
+        }
+        return;
+    }
+#endif
     const __m128 scale = _mm_set1_ps(weight);
 #pragma GCC unroll 4
     for (int first_lane = 0; first_lane < N; first_lane += 4) {
