@@ -24,13 +24,16 @@ float* allocate_table(std::int32_t n)
 }
 
 // The first of `size` ascending values greater than u (size when there is none), without branches in
-// the loop so that the search does not stall on mispredictions.
+// the loop so that the search does not stall on mispredictions; both places the next step may read are
+// fetched ahead, since a table larger than the cache would otherwise wait on every step's load.
 std::int32_t first_greater(const float* values, std::int32_t size, float u)
 {
     const float* base = values;
     std::int32_t length = size;
     while (length > 1) {
         const std::int32_t half = length >> 1;
+        __builtin_prefetch(base + (half >> 1));
+        __builtin_prefetch(base + half + (half >> 1));
         base = base[half] <= u ? base + half : base;
         length -= half;
     }

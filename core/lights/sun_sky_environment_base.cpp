@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -98,13 +99,15 @@ void sun_sky_light_t::rebuild(std::int32_t tasks)
 
     const std::int32_t n = tasks > 0 ? tasks : std::max(1, tbb::this_task_arena::max_concurrency());
     const std::size_t cells = static_cast<std::size_t>(table_width) * table_height;
-    std::vector<float> intensity(cells, 0.0f), filtered(cells, 0.0f), totals(table_height, 0.0f);
+    // every cell is written by its phase: no time goes to clearing them first
+    const std::unique_ptr<float[]> intensity(new float[cells]), filtered(new float[cells]);
+    std::vector<float> totals(table_height, 0.0f);
     std::vector<float> partial_sums(static_cast<std::size_t>(n), 0.0f);
     tbb::task_group group;
 
     phase_t intensity_phase;
     for (std::int32_t t = 0; t < n; ++t)
-        group.run([&, t] { compute_intensity(static_cast<std::uint64_t>(t), intensity_phase, intensity.data(),
+        group.run([&, t] { compute_intensity(static_cast<std::uint64_t>(t), intensity_phase, intensity.get(),
                                              partial_sums.data()); });
     group.wait();
     float sum = 0.0f;
@@ -114,13 +117,13 @@ void sun_sky_light_t::rebuild(std::int32_t tasks)
 
     phase_t filter_phase;
     for (std::int32_t t = 0; t < n; ++t)
-        group.run([&] { filter_intensity(filter_phase, intensity.data(), filtered.data()); });
+        group.run([&] { filter_intensity(filter_phase, intensity.get(), filtered.get()); });
     group.wait();
 
     resize_distribution_rows(distribution_, table_height);
     phase_t row_phase;
     for (std::int32_t t = 0; t < n; ++t)
-        group.run([&] { build_row_distributions(row_phase, filtered.data(), totals.data()); });
+        group.run([&] { build_row_distributions(row_phase, filtered.get(), totals.data()); });
     group.wait();
     build_distribution_1d(distribution_.marginal, totals.data(), table_height);
     distribution_.width = table_width;

@@ -26,7 +26,9 @@ public:
                                        label_plug_index, plug_count };
     static constexpr std::int32_t table_width = 1024;
     static constexpr std::int32_t table_height = 512;
-    static constexpr std::int32_t rows_per_block = 16;
+    // Rows go to whichever task is free this many at a time: small enough that a task the system
+    // preempts holds up little of a phase.
+    static constexpr std::int32_t rows_per_block = 4;
 
     // The table is uniform over 2 x 2 cells until the first update.
     sun_sky_light_t();
