@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/framework/class_table.h"
@@ -66,7 +67,12 @@ TEST_F(CompositeEnvironment, PowerAndRecordsOfEverySource)
     ASSERT_NE(head->next, nullptr);
     EXPECT_EQ(head->next->next, nullptr);
     // in source order (the plug's), each with its own label and radiance
-    const bool a_first = c.sources()[0] == iface::query<quorvel::i_environment_emission_t>(a).get();
+    const auto& sources = c.sources();
+    const auto position = [&](const iface::iptr<api::i_node1_t>& n) {
+        return std::find(sources.begin(), sources.end(), iface::query<quorvel::i_environment_emission_t>(n).get()) -
+               sources.begin();
+    };
+    const bool a_first = position(a) < position(b);
     const emission_record_t* of_a = a_first ? head : head->next;
     const emission_record_t* of_b = a_first ? head->next : head;
     EXPECT_EQ(of_a->label, label_t::intern("a"));
