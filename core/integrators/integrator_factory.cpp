@@ -43,6 +43,10 @@ void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::
     emission_sampler_ = emission_sampler;
     width_ = resolution[0];
     height_ = resolution[1];
+    beauty_output_ = 0;
+    for (std::size_t output = 0; output < rules.size(); ++output)
+        if (rules[output] == lpe_rule_set_t{"C<.>*L"})
+            beauty_output_ = static_cast<std::int32_t>(output);
 }
 
 void integrator_factory_base_t::declare_film_layers(std::vector<film_layer_t>& layers)
@@ -91,6 +95,20 @@ const std::vector<const light_pick_t*>* integrator_instance_base_t::light_picks_
     if (sample.sample_index < 0 || static_cast<std::size_t>(sample.sample_index) >= light_picks_->size())
         return nullptr;
     return &(*light_picks_)[static_cast<std::size_t>(sample.sample_index)];
+}
+
+const light_pick_t* integrator_instance_base_t::light_pick(const camera_sample_t& sample, std::int32_t i,
+                                                          std::int32_t array_2d, std::int32_t array_1d,
+                                                          light_pick_t& fresh, render_context_t& context) const
+{
+    if (const std::vector<const light_pick_t*>* list = light_picks_of(sample))
+        return static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : nullptr;
+    const emission_sampler_t* lights = factory_->emission_sampler();
+    if (!lights)
+        return nullptr;
+    const sml::float2 uv = sample.arrays_2d[static_cast<std::size_t>(array_2d)][i];
+    const float u3 = sample.arrays_1d[static_cast<std::size_t>(array_1d)][i];
+    return pick_light(*lights, uv, u3, fresh, context) ? &fresh : nullptr;
 }
 
 } // namespace quorvel
