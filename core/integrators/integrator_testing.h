@@ -91,7 +91,7 @@ private:
     std::vector<camera_sample_t> records_;
 };
 
-// A sampler for one thread whose current sample a test fills: film position, lens position, the
+// A sampler for one thread whose current sample a test fills: film position, lens and second pairs, the
 // wavelength set's colour matching (lane i: 1/p = 1, y = 1/N, so Y is the lanes' mean) and fresh uniform
 // numbers in every requested array.
 class drawing_sampler_t final : public sampler_t {
@@ -120,6 +120,8 @@ public:
         sample.film_y = y;
         sample.lens_u = uniform();
         sample.lens_v = uniform();
+        sample.aux_u = uniform();
+        sample.aux_v = uniform();
         sample.arrays_1d.clear();
         sample.arrays_2d.clear();
         for (auto& values : values_1d_) {
