@@ -60,7 +60,7 @@ public:
     // The state after `symbol`; -1 is the dead state.
     std::int32_t get_transition(std::int32_t state, lpe_symbol_t symbol) const
     {
-        const int number = lpe_standard_number(symbol, *standard_);
+        const int number = lpe_standard_number(symbol, standard_);
         if (number >= 0)
             return standard_targets_[static_cast<std::size_t>(state) * lpe_standard_symbol_count +
                                      static_cast<std::size_t>(number)];
@@ -110,7 +110,8 @@ private:
     // per state, the targets of the standard symbols (the kernels' every symbol but custom labels), so
     // that a path vertex costs three table reads
     std::vector<std::int32_t> standard_targets_ = std::vector<std::int32_t>(lpe_standard_symbol_count, -1);
-    const lpe_standard_table_t* standard_ = &lpe_standard_table();
+    // a copy beside the rows: a lookup reads no pointer first
+    lpe_standard_table_t standard_ = lpe_standard_table();
 };
 
 } // namespace quorvel
