@@ -27,10 +27,10 @@ public:
         std::int32_t wildcard; // the target of every symbol without a transition of its own; -1: none
     };
 
-    // Compiling stops beyond this many states rather than exhaust memory on a hostile rule set.
-    static constexpr std::size_t max_states = 1 << 16;
+    // Compiling stops beyond this many states rather than exhaust memory and time on a hostile rule set.
+    static constexpr std::size_t default_max_states = 1 << 16;
 
-    AccumAutomata() = default;
+    explicit AccumAutomata(std::size_t max_states = default_max_states) : max_states_(max_states) {}
     AccumAutomata(const AccumAutomata&) = delete;
     AccumAutomata& operator=(const AccumAutomata&) = delete;
 
@@ -38,7 +38,7 @@ public:
     // An expression that does not parse is reported on one standard-error line and left out: null.
     const std::int32_t* add_rule(const char* expression, std::int32_t output_index);
     // Builds the automaton from the pending rules and drops them. Throws std::runtime_error when the
-    // rules need more than max_states states (the automaton is then left without rules).
+    // rules need more states than the limit (the automaton is then left without rules).
     void compile();
 
     // Adds `value` to the outputs of the rules final in `state` (not -1), in rule order; a discard rule
@@ -100,6 +100,7 @@ private:
         const std::int32_t* record;
     };
 
+    std::size_t max_states_;
     std::vector<pending_rule_t> pending_;
     std::vector<transition_t> transitions_;
     std::vector<const std::int32_t*> rules_;

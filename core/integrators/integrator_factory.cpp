@@ -1,6 +1,9 @@
 // The shared life cycle of integrator factories.
 #include "core/integrators/integrator_factory.h"
 
+#include <iostream>
+#include <stdexcept>
+
 #include "core/lights/emission_sampler.h"
 #include "core/samplers/sampler.h"
 
@@ -16,6 +19,39 @@ float reciprocal(std::int32_t size)
 
 } // namespace
 
+std::shared_ptr<AccumAutomata> integrator_factory_base_t::compile_rules(const std::vector<lpe_rule_set_t>& rules)
+{
+    const auto make = [&](const std::vector<std::pair<const std::string*, std::int32_t>>& chosen) {
+        auto automaton = std::make_shared<AccumAutomata>(automaton_state_limit_);
+        add_own_rules(*automaton);
+        for (const auto& rule : chosen)
+            automaton->add_rule(rule.first->c_str(), rule.second);
+        automaton->compile();
+        return automaton;
+    };
+    std::vector<std::pair<const std::string*, std::int32_t>> all;
+    for (std::size_t output = 0; output < rules.size(); ++output)
+        for (const std::string& rule : rules[output])
+            all.emplace_back(&rule, static_cast<std::int32_t>(output));
+    try {
+        return make(all);
+    } catch (const std::runtime_error&) {
+        // too many states together: keep the rules in order while they fit, leave out (and report) the rest
+    }
+    std::vector<std::pair<const std::string*, std::int32_t>> kept;
+    std::shared_ptr<AccumAutomata> automaton = make(kept);
+    for (const auto& rule : all) {
+        kept.push_back(rule);
+        try {
+            automaton = make(kept);
+        } catch (const std::runtime_error& error) {
+            kept.pop_back();
+            std::cerr << "[pathexp] " << error.what() << ": " << *rule.first << " left out" << std::endl;
+        }
+    }
+    return automaton;
+}
+
 void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
                                         i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory,
                                         i_scene_t* scene, i_2d_spectrum_t* background_image,
@@ -24,12 +60,7 @@ void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::
     // build first, then replace: a failure leaves the previous render's objects whole
     auto pool = std::make_shared<memory_pool_t>();
     auto context = std::make_shared<render_context_t>(0, scene, nullptr, pool.get(), nullptr, nullptr);
-    auto automaton = std::make_shared<AccumAutomata>();
-    add_own_rules(*automaton);
-    for (std::size_t output = 0; output < rules.size(); ++output)
-        for (const std::string& rule : rules[output])
-            automaton->add_rule(rule.c_str(), static_cast<std::int32_t>(output));
-    automaton->compile();
+    std::shared_ptr<AccumAutomata> automaton = compile_rules(rules);
 
     light_picks_.clear();
     automaton_ = std::move(automaton);
