@@ -9,7 +9,7 @@
 #include "core/integrators/occlusion_integrator.h"
 #include "core/integrators/path_trace_factory.h"
 #include "core/integrators/path_trace_integrator.h"
-#include "core/integrators/path_trace_integrator1.h"
+#include "core/integrators/path_trace_integrator_deprecated.h"
 #include "core/values/spectrum_node_testing.h"
 #include "core/values/transform_testing.h"
 
@@ -30,7 +30,7 @@ double first_setting(const iptr<i_integrator_factory_t>& factory)
 {
     if (auto* f = dynamic_cast<const path_trace_integrator_factory_t*>(factory.get()))
         return f->settings().max_path_length;
-    if (auto* f = dynamic_cast<const path_trace_integrator1_factory_t*>(factory.get()))
+    if (auto* f = dynamic_cast<const path_trace_integrator_deprecated_factory_t*>(factory.get()))
         return f->settings().max_path_length;
     if (auto* f = dynamic_cast<const direct_integrator_factory_t*>(factory.get()))
         return f->settings().max_path_length;

@@ -39,7 +39,7 @@ const std::vector<light_class_t>& light_classes()
          {"scale", "sun_direction", "turbidity", "sun_cone_angle", "sun_scale", "sky_scale", "sky_theta_max",
           "transform", "label"},
          true},
-        {clsids::SunSkyEnvironment1, "SunSkyEnvironment", "Sun-Sky Environment-Deprecated",
+        {clsids::SunSkyEnvironment_Deprecated, "SunSkyEnvironment", "Sun-Sky Environment-Deprecated",
          {"scale", "sun_direction", "turbidity", "sun_cone_angle", "sun_scale", "sky_scale", "sky_theta_max",
           "transform", "label"},
          true},

@@ -11,7 +11,7 @@
 #include "core/framework/class_table.h"
 #include "core/lights/emission_sampler.h"
 #include "core/lights/lights_testing.h"
-#include "core/lights/sun_sky_environment1.h"
+#include "core/lights/sun_sky_environment_deprecated.h"
 #include "core/values/rgb_spectrum.h"
 
 namespace quorvel {
@@ -220,22 +220,22 @@ TEST_F(SunSkyEnvironment, SunsNoSkyCanHaveKeepEveryLightFinite)
 
 TEST_F(SunSkyEnvironment, DeprecatedClassRendersAlikeAndGetsItsLabel)
 {
-    auto old = scene_testing::make_registered(clsids::SunSkyEnvironment1);
+    auto old = scene_testing::make_registered(clsids::SunSkyEnvironment_Deprecated);
     old->update(nullptr, false);
     EXPECT_EQ(scene_testing::clsid_of(old), iface::guid_t{});
-    const auto& old_light = lights_testing::imp_of<sun_sky_environment1_imp_t>(old).light();
-    EXPECT_NEAR(lights_testing::imp_of<sun_sky_environment1_imp_t>(old).light_elements()[0].power,
+    const auto& old_light = lights_testing::imp_of<sun_sky_environment_deprecated_imp_t>(old).light();
+    EXPECT_NEAR(lights_testing::imp_of<sun_sky_environment_deprecated_imp_t>(old).light_elements()[0].power,
                 imp.light_elements()[0].power, 1e-4f * imp.light_elements()[0].power);
     light_context_t lc;
     const vector4_t w = normalize(vector4_t{0.3f, 0.4f, 0.5f, 0});
     EXPECT_NEAR(old_light.radiance(w, lc.context).lane[0], sky().radiance(w, lc.context).lane[0], 1e-5f);
     EXPECT_EQ(iface::any_map_get<float>(old->plug_info("sun_cone_angle"), "max"), 2.0f);
     EXPECT_EQ(iface::any_map_get<float>(node->plug_info("sun_cone_angle"), "max"), 30.0f);
-    EXPECT_EQ(iface::any_map_get<std::string>(node_classes().at(clsids::SunSkyEnvironment1).class_info(), "class_name"),
+    EXPECT_EQ(iface::any_map_get<std::string>(node_classes().at(clsids::SunSkyEnvironment_Deprecated).class_info(), "class_name"),
               "SunSkyEnvironment");
 
     // a body from before the label: eight plugs in, nine out, and nine written again
-    auto bare = lights_testing::make_without_plugs<sun_sky_environment1_t>();
+    auto bare = lights_testing::make_without_plugs<sun_sky_environment_deprecated_t>();
     const auto read = scene_testing::read_stream(scene_testing::write_stream(bare));
     ASSERT_EQ(read->plugs().size(), 9u);
     EXPECT_EQ(read->plugs().at(8)->name(), "label");

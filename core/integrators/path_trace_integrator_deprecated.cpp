@@ -2,7 +2,7 @@
 // on, emission that a continuation from a lit surface finds is added with the weight that complements the
 // light samples', so that the two strategies count the light once (the older kernel weighed its light
 // samples alone and rendered too dark).
-#include "core/integrators/path_trace_integrator1.h"
+#include "core/integrators/path_trace_integrator_deprecated.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +31,7 @@ plug_declaration_t bare_plug(std::int32_t index, std::string name, const iface::
 
 } // namespace
 
-const node_class_data_t& path_trace_integrator1_imp_t::class_data()
+const node_class_data_t& path_trace_integrator_deprecated_imp_t::class_data()
 {
     const iface::guid_set interfaces{api::iids::i_node1_t, api::iids::i_integrator_t, iids::i_integrator_t,
                                      iface::i_serializable_t::iid};
@@ -50,7 +50,7 @@ const node_class_data_t& path_trace_integrator1_imp_t::class_data()
     return data;
 }
 
-void path_trace_integrator1_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug,
+void path_trace_integrator_deprecated_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug,
                                                   api::i_node1_t::update_context_t)
 {
     switch (plug->index()) {
@@ -64,7 +64,7 @@ void path_trace_integrator1_imp_t::on_plug_update(const iface::iptr<api::i_plug1
     }
 }
 
-path_trace_settings_t path_trace_integrator1_imp_t::settings() const
+path_trace_settings_t path_trace_integrator_deprecated_imp_t::settings() const
 {
     path_trace_settings_t settings;
     if (max_path_length_)
@@ -82,14 +82,14 @@ path_trace_settings_t path_trace_integrator1_imp_t::settings() const
     return settings;
 }
 
-iface::iptr<i_integrator_factory_t> path_trace_integrator1_imp_t::create_factory()
+iface::iptr<i_integrator_factory_t> path_trace_integrator_deprecated_imp_t::create_factory()
 {
-    return make_integrator_factory<path_trace_integrator1_factory_t>(settings());
+    return make_integrator_factory<path_trace_integrator_deprecated_factory_t>(settings());
 }
 
-QUORVEL_NODE_CLASS(node_class_of<path_trace_integrator1_t>());
+QUORVEL_NODE_CLASS(node_class_of<path_trace_integrator_deprecated_t>());
 
-path_trace_integrator1_factory_t::path_trace_integrator1_factory_t(iface::i_unknown_t* controller,
+path_trace_integrator_deprecated_factory_t::path_trace_integrator_deprecated_factory_t(iface::i_unknown_t* controller,
                                                                    const path_trace_settings_t& settings)
     : integrator_factory_base_t(controller), settings_(settings)
 {
@@ -97,12 +97,12 @@ path_trace_integrator1_factory_t::path_trace_integrator1_factory_t(iface::i_unkn
     settings_.light_samples = held_light_samples(settings_.light_samples);
 }
 
-void path_trace_integrator1_factory_t::add_own_rules(AccumAutomata& automaton)
+void path_trace_integrator_deprecated_factory_t::add_own_rules(AccumAutomata& automaton)
 {
     automaton.add_rule("C<.>*SDS<.>*L", -1);
 }
 
-void path_trace_integrator1_factory_t::request_sample_arrays()
+void path_trace_integrator_deprecated_factory_t::request_sample_arrays()
 {
     i_sampler_factory_t* samplers = sampler_factory();
     if (!samplers)
@@ -118,14 +118,14 @@ void path_trace_integrator1_factory_t::request_sample_arrays()
     light_pick_array_1d_ = arrays_.light_pick_1d;
 }
 
-i_integrator_instance_t* path_trace_integrator1_factory_t::create_instance()
+i_integrator_instance_t* path_trace_integrator_deprecated_factory_t::create_instance()
 {
     if (!automaton())
         throw std::logic_error("integrator instance made before prepare");
-    return new path_trace_integrator1_instance_t(*this);
+    return new path_trace_integrator_deprecated_instance_t(*this);
 }
 
-path_trace_integrator1_instance_t::path_trace_integrator1_instance_t(const path_trace_integrator1_factory_t& factory)
+path_trace_integrator_deprecated_instance_t::path_trace_integrator_deprecated_instance_t(const path_trace_integrator_deprecated_factory_t& factory)
     : integrator_instance_base_t(factory, 1),
       settings_(factory.settings()),
       arrays_(factory.arrays()),
@@ -137,7 +137,7 @@ path_trace_integrator1_instance_t::path_trace_integrator1_instance_t(const path_
 {
 }
 
-void path_trace_integrator1_instance_t::accumulate_part(spectral_value_t part, lpe_symbol_t side,
+void path_trace_integrator_deprecated_instance_t::accumulate_part(spectral_value_t part, lpe_symbol_t side,
                                                         lpe_symbol_t scattering, lpe_symbol_t light,
                                                         const path_t& path)
 {
@@ -156,7 +156,7 @@ void path_trace_integrator1_instance_t::accumulate_part(spectral_value_t part, l
     acc.pop_state();
 }
 
-void path_trace_integrator1_instance_t::direct_light(const surface_hit_t& hit, const bsdf_t& bsdf, const vector4_t& wo,
+void path_trace_integrator_deprecated_instance_t::direct_light(const surface_hit_t& hit, const bsdf_t& bsdf, const vector4_t& wo,
                                                      const path_t& path, const camera_sample_t& sample,
                                                      render_context_t& context)
 {
@@ -207,7 +207,7 @@ void path_trace_integrator1_instance_t::direct_light(const surface_hit_t& hit, c
     }
 }
 
-void path_trace_integrator1_instance_t::trace_sample(film_sample_list_t& samples, render_context_t& context)
+void path_trace_integrator_deprecated_instance_t::trace_sample(film_sample_list_t& samples, render_context_t& context)
 {
     if (!context.sampler || !context.camera_instance || !context.scene)
         throw std::logic_error("a camera sample traced without its sampler, camera or scene");

@@ -16,7 +16,7 @@ class bsdf_t;
 struct camera_sample_t;
 
 // Lists the application's integrator marker but does not answer it, as the class always has.
-class path_trace_integrator1_imp_t final : public node_t<path_trace_integrator1_imp_t, i_integrator_t> {
+class path_trace_integrator_deprecated_imp_t final : public node_t<path_trace_integrator_deprecated_imp_t, i_integrator_t> {
 public:
     using node_t::node_t;
     static const node_class_data_t& class_data();
@@ -34,9 +34,9 @@ private:
     const i_float_t* secondary_clamping_ = nullptr;
 };
 
-class path_trace_integrator1_t final : public node_object_t<path_trace_integrator1_imp_t> {
+class path_trace_integrator_deprecated_t final : public node_object_t<path_trace_integrator_deprecated_imp_t> {
 public:
-    using path_trace_integrator1_imp_t = quorvel::path_trace_integrator1_imp_t;
+    using path_trace_integrator_deprecated_imp_t = quorvel::path_trace_integrator_deprecated_imp_t;
     using node_object_t::node_object_t;
 };
 
@@ -48,9 +48,9 @@ struct path_trace1_arrays_t {
     std::int32_t roulette_1d = -1;
 };
 
-class path_trace_integrator1_factory_t final : public integrator_factory_base_t {
+class path_trace_integrator_deprecated_factory_t final : public integrator_factory_base_t {
 public:
-    path_trace_integrator1_factory_t(iface::i_unknown_t* controller, const path_trace_settings_t& settings);
+    path_trace_integrator_deprecated_factory_t(iface::i_unknown_t* controller, const path_trace_settings_t& settings);
 
     void request_sample_arrays() override;
     i_integrator_instance_t* create_instance() override;
@@ -66,9 +66,9 @@ private:
     path_trace1_arrays_t arrays_;
 };
 
-class path_trace_integrator1_instance_t final : public integrator_instance_base_t {
+class path_trace_integrator_deprecated_instance_t final : public integrator_instance_base_t {
 public:
-    explicit path_trace_integrator1_instance_t(const path_trace_integrator1_factory_t& factory);
+    explicit path_trace_integrator_deprecated_instance_t(const path_trace_integrator_deprecated_factory_t& factory);
     void trace_sample(film_sample_list_t& samples, render_context_t& context) override;
 
 private:

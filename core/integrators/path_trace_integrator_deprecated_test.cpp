@@ -1,6 +1,6 @@
 // The deprecated path tracer: its class information and settings, its arrays and discard rule, and its
 // kernel on the sphere world (direct light counted once with MIS, background under "B" only).
-#include "core/integrators/path_trace_integrator1.h"
+#include "core/integrators/path_trace_integrator_deprecated.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ using namespace integrator_testing;
 using ::quorvel::testing::connect;
 using ::quorvel::testing::make_node;
 
-const path_trace_integrator1_factory_t& factory_imp(const iface::iptr<i_integrator_factory_t>& factory)
+const path_trace_integrator_deprecated_factory_t& factory_imp(const iface::iptr<i_integrator_factory_t>& factory)
 {
-    return dynamic_cast<const path_trace_integrator1_factory_t&>(*factory.get());
+    return dynamic_cast<const path_trace_integrator_deprecated_factory_t&>(*factory.get());
 }
 
 TEST(PathTraceIntegrator1, ClassAndSettings)
@@ -53,7 +53,7 @@ TEST(PathTraceIntegrator1, ArraysAndDiscardRule)
     path_trace_settings_t settings;
     settings.max_path_length = 5;
     settings.light_samples = 2;
-    auto factory = make_integrator_factory<path_trace_integrator1_factory_t>(settings);
+    auto factory = make_integrator_factory<path_trace_integrator_deprecated_factory_t>(settings);
     recording_sampler_factory_t samplers;
     factory->prepare(sml::int2{{2, 2}}, {{"C<.>*L"}}, &samplers, nullptr, nullptr, nullptr, nullptr, nullptr);
     factory->request_sample_arrays();
@@ -86,13 +86,13 @@ TEST(PathTraceIntegrator1, DirectLightCountedOnceBackgroundUnderB)
         world_render_t render;
         render.rules = {{"C<.>*L"}, {"CB"}};
         const std::vector<pixel_estimate_t> beauty =
-            render.run(make_integrator_factory<path_trace_integrator1_factory_t>(settings), world, 10, 128);
+            render.run(make_integrator_factory<path_trace_integrator_deprecated_factory_t>(settings), world, 10, 128);
         for (int i : {44, 45, 54, 55})
             EXPECT_NEAR(beauty[i].mean, 1.0, 4.0 * beauty[i].error + 1e-3);
         EXPECT_EQ(beauty[0].mean, 0.0) << "light seen directly adds nothing to C<.>*L";
         render.output = 1;
         const std::vector<pixel_estimate_t> background =
-            render.run(make_integrator_factory<path_trace_integrator1_factory_t>(settings), world, 10, 4);
+            render.run(make_integrator_factory<path_trace_integrator_deprecated_factory_t>(settings), world, 10, 4);
         EXPECT_EQ(background[0].mean, 1.0);
         EXPECT_EQ(background[44].mean, 0.0);
     }

@@ -7,15 +7,15 @@
 
 namespace quorvel {
 
-class sun_sky_environment1_imp_t final : public sun_sky_environment_node_t<sun_sky_environment1_imp_t> {
+class sun_sky_environment_deprecated_imp_t final : public sun_sky_environment_node_t<sun_sky_environment_deprecated_imp_t> {
 public:
     using sun_sky_environment_node_t::sun_sky_environment_node_t;
     static const node_class_data_t& class_data();
 };
 
-class sun_sky_environment1_t final : public node_object_t<sun_sky_environment1_imp_t> {
+class sun_sky_environment_deprecated_t final : public node_object_t<sun_sky_environment_deprecated_imp_t> {
 public:
-    using sun_sky_environment1_imp_t = quorvel::sun_sky_environment1_imp_t;
+    using sun_sky_environment_deprecated_imp_t = quorvel::sun_sky_environment_deprecated_imp_t;
     using core_object_t::core_object_t;
 };
 
