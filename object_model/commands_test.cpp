@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace iface;
 
@@ -46,27 +47,34 @@ struct recording_command_t final : i_command_t {
 
 TEST(MultiCommand, ExecutesFrontToBackAndUndoesBackToFront)
 {
-    std::string log;
-    int destroyed = 0;
-    {
-        std::vector<iptr<i_command_t>> commands;
-        for (const char* name : {"A", "B", "C"})
-            commands.emplace_back(new recording_command_t(name, &log, &destroyed));
-        iptr<i_command_t> group(new multi_command_t(commands));
-        commands.clear();
-        group->execute();
-        group->undo();
-        EXPECT_EQ(log, "+A+B+C-C-B-A");
-        EXPECT_EQ(destroyed, 0);
+    struct case_t {
+        std::vector<std::string> names;
+        std::string log; // after execute, undo, execute
+    };
+    const case_t cases[] = {
+        {{}, ""}, // an empty group runs nothing, either way, and can be run again
+        {{"A"}, "+A-A+A"},
+        {{"A", "B", "C"}, "+A+B+C-C-B-A+A+B+C"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(std::to_string(c.names.size()) + " commands");
+        std::string log;
+        int destroyed = 0;
+        {
+            std::vector<iptr<i_command_t>> commands;
+            for (const std::string& name : c.names)
+                commands.emplace_back(new recording_command_t(name, &log, &destroyed));
+            iptr<i_command_t> group(new multi_command_t(commands));
+            commands.clear();
+            group->execute();
+            group->undo();
+            group->execute();
+            EXPECT_EQ(log, c.log);
+            EXPECT_EQ(destroyed, 0);
+        }
+        // the last release of the group releases each command once
+        EXPECT_EQ(destroyed, static_cast<int>(c.names.size()));
     }
-    EXPECT_EQ(destroyed, 3); // the last release of the group releases each command once
-}
-
-TEST(MultiCommand, EmptyGroupDoesNothing)
-{
-    iptr<i_command_t> group(new multi_command_t({}));
-    group->execute();
-    group->undo();
 }
 
 TEST(MultiCommand, AnswersOnlyTheCommandInterface)

@@ -15,6 +15,7 @@ packages=(
   libassimp-dev
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev
   xvfb xauth
+  imagemagick python3-pil
   ruby-dev
 )
 

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# paths inside the tree are hashed relative to it, so a fresh clone elsewhere reuses the cache
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+ccache --max-size 15G >/dev/null 2>&1 || true
 fuzz_seconds="${QUORVEL_FUZZ_SECONDS:-20}"
 
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"

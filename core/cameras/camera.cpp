@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/framework/vector.h"
 #include "core/values/look_at_transform.h"
 #include "core/values/text.h"
 
@@ -15,15 +16,6 @@ namespace {
 
 // The nearest float to 1.05.
 constexpr float sphere_margin = 1.05f;
-
-bool finite(const affine_matrix_t& m)
-{
-    const float* f = &m.x_axis.x;
-    for (int i = 0; i < 16; ++i)
-        if (i % 4 != 3 && !std::isfinite(f[i]))
-            return false;
-    return true;
-}
 
 vector4_t tilted(const vector4_t& v, const tilt_frame_t& tilt) { return apply_to_direction(tilt.r, tilt.u, tilt.d, v); }
 

@@ -212,13 +212,12 @@ inline __m128 unit_vector(__m128 v)
     return as_register(normalize(from_register(v)));
 }
 
-// The ray of make_ray() written in place: copying a finished ray_t reads its tail across the reciprocal
-// just stored, which stalls like a vector built lane by lane.
+// The ray of make_ray() written in place: copying a finished ray_t reads its tail across the vectors just
+// stored, which stalls like a vector built lane by lane.
 inline void set_ray(ray_t& ray, __m128 origin, __m128 direction)
 {
     _mm_store_ps(&ray.origin.x, origin);
     _mm_store_ps(&ray.direction.x, direction);
-    ray.inv_direction = reciprocal(ray.direction);
     ray.t_near = 0.0f;
     ray.t_far = INFINITY;
     ray.reserved = 0;

@@ -9,7 +9,7 @@
 #include "core/cameras/camera_testing.h"
 #include "core/cameras/orthographic_camera.h"
 #include "core/cameras/pinhole_camera.h"
-#include "core/cameras/pinhole_camera1.h"
+#include "core/cameras/pinhole_camera_deprecated.h"
 #include "core/framework/node_class.h"
 #include "object_model/test_bytes.h"
 

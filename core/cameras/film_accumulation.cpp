@@ -1,6 +1,8 @@
 // The film's sample path: workers file copies of their samples into every bucket the footprint reaches
-// (each thread into its own pool and lists, no lock), then the splat filters each bucket's samples into
-// its pixels, one task per bucket at a time, so no pixel is written by two tasks.
+// (each thread into its own pool and lists, no lock), or, in a bucket where the worker adds many samples
+// (its tile of the image), sum them at once into the worker's own copy of the bucket's pixels. The splat
+// then adds each bucket's sums and filters its copies into its pixels, one task per bucket at a time, so
+// no pixel is written by two tasks.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,6 +61,67 @@ inline void* cut(sys::memory_pool<pool_block>& pool, char*& cursor, char*& end, 
 
 } // namespace
 
+image_film_imp_t::tile_t* image_film_imp_t::make_tile(sample_pool_t& pool) const
+{
+    const std::size_t buffers = outputs_.size() * layers_.size();
+    auto* tile = static_cast<tile_t*>(pool.pool.allocate(sizeof(tile_t) + buffers * sizeof(film_pixel_t*)));
+    if (!tile)
+        throw memory_allocation_failed();
+    tile->samples = 0;
+    std::fill_n(tile->buffers(), buffers, nullptr);
+    return tile;
+}
+
+film_pixel_t* image_film_imp_t::make_tile_pixels(sample_pool_t& pool, tile_t& tile, std::size_t buffer) const
+{
+    const std::size_t bytes = std::size_t(tile_pixel_count_) * sizeof(film_pixel_t);
+    auto* pixels = static_cast<film_pixel_t*>(pool.pool.allocate(bytes));
+    if (!pixels)
+        throw memory_allocation_failed();
+    std::memset(static_cast<void*>(pixels), 0, bytes);
+    tile.buffers()[buffer] = pixels;
+    return pixels;
+}
+
+template <class PixelsOf>
+void image_film_imp_t::add_contributions(float dx, float dy, float weight, const film_contribution_t* contributions,
+                                         std::uint32_t count, std::size_t slot, std::int32_t x0, std::int32_t x1,
+                                         std::int32_t y0, std::int32_t y1, std::int32_t origin_x,
+                                         std::int32_t origin_y, std::int64_t stride, PixelsOf&& pixels_of)
+{
+    for (const auto& record : filter_records_)
+        record->scratch[slot].x_weights = nullptr;
+    const std::size_t output_count = outputs_.size();
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const film_contribution_t& c = contributions[n];
+        if (static_cast<std::uint32_t>(c.output) >= output_count)
+            continue;
+        filter_record_t& record = *output_filters_[std::size_t(c.output)];
+        std::int32_t first_column, last_column, first_row, last_row;
+        if (!footprint(dx, record.half_extent[0], x0, x1, first_column, last_column) ||
+            !footprint(dy, record.half_extent[1], y0, y1, first_row, last_row))
+            continue;
+        last_column = std::min(last_column, first_column + record.max_columns - 1);
+        last_row = std::min(last_row, first_row + record.max_rows - 1);
+        filter_scratch_t& scratch = record.scratch[slot];
+        if (!scratch.x_weights)
+            record.filter->span_weights(sml::int2{{first_column, first_row}}, sml::int2{{last_column, last_row}},
+                                        sml::float2{{dx, dy}}, scratch.buffer, &scratch.x_weights,
+                                        &scratch.y_weights);
+        const float* x_weights = scratch.x_weights;
+        const float* y_weights = scratch.y_weights;
+        const __m128 value = _mm_setr_ps(c.x, c.y, c.z, 1.0f);
+        film_pixel_t* pixels = pixels_of(c.output);
+        const std::int32_t columns = last_column - first_column + 1;
+        for (std::int32_t y = first_row; y <= last_row; ++y) {
+            const __m128 row_value = _mm_mul_ps(_mm_set1_ps(weight * y_weights[y - first_row]), value);
+            float* pixel = &pixels[std::int64_t{y - origin_y} * stride + (first_column - origin_x)].x;
+            for (std::int32_t i = 0; i < columns; ++i, pixel += 4)
+                _mm_store_ps(pixel, _mm_add_ps(_mm_load_ps(pixel), _mm_mul_ps(_mm_set1_ps(x_weights[i]), row_value)));
+        }
+    }
+}
+
 void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* const* samples, void*,
                                    float weight_scale)
 {
@@ -69,14 +132,24 @@ void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* co
         return;
     sample_pool_t& pool = *pools_[thread_index];
     bucket_list_t* const lists = bucket_lists_.get() + thread_index * list_stride_;
+    const std::size_t slot = thread_count_ + thread_index;
     const float half_x = 0.5f * max_extent_[0];
     const float half_y = 0.5f * max_extent_[1];
+    const std::int32_t width = resolution_[0], height = resolution_[1];
+    const std::int32_t bucket_width = bucket_size_[0], bucket_height = bucket_size_[1];
+    // a list of an earlier pass starts over when this pass first reaches it
+    const auto list_at = [&](std::int32_t row, std::int32_t column) -> bucket_list_t& {
+        bucket_list_t& list = lists[std::size_t(row) * std::size_t(buckets_across_) + std::size_t(column)];
+        if (list.generation != generation_)
+            list = bucket_list_t{nullptr, nullptr, nullptr, generation_, 0};
+        return list;
+    };
     for (const film_sample_t* s = *samples; s; s = s->next) {
         // The buckets that hold a pixel the widest filter can reach; a sample placed nowhere (outside the
         // image, or not at a number) reaches none.
         std::int32_t first_column, last_column, first_row, last_row;
-        if (!footprint(s->raster_x - 0.5f, half_x, 0, resolution_[0] - 1, first_column, last_column) ||
-            !footprint(s->raster_y - 0.5f, half_y, 0, resolution_[1] - 1, first_row, last_row))
+        if (!footprint(s->raster_x - 0.5f, half_x, 0, width - 1, first_column, last_column) ||
+            !footprint(s->raster_y - 0.5f, half_y, 0, height - 1, first_row, last_row))
             continue;
         // a layer the film does not have: nothing to add the sample to
         if (static_cast<std::uint32_t>(s->layer) >= layers_.size())
@@ -87,29 +160,54 @@ void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* co
             throw std::length_error("image film: a sample carries more than " + std::to_string(max_contributions) +
                                     " contributions");
         const std::size_t contribution_bytes = std::size_t(count) * sizeof(film_contribution_t);
+        const float weight = s->weight * weight_scale;
 
-        const std::int32_t c0 = first_column / bucket_size_[0], c1 = last_column / bucket_size_[0];
-        const std::int32_t r0 = first_row / bucket_size_[1], r1 = last_row / bucket_size_[1];
+        // The bucket of the sample's own pixel gets this thread's tile once the thread has put enough
+        // samples there in this pass.
+        if (tile_pixel_count_ > 0 && s->raster_x >= 0.0f && s->raster_x < static_cast<float>(width) &&
+            s->raster_y >= 0.0f && s->raster_y < static_cast<float>(height)) {
+            bucket_list_t& home = list_at(static_cast<std::int32_t>(s->raster_y) / bucket_height,
+                                          static_cast<std::int32_t>(s->raster_x) / bucket_width);
+            if (!home.tile && ++home.home_samples >= tile_threshold)
+                home.tile = make_tile(pool);
+        }
+
+        const std::int32_t c0 = first_column / bucket_width, c1 = last_column / bucket_width;
+        const std::int32_t r0 = first_row / bucket_height, r1 = last_row / bucket_height;
         for (std::int32_t row = r0; row <= r1; ++row)
             for (std::int32_t column = c0; column <= c1; ++column) {
+                bucket_list_t& list = list_at(row, column);
+                if (list.tile) {
+                    // summed here at once, with the weights the splat would have computed for this bucket
+                    tile_t& tile = *list.tile;
+                    ++tile.samples;
+                    const std::int32_t x0 = column * bucket_width, y0 = row * bucket_height;
+                    const std::int32_t x1 = std::min(x0 + bucket_width, width) - 1;
+                    const std::int32_t y1 = std::min(y0 + bucket_height, height) - 1;
+                    const std::size_t buffer_base = std::size_t(s->layer);
+                    const std::size_t layer_count = layers_.size();
+                    add_contributions(s->raster_x - 0.5f, s->raster_y - 0.5f, weight, s->contributions,
+                                      static_cast<std::uint32_t>(count), slot, x0, x1, y0, y1, x0, y0, bucket_width,
+                                      [&](std::int32_t output) {
+                                          return tile_pixels(pool, tile,
+                                                             std::size_t(output) * layer_count + buffer_base);
+                                      });
+                    continue;
+                }
                 auto* copy = static_cast<filed_sample_t*>(
                     cut(pool.pool, pool.cursor, pool.end, sizeof(filed_sample_t) + contribution_bytes));
                 *copy = filed_sample_t{s->raster_x,
                                        s->raster_y,
-                                       s->weight * weight_scale,
+                                       weight,
                                        static_cast<std::uint16_t>(s->layer),
                                        static_cast<std::uint16_t>(count),
                                        nullptr};
                 if (count > 0)
                     std::memcpy(copy + 1, s->contributions, contribution_bytes);
-                const std::size_t bucket = std::size_t(row) * std::size_t(buckets_across_) + std::size_t(column);
-                bucket_list_t& list = lists[bucket];
-                if (list.generation == generation_) {
+                if (list.first)
                     list.last->next = copy;
-                } else {
+                else
                     list.first = copy;
-                    list.generation = generation_;
-                }
                 list.last = copy;
             }
     }
@@ -161,6 +259,27 @@ void image_film_imp_t::splat_buckets(std::size_t task)
     }
 }
 
+void image_film_imp_t::splat_tile(const tile_t& tile, std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                                   std::int32_t y1)
+{
+    const std::int32_t width = resolution_[0];
+    const std::int32_t bucket_width = bucket_size_[0];
+    const std::size_t layer_count = layers_.size();
+    const std::size_t buffers = outputs_.size() * layer_count;
+    for (std::size_t b = 0; b < buffers; ++b) {
+        const film_pixel_t* from = tile.buffers()[b];
+        if (!from)
+            continue;
+        film_pixel_t* to = outputs_[b / layer_count].buffers[b % layer_count].get();
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            const float* source = &from[std::int64_t{y - y0} * bucket_width].x;
+            float* pixel = &to[std::int64_t{y} * width + x0].x;
+            for (std::int32_t x = x0; x <= x1; ++x, pixel += 4, source += 4)
+                _mm_store_ps(pixel, _mm_add_ps(_mm_load_ps(pixel), _mm_load_ps(source)));
+        }
+    }
+}
+
 void image_film_imp_t::splat_bucket(std::size_t task, std::int64_t bucket)
 {
     const std::int32_t width = resolution_[0];
@@ -179,44 +298,18 @@ void image_film_imp_t::splat_bucket(std::size_t task, std::int64_t bucket)
                     std::memset(static_cast<void*>(buffer.get() + std::int64_t{y} * width + x0), 0,
                                 std::size_t(x1 - x0 + 1) * sizeof(film_pixel_t));
 
-    const std::size_t output_count = outputs_.size();
-    for (std::uint64_t k = 0; k < thread_count_; ++k)
-        for (const filed_sample_t* s = first_of(bucket_lists_[k * list_stride_ + std::size_t(bucket)]); s;
-             s = s->next) {
-            const float dx = s->raster_x - 0.5f;
-            const float dy = s->raster_y - 0.5f;
-            for (const auto& record : filter_records_)
-                record->scratch[task].x_weights = nullptr;
-            const film_contribution_t* contributions = s->contributions();
-            for (std::uint32_t n = 0; n < s->contribution_count; ++n) {
-                const film_contribution_t& c = contributions[n];
-                if (static_cast<std::uint32_t>(c.output) >= output_count)
-                    continue;
-                filter_record_t& record = *output_filters_[std::size_t(c.output)];
-                std::int32_t first_column, last_column, first_row, last_row;
-                if (!footprint(dx, record.half_extent[0], x0, x1, first_column, last_column) ||
-                    !footprint(dy, record.half_extent[1], y0, y1, first_row, last_row))
-                    continue;
-                last_column = std::min(last_column, first_column + record.max_columns - 1);
-                last_row = std::min(last_row, first_row + record.max_rows - 1);
-                filter_scratch_t& scratch = record.scratch[task];
-                if (!scratch.x_weights)
-                    record.filter->span_weights(sml::int2{{first_column, first_row}}, sml::int2{{last_column, last_row}},
-                                                sml::float2{{dx, dy}}, scratch.buffer, &scratch.x_weights,
-                                                &scratch.y_weights);
-                const float* x_weights = scratch.x_weights;
-                const float* y_weights = scratch.y_weights;
-                const __m128 value = _mm_setr_ps(c.x, c.y, c.z, 1.0f);
-                film_pixel_t* buffer = outputs_[std::size_t(c.output)].buffers[std::size_t(s->layer)].get();
-                const std::int32_t columns = last_column - first_column + 1;
-                for (std::int32_t y = first_row; y <= last_row; ++y) {
-                    const __m128 row_value = _mm_mul_ps(_mm_set1_ps(s->weight * y_weights[y - first_row]), value);
-                    float* pixel = &buffer[std::int64_t{y} * width + first_column].x;
-                    for (std::int32_t i = 0; i < columns; ++i, pixel += 4)
-                        _mm_store_ps(pixel, _mm_add_ps(_mm_load_ps(pixel), _mm_mul_ps(_mm_set1_ps(x_weights[i]), row_value)));
-                }
-            }
+    for (std::uint64_t k = 0; k < thread_count_; ++k) {
+        const bucket_list_t& list = bucket_lists_[k * list_stride_ + std::size_t(bucket)];
+        if (const tile_t* tile = tile_of(list))
+            splat_tile(*tile, x0, x1, y0, y1);
+        for (const filed_sample_t* s = first_of(list); s; s = s->next) {
+            const std::int32_t layer = s->layer;
+            add_contributions(s->raster_x - 0.5f, s->raster_y - 0.5f, s->weight, s->contributions(),
+                              s->contribution_count, task, x0, x1, y0, y1, 0, 0, width, [&](std::int32_t output) {
+                                  return outputs_[std::size_t(output)].buffers[std::size_t(layer)].get();
+                              });
         }
+    }
 }
 
 } // namespace quorvel

@@ -126,7 +126,8 @@ void image_film_imp_t::init(const sml::int2& resolution, const sml::int2& bucket
         for (int axis = 0; axis < 2; ++axis)
             require(extent[axis] >= 0.0f && extent[axis] <= max_filter_extent,
                     "a filter's extent is not a size from 0 to " + std::to_string(max_filter_extent));
-        total = multiply_add(thread_count, round_up_64(filter->scratch_size()), total);
+        // scratch for the splat tasks and for the adding threads
+        total = multiply_add(2 * thread_count, round_up_64(filter->scratch_size()), total);
     }
     require(total <= max_film_bytes, "the film would take " + std::to_string(total) + " bytes, more than " +
                                          std::to_string(max_film_bytes));
@@ -163,9 +164,9 @@ void image_film_imp_t::init(const sml::int2& resolution, const sml::int2& bucket
             require(scratch_bytes >= std::uint64_t(made->max_columns + made->max_rows) * sizeof(float),
                     "a filter's scratch size is too small for its extent");
             const std::uint64_t slot = round_up_64(scratch_bytes);
-            made->scratch_storage.reset(static_cast<float*>(aligned_allocate(slot * thread_count)));
-            made->scratch.resize(thread_count);
-            for (std::uint64_t t = 0; t < thread_count; ++t)
+            made->scratch_storage.reset(static_cast<float*>(aligned_allocate(slot * 2 * thread_count)));
+            made->scratch.resize(2 * thread_count);
+            for (std::uint64_t t = 0; t < 2 * thread_count; ++t)
                 made->scratch[t] = filter_scratch_t{made->scratch_storage.get() + t * (slot / sizeof(float)), nullptr,
                                                     nullptr};
             for (int axis = 0; axis < 2; ++axis)
@@ -202,6 +203,10 @@ void image_film_imp_t::init(const sml::int2& resolution, const sml::int2& bucket
     pools_.swap(setup.pools);
     pass_index_ = 0;
     generation_ = 1;
+    const std::int64_t bucket_pixels = std::int64_t{bucket_size[0]} * bucket_size[1];
+    const std::uint64_t buffer_count = std::uint64_t(outputs_.size()) * layers_.size();
+    tile_pixel_count_ =
+        bucket_pixels <= max_tile_pixels && buffer_count >= 1 && buffer_count <= max_tile_buffers ? bucket_pixels : 0;
 }
 
 void image_film_imp_t::begin_pass(std::int32_t pass_index)
@@ -211,8 +216,13 @@ void image_film_imp_t::begin_pass(std::int32_t pass_index)
         pool->pool.reset();
         pool->cursor = pool->end = nullptr;
     }
-    // every list of the earlier generation now reads as empty
-    ++generation_;
+    // every list of the earlier generation now reads as empty; when the count wraps, the lists are
+    // emptied by hand, so that none of them reads as current again
+    if (++generation_ == 0 && bucket_lists_) {
+        std::memset(static_cast<void*>(bucket_lists_.get()), 0, list_stride_ * thread_count_ * sizeof(bucket_list_t));
+    }
+    if (generation_ == 0)
+        generation_ = 1;
 }
 
 std::size_t image_film_imp_t::filed_count(std::int32_t column, std::int32_t row) const
@@ -224,6 +234,18 @@ std::size_t image_film_imp_t::filed_count(std::int32_t column, std::int32_t row)
     for (std::uint64_t t = 0; t < thread_count_; ++t)
         for (const filed_sample_t* s = first_of(bucket_lists_[t * list_stride_ + bucket]); s; s = s->next)
             ++count;
+    return count;
+}
+
+std::size_t image_film_imp_t::tiled_count(std::int32_t column, std::int32_t row) const
+{
+    if (column < 0 || row < 0 || column >= buckets_across_ || row >= buckets_down_)
+        return 0;
+    const std::size_t bucket = std::size_t(row) * std::size_t(buckets_across_) + std::size_t(column);
+    std::size_t count = 0;
+    for (std::uint64_t t = 0; t < thread_count_; ++t)
+        if (const tile_t* tile = tile_of(bucket_lists_[t * list_stride_ + bucket]))
+            count += tile->samples;
     return count;
 }
 

@@ -1,6 +1,7 @@
 // ImageFilm: the node class that holds a render's pixel buffers, one per output and sample layer, and
-// fills them from the samples of every worker: filed per bucket and thread without locks, splatted bucket
-// by bucket in parallel tasks, read out under a recursive lock.
+// fills them from the samples of every worker: filed per bucket and thread without locks, or summed at
+// once into a worker's own tile of the bucket where that worker adds many samples, splatted bucket by
+// bucket in parallel tasks, read out under a recursive lock.
 #pragma once
 
 #include <atomic>
@@ -73,6 +74,17 @@ public:
     std::size_t filter_record_count() const { return filter_records_.size(); }
     // The number of copies filed into bucket (column, row) in the current pass, over every thread.
     std::size_t filed_count(std::int32_t column, std::int32_t row) const;
+    // The number of samples summed into the threads' tiles of bucket (column, row) in the current pass.
+    std::size_t tiled_count(std::int32_t column, std::int32_t row) const;
+
+    // A thread's samples go into its own tile of a bucket once this many of them lay in that bucket's
+    // pixels in one pass: below it a tile would cost more than the copies it saves (light splats
+    // scattered over the image stay copies).
+    static constexpr std::uint32_t tile_threshold = 32;
+    // Tiles are used while a bucket holds at most this many pixels and the film at most this many
+    // buffers (outputs x layers), so that a tile and its table fit a pool block.
+    static constexpr std::int64_t max_tile_pixels = 1024;
+    static constexpr std::uint64_t max_tile_buffers = 256;
 
 private:
     struct aligned_deleter_t {
@@ -94,7 +106,8 @@ private:
         float* y_weights;
     };
 
-    // One group of equivalent filters: outputs that share it share the weights of every sample.
+    // One group of equivalent filters: outputs that share it share the weights of every sample. Scratch
+    // entries 0..thread count - 1 belong to the splat tasks, the next thread count to the adding threads.
     struct filter_record_t {
         iface::iptr<i_filter_t> filter;
         sml::float2 half_extent;
@@ -123,13 +136,27 @@ private:
     static_assert(sizeof(filed_sample_t) == 24 && alignof(film_contribution_t) <= 8,
                   "contributions follow a filed copy at its 8-byte alignment");
 
-    // One thread's samples in one bucket. Each thread's lists lie together, in a run of whole cache lines
-    // of its own, so that threads appending to one bucket never write to a shared line. A list filed in
-    // an earlier pass (another generation) counts as empty, so that a new pass need not touch every list.
+    // A thread's own sums of the samples it added to one bucket in this pass, followed by its table: per
+    // buffer (output o, layer l at o x layers + l) the bucket's pixels in rows of the bucket's width, null
+    // until a sample reaches that buffer. Made in the thread's pool; the splat adds it to the image.
+    struct tile_t {
+        std::uint64_t samples;
+
+        film_pixel_t** buffers() { return reinterpret_cast<film_pixel_t**>(this + 1); }
+        film_pixel_t* const* buffers() const { return reinterpret_cast<film_pixel_t* const*>(this + 1); }
+    };
+
+    // One thread's samples in one bucket: the filed copies and the thread's tile. Each thread's lists lie
+    // together, in a run of whole cache lines of its own, so that threads appending to one bucket never
+    // write to a shared line. A list filed in an earlier pass (another generation) counts as empty, so
+    // that a new pass need not touch every list.
     struct alignas(32) bucket_list_t {
         filed_sample_t* first;
         filed_sample_t* last;
-        std::uint64_t generation;
+        tile_t* tile;
+        std::uint32_t generation;
+        // samples of this thread at a pixel of the bucket, counted until the tile is made
+        std::uint32_t home_samples;
     };
     static_assert(sizeof(bucket_list_t) == 32, "two lists to a cache line");
 
@@ -150,8 +177,30 @@ private:
     {
         return list.generation == generation_ ? list.first : nullptr;
     }
+    const tile_t* tile_of(const bucket_list_t& list) const
+    {
+        return list.generation == generation_ ? list.tile : nullptr;
+    }
+    // A new tile for the current pass, its buffers not yet made.
+    tile_t* make_tile(sample_pool_t& pool) const;
+    // The pixels of one buffer of a tile, made and zeroed on first use.
+    film_pixel_t* tile_pixels(sample_pool_t& pool, tile_t& tile, std::size_t buffer) const
+    {
+        film_pixel_t* pixels = tile.buffers()[buffer];
+        return pixels ? pixels : make_tile_pixels(pool, tile, buffer);
+    }
+    film_pixel_t* make_tile_pixels(sample_pool_t& pool, tile_t& tile, std::size_t buffer) const;
+    // Adds a sample's contributions to the pixels x0..x1, y0..y1 (inclusive) of the buffers that
+    // `pixels_of(output)` gives, each holding pixel (x, y) at (y - origin_y) x stride + x - origin_x. The
+    // weights are computed once per filter record with scratch entry `slot`.
+    template <class PixelsOf>
+    void add_contributions(float dx, float dy, float weight, const film_contribution_t* contributions,
+                           std::uint32_t count, std::size_t slot, std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                           std::int32_t y1, std::int32_t origin_x, std::int32_t origin_y, std::int64_t stride,
+                           PixelsOf&& pixels_of);
     void splat_buckets(std::size_t task);
     void splat_bucket(std::size_t task, std::int64_t bucket);
+    void splat_tile(const tile_t& tile, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
     // The accumulated X, Y, Z of a pixel; (0, 0, 0) outside the film or for an output it does not have.
     void accumulate(std::int32_t output, std::int64_t x, std::int64_t y, float xyz[3]) const;
     void rgb_of(std::int32_t output, bool invert, std::int64_t x, std::int64_t y, float rgb[3]) const;
@@ -171,7 +220,9 @@ private:
     std::vector<std::unique_ptr<sample_pool_t>> pools_;
     std::int32_t pass_index_ = 0;
     // the generation of the lists filed in this pass; lists made by init hold 0
-    std::uint64_t generation_ = 1;
+    std::uint32_t generation_ = 1;
+    // the pixels of a bucket when threads may sum into tiles, else 0
+    std::int64_t tile_pixel_count_ = 0;
     float splat_scale_ = 1.0f;
     alignas(64) std::atomic<std::int64_t> bucket_counter_{0};
     const std::atomic<std::int64_t>* stop_request_ = nullptr;

@@ -1,6 +1,7 @@
 // The image film's node, its set-up and its sample path: class data and stored body, the bucket grid and
 // shared filter records, arguments it refuses, filing into buckets, splatting against a direct sum, the
-// reconstruction of a constant image by every filter, passes and stop requests.
+// reconstruction of a constant image by every filter, passes and stop requests, and the workers' own tiles
+// of the buckets they fill densely.
 #include <cmath>
 #include <limits>
 #include <random>
@@ -568,6 +569,108 @@ TEST(FilmSplat, MitchellOutputsOfOneSizeKeepTheirOwnSharpness)
         for (std::size_t i = 0; i < image.size(); ++i)
             ASSERT_NEAR(image[i], expected[i], 1e-5) << "output " << output << ", pixel " << i;
     }
+}
+
+// --- workers' tiles ---
+
+// Dense samples of every worker in its own buckets, and a few scattered ones, over two outputs with
+// different filters and two layers of different kinds: what the tiles sum must read as the direct sum,
+// pass after pass, whichever way the samples went.
+TEST(FilmTiles, DenseBucketsAreSummedInTilesAndReadAsADirectSum)
+{
+    struct tile_case {
+        const char* name;
+        sml::int2 bucket;
+        std::uint64_t threads;
+        int per_pixel;      // samples per pixel of each worker's buckets
+        bool expect_tiles;  // some bucket has samples in a tile
+    };
+    const tile_case cases[] = {
+        {"dense 8 x 8 buckets, three workers", {{8, 8}}, 3, 2, true},
+        {"dense buckets of partial size at the edges", {{7, 5}}, 2, 3, true},
+        {"sparse: below the threshold everywhere", {{8, 8}}, 2, 0, false},
+        {"buckets too large for a tile", {{64, 64}}, 2, 2, false},
+    };
+    const sml::int2 size{{37, 23}};
+    auto mitchell = make_filter(clsids::MitchellFilter, {{4, 4}}, {0.5f});
+    auto bspline = make_filter(clsids::BSplineFilter, {{3, 3}});
+    const std::vector<film_layer_t> layers{eye_layer, light_layer};
+    for (const tile_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto film = make_film();
+        film->init(size, c.bucket, c.threads, {mitchell.get(), bspline.get()}, layers);
+        // per output and layer, every sample added over all passes
+        sample_list_t added[2][2];
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f), value(0.1f, 2.0f);
+        for (std::int32_t pass = 0; pass < 3; ++pass) {
+            film->begin_pass(pass);
+            std::vector<sample_list_t> per_thread(c.threads);
+            int n = 0;
+            // worker t takes the buckets whose index is t modulo the worker count, as tiles are handed out
+            const int across = (size[0] + c.bucket[0] - 1) / c.bucket[0];
+            for (int y = 0; y < size[1]; ++y)
+                for (int x = 0; x < size[0]; ++x) {
+                    const std::uint64_t t = std::uint64_t((y / c.bucket[1]) * across + x / c.bucket[0]) % c.threads;
+                    for (int k = 0; k < c.per_pixel; ++k, ++n) {
+                        const std::int32_t output = n % 2, layer = (n / 2) % 2;
+                        const film_contribution_t contribution{value(random), value(random), value(random), output};
+                        const float px = x + unit(random), py = y + unit(random), w = value(random);
+                        per_thread[t].add(px, py, w, layer, {contribution});
+                        added[output][layer].add(px, py, w, layer, {contribution});
+                    }
+                }
+            // and samples scattered anywhere, partly outside the image
+            for (int k = 0; k < 40; ++k, ++n) {
+                const std::int32_t output = n % 2, layer = (n / 2) % 2;
+                const film_contribution_t contribution{value(random), value(random), value(random), output};
+                const float px = -2.0f + 41.0f * unit(random), py = -2.0f + 27.0f * unit(random), w = value(random);
+                per_thread[std::uint64_t(k) % c.threads].add(px, py, w, layer, {contribution});
+                added[output][layer].add(px, py, w, layer, {contribution});
+            }
+            for (std::uint64_t t = 0; t < c.threads; ++t)
+                per_thread[t].add_to(film, t);
+
+            std::size_t tiled = 0;
+            const sml::int2 grid = film_imp(film).bucket_grid();
+            for (int row = 0; row < grid[1]; ++row)
+                for (int column = 0; column < grid[0]; ++column)
+                    tiled += film_imp(film).tiled_count(column, row);
+            EXPECT_EQ(tiled > 0, c.expect_tiles) << "pass " << pass;
+
+            film->splat(0, 1.0f, nullptr);
+            const iptr<i_filter_t> filters[] = {mitchell, bspline};
+            for (std::int32_t output = 0; output < 2; ++output) {
+                // the eye layer reads as its weighted mean, the light layer as its sum (scale 1)
+                const std::vector<double> eye_y = direct_sum(*filters[output], added[output][0], size, 1);
+                const std::vector<double> eye_w = direct_sum(*filters[output], added[output][0], size, 3);
+                const std::vector<double> light_y = direct_sum(*filters[output], added[output][1], size, 1);
+                const std::vector<float> image = read_gray_image(film, output);
+                for (std::size_t i = 0; i < image.size(); ++i) {
+                    const double expected = (eye_w[i] != 0.0 ? eye_y[i] / eye_w[i] : 0.0) + light_y[i];
+                    ASSERT_NEAR(image[i], expected, 2e-4 * (1.0 + std::fabs(expected)))
+                        << "pass " << pass << ", output " << output << ", pixel " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(FilmTiles, SamplesInATileHaveTheirWeightsComputedOnce)
+{
+    // both outputs share one filter record; every sample lies well inside the one bucket
+    counting_filter_t filter(3.0f);
+    auto film = make_film();
+    film->init({{32, 32}}, {{32, 32}}, 1, {&filter, &filter}, {eye_layer});
+    film->begin_pass(0);
+    sample_list_t samples;
+    for (int i = 0; i < 200; ++i)
+        samples.add(8.0f + 0.07f * i, 9.0f + 0.05f * i, 1.0f, 0, {{1, 1, 1, 0}, {0.5f, 0.5f, 0.5f, 1}});
+    samples.add_to(film, 0);
+    film->splat(0, 1.0f, nullptr);
+    EXPECT_EQ(filter.calls, 200);
+    EXPECT_EQ(film_imp(film).tiled_count(0, 0) + film_imp(film).filed_count(0, 0), 200u);
+    EXPECT_EQ(film_imp(film).filed_count(0, 0), std::size_t(image_film_imp_t::tile_threshold) - 1);
 }
 
 } // namespace

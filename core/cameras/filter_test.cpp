@@ -13,7 +13,7 @@
 #include "core/cameras/bspline_filter.h"
 #include "core/cameras/filter_testing.h"
 #include "core/cameras/mitchell_filter.h"
-#include "core/cameras/mitchell_filter1.h"
+#include "core/cameras/mitchell_filter_deprecated.h"
 #include "core/framework/lanes.h"
 
 namespace quorvel {

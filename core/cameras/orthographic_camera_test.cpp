@@ -53,9 +53,6 @@ TEST(OrthographicCameraInstance, RaysStartOnTheWindow)
         const ray_t ray = camera.ray(c.raster[0], c.raster[1], 0.1f, 0.9f);
         EXPECT_TRUE(near3(ray.origin, c.origin));
         EXPECT_TRUE(near3(ray.direction, {0, 0, -1}));
-        EXPECT_EQ(ray.inv_direction.x, FLT_MAX);
-        EXPECT_EQ(ray.inv_direction.y, FLT_MAX);
-        EXPECT_TRUE(near_value(ray.inv_direction.z, -1.0f));
         EXPECT_EQ(ray.t_near, 0.0f);
         EXPECT_EQ(ray.t_far, INFINITY);
         EXPECT_EQ(ray.reserved, 0);

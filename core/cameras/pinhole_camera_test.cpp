@@ -72,12 +72,6 @@ TEST(PinholeCameraInstance, RaysThroughRasterPositions)
         EXPECT_EQ(ray.reserved, 0);
     }
 
-    // the centre ray's zero components have the largest float as their reciprocal
-    const ray_t centre = instance_t(pinhole()).ray(0.5f, 0.5f);
-    EXPECT_EQ(centre.inv_direction.x, FLT_MAX);
-    EXPECT_EQ(centre.inv_direction.y, FLT_MAX);
-    EXPECT_TRUE(near_value(centre.inv_direction.z, -1.0f));
-
     // only exactly (0.5, 0.5) is the lens centre: a hair beside it goes through the lens
     const ray_t beside = instance_t(pinhole(lens_camera)).ray(0.5f, 0.5f, 0.5f, 0.50001f);
     EXPECT_GT(beside.origin.y, 1e-6f);

@@ -11,7 +11,7 @@
 namespace quorvel {
 
 // Class ids of the node classes that the application does not name (those it names are in api::clsids).
-// An older variant that keeps its successor's "class_name" takes its own class's number (PinholeCamera1).
+// Deprecated classes end in _Deprecated; where two older variants share a name, a number tells them apart.
 namespace clsids {
 using namespace iface::literals;
 constexpr iface::guid_t DiffuseScattering = "{A8B4E44D-0F57-4f38-8FDA-08962548D7B9}"_guid;
@@ -28,7 +28,7 @@ constexpr iface::guid_t GlossyScattering = "{A0BA3572-07B9-4F23-8DFB-72B9A6DB8B2
 constexpr iface::guid_t GlossyDiffuseScattering = "{78E72B8E-FF12-4C3D-811D-0EF8757A1072}"_guid;
 constexpr iface::guid_t GlossyDiffuseTranslucent = "{1A28CFB1-947F-4DAD-AE45-2181D2FC747F}"_guid;
 constexpr iface::guid_t NullDisplacement = "{3C8135DF-4298-440e-B8B9-8AF6BF95FB33}"_guid;
-constexpr iface::guid_t DielectricMedium1 = "{5DE06ACD-12CD-4ccd-B669-575E2911688B}"_guid;
+constexpr iface::guid_t DielectricMedium1_Deprecated = "{5DE06ACD-12CD-4ccd-B669-575E2911688B}"_guid;
 constexpr iface::guid_t DielectricMedium_Deprecated = "{D5B4221C-9065-430c-8DD0-E5011B26D5F2}"_guid;
 constexpr iface::guid_t VacuumMedium = "{5B083EFA-1B21-477c-AB80-1EA73539E8B4}"_guid;
 constexpr iface::guid_t DielectricMedium = "{BC5DCF8D-6B73-4E81-AD22-671C95B0098A}"_guid;
@@ -36,9 +36,9 @@ constexpr iface::guid_t HomogeneousMedium = "{04FDBC77-BDA2-47C9-90CB-CDA62EF01B
 constexpr iface::guid_t HGPhaseFunction = "{B4B4DD8A-5AE4-4CA4-AC7D-EE8CA2C3AEBC}"_guid;
 constexpr iface::guid_t IsotropicPhaseFunction = "{A5289CBC-C401-4B6C-9CAE-0ABE712A9719}"_guid;
 constexpr iface::guid_t RayleighPhaseFunction = "{238A6424-064B-45AC-BE80-C2BCBF209695}"_guid;
-constexpr iface::guid_t PinholeCamera1 = "{0BD33516-84BB-4e67-B790-316CB797D42E}"_guid;
+constexpr iface::guid_t PinholeCamera_Deprecated = "{0BD33516-84BB-4e67-B790-316CB797D42E}"_guid;
 // The older sun-sky environment: the all-zero id, the only value under which stored files name it.
-constexpr iface::guid_t SunSkyEnvironment1{};
+constexpr iface::guid_t SunSkyEnvironment_Deprecated{};
 constexpr iface::guid_t NullEnvironment = "{4B32D45F-135B-41AD-91D9-B69131A9993F}"_guid;
 constexpr iface::guid_t NullEmission = "{11C66ED2-A4C9-46d8-8931-3F156FFE088A}"_guid;
 constexpr iface::guid_t UniformAreaEmission = "{DBFFB792-088E-4622-BF7D-EE94ACED5080}"_guid;
@@ -49,7 +49,7 @@ constexpr iface::guid_t HemiEmission = "{608C234A-66D2-4301-869C-E8DB7459721C}"_
 constexpr iface::guid_t DirectionalEmission = "{4D00C23A-DD8A-4b80-9F6E-BFDE1D175D26}"_guid;
 constexpr iface::guid_t ConeEmission = "{AA6A5B13-E023-4580-87AB-6921B528F5C4}"_guid;
 constexpr iface::guid_t IntegratorRenderer_Deprecated = "{3185E7CB-3560-44d0-92B1-07BB58837FB1}"_guid;
-constexpr iface::guid_t IntegratorRenderer2 = "{BD8C2425-C473-479A-9AB9-D64F34DC37D4}"_guid;
+constexpr iface::guid_t IntegratorRenderer2_Deprecated = "{BD8C2425-C473-479A-9AB9-D64F34DC37D4}"_guid;
 constexpr iface::guid_t PathTraceIntegrator1_Deprecated = "{4032B01C-4693-41bc-8471-8A06861710B4}"_guid;
 constexpr iface::guid_t OcclusionIntegrator = "{311FA577-B591-4f55-A0B1-64BF0669F555}"_guid;
 constexpr iface::guid_t DirectLightingIntegrator = "{2ED747F0-D3CB-4D4B-A18E-DC9C6715C4FE}"_guid;

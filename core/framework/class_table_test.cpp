@@ -99,7 +99,7 @@ const any_map& float_info()
 
 const any_map& old_pinhole_info()
 {
-    static const any_map info = node_class_info(clsids::PinholeCamera1, {api::iids::i_node1_t});
+    static const any_map info = node_class_info(clsids::PinholeCamera_Deprecated, {api::iids::i_node1_t});
     return info;
 }
 
@@ -119,7 +119,8 @@ const any_map& stray_info()
 
 const std::map<guid_t, node_class_t> fixture_classes{
     {api::clsids::Float, {api::clsids::Float, make_float, iface::deserialize_object<iface::basic_string_t>, float_info}},
-    {clsids::PinholeCamera1, {clsids::PinholeCamera1, make_float, nullptr, old_pinhole_info}},
+    {clsids::PinholeCamera_Deprecated,
+     {clsids::PinholeCamera_Deprecated, make_float, nullptr, old_pinhole_info}},
     {api::clsids::plug, {api::clsids::plug, make_float, nullptr, plug_info}},
     {stray_id, {stray_id, make_float, nullptr, stray_info}},
 };
@@ -187,7 +188,7 @@ TEST(ClassTable, FindsRowsByClassId)
     EXPECT_EQ(find_class_row(guid_t{})->order, 33);
     ASSERT_NE(find_class_row(api::clsids::PinholeCamera), nullptr);
     EXPECT_EQ(find_class_row(api::clsids::PinholeCamera)->order, 31);
-    EXPECT_EQ(find_class_row(clsids::PinholeCamera1)->order, 30);
+    EXPECT_EQ(find_class_row(clsids::PinholeCamera_Deprecated)->order, 30);
     EXPECT_EQ(find_class_row(iface::basic_string_t::class_id), nullptr);
     EXPECT_EQ(find_class_row(iface::i_object_factory_t::iid), nullptr);
 }
@@ -231,9 +232,9 @@ TEST(NodeClassRegistration, FollowsTheTableOrderWithEmptyInitFunctions)
 {
     recording_registry_t registry;
     register_node_classes(registry, fixture_classes);
-    // by class id the order would be PinholeCamera1, plug, Float; the stray class is in no row
+    // by class id the order would be PinholeCamera_Deprecated, plug, Float; the stray class is in no row
     ASSERT_EQ(registry.calls.size(), 3u);
-    const guid_t order[] = {api::clsids::plug, clsids::PinholeCamera1, api::clsids::Float};
+    const guid_t order[] = {api::clsids::plug, clsids::PinholeCamera_Deprecated, api::clsids::Float};
     const char* names[] = {"plug", "PinholeCamera", "Float"};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(registry.calls[i].clsid, order[i]) << i;

@@ -16,19 +16,6 @@ using iface::iptr;
 
 namespace {
 
-// No node has more plugs or dependents than this; a count above it in a body is refused before any
-// entry is read.
-constexpr std::uint32_t max_stored_count = 1u << 24;
-
-std::uint32_t read_count(const iptr<iface::i_serializer_t>& serializer, const char* what)
-{
-    const auto count = iface::read_value<std::uint32_t>(serializer);
-    if (count > max_stored_count)
-        throw std::runtime_error(std::string("node body: ") + what + " count " + std::to_string(count) +
-                                 " is beyond any node");
-    return count;
-}
-
 template <class T>
 void write_serializable(const iptr<iface::i_serializer_t>& serializer, const iptr<T>& object)
 {
@@ -684,7 +671,7 @@ void node_imp_t::read_node_versioned(node_imp_t& node, const iptr<iface::i_seria
     version = iface::read_value<std::uint32_t>(serializer);
     node.let_plugs_go();
     for (auto [map, what] : {std::pair{&node.plug_map_, "plug map"}, std::pair{&node.plug_table_, "plug table"}}) {
-        for (std::uint32_t n = read_count(serializer, what); n > 0; --n) {
+        for (std::uint32_t n = read_count(serializer, "node", what); n > 0; --n) {
             const auto index = iface::read_value<std::int32_t>(serializer);
             iptr<i_plug1_t> plug = read_plug(serializer, what);
             plug_imp_of(plug.get())->adopt(&node);
@@ -693,7 +680,7 @@ void node_imp_t::read_node_versioned(node_imp_t& node, const iptr<iface::i_seria
     }
     // The dependents follow the plugs' own connections: each plug enters itself in its sources'
     // dependents as its body is read, so a stored list that disagrees cannot leave a stale pointer here.
-    for (std::uint32_t n = read_count(serializer, "dependents"); n > 0; --n)
+    for (std::uint32_t n = read_count(serializer, "node", "dependents"); n > 0; --n)
         read_plug(serializer, "dependents");
     if (version >= dirty_flag_version)
         iface::read_value<std::int32_t>(serializer);

@@ -122,6 +122,9 @@ public:
                                     std::uint32_t& version);
 
     bool is_dirty() const { return dirty_; }
+    // Whether the node is between the start and the end of its own update (its sources being brought up to
+    // date, or its hooks running).
+    bool is_updating() const { return updating_; }
 
 protected:
     plug_map_t& plug_map() { return plug_map_; }

@@ -14,18 +14,6 @@ using iface::iptr;
 
 namespace {
 
-// No plug accepts or holds more than this; a count above it in a body is refused before any entry is read.
-constexpr std::uint32_t max_stored_count = 1u << 24;
-
-std::uint32_t read_count(const iptr<iface::i_serializer_t>& serializer, const char* what)
-{
-    const auto count = iface::read_value<std::uint32_t>(serializer);
-    if (count > max_stored_count)
-        throw std::runtime_error(std::string("plug body: ") + what + " count " + std::to_string(count) +
-                                 " is beyond any plug");
-    return count;
-}
-
 void write_node_reference(const iptr<iface::i_serializer_t>& serializer, const iptr<i_node1_t>& node)
 {
     auto serializable = iface::query<iface::i_serializable_t>(node);
@@ -42,6 +30,15 @@ iptr<i_node1_t> read_node_reference(const iptr<iface::i_serializer_t>& serialize
 }
 
 } // namespace
+
+std::uint32_t read_count(const iptr<iface::i_serializer_t>& serializer, const char* body, const char* what)
+{
+    const auto count = iface::read_value<std::uint32_t>(serializer);
+    if (count > max_stored_count)
+        throw std::runtime_error(std::string(body) + " body: " + what + " count " + std::to_string(count) +
+                                 " is beyond any " + body);
+    return count;
+}
 
 plug_imp_t::plug_imp_t(iface::i_unknown_t* controller) : inner_t(controller) {}
 
@@ -123,14 +120,14 @@ void plug_imp_t::deserialize(const iptr<iface::i_serializer_t>& serializer)
     serializer->read_string(name_);
 
     accepted_.clear();
-    for (std::uint32_t n = read_count(serializer, "accepted"); n > 0; --n) {
+    for (std::uint32_t n = read_count(serializer, "plug", "accepted"); n > 0; --n) {
         iface::guid_t id;
         serializer->read(id.data, sizeof id.data);
         accepted_.insert(id);
     }
 
     detach_sources();
-    for (std::uint32_t n = read_count(serializer, "connections"); n > 0; --n) {
+    for (std::uint32_t n = read_count(serializer, "plug", "connections"); n > 0; --n) {
         iptr<i_node1_t> source = read_node_reference(serializer);
         if (!source)
             throw std::runtime_error("plug body: a connection is not a node");

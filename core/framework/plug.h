@@ -17,6 +17,13 @@ using namespace iface::literals;
 // The plug type id that every plug of the render core carries.
 constexpr iface::guid_t plug_type_id = "{69E081A6-D654-4336-817E-4433BF505C5D}"_guid;
 
+// No node or plug holds more plugs, dependents, accepted ids or connections than this.
+constexpr std::uint32_t max_stored_count = 1u << 24;
+
+// A count read from a stored `body` ("node", "plug"); one above `max_stored_count` is refused before any
+// entry is read, with an error naming the body and `what` it counts.
+std::uint32_t read_count(const iface::iptr<iface::i_serializer_t>& serializer, const char* body, const char* what);
+
 class plug_imp_t final : public iface::inner_t<api::i_plug1_t, iface::i_serializable_t> {
 public:
     // Version of the plug body written here (1.0.2); 1.0.1 added the type id, 1.0.2 the changed flag.

@@ -79,12 +79,10 @@ TEST(ray_vector, normalize_gives_unit_length_or_zero)
     }
 }
 
-TEST(ray, make_ray_fills_the_reciprocal_and_the_reserved_word)
+TEST(ray, make_ray_fills_the_interval_and_the_reserved_word)
 {
     ray_t ray = make_ray({1, 2, 3, 0}, {0, -2, 0.5f, 0});
-    EXPECT_EQ(ray.inv_direction.x, FLT_MAX); // a zero component: the largest finite float, not infinity
-    EXPECT_NEAR(ray.inv_direction.y, -0.5f, 1e-6f);
-    EXPECT_NEAR(ray.inv_direction.z, 2.0f, 4e-6f);
+    EXPECT_EQ(ray.direction.y, -2.0f);
     EXPECT_EQ(ray.t_near, 0.0f);
     EXPECT_EQ(ray.t_far, INFINITY);
     EXPECT_EQ(ray.reserved, 0);
@@ -107,8 +105,6 @@ TEST(ray, ray_to_object_keeps_distances_along_the_ray)
     EXPECT_FLOAT_EQ(object.origin.z, 0.0f);
     // not renormalised: the point at distance t is the same point in both spaces
     EXPECT_FLOAT_EQ(object.direction.z, 0.5f);
-    EXPECT_EQ(object.inv_direction.x, FLT_MAX);
-    EXPECT_NEAR(object.inv_direction.z, 2.0f, 4e-6f);
     EXPECT_EQ(object.t_near, 0.1f);
     EXPECT_EQ(object.t_far, 10.0f);
     EXPECT_EQ(object.reserved, 0);

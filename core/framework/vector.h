@@ -39,6 +39,25 @@ inline vector4_t cross(const vector4_t& a, const vector4_t& b)
     return vector4_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
 
+// x, y and z are finite; the fourth lane carries nothing and is not looked at.
+inline bool finite(const vector4_t& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(const affine_matrix_t& m)
+{
+    return finite(m.x_axis) && finite(m.y_axis) && finite(m.z_axis) && finite(m.origin);
+}
+
+// The matrix as four columns of four floats (X, Y and Z axes, then the origin), as Embree takes it.
+inline void to_columns(const affine_matrix_t& m, float columns[4][4])
+{
+    const vector4_t* source[4] = {&m.x_axis, &m.y_axis, &m.z_axis, &m.origin};
+    for (int c = 0; c < 4; ++c) {
+        columns[c][0] = source[c]->x;
+        columns[c][1] = source[c]->y;
+        columns[c][2] = source[c]->z;
+        columns[c][3] = source[c]->w;
+    }
+}
+
 // The largest of |x|, |y|, |z|.
 inline float max_abs3(const vector4_t& a)
 {

@@ -19,16 +19,23 @@ namespace quorvel {
 namespace lobe_flags {
 constexpr std::uint32_t reflection = 1;
 constexpr std::uint32_t transmission = 2;
+constexpr std::uint32_t volume = 4; // phase functions: with neither side bit, the light-path event "V"
 constexpr std::uint32_t diffuse = 8;
 constexpr std::uint32_t glossy = 16;
 constexpr std::uint32_t singular = 32; // a direction delta
 constexpr std::uint32_t straight = 64; // pass-through without change of direction
 constexpr std::uint32_t all = 127;
+// every kind that is not a delta or a pass-through: what direct-light connections ask for
+constexpr std::uint32_t non_singular = 31;
 } // namespace lobe_flags
+
+// Geometric cosines below this reject a direction: 2^-16, the distance from 1 to the float 128 units in
+// the last place above it.
+constexpr float bsdf_epsilon = 1.52587890625e-05f;
 
 // A sampled direction and its density per unit solid angle.
 struct bsdf_sample_t {
-    vector4_t direction;
+    vector4_t direction{};
     float pdf = 0.0f;
 };
 

@@ -165,7 +165,6 @@ TEST(surface_hit, spawned_rays_start_past_the_offset_that_the_hit_scales)
     expect_vector_near(ray.origin, hit.P, 0.0f, "origin");
     EXPECT_FLOAT_EQ(ray.t_near, 0.01f);
     EXPECT_EQ(ray.t_far, INFINITY);
-    EXPECT_EQ(ray.inv_direction.x, FLT_MAX);
     EXPECT_EQ(ray.reserved, 0);
     EXPECT_EQ(spawn_ray(hit, {1, 0, 0, 0}, 1e-4f, 5.0f).t_far, 5.0f);
 }

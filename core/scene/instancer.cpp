@@ -15,6 +15,7 @@
 #include "core/framework/embree_device.h"
 #include "core/framework/node_class.h"
 #include "core/framework/spectral.h"
+#include "core/framework/vector.h"
 #include "core/scene/instancer_instance.h"
 #include "core/scene/scene_node.h"
 #include "core/scene/surface_instance.h"
@@ -82,17 +83,6 @@ affine_matrix_t diagonal_matrix(const vector4_t& s)
     m.y_axis.y = s.y;
     m.z_axis.z = s.z;
     return m;
-}
-
-void to_columns(const affine_matrix_t& m, float columns[4][4])
-{
-    const vector4_t* source[4] = {&m.x_axis, &m.y_axis, &m.z_axis, &m.origin};
-    for (int c = 0; c < 4; ++c) {
-        columns[c][0] = source[c]->x;
-        columns[c][1] = source[c]->y;
-        columns[c][2] = source[c]->z;
-        columns[c][3] = source[c]->w;
-    }
 }
 
 // What a build reads from the value plugs.
@@ -426,7 +416,7 @@ void instancer_imp_t::scatter(const std::vector<i_multi_surface_instance_t*>& in
 
                     iface::iptr<i_surface_instance_t> copy;
                     // a source that is no surface instance of this core gives no copy
-                    if (instancer_instance1_t::create(nullptr, e, W, i_surface_instance_t::iid, copy.slot()))
+                    if (instancer_instance_t::create(nullptr, e, W, i_surface_instance_t::iid, copy.slot()))
                         copies.push_back(std::move(copy));
                 }
             }

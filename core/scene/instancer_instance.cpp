@@ -27,32 +27,33 @@ const iface::any_map& copy_metadata()
 
 } // namespace
 
-instancer_instance1_imp_t::instancer_instance1_imp_t(iface::i_unknown_t* controller, quorvel::i_surface_instance_t* source,
-                                                     const surface_instance_base_imp_t& source_base,
-                                                     const affine_matrix_t& matrix)
+instancer_instance_imp_t::instancer_instance_imp_t(iface::i_unknown_t* controller,
+                                                   quorvel::i_surface_instance_t* source,
+                                                   const surface_instance_base_imp_t& source_base,
+                                                   const affine_matrix_t& matrix)
     : surface_instance_base_imp_t(controller, source_base), node_imp_t(&copy_metadata(), controller), source_(source)
 {
     // the inverse and normal matrix by the same estimate-and-refine steps as every transform record
     place_copy(make_transform_data(identity_affine_matrix, matrix));
 }
 
-bool instancer_instance1_imp_t::query_interface(const iface::guid_t& iid, void* out)
+bool instancer_instance_imp_t::query_interface(const iface::guid_t& iid, void* out)
 {
     return surface_instance_base_imp_t::query_interface(iid, out);
 }
 
-std::int32_t instancer_instance1_imp_t::add_ref() { return surface_instance_base_imp_t::add_ref(); }
+std::int32_t instancer_instance_imp_t::add_ref() { return surface_instance_base_imp_t::add_ref(); }
 
-std::int32_t instancer_instance1_imp_t::release() { return surface_instance_base_imp_t::release(); }
+std::int32_t instancer_instance_imp_t::release() { return surface_instance_base_imp_t::release(); }
 
-const std::vector<light_element_t>& instancer_instance1_imp_t::light_elements() const
+const std::vector<light_element_t>& instancer_instance_imp_t::light_elements() const
 {
     if (const iface::iptr<i_emission_t> emission = iface::query<i_emission_t>(source_))
         return emission->light_elements();
     return surface_instance_base_imp_t::light_elements();
 }
 
-const iface::guid_set& instancer_instance1_imp_t::supported_interfaces() const
+const iface::guid_set& instancer_instance_imp_t::supported_interfaces() const
 {
     static const iface::guid_set ids{api::i_node1_t::iid,        api::i_surface_instance_t::iid,
                                      quorvel::i_surface_instance_t::iid, i_multi_surface_instance_t::iid,
@@ -61,18 +62,18 @@ const iface::guid_set& instancer_instance1_imp_t::supported_interfaces() const
     return ids;
 }
 
-bool instancer_instance1_t::create(const iface::iptr<iface::i_unknown_t>& outer, i_surface_instance_t* source,
-                                   const affine_matrix_t& matrix, const iface::guid_t& iid, void* out)
+bool instancer_instance_t::create(const iface::iptr<iface::i_unknown_t>& outer, i_surface_instance_t* source,
+                                  const affine_matrix_t& matrix, const iface::guid_t& iid, void* out)
 {
     if (outer && iid != iface::i_unknown_t::iid)
         return false;
     const auto* source_base = dynamic_cast<const surface_instance_base_imp_t*>(source);
     if (!source_base)
         return false;
-    return iface::create_object<instancer_instance1_t>(outer, iid, out, source, *source_base, matrix);
+    return iface::create_object<instancer_instance_t>(outer, iid, out, source, *source_base, matrix);
 }
 
-bool instancer_instance1_t::query_interface(const iface::guid_t& iid, void* out)
+bool instancer_instance_t::query_interface(const iface::guid_t& iid, void* out)
 {
     if (iid == api::i_node1_t::iid) {
         iface::release_slot(out);

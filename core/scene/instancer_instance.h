@@ -13,12 +13,12 @@ namespace quorvel {
 
 // A node in form only: no plugs, no class id, never registered or stored. Its node part exists so that
 // the copy looks like every other surface instance to whoever inspects it.
-class instancer_instance1_imp_t final : public surface_instance_base_imp_t, public node_imp_t {
+class instancer_instance_imp_t final : public surface_instance_base_imp_t, public node_imp_t {
 public:
     // The source's geometry, materials, owner, emitter, flags, scale and counts, placed by `matrix`
     // (object to world). `source` and `source_base` are the same object.
-    instancer_instance1_imp_t(iface::i_unknown_t* controller, quorvel::i_surface_instance_t* source,
-                              const surface_instance_base_imp_t& source_base, const affine_matrix_t& matrix);
+    instancer_instance_imp_t(iface::i_unknown_t* controller, quorvel::i_surface_instance_t* source,
+                             const surface_instance_base_imp_t& source_base, const affine_matrix_t& matrix);
 
     // Both bases forward to the controlling object; these make the one answer explicit.
     bool query_interface(const iface::guid_t& iid, void* out) override;
@@ -43,9 +43,9 @@ private:
     quorvel::i_surface_instance_t* source_;
 };
 
-class instancer_instance1_t final : public core_object_t<instancer_instance1_imp_t> {
+class instancer_instance_t final : public core_object_t<instancer_instance_imp_t> {
 public:
-    using instancer_instance1_imp_t = quorvel::instancer_instance1_imp_t;
+    using instancer_instance_imp_t = quorvel::instancer_instance_imp_t;
     using core_object_t::core_object_t;
 
     // A copy of `source` placed by `matrix` (object to world, four columns: x, y and z axes, then the

@@ -35,15 +35,15 @@ affine_matrix_t placement(float scale, const xyz_t& origin)
 iptr<i_surface_instance_t> make_copy(const iptr<api::i_node1_t>& source, const affine_matrix_t& matrix)
 {
     iptr<i_surface_instance_t> copy;
-    EXPECT_TRUE(instancer_instance1_t::create(nullptr, query<i_surface_instance_t>(source).get(), matrix,
-                                              i_surface_instance_t::iid, copy.slot()));
+    EXPECT_TRUE(instancer_instance_t::create(nullptr, query<i_surface_instance_t>(source).get(), matrix,
+                                             i_surface_instance_t::iid, copy.slot()));
     return copy;
 }
 
 iptr<i_surface_instance_t> make_copy(i_surface_instance_t* source, const affine_matrix_t& matrix)
 {
     iptr<i_surface_instance_t> copy;
-    EXPECT_TRUE(instancer_instance1_t::create(nullptr, source, matrix, i_surface_instance_t::iid, copy.slot()));
+    EXPECT_TRUE(instancer_instance_t::create(nullptr, source, matrix, i_surface_instance_t::iid, copy.slot()));
     return copy;
 }
 
@@ -81,19 +81,19 @@ TEST_F(InstancerInstance, CreateRefusesWhatItCannotMake)
 
     iptr<iface::i_unknown_t> outer = iface::identity(source);
     iptr<i_surface_instance_t> copy;
-    EXPECT_FALSE(instancer_instance1_t::create(outer, instance, identity_affine_matrix, i_surface_instance_t::iid,
-                                               copy.slot()));
+    EXPECT_FALSE(instancer_instance_t::create(outer, instance, identity_affine_matrix, i_surface_instance_t::iid,
+                                              copy.slot()));
     EXPECT_FALSE(copy);
 
     foreign_instance_t foreign;
-    EXPECT_FALSE(instancer_instance1_t::create(nullptr, &foreign, identity_affine_matrix, i_surface_instance_t::iid,
-                                               copy.slot()));
+    EXPECT_FALSE(instancer_instance_t::create(nullptr, &foreign, identity_affine_matrix, i_surface_instance_t::iid,
+                                              copy.slot()));
     EXPECT_FALSE(copy);
 
     // an id the copy does not answer: nothing is kept
     iptr<iface::i_serializable_t> serializable;
-    EXPECT_FALSE(instancer_instance1_t::create(nullptr, instance, identity_affine_matrix,
-                                               iface::i_serializable_t::iid, serializable.slot()));
+    EXPECT_FALSE(instancer_instance_t::create(nullptr, instance, identity_affine_matrix,
+                                              iface::i_serializable_t::iid, serializable.slot()));
     EXPECT_FALSE(serializable);
 }
 
@@ -141,7 +141,7 @@ TEST_F(InstancerInstance, ItsNodePartIsAFormOnly)
 {
     auto source = quad_instance();
     auto copy = make_copy(source, identity_affine_matrix);
-    const auto& node = dynamic_cast<const instancer_instance1_imp_t&>(*copy);
+    const auto& node = dynamic_cast<const instancer_instance_imp_t&>(*copy);
     const iface::guid_set listed{api::i_node1_t::iid,
                                  api::i_surface_instance_t::iid,
                                  i_surface_instance_t::iid,

@@ -8,8 +8,9 @@
 #include "core/cameras/camera.h"
 #include "core/framework/class_table.h"
 #include "core/framework/node_class.h"
+#include "core/framework/vector.h"
 #include "core/media/vacuum_medium.h"
-#include "core/scene/standins/null_environment.h"
+#include "core/lights/null_environment.h"
 
 namespace quorvel {
 
@@ -26,7 +27,7 @@ iface::any_map plug_texts(const char* ui_name, const char* desc)
 iface::iptr<api::i_node1_t> make_default_environment()
 {
     iface::iptr<api::i_node1_t> node;
-    standins::make_null_environment_node(nullptr, api::i_node1_t::iid, node.slot());
+    make_null_environment_node(nullptr, api::i_node1_t::iid, node.slot());
     return node;
 }
 
@@ -35,24 +36,6 @@ iface::iptr<api::i_node1_t> make_default_medium()
     iface::iptr<api::i_node1_t> node;
     make_vacuum_medium_node(nullptr, api::i_node1_t::iid, node.slot());
     return node;
-}
-
-bool finite(const vector4_t& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool finite(const affine_matrix_t& m)
-{
-    return finite(m.x_axis) && finite(m.y_axis) && finite(m.z_axis) && finite(m.origin);
-}
-
-void to_columns(const affine_matrix_t& m, float columns[4][4])
-{
-    const vector4_t* source[4] = {&m.x_axis, &m.y_axis, &m.z_axis, &m.origin};
-    for (int c = 0; c < 4; ++c) {
-        columns[c][0] = source[c]->x;
-        columns[c][1] = source[c]->y;
-        columns[c][2] = source[c]->z;
-        columns[c][3] = source[c]->w;
-    }
 }
 
 } // namespace

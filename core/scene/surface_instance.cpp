@@ -4,7 +4,7 @@
 #include "core/framework/class_table.h"
 #include "core/framework/node_class.h"
 #include "core/scene/sphere.h"
-#include "core/scene/standins/generic_material.h"
+#include "core/scattering/generic_material.h"
 #include "core/values/srt_transform.h"
 
 namespace quorvel {
@@ -48,7 +48,7 @@ iface::guid_set surface_instance_interfaces()
 
 iface::iptr<api::i_node1_t> make_default_geometry_node() { return make_node<sphere_t>(); }
 iface::iptr<api::i_node1_t> make_default_transform_node() { return make_node<srt_transform_t>(); }
-iface::iptr<api::i_node1_t> make_default_material_node() { return make_node<standins::generic_material_t>(); }
+iface::iptr<api::i_node1_t> make_default_material_node() { return make_node<generic_material_t>(); }
 
 plug_declaration_t geometry_plug_declaration()
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/framework/memory_pool.h"
+#include "core/framework/vector.h"
 #include "core/scattering/bsdf.h"
 #include "core/scene/shape.h"
 
@@ -22,8 +23,6 @@ T* make_record(const render_context_t& context)
 {
     return context.memory_pool ? make_in_pool<T>(*context.memory_pool) : nullptr;
 }
-
-bool finite(const vector4_t& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A transform the instance can place things with: both matrices finite (a singular or NaN transform
 // has no finite inverse, and rays could not be carried into object space).

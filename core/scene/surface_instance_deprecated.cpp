@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-const instance_class_data_t& surface_instance1_imp_t::class_data()
+const instance_class_data_t& surface_instance_deprecated_imp_t::class_data()
 {
     static const instance_class_data_t data(
         [] {
@@ -27,6 +27,6 @@ const instance_class_data_t& surface_instance1_imp_t::class_data()
     return data;
 }
 
-QUORVEL_NODE_CLASS(node_class_of<surface_instance1_t>());
+QUORVEL_NODE_CLASS(node_class_of<surface_instance_deprecated_t>());
 
 } // namespace quorvel

@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-class surface_instance1_imp_t final : public surface_instance_node_t<surface_instance1_imp_t> {
+class surface_instance_deprecated_imp_t final : public surface_instance_node_t<surface_instance_deprecated_imp_t> {
 public:
     using surface_instance_node_t::surface_instance_node_t;
     static const instance_class_data_t& class_data();
@@ -19,9 +19,9 @@ public:
 
 // Made by the class registry (stored graphs, the application's command that copies an instance of this
 // class); nothing makes one from scratch.
-class surface_instance1_t final : public node_object_t<surface_instance1_imp_t> {
+class surface_instance_deprecated_t final : public node_object_t<surface_instance_deprecated_imp_t> {
 public:
-    using surface_instance1_imp_t = quorvel::surface_instance1_imp_t;
+    using surface_instance_deprecated_imp_t = quorvel::surface_instance_deprecated_imp_t;
     using core_object_t::core_object_t;
 };
 

@@ -13,14 +13,13 @@
 #include "core/framework/class_table.h"
 #include "core/framework/core.h"
 #include "core/framework/node_class.h"
+#include "core/framework/vector.h"
 
 namespace quorvel {
 
 namespace {
 
 using api::invalid_mesh;
-
-bool finite3(const vector4_t& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 float triangle_area(const vector4_t& p0, const vector4_t& p1, const vector4_t& p2)
 {
@@ -87,7 +86,7 @@ void triangle_mesh_data_t::validate() const
         throw invalid_mesh("face-group count " + std::to_string(face_group_count) + " outside [0, " +
                            std::to_string(max_mesh_face_group_count) + "]");
     for (std::size_t i = 0; i < vertex_count; ++i)
-        if (!finite3(positions[i]))
+        if (!finite(positions[i]))
             throw invalid_mesh("vertex " + std::to_string(i) + " has a position that is not finite");
     for (std::size_t t = 0; t < triangles.size(); ++t)
         for (std::uint32_t index : triangles[t])

@@ -14,8 +14,6 @@ iface::iptr<api::i_node1_t> make_srt_transform_node()
     return node;
 }
 
-bool is_finite(const vector4_t& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 } // namespace
 
 plug_declaration_t mapping_transform_plug(const char* ui_name)
@@ -24,11 +22,6 @@ plug_declaration_t mapping_transform_plug(const char* ui_name)
     info["ui-name"] = std::string(ui_name);
     info["desc"] = std::string("Transformation used for the mapping.");
     return plug_declaration_t{0, "transform", {iids::i_transform_t}, false, make_srt_transform_node, std::move(info)};
-}
-
-bool is_finite(const affine_matrix_t& m)
-{
-    return is_finite(m.x_axis) && is_finite(m.y_axis) && is_finite(m.z_axis) && is_finite(m.origin);
 }
 
 } // namespace quorvel

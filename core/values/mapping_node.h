@@ -20,9 +20,6 @@ namespace quorvel {
 // The "transform" plug: index 0, accepting i_transform_t, its default a new SRTTransform (the identity).
 plug_declaration_t mapping_transform_plug(const char* ui_name);
 
-// True when x, y and z of all four columns are finite.
-bool is_finite(const affine_matrix_t& m);
-
 // The inner object of a matrix mapping. `Class` derives from it and supplies
 //     static const node_class_data_t& class_data();      (made with `describe`)
 // and the two operations of i_surface_3d_mapping_t over `matrix()`. Its outer object is a
@@ -60,7 +57,7 @@ public:
     void on_update(api::i_node1_t::update_context_t) override
     {
         const transform_data_t* record = input_ ? input_->matrices() : nullptr;
-        matrix_ = record && is_finite(record->matrix) ? record->matrix : identity_affine_matrix;
+        matrix_ = record && finite(record->matrix) ? record->matrix : identity_affine_matrix;
     }
 
     // The source may go with its connection: forget it until the next update reads the plug again.

@@ -49,15 +49,17 @@ public:
 
 // The deprecated form: rotation about z first, then y, then x: forward = P T Rx Ry Rz S. Made only by
 // the class registry; no node makes it as a default.
-class srt_transform1_imp_t final : public srt_transform_node_t<srt_transform1_imp_t, rotation_order_t::z_first> {
+class srt_transform_deprecated_imp_t final
+    : public srt_transform_node_t<srt_transform_deprecated_imp_t, rotation_order_t::z_first> {
 public:
     using srt_transform_node_t::srt_transform_node_t;
     static const node_class_data_t& class_data();
 };
 
-class srt_transform1_t final : public transform_object_t<srt_transform1_t, srt_transform1_imp_t> {
+class srt_transform_deprecated_t final
+    : public transform_object_t<srt_transform_deprecated_t, srt_transform_deprecated_imp_t> {
 public:
-    using srt_transform1_imp_t = quorvel::srt_transform1_imp_t;
+    using srt_transform_deprecated_imp_t = quorvel::srt_transform_deprecated_imp_t;
     using transform_object_t::transform_object_t;
 };
 

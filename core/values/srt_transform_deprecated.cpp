@@ -5,13 +5,13 @@
 
 namespace quorvel {
 
-const node_class_data_t& srt_transform1_imp_t::class_data()
+const node_class_data_t& srt_transform_deprecated_imp_t::class_data()
 {
     static const node_class_data_t data(describe(clsids::SRTTransform_Deprecated, desc));
     return data;
 }
 
-QUORVEL_NODE_CLASS(clsids::SRTTransform_Deprecated, srt_transform1_t::create_registered,
-                   srt_transform1_t::deserialize, &srt_transform1_t::class_info);
+QUORVEL_NODE_CLASS(clsids::SRTTransform_Deprecated, srt_transform_deprecated_t::create_registered,
+                   srt_transform_deprecated_t::deserialize, &srt_transform_deprecated_t::class_info);
 
 } // namespace quorvel

@@ -1,0 +1,207 @@
+// The editor's graph.
+#include "app/GraphEditor/graph.h"
+
+#include <cmath>
+
+namespace GraphEditor {
+
+graph_imp_t::graph_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_t>& owner) : inner_t(controller)
+{
+    owner_.set(owner);
+}
+
+graph_imp_t::~graph_imp_t()
+{
+    // the attribute map first, then bottom points, top points, edges and nodes
+    attributes_.reset();
+    sides_.bottom.clear();
+    sides_.top.clear();
+    edges_.clear();
+    nodes_.clear();
+}
+
+void graph_imp_t::draw(const iface::iptr<i_draw_context_t>&) {}
+void graph_imp_t::pick(const iface::iptr<i_pick_context_t>&) {}
+
+void graph_imp_t::add_top_connection_point(const iface::iptr<i_connection_point_t>& point)
+{
+    point_sides_t::add(sides_.top, point, "Adding null top connection point");
+    sides_.apply_size_rule(attributes_.map());
+}
+
+void graph_imp_t::remove_top_connection_point(const iface::iptr<i_connection_point_t>& point)
+{
+    point_sides_t::remove(sides_.top, point, "Top connection point not found");
+    sides_.apply_size_rule(attributes_.map());
+}
+
+bool graph_imp_t::has_top_connection_point(const iface::iptr<i_connection_point_t>& point)
+{
+    return point_sides_t::holds(sides_.top, point);
+}
+
+void graph_imp_t::add_bottom_connection_point(const iface::iptr<i_connection_point_t>& point)
+{
+    point_sides_t::add(sides_.bottom, point, "Adding null bottom connection point");
+    sides_.apply_size_rule(attributes_.map());
+}
+
+void graph_imp_t::remove_bottom_connection_point(const iface::iptr<i_connection_point_t>& point)
+{
+    point_sides_t::remove(sides_.bottom, point, "Bottom connection point not found");
+    sides_.apply_size_rule(attributes_.map());
+}
+
+bool graph_imp_t::has_bottom_connection_point(const iface::iptr<i_connection_point_t>& point)
+{
+    return point_sides_t::holds(sides_.bottom, point);
+}
+
+vector2f graph_imp_t::connection_point_position(const iface::iptr<i_traversal_context_t>& context,
+                                                const iface::iptr<i_connection_point_t>& point)
+{
+    const bool top = point_sides_t::holds(sides_.top, point);
+    if (!top && !point_sides_t::holds(sides_.bottom, point))
+        return vector2f{{0.0f, 0.0f}};
+    // shown on the canvas, the graph's ports sit on the window's top and bottom edges
+    if (context && context->graph().get() == static_cast<i_graph_t*>(this)) {
+        auto viewport = iface::query<i_viewport_context_t>(context);
+        if (viewport) {
+            const auto size = viewport->size();
+            const std::size_t count = top ? sides_.top.size() : sides_.bottom.size();
+            const double x = static_cast<double>(size[0]) * (point->index() + 1) / static_cast<double>(count + 1);
+            return viewport->window_to_graph(pixel2i{{static_cast<int>(x), top ? 2 : size[1] - 3}});
+        }
+    }
+    return sides_.box_point_position(point);
+}
+
+void graph_imp_t::add_node(const iface::iptr<i_node_t>& node)
+{
+    if (!node)
+        throw std::runtime_error("Adding null node");
+    nodes_.insert(node);
+}
+
+void graph_imp_t::remove_node(const iface::iptr<i_node_t>& node)
+{
+    if (nodes_.erase(node) == 0)
+        throw std::runtime_error("Node not found");
+}
+
+void graph_imp_t::add_edge(const iface::iptr<i_edge_t>& edge)
+{
+    if (!edge)
+        throw std::runtime_error("Adding null edge");
+    edges_.insert(edge);
+}
+
+void graph_imp_t::remove_edge(const iface::iptr<i_edge_t>& edge)
+{
+    if (edges_.erase(edge) == 0)
+        throw std::runtime_error("Edge not found");
+}
+
+box2f graph_imp_t::nodes_bounds()
+{
+    box2f box;
+    for (const auto& node : nodes_)
+        if (auto shape = iface::query<i_shape_t>(node))
+            box.extend(shape->bounds());
+    return box;
+}
+
+void graph_imp_t::set(const std::string& key, const iface::iptr<iface::i_unknown_t>& value)
+{
+    attributes_.map().set(key, value);
+    sides_.apply_size_rule(attributes_.map());
+}
+
+void graph_imp_t::serialize(const iface::iptr<iface::i_serializer_t>& serializer)
+{
+    iface::write_value(serializer, static_cast<std::uint32_t>(model_body_version));
+    attributes_.serializable().serialize(serializer);
+    write_reference(serializer, owner_.get());
+    iface::write_value(serializer, static_cast<std::uint32_t>(nodes_.size()));
+    for (const auto& node : nodes_)
+        write_reference(serializer, node);
+    iface::write_value(serializer, static_cast<std::uint32_t>(edges_.size()));
+    for (const auto& edge : edges_)
+        write_reference(serializer, edge);
+    sides_.write_side(serializer, sides_.top);
+    sides_.write_side(serializer, sides_.bottom);
+    iface::write_value(serializer, sides_.position);
+    iface::write_value(serializer, sides_.size);
+}
+
+void graph_imp_t::deserialize(const iface::iptr<iface::i_serializer_t>& serializer)
+{
+    iface::read_value<std::uint32_t>(serializer);
+    attributes_.serializable().deserialize(serializer);
+    owner_.set(read_reference<i_item_t>(serializer));
+    nodes_.clear();
+    for (std::uint32_t i = 0, count = iface::read_value<std::uint32_t>(serializer); i < count; ++i)
+        nodes_.insert(read_reference<i_node_t>(serializer));
+    edges_.clear();
+    for (std::uint32_t i = 0, count = iface::read_value<std::uint32_t>(serializer); i < count; ++i)
+        edges_.insert(read_reference<i_edge_t>(serializer));
+    point_sides_t::read_side(serializer, sides_.top);
+    point_sides_t::read_side(serializer, sides_.bottom);
+    sides_.position = iface::read_value<vector2f>(serializer);
+    sides_.size = iface::read_value<vector2f>(serializer);
+    for (const auto& entry : sides_.top)
+        if (!entry.second)
+            throw std::runtime_error("Graph has null top connection points");
+    for (const auto& entry : sides_.bottom)
+        if (!entry.second)
+            throw std::runtime_error("Graph has null bottom connection points");
+    if (edges_.count(iface::iptr<i_edge_t>()))
+        throw std::runtime_error("Graph has null edges");
+    if (nodes_.count(iface::iptr<i_node_t>()))
+        throw std::runtime_error("Graph has null nodes");
+    sides_.apply_size_rule(attributes_.map());
+}
+
+graph_t::graph_t(iface::i_unknown_t* controller, bool make_map, const iface::iptr<i_item_t>& owner)
+    : outer_t(controller, owner)
+{
+    if (make_map)
+        build_parts([this](const iface::iptr<iface::i_unknown_t>& self) {
+            if (!imp().attributes().make(self.get()))
+                throw std::runtime_error("");
+        });
+}
+
+bool graph_t::create_function(const iface::iptr<iface::i_unknown_t>& outer, const iface::iptr<iface::i_unknown_map_t>&,
+                              const iface::guid_t& iid, void* out)
+{
+    return create(outer, nullptr, iid, out);
+}
+
+bool graph_t::create(const iface::iptr<iface::i_unknown_t>& outer, const iface::iptr<i_item_t>& owner,
+                     const iface::guid_t& iid, void* out)
+{
+    return iface::create_object<graph_t>(outer, iid, out, true, owner);
+}
+
+bool graph_t::deserialize_function(const iface::iptr<iface::i_unknown_t>& outer,
+                                   const iface::iptr<iface::i_serializer_t>& serializer,
+                                   iface::iptr<iface::i_unknown_t>& out)
+{
+    auto* made = new graph_t(outer.get(), false, nullptr);
+    iface::iptr<iface::i_unknown_t> hold(made);
+    if (!made->imp().attributes().read_part(made->imp().controller(), serializer))
+        return false;
+    out = std::move(hold);
+    return true;
+}
+
+const iface::any_map& graph_t::class_info()
+{
+    static const iface::any_map info = iface::make_class_info(
+        "graph", iface::interface_ids<iface::i_unknown_map_t, i_shape_t, i_drawable_t, i_pickable_t, i_node_t, i_graph_t,
+                                      i_item_t, iface::i_serializable_t>());
+    return info;
+}
+
+} // namespace GraphEditor

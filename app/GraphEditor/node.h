@@ -1,0 +1,71 @@
+// The editor's node: a bar with connection points along its top (inputs) and bottom (outputs) edges,
+// a "name" attribute and a place in its graph.
+#pragma once
+
+#include "app/GraphEditor/model_support.h"
+
+namespace GraphEditor {
+
+class node_t;
+
+class node_imp_t : public iface::inner_t<i_shape_t, i_drawable_t, i_pickable_t, i_node_t, iface::i_unknown_map_t,
+                                         i_item_t, iface::i_serializable_t> {
+public:
+    node_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_t>& owner);
+
+    // i_shape_t
+    vector2f position() override { return sides_.position; }
+    void set_position(const vector2f& position) override { sides_.position = position; }
+    box2f bounds() override { return sides_.bounds(); }
+    // i_drawable_t, i_pickable_t: drawn and picked by the canvas
+    void draw(const iface::iptr<i_draw_context_t>& context) override;
+    void pick(const iface::iptr<i_pick_context_t>& context) override;
+    // i_node_t
+    const point_map& top_connection_points() override { return sides_.top; }
+    void add_top_connection_point(const iface::iptr<i_connection_point_t>& point) override;
+    void remove_top_connection_point(const iface::iptr<i_connection_point_t>& point) override;
+    bool has_top_connection_point(const iface::iptr<i_connection_point_t>& point) override;
+    const point_map& bottom_connection_points() override { return sides_.bottom; }
+    void add_bottom_connection_point(const iface::iptr<i_connection_point_t>& point) override;
+    void remove_bottom_connection_point(const iface::iptr<i_connection_point_t>& point) override;
+    bool has_bottom_connection_point(const iface::iptr<i_connection_point_t>& point) override;
+    vector2f connection_point_position(const iface::iptr<i_traversal_context_t>& context,
+                                       const iface::iptr<i_connection_point_t>& point) override;
+    // i_unknown_map_t: the attribute map, with the size rule after every set
+    void set(const std::string& key, const iface::iptr<iface::i_unknown_t>& value) override;
+    iface::iptr<iface::i_unknown_t> get(const std::string& key) override { return attributes_->get(key); }
+    // i_item_t
+    iface::iptr<i_item_t> owner() override { return owner_.get(); }
+    void set_owner(const iface::iptr<i_item_t>& owner) override { owner_.set(owner); }
+    // i_serializable_t
+    iface::guid_t clsid() override { return clsids::node_t; }
+    void write_parts(const iface::iptr<iface::i_serializer_t>&) override {}
+    void serialize(const iface::iptr<iface::i_serializer_t>& serializer) override;
+    void deserialize(const iface::iptr<iface::i_serializer_t>& serializer) override;
+
+    const vector2f& size() const { return sides_.size; }
+
+private:
+    owner_link_t owner_;
+    point_sides_t sides_;
+    // an object of its own, not a part: the node answers i_unknown_map_t itself
+    iface::iptr<iface::i_unknown_map_t> attributes_;
+};
+
+class node_t final : public iface::outer_t<node_imp_t> {
+public:
+    using outer_t::outer_t;
+
+    // The registered create function: a node without owner.
+    static bool create_function(const iface::iptr<iface::i_unknown_t>& outer, const iface::iptr<iface::i_unknown_map_t>& args,
+                                const iface::guid_t& iid, void* out);
+    // A node owned by `owner` (not counted); the application's node wrapper aggregates it this way.
+    static bool create(const iface::iptr<iface::i_unknown_t>& outer, const iface::iptr<i_item_t>& owner,
+                       const iface::guid_t& iid, void* out);
+    static bool deserialize_function(const iface::iptr<iface::i_unknown_t>& outer,
+                                     const iface::iptr<iface::i_serializer_t>& serializer,
+                                     iface::iptr<iface::i_unknown_t>& out);
+    static const iface::any_map& class_info();
+};
+
+} // namespace GraphEditor

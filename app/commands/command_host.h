@@ -1,0 +1,23 @@
+// What the application's commands need of the controller that runs them: the engine root for the edit
+// bracket, the event handler that marks the project modified and broadcasts, the broadcast itself, and
+// the shared selection. The controller implements it; tests implement it too.
+#pragma once
+
+#include "app/GraphEditor/interfaces.h"
+#include "core/api/quorvel.h"
+
+namespace dorevezuvi {
+
+class command_host_t {
+public:
+    virtual ~command_host_t() = default;
+    virtual iface::iptr<quorvel::api::i_quorvel_t> engine_root() = 0;
+    // The controller's event handler: it marks the project modified, then broadcasts.
+    virtual iface::i_event_handler_t* event_handler() = 0;
+    // Straight to the open panels.
+    virtual void broadcast_event(const iface::iptr<iface::i_event_t>& event) = 0;
+    virtual GraphEditor::item_set& selection() = 0;
+    virtual void set_selection(const GraphEditor::item_set& items) = 0;
+};
+
+} // namespace dorevezuvi

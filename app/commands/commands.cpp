@@ -1,0 +1,176 @@
+// The application's command base, groups, events and command manager.
+#include "app/commands/commands.h"
+
+namespace dorevezuvi {
+
+bool command_t::query_interface(const iface::guid_t& iid, void* out)
+{
+    iface::release_slot(out);
+    void* found = nullptr;
+    if (iid == iface::i_command_t::iid)
+        found = static_cast<iface::i_command_t*>(this);
+    else if (iid == dorevezuvi::i_command_t::iid)
+        found = static_cast<dorevezuvi::i_command_t*>(this);
+    if (!found)
+        return false;
+    *static_cast<void**>(out) = found;
+    add_ref();
+    return true;
+}
+
+std::int32_t command_t::release()
+{
+    const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+void command_t::begin_edit()
+{
+    if (auto root = controller_ ? controller_->engine_root() : nullptr)
+        root->begin_edit();
+}
+
+void command_t::end_edit()
+{
+    if (auto root = controller_ ? controller_->engine_root() : nullptr)
+        root->end_edit();
+}
+
+void command_t::post(const iface::iptr<iface::i_event_t>& event) const
+{
+    if (controller_)
+        if (auto* handler = controller_->event_handler())
+            handler->handle(event);
+}
+
+multi_command_t::multi_command_t(command_host_t* controller, std::vector<iface::iptr<iface::i_command_t>> commands)
+    : command_t(controller), commands_(std::move(commands))
+{
+}
+
+void multi_command_t::execute()
+{
+    std::size_t done = 0;
+    try {
+        for (; done < commands_.size(); ++done)
+            commands_[done]->execute();
+    } catch (...) {
+        while (done > 0)
+            commands_[--done]->undo();
+        throw;
+    }
+}
+
+void multi_command_t::undo()
+{
+    std::size_t left = commands_.size();
+    try {
+        for (; left > 0; --left)
+            commands_[left - 1]->undo();
+    } catch (...) {
+        for (; left < commands_.size(); ++left)
+            commands_[left]->execute();
+        throw;
+    }
+}
+
+void recorded_commands_t::run(const iface::iptr<iface::i_command_t>& command)
+{
+    command->execute();
+    commands_.push_back(command);
+}
+
+void recorded_commands_t::replay()
+{
+    for (const auto& command : commands_)
+        command->execute();
+}
+
+void recorded_commands_t::undo()
+{
+    for (auto command = commands_.rbegin(); command != commands_.rend(); ++command)
+        (*command)->undo();
+}
+
+namespace {
+
+// Opens the engine root's edit bracket for an application command and closes it whatever happens.
+class edit_bracket_t {
+public:
+    explicit edit_bracket_t(const iface::iptr<iface::i_command_t>& command)
+        : bracket_(iface::query<dorevezuvi::i_command_t>(command))
+    {
+        if (bracket_)
+            bracket_->begin_edit();
+    }
+    ~edit_bracket_t()
+    {
+        if (bracket_)
+            bracket_->end_edit();
+    }
+    edit_bracket_t(const edit_bracket_t&) = delete;
+    edit_bracket_t& operator=(const edit_bracket_t&) = delete;
+
+private:
+    iface::iptr<dorevezuvi::i_command_t> bracket_;
+};
+
+} // namespace
+
+void command_manager_t::run(const iface::iptr<iface::i_command_t>& command, bool forward)
+{
+    {
+        edit_bracket_t bracket(command);
+        if (forward)
+            command->execute();
+        else
+            command->undo();
+    }
+    GraphEditor::post_event<GraphEditor::refresh_event_t>(controller_.event_handler());
+}
+
+void command_manager_t::execute(const iface::iptr<iface::i_command_t>& command) { run(command, true); }
+
+void command_manager_t::execute_and_push(const iface::iptr<iface::i_command_t>& command)
+{
+    execute(command);
+    push(command);
+}
+
+void command_manager_t::push(const iface::iptr<iface::i_command_t>& command)
+{
+    redo_.clear();
+    undo_.push_back(command);
+}
+
+void command_manager_t::clear()
+{
+    redo_.clear();
+    undo_.clear();
+}
+
+void command_manager_t::undo_command(const iface::iptr<iface::i_command_t>& command) { run(command, false); }
+
+void command_manager_t::undo()
+{
+    if (undo_.empty())
+        return;
+    auto command = undo_.back();
+    undo_command(command);
+    redo_.push_back(command);
+    undo_.pop_back();
+}
+
+void command_manager_t::redo()
+{
+    if (redo_.empty())
+        return;
+    auto command = redo_.back();
+    execute(command);
+    undo_.push_back(command);
+    redo_.pop_back();
+}
+
+} // namespace dorevezuvi

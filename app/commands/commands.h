@@ -1,0 +1,182 @@
+// The application's command and event classes and its command manager: every edit runs inside an edit
+// bracket of the engine root and is followed by a refresh event; undo and redo move commands between two
+// stacks.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "app/GraphEditor/events.h"
+#include "app/commands/app_ids.h"
+#include "app/commands/command_host.h"
+
+namespace dorevezuvi {
+
+// Answered by every application command: the bracket the command manager opens around do and undo.
+struct i_command_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_command_t;
+    virtual void begin_edit() = 0;
+    virtual void end_edit() = 0;
+};
+
+// Marks an event as the application's own.
+struct i_event_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_event_t;
+};
+
+// Base of every application command: one object answering iface::i_command_t and i_command_t only.
+class command_t : public iface::i_command_t, public i_command_t {
+public:
+    explicit command_t(command_host_t* controller) : controller_(controller) {}
+
+    bool query_interface(const iface::guid_t& iid, void* out) override;
+    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    std::int32_t release() override;
+    void begin_edit() override;
+    void end_edit() override;
+
+protected:
+    virtual ~command_t() = default;
+    command_host_t* controller() const { return controller_; }
+    // Hands `event` to the controller's handler (which marks the project modified and broadcasts).
+    void post(const iface::iptr<iface::i_event_t>& event) const;
+
+private:
+    std::atomic<std::int32_t> count_{0};
+    command_host_t* controller_; // not counted: the controller outlives its command stacks
+};
+
+// Several commands as one undo step: done in order, undone in reverse. A command that throws part-way
+// has the ones before it undone first, so the group leaves nothing applied.
+class multi_command_t final : public command_t {
+public:
+    multi_command_t(command_host_t* controller, std::vector<iface::iptr<iface::i_command_t>> commands);
+    void execute() override;
+    void undo() override;
+
+private:
+    std::vector<iface::iptr<iface::i_command_t>> commands_;
+};
+
+// Runs sub-commands as a structural command records them: each is run as it is made, then replayed.
+class recorded_commands_t {
+public:
+    bool empty() const { return commands_.empty(); }
+    // Appends `command` and runs it; a command that throws is not recorded.
+    void run(const iface::iptr<iface::i_command_t>& command);
+    void replay();
+    void undo();
+
+private:
+    std::vector<iface::iptr<iface::i_command_t>> commands_;
+};
+
+// --- the application's events
+
+template <class Own>
+class app_event_base_t : public iface::i_event_t, public dorevezuvi::i_event_t, public Own {
+public:
+    bool query_interface(const iface::guid_t& iid, void* out) override
+    {
+        iface::release_slot(out);
+        void* found = nullptr;
+        if (iid == iface::i_event_t::iid)
+            found = static_cast<iface::i_event_t*>(this);
+        else if (iid == dorevezuvi::i_event_t::iid)
+            found = static_cast<dorevezuvi::i_event_t*>(this);
+        else if (iid == Own::iid)
+            found = static_cast<Own*>(this);
+        if (!found)
+            return false;
+        *static_cast<void**>(out) = found;
+        add_ref();
+        return true;
+    }
+    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    std::int32_t release() override
+    {
+        const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~app_event_base_t() = default;
+
+private:
+    std::atomic<std::int32_t> count_{0};
+};
+
+struct i_renderer_status_change_event_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_renderer_status_change_event_t;
+    virtual const iface::iptr<iface::i_unknown_t>& renderer() const = 0;
+};
+struct i_file_opened_event_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_file_opened_event_t;
+};
+struct i_file_new_event_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_file_new_event_t;
+};
+struct i_qv_node_changed_event_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_qv_node_changed_event_t;
+    virtual const iface::iptr<iface::i_unknown_t>& node() const = 0;
+};
+
+class renderer_status_change_event_t final : public app_event_base_t<i_renderer_status_change_event_t> {
+public:
+    explicit renderer_status_change_event_t(iface::iptr<iface::i_unknown_t> renderer) : renderer_(std::move(renderer)) {}
+    const iface::iptr<iface::i_unknown_t>& renderer() const override { return renderer_; }
+
+private:
+    iface::iptr<iface::i_unknown_t> renderer_;
+};
+
+class file_opened_event_t final : public app_event_base_t<i_file_opened_event_t> {};
+class file_new_event_t final : public app_event_base_t<i_file_new_event_t> {};
+
+class qv_node_changed_event_t final : public app_event_base_t<i_qv_node_changed_event_t> {
+public:
+    explicit qv_node_changed_event_t(iface::iptr<iface::i_unknown_t> node) : node_(std::move(node)) {}
+    const iface::iptr<iface::i_unknown_t>& node() const override { return node_; }
+
+private:
+    iface::iptr<iface::i_unknown_t> node_;
+};
+
+// --- the command manager
+
+// The controller's undo and redo stacks and the six operations of iface::i_command_manager_t. A command
+// that throws leaves both stacks as they were and sends no refresh event; the edit bracket is closed
+// whatever happens, so the engines never stay paused.
+class command_manager_t {
+public:
+    explicit command_manager_t(command_host_t& controller) : controller_(controller) {}
+
+    void execute(const iface::iptr<iface::i_command_t>& command);
+    void execute_and_push(const iface::iptr<iface::i_command_t>& command);
+    void push(const iface::iptr<iface::i_command_t>& command);
+    void clear();
+    void redo();
+    void undo();
+    // Undoes `command` inside its bracket and refreshes, as undo does for the top of the stack.
+    void undo_command(const iface::iptr<iface::i_command_t>& command);
+
+    const std::vector<iface::iptr<iface::i_command_t>>& undo_stack() const { return undo_; }
+    const std::vector<iface::iptr<iface::i_command_t>>& redo_stack() const { return redo_; }
+
+private:
+    void run(const iface::iptr<iface::i_command_t>& command, bool forward);
+
+    command_host_t& controller_;
+    std::vector<iface::iptr<iface::i_command_t>> undo_;
+    std::vector<iface::iptr<iface::i_command_t>> redo_;
+};
+
+template <class Command, class... Args>
+iface::iptr<iface::i_command_t> make_app_command(Args&&... args)
+{
+    return iface::iptr<iface::i_command_t>(static_cast<iface::i_command_t*>(new Command(std::forward<Args>(args)...)));
+}
+
+} // namespace dorevezuvi

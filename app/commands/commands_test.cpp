@@ -1,0 +1,318 @@
+// The command manager, groups, application events and the structural graph commands on a real core build.
+#include "app/commands/graph_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/GraphEditor/graph.h"
+#include "app/commands/core_library_testing.h"
+#include "core/api/ids.h"
+#include "object_model/object.h"
+
+namespace dorevezuvi {
+namespace {
+
+using iface::iptr;
+using namespace testing;
+
+// An engine root that counts its edit brackets.
+struct counting_root_imp_t final : iface::inner_t<api::i_quorvel_t> {
+    using inner_t::inner_t;
+    iptr<iface::i_object_factory_t> object_factory() override { return nullptr; }
+    void begin_edit() override { ++depth, ++brackets; }
+    void end_edit() override { --depth; }
+    void stop_engines() override {}
+    int depth = 0, brackets = 0;
+};
+
+// The controller's part that commands see: it records the events it is handed.
+struct host_t final : command_host_t {
+    struct handler_imp_t final : iface::inner_t<iface::i_event_handler_t> {
+        using inner_t::inner_t;
+        void handle(const iptr<iface::i_event_t>& event) override
+        {
+            for (const iface::guid_t& kind :
+                 {GraphEditor::iids::i_refresh_event_t, GraphEditor::iids::i_edge_added_event_t,
+                  GraphEditor::iids::i_edge_removed_event_t, GraphEditor::iids::i_node_added_event_t,
+                  GraphEditor::iids::i_node_removed_event_t, GraphEditor::iids::i_selection_changed_event_t,
+                  GraphEditor::iids::i_connection_point_added_event_t,
+                  GraphEditor::iids::i_connection_point_removed_event_t}) {
+                iptr<iface::i_unknown_t> answer;
+                if (event->query_interface(kind, answer.slot()))
+                    events.push_back(kind);
+            }
+        }
+        std::vector<iface::guid_t> events;
+    };
+
+    iptr<iface::i_unknown_t> root_object{new iface::outer_t<counting_root_imp_t>(nullptr)};
+    iptr<iface::i_unknown_t> handler_object{new iface::outer_t<handler_imp_t>(nullptr)};
+    counting_root_imp_t& root = static_cast<iface::outer_t<counting_root_imp_t>&>(*root_object).imp();
+    handler_imp_t& handler = static_cast<iface::outer_t<handler_imp_t>&>(*handler_object).imp();
+    GraphEditor::item_set selected;
+
+    iptr<api::i_quorvel_t> engine_root() override { return iface::query<api::i_quorvel_t>(root_object); }
+    iface::i_event_handler_t* event_handler() override { return &handler; }
+    void broadcast_event(const iptr<iface::i_event_t>& event) override { handler.handle(event); }
+    GraphEditor::item_set& selection() override { return selected; }
+    void set_selection(const GraphEditor::item_set& items) override { selected = items; }
+
+    std::size_t count(const iface::guid_t& kind) const
+    {
+        return static_cast<std::size_t>(std::count(handler.events.begin(), handler.events.end(), kind));
+    }
+};
+
+// A command that appends its name to a log, and throws on do when told to.
+struct logged_command_t final : command_t {
+    logged_command_t(command_host_t* host, std::string name, std::vector<std::string>& log, bool throws = false)
+        : command_t(host), name(std::move(name)), log(log), throws(throws)
+    {
+    }
+    void execute() override
+    {
+        if (throws)
+            throw std::runtime_error("refused");
+        log.push_back("+" + name);
+    }
+    void undo() override { log.push_back("-" + name); }
+    std::string name;
+    std::vector<std::string>& log;
+    bool throws;
+};
+
+struct commands_test : ::testing::Test {
+    host_t host;
+    command_manager_t manager{host};
+    std::vector<std::string> log;
+
+    iptr<iface::i_command_t> logged(const std::string& name, bool throws = false)
+    {
+        return make_app_command<logged_command_t>(&host, name, log, throws);
+    }
+};
+
+TEST_F(commands_test, StacksFollowDoUndoRedo)
+{
+    auto a = logged("a"), b = logged("b"), c = logged("c");
+    for (const auto& command : {a, b, c})
+        manager.execute_and_push(command);
+    manager.undo();
+    manager.undo();
+    manager.redo();
+    EXPECT_EQ(manager.undo_stack(), (std::vector<iptr<iface::i_command_t>>{a, b}));
+    EXPECT_EQ(manager.redo_stack(), (std::vector<iptr<iface::i_command_t>>{c}));
+    EXPECT_EQ(log, (std::vector<std::string>{"+a", "+b", "+c", "-c", "-b", "+b"}));
+    manager.execute_and_push(logged("d"));
+    EXPECT_TRUE(manager.redo_stack().empty());
+    // every run refreshes the views through the controller's handler
+    EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), 7u);
+    // each application command ran inside one bracket, closed again
+    EXPECT_EQ(host.root.brackets, 7);
+    EXPECT_EQ(host.root.depth, 0);
+    manager.clear();
+    EXPECT_TRUE(manager.undo_stack().empty());
+    manager.undo(); // nothing to undo: nothing happens
+    EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), 7u);
+}
+
+TEST_F(commands_test, PushRecordsWithoutRunningAgain)
+{
+    auto a = logged("a");
+    manager.execute(a);
+    manager.push(a);
+    EXPECT_EQ(log, (std::vector<std::string>{"+a"}));
+    EXPECT_EQ(manager.undo_stack().size(), 1u);
+}
+
+TEST_F(commands_test, FailingCommandLeavesStacksAndEnginesAlone)
+{
+    manager.execute_and_push(logged("a"));
+    manager.undo();
+    const std::size_t refreshes = host.count(GraphEditor::iids::i_refresh_event_t);
+    EXPECT_THROW(manager.execute_and_push(logged("bad", true)), std::runtime_error);
+    EXPECT_EQ(manager.undo_stack().size(), 0u);
+    EXPECT_EQ(manager.redo_stack().size(), 1u); // not emptied
+    EXPECT_EQ(host.root.depth, 0);              // the bracket closed
+    EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), refreshes);
+}
+
+TEST_F(commands_test, GroupsRunInOrderAndRollBack)
+{
+    auto group = make_app_command<multi_command_t>(&host, std::vector<iptr<iface::i_command_t>>{logged("a"), logged("b"), logged("c")});
+    manager.execute_and_push(group);
+    manager.undo();
+    EXPECT_EQ(log, (std::vector<std::string>{"+a", "+b", "+c", "-c", "-b", "-a"}));
+    EXPECT_EQ(host.root.brackets, 2); // one bracket for the whole group each time
+    log.clear();
+    auto failing = make_app_command<multi_command_t>(&host, std::vector<iptr<iface::i_command_t>>{logged("a"), logged("b"), logged("c", true)});
+    EXPECT_THROW(manager.execute(failing), std::runtime_error);
+    EXPECT_EQ(log, (std::vector<std::string>{"+a", "+b", "-b", "-a"})); // nothing left applied
+    log.clear();
+    auto empty = make_app_command<multi_command_t>(&host, std::vector<iptr<iface::i_command_t>>{});
+    empty->execute();
+    empty->undo();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(commands_test, ObjectsAnswerOnlyTheirInterfaces)
+{
+    auto command = logged("a");
+    iptr<iface::i_unknown_t> answer;
+    EXPECT_FALSE(command->query_interface(iface::i_unknown_t::iid, answer.slot()));
+    EXPECT_TRUE(command->query_interface(iids::i_command_t, answer.slot()));
+    iptr<iface::i_event_t> event(static_cast<iface::i_event_t*>(new file_opened_event_t));
+    EXPECT_FALSE(event->query_interface(iface::i_unknown_t::iid, answer.slot()));
+    EXPECT_TRUE(event->query_interface(iids::i_event_t, answer.slot()));
+    EXPECT_TRUE(event->query_interface(iids::i_file_opened_event_t, answer.slot()));
+    EXPECT_FALSE(event->query_interface(iids::i_file_new_event_t, answer.slot()));
+}
+
+// --- structural commands on wrapped core nodes
+
+struct graph_commands_test : commands_test {
+    void SetUp() override { ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY; }
+
+    iptr<iface::i_object_factory_t> registry = core().root ? chained_registry() : nullptr;
+    iptr<GraphEditor::i_graph_t> root = make_root();
+
+    static iptr<GraphEditor::i_graph_t> make_root()
+    {
+        iptr<GraphEditor::i_graph_t> graph;
+        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, graph.slot());
+        return graph;
+    }
+    iptr<GraphEditor::i_node_t> node(const iface::guid_t& core_class, const std::string& name)
+    {
+        auto made = make_graph_node(iface::query<iface::i_unknown_t>(root), registry, core_class, name, vector2f{{0, 0}});
+        attach_node_to_graph(made);
+        return made;
+    }
+    static point_t out(const iptr<GraphEditor::i_node_t>& node) { return node->bottom_connection_points().at(0); }
+    static point_t plug(const iptr<GraphEditor::i_node_t>& node, const std::string& name)
+    {
+        return find_plug_by_name(node, name);
+    }
+    static bool feeds(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEditor::i_node_t>& target,
+                      const std::string& name)
+    {
+        return iface::query<api::i_node1_t>(target)->find_plug(name)->connections().count(
+                   iface::query<api::i_node1_t>(source)) == 1;
+    }
+};
+
+TEST_F(graph_commands_test, DeleteNodeRecordsItsDisconnectionsAndReplaysThem)
+{
+    // a transform fed on three inputs and feeding one
+    auto target = node(api::clsids::SRTTransform, "target");
+    auto scale = node(api::clsids::Float3, "scale"), rotation = node(api::clsids::Float3, "rotation");
+    auto translation = node(api::clsids::Float3, "translation"), child = node(api::clsids::SRTTransform, "child");
+    const std::pair<iptr<GraphEditor::i_node_t>, const char*> inputs[] = {
+        {scale, "scale"}, {rotation, "rotation"}, {translation, "translation"}};
+    for (const auto& [source, name] : inputs)
+        manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(source), plug(target, name)));
+    manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(target), plug(child, "parent")));
+    ASSERT_EQ(root->edges().size(), 4u);
+    const GraphEditor::edge_set edges = root->edges();
+
+    auto remove = make_app_command<delete_node_command_t>(&host, target);
+    manager.execute_and_push(remove);
+    EXPECT_EQ(root->nodes().count(target), 0u);
+    EXPECT_TRUE(root->edges().empty());
+    EXPECT_FALSE(feeds(target, child, "parent"));
+    EXPECT_FALSE(feeds(scale, target, "scale"));
+    EXPECT_EQ(host.count(GraphEditor::iids::i_node_removed_event_t), 1u);
+
+    manager.undo();
+    EXPECT_EQ(root->nodes().count(target), 1u);
+    EXPECT_EQ(root->edges(), edges); // the very same edge objects
+    EXPECT_TRUE(feeds(target, child, "parent"));
+    for (const auto& [source, name] : inputs)
+        EXPECT_TRUE(feeds(source, target, name)) << name;
+
+    manager.redo();
+    EXPECT_TRUE(root->edges().empty());
+    manager.undo();
+    EXPECT_EQ(root->edges(), edges);
+}
+
+TEST_F(graph_commands_test, SafeConnectGivesTheOldConnectionBack)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+    auto target = node(api::clsids::SRTTransform, "target");
+    manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(a), plug(target, "parent")));
+    const auto old_edge = *root->edges().begin();
+    manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, plug(target, "parent"), out(b)));
+    EXPECT_TRUE(feeds(b, target, "parent"));
+    EXPECT_FALSE(feeds(a, target, "parent"));
+    ASSERT_EQ(root->edges().size(), 1u);
+    EXPECT_EQ((*root->edges().begin())->from_point(), out(b));
+    manager.undo();
+    EXPECT_TRUE(feeds(a, target, "parent"));
+    EXPECT_FALSE(feeds(b, target, "parent"));
+    EXPECT_EQ(root->edges(), (GraphEditor::edge_set{old_edge}));
+}
+
+TEST_F(graph_commands_test, ConnectCommandUndoRestoresWhatItReplaced)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), target = node(api::clsids::SRTTransform, "target");
+    auto core_target = iface::query<api::i_node1_t>(target);
+    auto parent = core_target->find_plug("parent");
+    const auto before = parent->connections(); // the plug's default source
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(target, "parent")));
+    EXPECT_TRUE(feeds(a, target, "parent"));
+    manager.undo();
+    EXPECT_FALSE(feeds(a, target, "parent"));
+    EXPECT_TRUE(parent->connections() == before);
+    EXPECT_TRUE(root->edges().empty());
+}
+
+TEST_F(graph_commands_test, RefusedConnectionChangesNothing)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(b, "parent")));
+    // b feeding a closes a cycle
+    EXPECT_THROW(manager.execute_and_push(make_app_command<connect_command_t>(&host, out(b), plug(a, "parent"))),
+                 std::runtime_error);
+    EXPECT_EQ(root->edges().size(), 1u);
+    EXPECT_FALSE(feeds(b, a, "parent"));
+    EXPECT_EQ(manager.undo_stack().size(), 1u);
+    EXPECT_EQ(host.root.depth, 0);
+}
+
+TEST_F(graph_commands_test, DisconnectAndDeletePoint)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(b, "parent")));
+    manager.execute_and_push(make_app_command<disconnect_command_t>(&host, plug(b, "parent"), out(a)));
+    EXPECT_FALSE(feeds(a, b, "parent"));
+    EXPECT_TRUE(root->edges().empty());
+    manager.undo();
+    EXPECT_TRUE(feeds(a, b, "parent"));
+    EXPECT_EQ(root->edges().size(), 1u);
+
+    auto point = plug(b, "parent");
+    manager.execute_and_push(make_app_command<delete_cp_command_t>(&host, point));
+    EXPECT_FALSE(b->has_top_connection_point(point));
+    EXPECT_TRUE(root->edges().empty());
+    manager.undo();
+    EXPECT_TRUE(b->has_top_connection_point(point));
+    EXPECT_EQ(root->edges().size(), 1u);
+    EXPECT_TRUE(feeds(a, b, "parent"));
+}
+
+TEST_F(graph_commands_test, SelectionChangePostsEvenWhenEqual)
+{
+    auto a = node(api::clsids::Float, "a");
+    const GraphEditor::item_set one{iface::query<GraphEditor::i_item_t>(a)};
+    auto change = make_app_command<selection_change_command_t>(&host, GraphEditor::item_set{}, one);
+    manager.execute_and_push(change);
+    EXPECT_EQ(host.selected, one);
+    manager.undo();
+    EXPECT_TRUE(host.selected.empty());
+    auto same = make_app_command<selection_change_command_t>(&host, GraphEditor::item_set{}, GraphEditor::item_set{});
+    manager.execute(same);
+    EXPECT_EQ(host.count(GraphEditor::iids::i_selection_changed_event_t), 3u);
+}
+
+} // namespace
+} // namespace dorevezuvi

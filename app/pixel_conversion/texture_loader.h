@@ -1,0 +1,14 @@
+// Image files into image-texture nodes of the render core: the class follows the picture's pixel type,
+// the pixels go in once, packed and bottom-up, with the format's gamma.
+#pragma once
+
+#include <filesystem>
+#include <utility>
+
+#include "app/pixel_conversion/texture_loader_stand_ins.h"
+
+// Returns the new node holding one reference; every failure is an exception and leaves no node.
+iface::iptr<iface::i_unknown_t> load_image_texture(const std::filesystem::path& path,
+                                                   dorevezuvi::app_manager_t* controller,
+                                                   std::pair<float, float>& position,
+                                                   const iface::iptr<iface::i_unknown_t>& parent, bool alpha);

@@ -1,0 +1,223 @@
+// Test helpers for the imaging nodes: an image node of the tests' own whose pixels are a function of the
+// position, a stand-in output list (a renderer's list of named outputs), whole-image fills and registries.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/framework/object_factory.h"
+#include "core/imaging/imaging_node.h"
+#include "core/imaging/null_output_image.h"
+#include "core/values/value_node_testing.h"
+
+namespace imaging_testing {
+
+using iface::iptr;
+using namespace quorvel;
+
+constexpr iface::guid_t test_image_clsid = "{6A1E0D2B-1C4F-4B7E-9E52-0B1A7C3D9F10}"_guid;
+constexpr iface::guid_t test_list_clsid = "{0F6C8B7A-5E2D-4C31-A9B8-7D6E5F4A3B21}"_guid;
+
+// Pixel (x, y) as four floats; gray images read the first.
+using pixel_function_t = std::function<std::array<float, 4>(std::int32_t x, std::int32_t y)>;
+
+// An imaging node whose image the test sets: size, layout and pixels. Its region counts begins and ends.
+class test_image_imp_t final : public imaging_node_t<test_image_imp_t> {
+public:
+    using imaging_node_t::imaging_node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(quorvel::node_class_description_t{
+            test_image_clsid, iface::make_class_info("TestImage", imaging_interfaces())});
+        return data;
+    }
+
+    sml::int2 get_size() override { return size; }
+    std::int32_t get_channel_type() override { return api::channel_float32; }
+    std::int32_t get_pixel_layout() override { return layout; }
+    iface::iptr<api::i_output_image_region_t> create_region(const sml::int2& origin, const sml::int2& image_size,
+                                                            const sml::int2& region_size) override
+    {
+        return make_region<region_t>(identity(), origin, image_size, region_size, this);
+    }
+
+    sml::int2 size{{8, 8}};
+    std::int32_t layout = api::layout_rgba;
+    pixel_function_t pixel = [](std::int32_t, std::int32_t) { return std::array<float, 4>{0, 0, 0, 0}; };
+    std::atomic<int> begins{0};
+    std::atomic<int> ends{0};
+
+private:
+    class region_t final : public image_region_base_t {
+    public:
+        region_t(iptr<iface::i_unknown_t> owner, const sml::int2& origin, const sml::int2& image_size,
+                 const sml::int2& size, test_image_imp_t* image)
+            : image_region_base_t(std::move(owner), origin, image_size, size), image_(image)
+        {
+        }
+        void begin(std::uint64_t, const sml::int2&) override { ++image_->begins; }
+        void read_rgba(std::uint64_t, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                       float* destination) override
+        {
+            read(4, first, last, stride, destination);
+        }
+        void read_rgb(std::uint64_t, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                      float* destination) override
+        {
+            read(4, first, last, stride, destination);
+        }
+        void read_gray(std::uint64_t, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                       float* destination) override
+        {
+            read(1, first, last, stride, destination);
+        }
+        void end() override { ++image_->ends; }
+
+    private:
+        void read(int floats, const sml::int2& first, const sml::int2& last, std::int32_t stride, float* destination)
+        {
+            for (std::int32_t y = first[1]; y <= last[1]; ++y) {
+                float* row = reinterpret_cast<float*>(reinterpret_cast<char*>(destination) +
+                                                      std::ptrdiff_t{y - first[1]} * stride);
+                for (std::int32_t x = first[0]; x <= last[0]; ++x, row += floats) {
+                    const auto p = image_->pixel(x, y);
+                    std::copy(p.begin(), p.begin() + floats, row);
+                }
+            }
+        }
+        test_image_imp_t* image_;
+    };
+};
+
+class test_image_t final : public node_object_t<test_image_imp_t> {
+public:
+    using node_object_t::node_object_t;
+};
+
+// A stand-in for a renderer's output list: named outputs the test chooses, and a node to connect.
+class test_list_imp_t final : public node_t<test_list_imp_t, api::i_output_list_t> {
+public:
+    using node_t::node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(quorvel::node_class_description_t{
+            test_list_clsid,
+            iface::make_class_info("TestOutputList", {api::iids::i_node1_t, iface::i_serializable_t::iid,
+                                                       api::i_output_list_t::iid})});
+        return data;
+    }
+    api::i_output_list_t::output_list_t get_outputs() override { return outputs; }
+    api::i_output_list_t::output_list_t outputs;
+};
+
+class test_list_t final : public node_object_t<test_list_imp_t> {
+public:
+    using node_object_t::node_object_t;
+};
+
+template <class Outer>
+iptr<api::i_node1_t> make()
+{
+    iptr<api::i_node1_t> node;
+    EXPECT_TRUE(create_node<Outer>(nullptr, api::i_node1_t::iid, node.slot()));
+    return node;
+}
+
+template <class Imp>
+Imp& imp_of(const iptr<api::i_node1_t>& node)
+{
+    return dynamic_cast<Imp&>(*node);
+}
+
+// A test image node of the given size, layout and pixels.
+inline iptr<api::i_node1_t> make_image(std::int32_t width, std::int32_t height, std::int32_t layout,
+                                       pixel_function_t pixel)
+{
+    auto node = make<test_image_t>();
+    auto& image = imp_of<test_image_imp_t>(node);
+    image.size = sml::int2{{width, height}};
+    image.layout = layout;
+    image.pixel = std::move(pixel);
+    return node;
+}
+inline pixel_function_t constant(float r, float g, float b, float a)
+{
+    return [=](std::int32_t, std::int32_t) { return std::array<float, 4>{r, g, b, a}; };
+}
+
+inline iptr<api::i_plug1_t> plug(const iptr<api::i_node1_t>& node, const std::string& name)
+{
+    auto found = node->find_plug(name);
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+inline void connect(const iptr<api::i_node1_t>& node, const std::string& plug_name, const iptr<api::i_node1_t>& source)
+{
+    auto p = plug(node, plug_name);
+    for (auto connected : std::vector<iptr<api::i_node1_t>>(p->connections().begin(), p->connections().end()))
+        node->disconnect(p, connected);
+    ASSERT_TRUE(node->connect(p, source)) << plug_name;
+}
+// One more source of a plug that takes several.
+inline void connect_more(const iptr<api::i_node1_t>& node, const iptr<api::i_node1_t>& source)
+{
+    auto p = node->plugs().begin()->second;
+    ASSERT_TRUE(node->connect(p, source));
+}
+// The first source of a plug, as interface I.
+template <class I>
+iptr<I> source_of(const iptr<api::i_node1_t>& node, const std::string& plug_name)
+{
+    auto p = plug(node, plug_name);
+    return p->connections().empty() ? iptr<I>() : iface::query<I>(*p->connections().begin());
+}
+
+// The whole image of `node` filled as `layout` floats (4, 3 or 1 per pixel) with the gamma exponent.
+inline std::vector<float> fill_floats(const iptr<api::i_node1_t>& node, std::int32_t layout, float gamma = 1.0f)
+{
+    auto image = iface::query<api::i_output_image_t>(node);
+    const sml::int2 size = image->get_size();
+    const int channels = layout == api::layout_gray ? 1 : (layout == api::layout_rgb ? 3 : 4);
+    std::vector<float> pixels(std::size_t(size[0]) * size[1] * channels, -7.0f);
+    auto region = image->create_region(sml::int2{{0, 0}}, size, size);
+    EXPECT_TRUE(region);
+    if (region)
+        region->get_pixels(api::channel_float32, layout, size[0] * channels * 4, pixels.data(), gamma);
+    return pixels;
+}
+
+// Every class of this build and the tests' image and list classes.
+inline iptr<iface::i_object_factory_t> registry()
+{
+    auto factory = value_testing::registry();
+    factory->register_class(test_image_clsid, create_default_node<test_image_t>, test_image_imp_t::class_info(),
+                            iface::deserialize_object<test_image_t>, nullptr);
+    factory->register_class(test_list_clsid, create_default_node<test_list_t>, test_list_imp_t::class_info(),
+                            iface::deserialize_object<test_list_t>, nullptr);
+    return factory;
+}
+
+// Writes `node` with everything it reaches and reads it back.
+inline iptr<api::i_node1_t> round_trip(const iptr<api::i_node1_t>& node)
+{
+    auto stream = std::make_shared<std::stringstream>();
+    iface::make_writer(stream, value_testing::stream_version)->write_object(iface::query<iface::i_serializable_t>(node));
+    auto reader = iface::make_reader(test_bytes::stream_of(stream->str()), registry(), value_testing::stream_version);
+    iptr<iface::i_serializable_t> read;
+    reader->read_object(read);
+    return iface::query<api::i_node1_t>(read);
+}
+
+// The bytes `node` writes.
+inline std::string stored(const iptr<api::i_node1_t>& node)
+{
+    auto stream = std::make_shared<std::stringstream>();
+    iface::make_writer(stream, value_testing::stream_version)->write_object(iface::query<iface::i_serializable_t>(node));
+    return stream->str();
+}
+
+} // namespace imaging_testing

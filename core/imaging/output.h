@@ -1,0 +1,65 @@
+// The render core's own output interfaces: the update notification passed down imaging chains and the
+// tile-by-tile reads of a region; the update callback table that outputs share.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "core/api/output.h"
+#include "core/framework/ids.h"
+
+namespace quorvel {
+
+struct i_output_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_output_t;
+    virtual void update(api::i_output_t::UpdateType kind, const boost::posix_time::ptime& time) = 0;
+};
+
+// Reads of a region's tiles as floats. `begin` prepares `task_count` readers; the reads take a task index
+// below it, the first and last pixel of a rectangle (both included, in the region's own positions), a row
+// stride in bytes and the destination: four floats per pixel for RGBA and RGB, one for gray. `end` gives
+// back what `begin` took and follows every `begin`.
+struct i_output_image_region_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_output_image_region_t;
+    virtual void begin(std::uint64_t task_count, const sml::int2& tile_size) = 0;
+    virtual void read_rgba(std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t row_stride,
+                           float* destination) = 0;
+    virtual void read_rgb(std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t row_stride,
+                          float* destination) = 0;
+    virtual void read_gray(std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t row_stride,
+                           float* destination) = 0;
+    virtual void end() = 0;
+};
+
+// Update callbacks by id, iterated in increasing id order. A re-entrant lock is held through each delivery
+// and each change, so that a callback removed on another thread is never called once the removal returned,
+// while a callback may still add or remove callbacks (the delivery runs from a copy).
+class update_callback_table_t {
+public:
+    std::int32_t add(api::i_output_t::update_callback_t callback);
+    void remove(std::int32_t id);
+    // Calls every callback; an empty one throws boost::bad_function_call and ends the delivery.
+    void deliver(api::i_output_t::UpdateType kind, const boost::posix_time::ptime& time);
+    std::size_t size() const;
+
+private:
+    mutable std::recursive_mutex mutex_;
+    std::map<std::int32_t, api::i_output_t::update_callback_t> callbacks_;
+};
+
+// The largest image a region may cover: a side and a pixel count, so that per-region buffers stay bounded.
+constexpr std::int32_t max_region_side = 65536;
+constexpr std::int64_t max_region_pixels = std::int64_t{1} << 28;
+
+// Throws std::invalid_argument unless 0 <= origin, 0 <= size, origin + size <= image size and the image
+// size is within the limits.
+void check_region_rectangle(const sml::int2& origin, const sml::int2& image_size, const sml::int2& size);
+
+// Relative luminance of linear Rec. 709 RGB, summed in this order in single precision.
+inline float luminance(float r, float g, float b)
+{
+    return (0.212671f * r + 0.71516f * g) + 0.072169f * b;
+}
+
+} // namespace quorvel

@@ -1,0 +1,53 @@
+// ReinhardToneMapping: a global operator of the Reinhard family. A region measures the arithmetic mean of
+// the positive luminances of its rectangle when a fill begins, then maps each pixel by
+// k x (1 + w x L) / (1 + L) out of its own copy of the input.
+#pragma once
+
+#include "core/imaging/imaging_node.h"
+#include "core/values/float.h"
+
+namespace quorvel {
+
+// The curve's factors from the parameters and the measured statistics (sum and count of the positive
+// luminances): k linear, w quadratic.
+struct reinhard_factors_t {
+    float k;
+    float w;
+};
+reinhard_factors_t reinhard_factors(float pre_scale, float post_scale, float burn, float luminance_sum,
+                                    std::int64_t luminance_count);
+
+class reinhard_tone_mapping_imp_t final : public imaging_node_t<reinhard_tone_mapping_imp_t> {
+public:
+    enum plug_index_t : std::int32_t { input_image_plug, pre_scale_plug, post_scale_plug, burn_plug };
+
+    using imaging_node_t::imaging_node_t;
+    static const node_class_data_t& class_data();
+
+    sml::int2 get_size() override { return input_image_ ? input_image_->get_size() : sml::int2{{0, 0}}; }
+    std::int32_t get_channel_type() override
+    {
+        return input_image_ ? input_image_->get_channel_type() : api::channel_none;
+    }
+    std::int32_t get_pixel_layout() override
+    {
+        return input_image_ ? input_image_->get_pixel_layout() : api::layout_none;
+    }
+    iface::iptr<api::i_output_image_region_t> create_region(const sml::int2& origin, const sml::int2& image_size,
+                                                            const sml::int2& size) override;
+
+    void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
+    void on_update(update_context_t) override { evaluated(); }
+
+private:
+    api::i_output_image_t* input_image_ = nullptr;
+    i_float_t* parameters_[3] = {nullptr, nullptr, nullptr};
+};
+
+class reinhard_tone_mapping_t final : public node_object_t<reinhard_tone_mapping_imp_t> {
+public:
+    using reinhard_tone_mapping_imp_t = quorvel::reinhard_tone_mapping_imp_t;
+    using node_object_t::node_object_t;
+};
+
+} // namespace quorvel

@@ -1,0 +1,180 @@
+// The renderer's output images and their regions over the film.
+#include "core/imaging/renderer_output_image.h"
+
+#include <mutex>
+
+namespace quorvel {
+
+namespace {
+
+// The film's recursive lock as a lockable.
+struct film_guard_t {
+    explicit film_guard_t(i_film_t& film) : film_(film) { film_.lock(); }
+    ~film_guard_t() { film_.unlock(); }
+    film_guard_t(const film_guard_t&) = delete;
+    film_guard_t& operator=(const film_guard_t&) = delete;
+    i_film_t& film_;
+};
+
+class renderer_output_image_region_t final : public api::i_output_image_region_t,
+                                             public quorvel::i_output_image_region_t,
+                                             public aligned_object_t {
+public:
+    renderer_output_image_region_t(iface::iptr<renderer_output_image_t> image, const sml::int2& origin,
+                                   const sml::int2& image_size, const sml::int2& size)
+        : origin_(origin), image_size_(image_size), grid_((check_region_rectangle(origin, image_size, size), size)),
+          image_(std::move(image))
+    {
+    }
+
+    bool query_interface(const iface::guid_t& iid, void* out) override
+    {
+        iface::release_slot(out);
+        void* found = nullptr;
+        if (iid == iface::i_unknown_t::iid || iid == api::i_output_image_region_t::iid)
+            found = static_cast<api::i_output_image_region_t*>(this);
+        else if (iid == quorvel::i_output_image_region_t::iid)
+            found = static_cast<quorvel::i_output_image_region_t*>(this);
+        if (!found)
+            return false;
+        *static_cast<void**>(out) = found;
+        add_ref();
+        return true;
+    }
+    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    std::int32_t release() override
+    {
+        if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete this;
+            return 0;
+        }
+        return count_.load(std::memory_order_relaxed);
+    }
+
+    sml::int2 get_origin() override { return origin_; }
+    sml::int2 get_image_size() override { return image_size_; }
+    sml::int2 get_size() override { return grid_.size; }
+
+    void get_pixels(std::int32_t channel_type, std::int32_t pixel_layout, std::int32_t row_stride, void* buffer,
+                    float gamma) override
+    {
+        const pixel_request_t request{channel_type, pixel_layout, row_stride, buffer, gamma};
+        if (!request.supported())
+            return;
+        // the read follows what was asked for; RGBA without an alpha slot reads RGB and is opaque
+        const bool alpha = pixel_layout == api::layout_rgba && image_->alpha_slot() >= 0;
+        const std::int32_t source =
+            pixel_layout == api::layout_gray ? api::layout_gray : (alpha ? api::layout_rgba : api::layout_rgb);
+        const std::int32_t floats = scratch_pixel_floats(source);
+        const std::int32_t scratch_stride = region_tile_side * floats * 4;
+        const iface::iptr<i_film_t> film = image_->film();
+        next_tile_.store(0);
+        const film_guard_t lock(*film);
+        const std::uint64_t tasks = fill_task_count();
+        std::vector<aligned_buffer_t> scratch(tasks);
+        run_tile_tasks(grid_, next_tile_, tasks, [&](std::uint64_t task, const sml::int2& first, const sml::int2& last) {
+            if (!scratch[task])
+                scratch[task] = allocate_floats(std::size_t(region_tile_side) * region_tile_side * floats);
+            read(source, first, last, scratch_stride, scratch[task].get());
+            convert_tile(scratch[task].get(), scratch_stride, source, request, first, last);
+        });
+    }
+
+    void begin(std::uint64_t, const sml::int2&) override { image_->film()->lock(); }
+    void read_rgba(std::uint64_t, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                   float* destination) override
+    {
+        read(api::layout_rgba, first, last, stride, destination);
+    }
+    void read_rgb(std::uint64_t, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                  float* destination) override
+    {
+        read(api::layout_rgb, first, last, stride, destination);
+    }
+    void read_gray(std::uint64_t, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                   float* destination) override
+    {
+        read(api::layout_gray, first, last, stride, destination);
+    }
+    void end() override { image_->film()->unlock(); }
+
+private:
+    // Positions are the region's; the film is read at the same pixels.
+    void read(std::int32_t kind, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+              float* destination) const
+    {
+        const renderer_output_image_t& image = *image_;
+        switch (kind) {
+        case api::layout_rgba:
+            image.film()->read_rgba(image.slot(), image.invert(), image.alpha_slot(), image.alpha_invert(), first, last,
+                                    stride, destination);
+            break;
+        case api::layout_rgb:
+            image.film()->read_rgb(image.slot(), image.invert(), first, last, stride, destination);
+            break;
+        default:
+            image.film()->read_gray(image.slot(), image.invert(), first, last, stride, destination);
+            break;
+        }
+    }
+
+    std::atomic<std::int32_t> count_{0};
+    sml::int2 origin_;
+    sml::int2 image_size_;
+    tile_grid_t grid_;
+    std::atomic<std::int64_t> next_tile_{0};
+    iface::iptr<renderer_output_image_t> image_;
+};
+
+} // namespace
+
+renderer_output_image_t::renderer_output_image_t(iface::iptr<i_film_t> film, std::int32_t channel_type,
+                                                 std::int32_t pixel_layout, std::int32_t slot, bool invert,
+                                                 std::int32_t alpha_slot, bool alpha_invert)
+    : film_(std::move(film)), channel_type_(channel_type), pixel_layout_(pixel_layout), slot_(slot), invert_(invert),
+      alpha_slot_(pixel_layout == api::layout_rgba ? alpha_slot : -1),
+      alpha_invert_(pixel_layout == api::layout_rgba && alpha_invert)
+{
+}
+
+bool renderer_output_image_t::query_interface(const iface::guid_t& iid, void* out)
+{
+    iface::release_slot(out);
+    void* found = nullptr;
+    if (iid == iface::i_unknown_t::iid || iid == api::i_output_t::iid)
+        found = static_cast<api::i_output_t*>(this);
+    else if (iid == api::i_output_image_t::iid)
+        found = static_cast<api::i_output_image_t*>(this);
+    if (!found)
+        return false;
+    *static_cast<void**>(out) = found;
+    add_ref();
+    return true;
+}
+
+std::int32_t renderer_output_image_t::release()
+{
+    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete this;
+        return 0;
+    }
+    return count_.load(std::memory_order_relaxed);
+}
+
+iface::iptr<api::i_output_image_region_t> renderer_output_image_t::create_region(const sml::int2& origin,
+                                                                                 const sml::int2& image_size,
+                                                                                 const sml::int2& size)
+{
+    return make_region<renderer_output_image_region_t>(iface::iptr<renderer_output_image_t>(this), origin, image_size,
+                                                       size);
+}
+
+iface::iptr<renderer_output_image_t> make_renderer_output_image(iface::iptr<i_film_t> film, std::int32_t pixel_layout,
+                                                                std::int32_t slot, bool invert, std::int32_t alpha_slot,
+                                                                bool alpha_invert)
+{
+    return iface::iptr<renderer_output_image_t>(new renderer_output_image_t(
+        std::move(film), api::channel_float32, pixel_layout, slot, invert, alpha_slot, alpha_invert));
+}
+
+} // namespace quorvel

@@ -1,0 +1,63 @@
+// Film samples from the per-thread pool.
+#include "core/integrators/film_samples.h"
+
+#include <cmath>
+#include <new>
+
+#include "core/framework/memory_pool.h"
+
+namespace quorvel {
+
+namespace {
+
+template <class T>
+T* pool_array(memory_pool_t& pool, std::size_t count)
+{
+    void* memory = pool.allocate(sizeof(T) * count);
+    if (!memory)
+        throw std::bad_alloc();
+    return static_cast<T*>(memory);
+}
+
+bool finite_lanes(const spectral_value_t& value)
+{
+    bool finite = true;
+    for (int i = 0; i < spectral_value_t::size; ++i)
+        finite = finite && std::isfinite(value[i]);
+    return finite;
+}
+
+} // namespace
+
+std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, float film_x, float film_y,
+                                float distance_value, float weight, std::int32_t layer,
+                                film_sample_list_t& samples, render_context_t& context)
+{
+    const std::int32_t outputs = accumulator.output_count();
+    if (outputs == 0)
+        return 0;
+    film_contribution_t* entries = pool_array<film_contribution_t>(*context.memory_pool, static_cast<std::size_t>(outputs));
+    std::int32_t dropped = 0;
+    const spectral_value_t* values = accumulator.set(set);
+    for (std::int32_t k = 0; k < outputs; ++k) {
+        // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
+        const bool finite = finite_lanes(values[k]) && finite_lanes(values[k] * context.lane_weight);
+        const std::array<float, 3> xyz = spectral_xyz(values[k], context);
+        if (finite && std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]) && xyz[1] >= 0.0f) {
+            entries[k] = {xyz[0], xyz[1], xyz[2], k};
+        } else {
+            entries[k] = {0.0f, 0.0f, 0.0f, k};
+            ++dropped;
+        }
+    }
+    film_sample_t* sample = pool_array<film_sample_t>(*context.memory_pool, 1);
+    *sample = film_sample_t{film_x, film_y, distance_value, weight, layer, outputs, entries, nullptr};
+    if (!samples.head)
+        samples.head = sample;
+    else
+        samples.tail->next = sample;
+    samples.tail = sample;
+    return dropped;
+}
+
+} // namespace quorvel

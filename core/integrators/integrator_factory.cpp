@@ -1,0 +1,96 @@
+// The shared life cycle of integrator factories.
+#include "core/integrators/integrator_factory.h"
+
+#include "core/lights/emission_sampler.h"
+#include "core/samplers/sampler.h"
+
+namespace quorvel {
+
+namespace {
+
+// The reciprocal of a positive size; 0 for none.
+float reciprocal(std::int32_t size)
+{
+    return size > 0 ? 1.0f / static_cast<float>(size) : 0.0f;
+}
+
+} // namespace
+
+void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
+                                        i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory,
+                                        i_scene_t* scene, i_2d_spectrum_t* background_image,
+                                        i_2d_numeric_t* background_opacity, const emission_sampler_t* emission_sampler)
+{
+    // build first, then replace: a failure leaves the previous render's objects whole
+    auto pool = std::make_shared<memory_pool_t>();
+    auto context = std::make_shared<render_context_t>(0, scene, nullptr, pool.get(), nullptr, nullptr);
+    auto automaton = std::make_shared<AccumAutomata>();
+    add_own_rules(*automaton);
+    for (std::size_t output = 0; output < rules.size(); ++output)
+        for (const std::string& rule : rules[output])
+            automaton->add_rule(rule.c_str(), static_cast<std::int32_t>(output));
+    automaton->compile();
+
+    light_picks_.clear();
+    automaton_ = std::move(automaton);
+    context_ = std::move(context);
+    pool_ = std::move(pool);
+    sampler_factory_ = sampler_factory;
+    camera_factory_ = camera_factory;
+    scene_ = scene;
+    background_image_ = background_image;
+    background_opacity_ = background_opacity;
+    emission_sampler_ = emission_sampler;
+    width_ = resolution[0];
+    height_ = resolution[1];
+}
+
+void integrator_factory_base_t::declare_film_layers(std::vector<film_layer_t>& layers)
+{
+    layers.push_back({"eye", film_layer_weight_normalised});
+}
+
+void integrator_factory_base_t::begin_pass(std::int32_t)
+{
+    if (!sampler_factory_ || !pool_)
+        throw std::logic_error("integrator pass begun before prepare");
+    const std::vector<camera_sample_t>& records = sampler_factory_->pass_samples();
+    pool_->reset();
+    const std::int32_t count = light_sample_count();
+    if (count > 0 && emission_sampler_ && !emission_sampler_->elements().empty() && (light_pick_array_2d_ < 0 || light_pick_array_1d_ < 0))
+        throw std::logic_error("integrator pass begun before its sample arrays were requested");
+    build_light_picks(light_picks_, records, count, light_pick_array_2d_, light_pick_array_1d_, emission_sampler_, *context_);
+    context_->pixel_sample = &zero_pixel_sample();
+}
+
+void integrator_factory_base_t::delete_instance(i_integrator_instance_t* instance)
+{
+    delete static_cast<integrator_instance_base_t*>(instance);
+}
+
+integrator_instance_base_t::integrator_instance_base_t(const integrator_factory_base_t& factory, int set_count)
+    : factory_(&factory),
+      light_picks_(&factory.light_picks()),
+      inverse_width_(reciprocal(factory.width())),
+      inverse_height_(reciprocal(factory.height())),
+      accumulator_(*factory.automaton(), set_count)
+{
+}
+
+bool integrator_instance_base_t::query_interface(const iface::guid_t& iid, void* out)
+{
+    iface::release_slot(out);
+    if (iid != iface::i_unknown_t::iid && iid != i_integrator_instance_t::iid)
+        return false;
+    *static_cast<i_integrator_instance_t**>(out) = this;
+    return true;
+}
+
+const std::vector<const light_pick_t*>* integrator_instance_base_t::light_picks_of(const camera_sample_t& sample) const
+{
+    if (sample.sample_index < 0 || static_cast<std::size_t>(sample.sample_index) >= light_picks_->size())
+        return nullptr;
+    return &(*light_picks_)[static_cast<std::size_t>(sample.sample_index)];
+}
+
+} // namespace quorvel

@@ -1,0 +1,106 @@
+// What every integrator factory and instance share: the per-render pool, context and light-path
+// automaton made by `prepare`, the "eye" layer, the per-pass light picks, and the instance's boilerplate.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/framework/allocation.h"
+#include "core/framework/core_object.h"
+#include "core/framework/memory_pool.h"
+#include "core/integrators/integrator.h"
+#include "core/integrators/light_pick.h"
+#include "core/integrators/path_accumulator.h"
+#include "object_model/object.h"
+
+namespace quorvel {
+
+class integrator_factory_base_t : public iface::inner_t<i_integrator_factory_t> {
+public:
+    using inner_t::inner_t;
+
+    void prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
+                 i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory, i_scene_t* scene,
+                 i_2d_spectrum_t* background_image, i_2d_numeric_t* background_opacity,
+                 const emission_sampler_t* emission_sampler) override;
+    void declare_film_layers(std::vector<film_layer_t>& layers) override;
+    void begin_pass(std::int32_t pass_index) override;
+    void delete_instance(i_integrator_instance_t* instance) override;
+
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    i_sampler_factory_t* sampler_factory() const { return sampler_factory_; }
+    i_camera_factory_t* camera_factory() const { return camera_factory_; }
+    i_scene_t* scene() const { return scene_; }
+    i_2d_spectrum_t* background_image() const { return background_image_; }
+    i_2d_numeric_t* background_opacity() const { return background_opacity_; }
+    const emission_sampler_t* emission_sampler() const { return emission_sampler_; }
+    const std::shared_ptr<AccumAutomata>& automaton() const { return automaton_; }
+    const std::shared_ptr<memory_pool_t>& pool() const { return pool_; }
+    const std::shared_ptr<render_context_t>& context() const { return context_; }
+    const light_pick_table_t& light_picks() const { return light_picks_; }
+
+protected:
+    // Rules of the integrator's own, added before the outputs' (the discard rule, where it is used).
+    virtual void add_own_rules(AccumAutomata&) {}
+    // How many light picks each record gets.
+    virtual std::int32_t light_sample_count() const = 0;
+
+    // The requests whose values the light picks read, set by `request_sample_arrays`; -1 before.
+    std::int32_t light_pick_array_2d_ = -1;
+    std::int32_t light_pick_array_1d_ = -1;
+
+private:
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    // destroyed in reverse order: the automaton, the light picks, the context, then the pool
+    std::shared_ptr<memory_pool_t> pool_;
+    std::shared_ptr<render_context_t> context_;
+    light_pick_table_t light_picks_;
+    i_sampler_factory_t* sampler_factory_ = nullptr;
+    i_camera_factory_t* camera_factory_ = nullptr;
+    i_scene_t* scene_ = nullptr;
+    i_2d_spectrum_t* background_image_ = nullptr;
+    i_2d_numeric_t* background_opacity_ = nullptr;
+    const emission_sampler_t* emission_sampler_ = nullptr;
+    std::shared_ptr<AccumAutomata> automaton_;
+};
+
+// The instance boilerplate: not counted by its users (the factory deletes it), answering its own
+// interface only. `set_count` output sets for the kernel's accumulator.
+class integrator_instance_base_t : public i_integrator_instance_t, public aligned_object_t {
+public:
+    integrator_instance_base_t(const integrator_factory_base_t& factory, int set_count);
+    virtual ~integrator_instance_base_t() = default;
+
+    bool query_interface(const iface::guid_t& iid, void* out) override;
+    std::int32_t add_ref() override { return 1; }
+    std::int32_t release() override { return 1; }
+
+    const integrator_factory_base_t& factory() const { return *factory_; }
+    path_accumulator_t& accumulator() { return accumulator_; }
+    float inverse_width() const { return inverse_width_; }
+    float inverse_height() const { return inverse_height_; }
+    // The picks of the sample's record in the pass table; null when the table has no such record.
+    const std::vector<const light_pick_t*>* light_picks_of(const camera_sample_t& sample) const;
+    // Film values dropped because they were not finite.
+    std::int64_t dropped_values = 0;
+
+private:
+    const integrator_factory_base_t* factory_;
+    const light_pick_table_t* light_picks_;
+    float inverse_width_;
+    float inverse_height_;
+    path_accumulator_t accumulator_;
+};
+
+// A factory object with one reference for the caller.
+template <class Imp, class... Args>
+iface::iptr<i_integrator_factory_t> make_integrator_factory(Args&&... args)
+{
+    iface::iptr<iface::i_unknown_t> hold(new core_object_t<Imp>(nullptr, std::forward<Args>(args)...));
+    return iface::query<i_integrator_factory_t>(hold);
+}
+
+} // namespace quorvel

@@ -1,0 +1,18 @@
+// Ray steps shared by the integrator kernels.
+#include "core/integrators/kernel_helpers.h"
+
+#include "core/scene/scene_interfaces.h"
+#include "core/values/transform.h"
+
+namespace quorvel {
+
+ray_t medium_space_ray(const ray_t& world, const i_instance_t* instance)
+{
+    const affine_matrix_t* to_world = instance ? instance->transform() : nullptr;
+    if (!to_world)
+        return world;
+    const transform_data_t data = make_transform_data(identity_affine_matrix, *to_world);
+    return ray_to_object(world, data.inverse_matrix);
+}
+
+} // namespace quorvel

@@ -1,0 +1,61 @@
+// Small lane tests and ray steps that every integrator kernel shares.
+#pragma once
+
+#include <cmath>
+
+#include "core/framework/ray.h"
+#include "core/framework/spectral_value.h"
+#include "core/integrators/lpe_symbol.h"
+#include "core/scattering/bsdf.h"
+
+namespace quorvel {
+
+struct i_instance_t;
+
+// The offset factor of every secondary ray: 2^-16 of the point's epsilon scale.
+constexpr float ray_offset = 1.52587890625e-05f;
+
+// True when no lane carries light; a NaN lane counts as zero.
+inline bool all_lanes_zero(const spectral_value_t& value)
+{
+    for (int i = 0; i < spectral_value_t::size; ++i)
+        if (value[i] > 0.0f || value[i] < 0.0f)
+            return false;
+    return true;
+}
+
+inline float largest_lane(const spectral_value_t& value)
+{
+    float largest = value[0];
+    for (int i = 1; i < spectral_value_t::size; ++i)
+        largest = std::fmax(largest, value[i]);
+    return largest;
+}
+
+// `x` held to [low, high]; NaN gives `low`.
+inline float held_to(float x, float low, float high)
+{
+    return x >= low ? (x <= high ? x : high) : low;
+}
+
+// The light-path event of a sampled lobe: reflection, transmission, or a volume event for neither.
+inline lpe_symbol_t lpe_event_of(std::uint32_t flags)
+{
+    const lpe_symbols_t& s = lpe_symbols();
+    return flags & lobe_flags::reflection ? s.reflect : flags & lobe_flags::transmission ? s.transmit : s.volume;
+}
+
+inline lpe_symbol_t lpe_scattering_of(std::uint32_t flags)
+{
+    const lpe_symbols_t& s = lpe_symbols();
+    return flags & lobe_flags::singular ? s.singular
+           : flags & lobe_flags::straight ? s.straight
+           : flags & lobe_flags::glossy   ? s.glossy
+                                          : s.diffuse;
+}
+
+// A world ray segment carried into the space of the instance whose medium it crosses (distances stay
+// world distances); unchanged without an instance.
+ray_t medium_space_ray(const ray_t& world, const i_instance_t* instance);
+
+} // namespace quorvel

@@ -1,0 +1,48 @@
+// The symbols integrators feed to the light-path automaton: one vertex is its event, its scattering type,
+// its custom labels and the stop symbol.
+#pragma once
+
+#include <cstdint>
+
+#include "core/scattering/label.h"
+
+namespace quorvel {
+
+using lpe_symbol_t = label_t;
+
+struct lpe_symbols_t {
+    // events
+    lpe_symbol_t camera, light, background, reflect, transmit, volume, object;
+    // scattering types
+    lpe_symbol_t diffuse, glossy, singular, straight;
+    lpe_symbol_t stop;
+};
+
+// Interned once for the process; read without a lock afterwards.
+const lpe_symbols_t& lpe_symbols();
+
+// The standard symbols above and the null symbol, numbered 0..12 in that order, so that an automaton can
+// keep one direct row of targets for them: the kernels feed nothing else but custom labels.
+constexpr int lpe_standard_symbol_count = 13;
+
+// A collision-free table from a symbol's id to its standard number, found once for the interned texts.
+struct lpe_standard_table_t {
+    static constexpr int size = 256;
+    unsigned shift;
+    unsigned mask;
+    std::uintptr_t ids[size];
+    std::int8_t numbers[size];
+};
+const lpe_standard_table_t& lpe_standard_table();
+
+// The standard number of `symbol`, or -1 for a custom label.
+inline int lpe_standard_number(lpe_symbol_t symbol, const lpe_standard_table_t& table)
+{
+    const std::uintptr_t id = symbol.id();
+    const unsigned slot = static_cast<unsigned>(id >> table.shift) & table.mask;
+    return table.ids[slot] == id ? table.numbers[slot] : -1;
+}
+
+lpe_symbol_t lpe_standard_symbol(int number);
+
+} // namespace quorvel

@@ -1,0 +1,31 @@
+// Output sets of the path accumulator: one 64-byte aligned array of output values per set.
+#include "core/integrators/path_accumulator.h"
+
+#include "core/framework/allocation.h"
+
+namespace quorvel {
+
+path_accumulator_t::path_accumulator_t(const AccumAutomata& automaton, int set_count)
+    : automaton_(&automaton), output_count_(automaton.output_count()), sets_(static_cast<std::size_t>(set_count), nullptr)
+{
+    if (output_count_ == 0)
+        return;
+    try {
+        for (spectral_value_t*& set : sets_)
+            set = static_cast<spectral_value_t*>(
+                aligned_allocate(sizeof(spectral_value_t) * static_cast<std::size_t>(output_count_)));
+    } catch (...) {
+        for (spectral_value_t* set : sets_)
+            aligned_free(set);
+        throw;
+    }
+    stack_.reserve(8);
+}
+
+path_accumulator_t::~path_accumulator_t()
+{
+    for (spectral_value_t* set : sets_)
+        aligned_free(set);
+}
+
+} // namespace quorvel

@@ -1,0 +1,75 @@
+// The per-instance walker of the light-path automaton: the current state, a stack of saved states, the
+// discard flag and the output sets into which matched path contributions are added.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/integrators/accum_automata.h"
+
+namespace quorvel {
+
+class path_accumulator_t {
+public:
+    // `automaton` must be compiled and outlive the accumulator; `set_count` is 1 or 2.
+    path_accumulator_t(const AccumAutomata& automaton, int set_count);
+    path_accumulator_t(const path_accumulator_t&) = delete;
+    path_accumulator_t& operator=(const path_accumulator_t&) = delete;
+    ~path_accumulator_t();
+
+    void clear_set(int k)
+    {
+        for (std::int32_t i = 0; i < output_count_; ++i)
+            sets_[k][i] = spectral_value_t();
+    }
+    void push_state()
+    {
+        stack_.push_back(state_);
+        discard_ = 0;
+    }
+    void pop_state()
+    {
+        state_ = stack_.back();
+        stack_.pop_back();
+    }
+
+    // Advances by one vertex: its event, its scattering type, its custom labels (ended by the null
+    // symbol; may be null) and the stop symbol.
+    void move(lpe_symbol_t event, lpe_symbol_t scattering, const lpe_symbol_t* custom, lpe_symbol_t stop)
+    {
+        // a local state: stores to the member could alias the automaton's tables and force reloads
+        std::int32_t state = state_;
+        const AccumAutomata& automaton = *automaton_;
+        if (state >= 0 && (state = automaton.get_transition(state, event)) >= 0 &&
+            (state = automaton.get_transition(state, scattering)) >= 0) {
+            if (custom)
+                for (; !custom->is_null() && state >= 0; ++custom)
+                    state = automaton.get_transition(state, *custom);
+            if (state >= 0)
+                state = automaton.get_transition(state, stop);
+        }
+        state_ = state;
+    }
+
+    void accumulate(const spectral_value_t& value, int k)
+    {
+        if (state_ >= 0)
+            automaton_->accum(state_, value, sets_[k], discard_);
+    }
+
+    std::int32_t output_count() const { return output_count_; }
+    // null when the output count is 0
+    spectral_value_t* set(int k) const { return sets_[k]; }
+    std::int32_t state() const { return state_; }
+    std::uint8_t discard() const { return discard_; }
+
+private:
+    const AccumAutomata* automaton_;
+    std::int32_t output_count_;
+    std::vector<spectral_value_t*> sets_;
+    std::vector<std::int32_t> stack_;
+    std::int32_t state_ = 0;
+    std::uint8_t discard_ = 0;
+};
+
+} // namespace quorvel

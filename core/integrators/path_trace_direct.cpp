@@ -1,0 +1,229 @@
+// The path tracer's next-event estimation: light samples at a vertex, shadow rays that pass through
+// straight surfaces and media, and lobe-by-lobe weights against the path's own emitter hits.
+#include <algorithm>
+#include <cmath>
+
+#include "core/framework/memory_pool.h"
+#include "core/integrators/kernel_helpers.h"
+#include "core/integrators/medium_stack.h"
+#include "core/integrators/path_trace_factory.h"
+#include "core/lights/emission_sampler.h"
+#include "core/media/medium.h"
+#include "core/samplers/sampler.h"
+#include "core/scattering/bsdf.h"
+#include "core/scattering/material.h"
+#include "core/scene/scene_interfaces.h"
+
+namespace quorvel {
+
+namespace {
+
+// The straight transmission lobes of a surface a shadow ray passes.
+constexpr std::uint32_t pass_through_mask = lobe_flags::transmission | lobe_flags::straight;
+constexpr std::uint32_t volume_lobe = 4;
+
+// The medium level pushed for one shadow ray, popped whatever way the ray ends.
+class shadow_level_t {
+public:
+    explicit shadow_level_t(medium_stack_t& stack) : stack_(stack) { medium_stack_push(stack_); }
+    ~shadow_level_t() { medium_stack_pop(stack_); }
+    shadow_level_t(const shadow_level_t&) = delete;
+    shadow_level_t& operator=(const shadow_level_t&) = delete;
+
+private:
+    medium_stack_t& stack_;
+};
+
+// Transmittance and density of the current medium over a world segment; (1, 1) without a medium.
+bool medium_transmittance(const ray_t& segment, spectral_value_t& transmittance, float& density,
+                          const render_context_t& context)
+{
+    i_medium_t* medium = current_medium(context.medium_stack);
+    if (!medium) {
+        transmittance = spectral_value_t(1.0f);
+        density = 1.0f;
+        return true;
+    }
+    float scatter_end = 0.0f, scatter_end_reverse = 0.0f;
+    density = 1.0f;
+    transmittance = medium->evaluate_segment(medium_space_ray(segment, current_medium_instance(context.medium_stack)),
+                                             scatter_end, scatter_end_reverse, density, context);
+    return density > 0.0f && !all_lanes_zero(transmittance);
+}
+
+} // namespace
+
+bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t& from, const vector4_t& direction,
+                                                            float t_far, const path_state_t& path,
+                                                            spectral_value_t& transmittance, float& density,
+                                                            render_context_t& context)
+{
+    i_scene_t* scene = context.scene;
+    ray_t ray = spawn_ray(from, direction, ray_offset, t_far);
+    ++context.ray_count;
+    shadow_crossings_ = 0;
+    if (!scene->occluded(ray))
+        return medium_transmittance(ray, transmittance, density, context);
+
+    // transparent shadows: walk through straight surfaces, never further than the path may still go
+    transmittance = spectral_value_t(1.0f);
+    density = 1.0f;
+    std::int32_t crossings = path.b;
+    if (crossings >= settings_.max_path_length)
+        return false;
+    while (true) {
+        ++context.ray_count;
+        surface_hit_t hit;
+        reset_hit(hit);
+        scene->intersect(ray, hit, context);
+        const bool hit_something = hit.shading && hit.t <= ray.t_far;
+        ray_t segment = ray;
+        segment.t_far = hit_something ? hit.t : ray.t_far;
+        spectral_value_t segment_transmittance;
+        float segment_density = 0.0f;
+        if (!medium_transmittance(segment, segment_transmittance, segment_density, context))
+            return false;
+        transmittance *= segment_transmittance;
+        if (largest_lane(transmittance) < 1e-6f)
+            return false;
+        density *= segment_density;
+        if (!hit_something || (hit.shading->flags & shading_record_t::environment_flag))
+            return true;
+        if (++crossings >= settings_.max_path_length)
+            return false;
+        const face_group_t* group = face_group_of(hit);
+        const bsdf_t* bsdf = group && group->material ? group->material->create_bsdf(ray, hit, context) : nullptr;
+        if (!bsdf)
+            return false;
+        lobe_record_t* lobes = nullptr;
+        lobe_record_t** tail = &lobes;
+        float total = 0.0f;
+        bsdf->eval_lobes(-direction, direction, pass_through_mask, 1.0f, total, tail, context);
+        if (!lobes || !(total > 0.0f))
+            return false;
+        spectral_value_t value;
+        float w = 0.0f;
+        for (const lobe_record_t* r = lobes; r; r = r->next) {
+            value += r->value;
+            w += r->weight / total;
+        }
+        if (!(w > 0.0f) || all_lanes_zero(value))
+            return false;
+        if (path.scatter_count >= 2)
+            w *= held_to(largest_lane(value / w * context.lane_weight), 1e-5f, 1.0f);
+        transmittance *= value;
+        density *= w;
+        ++shadow_crossings_;
+        if (group->medium && hit.instance)
+            medium_stack_toggle(context.medium_stack, hit.instance_id, hit.instance, group->medium);
+        ray.t_near = hit.t + ray_offset * hit.epsilon_scale;
+        if (!(ray.t_near < ray.t_far))
+            return true;
+    }
+}
+
+void path_trace_integrator_instance_t::direct_lighting(path_state_t& path, const camera_sample_t& sample,
+                                                       render_context_t& context)
+{
+    const lpe_symbols_t& sym = lpe_symbols();
+    path_accumulator_t& acc = accumulator();
+    const emission_sampler_t* lights = factory().emission_sampler();
+    ++path.direct_count;
+    std::int32_t n = settings_.light_samples;
+    if (path.direct_count != 1 && n > 0)
+        n = 1;
+    if (n == 0 || !lights || lights->elements().empty())
+        return;
+    const float inv_n = 1.0f / static_cast<float>(n);
+    const std::vector<const light_pick_t*>* table_picks = light_picks_of(sample);
+    const vector4_t wo = -path.ray_direction;
+
+    for (std::int32_t i = 0; i < n; ++i) {
+        // the pass table's pick where the sample has a record in it; otherwise one made here
+        const light_pick_t* pick = nullptr;
+        light_pick_t fresh{};
+        if (table_picks) {
+            pick = i < static_cast<std::int32_t>(table_picks->size()) ? (*table_picks)[static_cast<std::size_t>(i)] : nullptr;
+        } else {
+            const sml::float2 uv = sample.arrays_2d[static_cast<std::size_t>(arrays_.light_pick_2d)][i];
+            const float u3 = sample.arrays_1d[static_cast<std::size_t>(arrays_.light_pick_1d)][i];
+            const emission_sampler_t::pick_t choice = lights->pick(uv[0]);
+            const i_emission_t* emitter = choice.probability > 0.0f ? lights->emitter_of(choice.position) : nullptr;
+            if (emitter) {
+                const float point[2] = {choice.remapped, uv[1]};
+                const std::int32_t element = lights->elements()[static_cast<std::size_t>(choice.position)].element;
+                const light_sample_t* prepared = emitter->prepare_light_sample(point, u3, element, context);
+                if (prepared) {
+                    fresh = light_pick_t{prepared, emitter, choice.position, choice.probability};
+                    pick = &fresh;
+                }
+            }
+        }
+        if (!pick || !(pick->density > 0.0f))
+            continue;
+
+        surface_hit_t light_point;
+        reset_hit(light_point);
+        light_ray_t light_ray{};
+        std::uint32_t light_flags = 0;
+        label_t light_label;
+        float emission_density = 0.0f, distance = 0.0f;
+        spectral_value_t radiance;
+        pick->emitter->sample_toward(radiance, path.vertex, light_point, light_ray, light_flags, light_label,
+                                     emission_density, distance, pick->sample, context);
+        const emission_sampler_t::element_t& element = lights->elements()[static_cast<std::size_t>(pick->index)];
+        light_point.instance_id = element.instance;
+        light_point.primitive_id = element.element;
+        const float direction_density = light_ray.density * pick->density;
+        radiance *= 1.0f / pick->density;
+        if (all_lanes_zero(radiance) || !(direction_density > 0.0f) || !std::isfinite(direction_density))
+            continue;
+
+        shadow_level_t level(context.medium_stack);
+        lobe_record_t* lobes = nullptr;
+        lobe_record_t** tail = &lobes;
+        float total = 0.0f;
+        path.bsdf->eval_lobes(wo, light_ray.direction, 31, 1.0f, total, tail, context);
+        if (!lobes)
+            continue;
+        if (!path.bsdf->matches(volume_lobe) && dot3(wo, path.vertex.Ng) * dot3(light_ray.direction, path.vertex.Ng) < 0.0f) {
+            const face_group_t* group = face_group_of(path.vertex);
+            if (group && group->medium && path.vertex.instance)
+                medium_stack_toggle(context.medium_stack, path.vertex.instance_id, path.vertex.instance, group->medium);
+        }
+        spectral_value_t transmittance;
+        float shadow_density = 0.0f;
+        const float t_far = distance - ray_offset * light_point.epsilon_scale;
+        if (!shadow_transmittance(path.vertex, light_ray.direction, t_far, path, transmittance, shadow_density, context) ||
+            !(shadow_density > 0.0f) || all_lanes_zero(transmittance))
+            continue;
+
+        const float light_density = static_cast<float>(n) * direction_density;
+        lpe_symbol_t light_labels[2] = {light_label, lpe_symbol_t()};
+        for (const lobe_record_t* r = lobes; r; r = r->next) {
+            float w = 1.0f;
+            if (settings_.use_mis) {
+                float lobe_density = r->pdf;
+                if (path.scatter_count >= 2 && r->pdf > 0.0f)
+                    lobe_density *= held_to(largest_lane(r->value / r->pdf * context.lane_weight), 1e-5f, 1.0f);
+                lobe_density *= shadow_density;
+                const float pb = total > 0.0f ? r->weight / total * lobe_density : 0.0f;
+                w = light_density * light_density / (pb * pb + light_density * light_density);
+            }
+            spectral_value_t contribution = transmittance * path.throughput * radiance * r->value * (w * inv_n);
+            if (all_lanes_zero(contribution))
+                continue;
+            lpe_symbol_t lobe_labels[2] = {r->label, lpe_symbol_t()};
+            acc.push_state();
+            acc.move(lpe_event_of(r->flags), lpe_scattering_of(r->flags), lobe_labels, sym.stop);
+            for (std::int32_t c = 0; c < shadow_crossings_; ++c)
+                acc.move(sym.transmit, sym.straight, nullptr, sym.stop);
+            acc.move(sym.light, light_flags & lobe_flags::glossy ? sym.glossy : sym.diffuse, light_labels, sym.stop);
+            clamp(contribution, secondary_threshold_ * path.min_density);
+            acc.accumulate(contribution, 0);
+            acc.pop_state();
+        }
+    }
+}
+
+} // namespace quorvel

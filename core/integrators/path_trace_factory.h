@@ -1,0 +1,93 @@
+// The path tracer's render-time factory and its per-thread instance, whose kernel walks camera paths with
+// Russian roulette, media, emitter hits weighed against next-event estimation, and clamps.
+#pragma once
+
+#include <cstdint>
+
+#include "core/integrators/integrator_factory.h"
+#include "core/integrators/path_trace_settings.h"
+#include "core/scene/hit.h"
+
+namespace quorvel {
+
+class bsdf_t;
+struct camera_sample_t;
+struct face_group_t;
+
+// The sample arrays of the path tracer, as request indices; -1 until requested.
+struct path_trace_arrays_t {
+    std::int32_t light_pick_2d = -1;
+    std::int32_t light_pick_1d = -1;
+    std::int32_t direction_2d = -1; // vertex b >= 1 at element b - 1
+    std::int32_t lobe_1d = -1;      // vertex b >= 1 at element b - 1
+    std::int32_t roulette_1d = -1;  // vertex b at element b
+    std::int32_t medium_1d = -1;    // segment b at element b
+};
+
+class path_trace_integrator_factory_t final : public integrator_factory_base_t {
+public:
+    path_trace_integrator_factory_t(iface::i_unknown_t* controller, const path_trace_settings_t& settings);
+
+    void request_sample_arrays() override;
+    // Throws std::logic_error before `prepare`.
+    i_integrator_instance_t* create_instance() override;
+
+    const path_trace_settings_t& settings() const { return settings_; }
+    const path_trace_arrays_t& arrays() const { return arrays_; }
+
+private:
+    std::int32_t light_sample_count() const override { return settings_.light_samples; }
+
+    path_trace_settings_t settings_;
+    path_trace_arrays_t arrays_;
+};
+
+// What the kernel knows of the path at its current vertex; direct lighting reads it.
+struct path_state_t {
+    spectral_value_t throughput;
+    surface_hit_t vertex;
+    const bsdf_t* bsdf = nullptr;
+    vector4_t ray_direction;
+    float min_density = 3.4028235e+38f;
+    std::int32_t b = 0;
+    std::int32_t scatter_count = 0;
+    std::int32_t direct_count = 0;
+};
+
+class path_trace_integrator_instance_t final : public integrator_instance_base_t {
+public:
+    explicit path_trace_integrator_instance_t(const path_trace_integrator_factory_t& factory);
+
+    void trace_sample(film_sample_list_t& samples, render_context_t& context) override;
+
+    float specular_threshold() const { return specular_threshold_; }
+    float secondary_threshold() const { return secondary_threshold_; }
+
+private:
+    // Places the camera inside every medium whose boundary a probe from above crosses an odd number of times.
+    void probe_camera_medium(const surface_hit_t& camera_vertex, render_context_t& context);
+    // Emitter, background-image and environment light where the path hits a surface; false when the path ends.
+    bool surface_events(const surface_hit_t& hit, bool camera_ray, bool specular_only, std::uint32_t previous_flags,
+                        float mis_density, const surface_hit_t& previous, const camera_sample_t& sample,
+                        path_state_t& path, render_context_t& context);
+    // Next-event estimation at the path's current vertex.
+    void direct_lighting(path_state_t& path, const camera_sample_t& sample, render_context_t& context);
+    // The shadow ray's transmittance T and density p through media and straight pass-through surfaces;
+    // false when the light is blocked.
+    bool shadow_transmittance(const surface_hit_t& from, const vector4_t& direction, float t_far,
+                              const path_state_t& path, spectral_value_t& transmittance, float& density,
+                              render_context_t& context);
+    void clamp(spectral_value_t& value, float threshold) const;
+
+    path_trace_settings_t settings_;
+    path_trace_arrays_t arrays_;
+    float specular_threshold_;
+    float secondary_threshold_;
+    // one null symbol per straight surface the current shadow ray crossed
+    std::int32_t shadow_crossings_ = 0;
+};
+
+// The face group a hit's material table gives it; null when it has none.
+const face_group_t* face_group_of(const surface_hit_t& hit);
+
+} // namespace quorvel

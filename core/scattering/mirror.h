@@ -1,0 +1,39 @@
+// MirrorScattering: an ideal mirror about the shading normal, tinted by a reflectance and nothing else.
+#pragma once
+
+#include "core/scattering/fresnel.h"
+#include "core/scattering/scattering_node.h"
+#include "core/scattering/single_bsdf.h"
+#include "core/scattering/specular_reflection.h"
+
+namespace quorvel {
+
+// The mirror lobe without a Fresnel term.
+using simple_specular_reflection_t = specular_reflection<fresnel_none_t>;
+
+class mirror_imp_t final : public scattering_node_t<mirror_imp_t> {
+public:
+    enum plug_index_t : std::int32_t { reflectance_plug, label_plug };
+
+    using scattering_node_t::scattering_node_t;
+    static const node_class_data_t& class_data();
+
+    void cache_source(std::int32_t index);
+    bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const override;
+
+private:
+    const i_surface_spectrum_t* reflectance_ = nullptr;
+};
+
+class mirror_t final : public node_object_t<mirror_imp_t> {
+public:
+    using mirror_imp_t = quorvel::mirror_imp_t;
+    using node_object_t<mirror_imp_t>::node_object_t;
+
+    static bool create(const iface::iptr<iface::i_unknown_t>& outer, const iface::guid_t& iid, void* out)
+    {
+        return create_node<mirror_t>(outer, iid, out);
+    }
+};
+
+} // namespace quorvel
