@@ -83,7 +83,8 @@ public:
 };
 
 // Whether the scene can place a surface instance: a box that is not empty and finite, finite matrices, an
-// Embree scene of its geometry and an instance interface. Anything else is left out without a message.
+// Embree scene of its geometry and an instance interface. Anything else is left out without a message, and
+// so is a transform that the Embree adapter refuses (one that no ray could be traced against).
 bool placeable(i_surface_instance_t& instance);
 
 } // namespace quorvel

@@ -644,17 +644,23 @@ void register_unlisted(iface::i_object_factory_t& factory)
                            &iface::deserialize_object<Outer>, iface::init_function());
 }
 
-// The first object of the stream, read with every registered class and the test classes; the whole stream
-// must be read.
-inline iptr<api::i_node1_t> read_stream(const std::string& bytes)
+// Every registered class and the test classes.
+inline iptr<iface::i_object_factory_t> make_stream_registry()
 {
     auto factory = iface::make_basic_factory();
     register_node_classes(*factory, node_classes());
     register_unlisted<test_quad_t>(*factory);
     register_unlisted<test_material_t>(*factory);
     register_unlisted<test_transform_t>(*factory);
+    return factory;
+}
+
+// The first object of the stream, read with every registered class and the test classes; the whole stream
+// must be read.
+inline iptr<api::i_node1_t> read_stream(const std::string& bytes)
+{
     auto stream = test_bytes::stream_of(bytes);
-    auto reader = iface::make_reader(stream, factory, stream_version);
+    auto reader = iface::make_reader(stream, make_stream_registry(), stream_version);
     iptr<iface::i_serializable_t> object;
     EXPECT_TRUE(reader->read_object(object));
     EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(bytes.size()));
