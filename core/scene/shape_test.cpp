@@ -466,25 +466,20 @@ const char* const float_clsid = "{AD1BA4D0-B1DF-4162-8E41-A126145E598C}";
 // Every plug of a shape accepts a Float.
 stored_plug_t float_plug(const char* name) { return {name, {iids::i_float_t}}; }
 
-// A never-updated shape as the stream's first object.
-std::string fresh_stream(const shape_case_t& c)
+std::vector<stored_plug_t> float_plugs(const shape_case_t& c)
 {
     std::vector<stored_plug_t> plugs;
     for (const char* name : c.plugs)
         plugs.push_back(float_plug(name));
-    return new_node_stream(c.clsid, plugs);
+    return plugs;
 }
 
 TEST_F(ShapeFramework, StoredBodyIsTheNodeBodyAlone)
 {
     for (const shape_case_t& c : shape_cases()) {
         SCOPED_TRACE(c.class_name);
-        EXPECT_EQ(test_bytes::to_hex(write_stream(make_node(c.clsid))), test_bytes::to_hex(fresh_stream(c)));
-
-        auto read = read_stream(fresh_stream(c));
+        auto read = read_back_new_node(c.clsid, float_plugs(c));
         ASSERT_TRUE(read);
-        EXPECT_EQ(iface::query<iface::i_serializable_t>(read)->clsid(), c.clsid);
-        EXPECT_EQ(read->plugs().size(), c.plugs.size());
         EXPECT_EQ(geometry_of(read)->embree_scene(), nullptr);
         // the first update gives it its defaults
         read->update(nullptr, false);

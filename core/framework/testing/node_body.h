@@ -134,6 +134,33 @@ inline std::string new_node_stream(const iface::guid_t& clsid, const std::vector
     return bytes + le32(0) + le32(1) + fields;
 }
 
+// A new node of the class, made through the class table, is written as `new_node_stream(clsid, plugs)`,
+// and those bytes read back into a node of the class with the same plugs, each named as stored and
+// changed; the node read, or null after a failure.
+inline iface::iptr<api::i_node1_t> read_back_new_node(const iface::guid_t& clsid, const std::vector<stored_plug_t>& plugs)
+{
+    const std::string expected = new_node_stream(clsid, plugs);
+    EXPECT_EQ(test_bytes::to_hex(write_stream(make_node(clsid))), test_bytes::to_hex(expected));
+    auto read = read_stream(expected);
+    if (!read) {
+        ADD_FAILURE() << "nothing was read";
+        return nullptr;
+    }
+    EXPECT_EQ(iface::query<iface::i_serializable_t>(read)->clsid(), clsid);
+    EXPECT_EQ(read->plugs().size(), plugs.size());
+    for (std::size_t i = 0; i < plugs.size(); ++i) {
+        const std::int32_t index = plugs[i].index < 0 ? static_cast<std::int32_t>(i) : plugs[i].index;
+        const auto found = read->plugs().find(index);
+        if (found == read->plugs().end()) {
+            ADD_FAILURE() << "no plug " << index << " was read";
+            continue;
+        }
+        EXPECT_EQ(found->second->name(), plugs[i].name);
+        EXPECT_TRUE(found->second->is_changed()) << plugs[i].name;
+    }
+    return read;
+}
+
 // --- aggregation ---
 
 // A create function reduced to what aggregation needs: (outer object or null, interface id, out).
