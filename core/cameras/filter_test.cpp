@@ -90,15 +90,9 @@ TEST(FilterNodes, ClassInformationMetadataAndPlugs)
         const iface::any_map& metadata = *node->metadata();
         EXPECT_EQ(iface::any_map_get<std::string>(metadata, "desc"), c.desc);
         EXPECT_EQ(iface::any_map_get<const std::vector<std::string>&>(metadata, "refs").size(), 1u);
-        ASSERT_EQ(node->plugs().size(), c.plugs.size());
-        for (std::size_t i = 0; i < c.plugs.size(); ++i) {
-            const auto& plug = node->plugs().at(static_cast<std::int32_t>(i));
-            EXPECT_EQ(plug->name(), c.plugs[i].name);
-            EXPECT_EQ(plug->accepted_interfaces(), iface::guid_set{id(c.plugs[i].accepted)});
-            EXPECT_FALSE(plug->is_multiple());
-            EXPECT_TRUE(plug->is_changed());
-            EXPECT_TRUE(plug->connections().empty());
-        }
+        ASSERT_TRUE(declares_plugs(node, stored_plugs(c.plugs)));
+        for (const auto& entry : node->plugs())
+            EXPECT_TRUE(entry.second->connections().empty());
         // "size" is described in every class (the deprecated one shows MitchellFilter's entries)
         const iface::any_map& size_info = node->plug_info("size");
         EXPECT_EQ(iface::any_map_get<std::string>(size_info, "ui-name"), "Size");

@@ -77,6 +77,17 @@ const std::vector<shape_case_t>& shape_cases()
 
 using ShapeFramework = ShapeTest;
 
+// Every plug of a shape accepts a Float.
+stored_plug_t float_plug(const char* name) { return {name, {iids::i_float_t}}; }
+
+std::vector<stored_plug_t> float_plugs(const shape_case_t& c)
+{
+    std::vector<stored_plug_t> plugs;
+    for (const char* name : c.plugs)
+        plugs.push_back(float_plug(name));
+    return plugs;
+}
+
 // --- class data ---
 
 TEST_F(ShapeFramework, ClassInformationAndMetadata)
@@ -112,12 +123,8 @@ TEST_F(ShapeFramework, ClassInformationAndMetadata)
         }
         const auto& plug_info = any_map_get<const any_map&>(metadata, "plug_info");
         EXPECT_EQ(plug_info.size(), c.plugs.size());
-        ASSERT_EQ(node->plugs().size(), c.plugs.size());
+        ASSERT_TRUE(declares_plugs(node, float_plugs(c)));
         for (std::size_t i = 0; i < c.plugs.size(); ++i) {
-            const auto& plug = node->plugs().at(static_cast<std::int32_t>(i));
-            EXPECT_EQ(plug->name(), c.plugs[i]);
-            EXPECT_EQ(plug->accepted_interfaces(), guid_set{iids::i_float_t});
-            EXPECT_FALSE(plug->is_multiple());
             EXPECT_FALSE(any_map_get<std::string>(node->plug_info(c.plugs[i]), "ui-name").empty());
             EXPECT_FALSE(any_map_get<std::string>(node->plug_info(c.plugs[i]), "desc").empty());
         }
@@ -463,16 +470,6 @@ TEST_F(ShapeFramework, RotatedBoxCoversItsTurnedCorners)
 const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
 const char* const float_clsid = "{AD1BA4D0-B1DF-4162-8E41-A126145E598C}";
 
-// Every plug of a shape accepts a Float.
-stored_plug_t float_plug(const char* name) { return {name, {iids::i_float_t}}; }
-
-std::vector<stored_plug_t> float_plugs(const shape_case_t& c)
-{
-    std::vector<stored_plug_t> plugs;
-    for (const char* name : c.plugs)
-        plugs.push_back(float_plug(name));
-    return plugs;
-}
 
 TEST_F(ShapeFramework, StoredBodyIsTheNodeBodyAlone)
 {
@@ -500,10 +497,12 @@ TEST_F(ShapeFramework, UpdatedPlaneStoresItsValuesInItsFloatNodes)
         hex("02 00 00 00  00 00 00 00") + hex("{393F5FFD-5250-4930-B5AE-D6803F76EE4E}") + hex("02 00 01 00") +
         hex("02 00 00 00") +
         // plug 0, object 1, connected to the Float of 2.0 (object 2), no longer changed
-        hex("00 00 00 00  02 00 00 00  01 00 00 00") + hex(plug_clsid) + plug_head(0, float_plug("width")) + hex("01 00 00 00") +
+        hex("00 00 00 00  02 00 00 00  01 00 00 00") + hex(plug_clsid) + plug_head(0, float_plug("width")) +
+        hex("01 00 00 00") +
         float_object(2, 1, "00 00 00 40") + hex("00 00 00 00  00 00 00 00") +
         // plug 1, object 3, connected to the Float of 0.5 (object 4)
-        hex("01 00 00 00  02 00 00 00  03 00 00 00") + hex(plug_clsid) + plug_head(1, float_plug("height")) + hex("01 00 00 00") +
+        hex("01 00 00 00  02 00 00 00  03 00 00 00") + hex(plug_clsid) + plug_head(1, float_plug("height")) +
+        hex("01 00 00 00") +
         float_object(4, 3, "00 00 00 3F") + hex("00 00 00 00  00 00 00 00") +
         // plug table, no dependents, clean
         hex("02 00 00 00  00 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00  03 00 00 00") +

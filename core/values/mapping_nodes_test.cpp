@@ -101,14 +101,9 @@ TEST(MappingNodes, ClassInformationMetadataAndPlugs)
             EXPECT_EQ(node->metadata()->count("refs"), 0u);
         else
             EXPECT_EQ(iface::any_map_get<const std::vector<std::string>&>(*node->metadata(), "refs"), c.refs);
-        ASSERT_EQ(node->plugs().size(), c.plugs.size());
+        ASSERT_TRUE(declares_plugs(node, stored_plugs(c.plugs)));
         for (std::size_t i = 0; i < c.plugs.size(); ++i) {
-            const auto& plug = node->plugs().at(static_cast<std::int32_t>(i));
-            EXPECT_EQ(plug->name(), c.plugs[i].name);
-            EXPECT_EQ(plug->accepted_interfaces(), iface::guid_set{id(c.plugs[i].accepted)});
-            EXPECT_FALSE(plug->is_multiple());
-            EXPECT_TRUE(plug->is_changed());
-            EXPECT_TRUE(plug->connections().empty());
+            EXPECT_TRUE(node->plugs().at(static_cast<std::int32_t>(i))->connections().empty());
             const iface::any_map& plug_info = node->plug_info(c.plugs[i].name);
             EXPECT_EQ(plug_info.size(), 2u);
             EXPECT_EQ(iface::any_map_get<std::string>(plug_info, "ui-name"), c.plugs[i].ui_name);

@@ -31,7 +31,10 @@ inline std::string le32(std::uint32_t v)
     return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff), static_cast<char>(v >> 16 & 0xff),
                        static_cast<char>(v >> 24 & 0xff)};
 }
-inline std::string guid_bytes(const iface::guid_t& id) { return std::string(reinterpret_cast<const char*>(id.data), 16); }
+inline std::string guid_bytes(const iface::guid_t& id)
+{
+    return std::string(reinterpret_cast<const char*>(id.data), 16);
+}
 inline std::string text_bytes(const std::string& text) { return le32(static_cast<std::uint32_t>(text.size())) + text; }
 // Object tags: a new object with its index and class id, a reference back to an object already read.
 inline std::string new_object(std::uint32_t index, const iface::guid_t& clsid)
@@ -134,10 +137,39 @@ inline std::string new_node_stream(const iface::guid_t& clsid, const std::vector
     return bytes + le32(0) + le32(1) + fields;
 }
 
+// The node has exactly these plugs, each under its index with its name, accepted ids and single or
+// multiple flag, and marked changed.
+inline ::testing::AssertionResult declares_plugs(const iface::iptr<api::i_node1_t>& node,
+                                                 const std::vector<stored_plug_t>& plugs)
+{
+    if (node->plugs().size() != plugs.size())
+        return ::testing::AssertionFailure() << node->plugs().size() << " plugs, not " << plugs.size();
+    for (std::size_t i = 0; i < plugs.size(); ++i) {
+        const stored_plug_t& expected = plugs[i];
+        const std::int32_t index = expected.index < 0 ? static_cast<std::int32_t>(i) : expected.index;
+        const auto found = node->plugs().find(index);
+        if (found == node->plugs().end())
+            return ::testing::AssertionFailure() << "no plug " << index;
+        const api::i_plug1_t& plug = *found->second;
+        if (plug.name() != expected.name)
+            return ::testing::AssertionFailure() << "plug " << index << " is \"" << plug.name() << "\", not \""
+                                                 << expected.name << "\"";
+        if (plug.accepted_interfaces() != iface::guid_set(expected.accepted.begin(), expected.accepted.end()))
+            return ::testing::AssertionFailure() << "plug \"" << expected.name << "\" accepts other ids";
+        if (plug.is_multiple() != expected.multiple)
+            return ::testing::AssertionFailure() << "plug \"" << expected.name << "\" is "
+                                                 << (plug.is_multiple() ? "multiple" : "single");
+        if (!plug.is_changed())
+            return ::testing::AssertionFailure() << "plug \"" << expected.name << "\" is not marked changed";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A new node of the class, made through the class table, is written as `new_node_stream(clsid, plugs)`,
 // and those bytes read back into a node of the class with the same plugs, each named as stored and
 // changed; the node read, or null after a failure.
-inline iface::iptr<api::i_node1_t> read_back_new_node(const iface::guid_t& clsid, const std::vector<stored_plug_t>& plugs)
+inline iface::iptr<api::i_node1_t> read_back_new_node(const iface::guid_t& clsid,
+                                                      const std::vector<stored_plug_t>& plugs)
 {
     const std::string expected = new_node_stream(clsid, plugs);
     EXPECT_EQ(test_bytes::to_hex(write_stream(make_node(clsid))), test_bytes::to_hex(expected));
@@ -194,7 +226,8 @@ inline ::testing::AssertionResult aggregates_only_through_unknown(const node_cre
         return ::testing::AssertionFailure() << "the inner object's i_unknown_t is the outer object's";
     iface::iptr<iface::i_unknown_t> view;
     if (!inner->query_interface(answered, view.slot()) || !view)
-        return ::testing::AssertionFailure() << "the inner object does not answer " << test_bytes::to_hex(guid_bytes(answered));
+        return ::testing::AssertionFailure() << "the inner object does not answer "
+                                             << test_bytes::to_hex(guid_bytes(answered));
     if (iface::identity(view) != outer_identity)
         return ::testing::AssertionFailure() << "an interface of the inner object does not reach the outer object";
     const std::int32_t count = outer_identity->add_ref();
