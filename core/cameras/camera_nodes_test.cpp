@@ -203,19 +203,9 @@ TEST(CameraNodes, CreationAndAggregation)
         auto made = make(c);
         EXPECT_EQ(iface::query<iface::i_serializable_t>(made)->clsid(), id(c.clsid));
 
-        const iptr<iface::i_unknown_t> outer = iface::identity(camera_testing::make_float(0.0f));
-        iptr<api::i_node1_t> refused;
-        EXPECT_FALSE(registered.create(outer, nullptr, api::iids::i_node1_t, refused.slot()));
-        EXPECT_FALSE(refused);
-        iptr<iface::i_unknown_t> inner;
-        ASSERT_TRUE(registered.create(outer, nullptr, iface::i_unknown_t::iid, inner.slot()));
-        iptr<api::i_camera_t> camera;
-        ASSERT_TRUE(inner->query_interface(api::iids::i_camera_t, camera.slot()));
-        EXPECT_EQ(iface::identity(camera), outer);
-
-        iptr<api::i_transform_t> unanswered;
-        EXPECT_FALSE(registered.create(nullptr, nullptr, api::iids::i_transform_t, unanswered.slot()));
-        EXPECT_FALSE(unanswered);
+        EXPECT_TRUE(testing::aggregates_only_through_unknown(testing::registered_create(id(c.clsid)),
+                                                             camera_testing::make_float(0.0f), api::iids::i_camera_t,
+                                                             api::iids::i_transform_t));
 
         // every view of a node reaches the same object
         auto views = iface::query<api::i_projection_camera_t>(made);
@@ -274,27 +264,10 @@ TEST(CameraNodes, FirstUpdateConnectsTheDefaults)
 
 // --- stored bodies ---
 
-const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-const char* const plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-
-// A never-updated camera as a stream's first object: object header; node body 1.0.2 with each of the first
-// `count` plugs in full in the plug map (body 1.0.2: owner a back-reference to object 0, index, type,
-// name, one accepted id, no sources, changed, single) and as back-references in the plug table; no
-// dependents; dirty.
+// A never-updated camera as a stream's first object, holding its first `count` plugs.
 std::string fresh_stream(const class_case_t& c, std::size_t count)
 {
-    using testing::le32;
-    std::string s = hex("02 00 00 00  00 00 00 00") + hex(c.clsid) + hex("02 00 01 00") + le32(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::string name = c.plugs[i].name;
-        s += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
-        s += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + hex(plug_type) + le32(name.size()) + name;
-        s += hex("01 00 00 00") + hex(c.plugs[i].accepted) + hex("00 00 00 00  01 00 00 00  00 00 00 00");
-    }
-    s += le32(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        s += le32(i) + hex("01 00 00 00") + le32(i + 1);
-    return s + hex("00 00 00 00  01 00 00 00");
+    return testing::new_node_stream(id(c.clsid), testing::stored_plugs(c.plugs, count));
 }
 
 TEST(CameraNodes, StoredBodyIsTheNodeBodyAlone)

@@ -46,8 +46,6 @@ inline ::testing::AssertionResult near_value(float actual, float expected, float
     return ::testing::AssertionFailure() << actual << " is not " << expected;
 }
 
-inline bool finite3(const vector4_t& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A float plug's value, by name.
 using plug_values_t = std::vector<std::pair<std::string, float>>;
 

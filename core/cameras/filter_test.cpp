@@ -90,15 +90,9 @@ TEST(FilterNodes, ClassInformationMetadataAndPlugs)
         const iface::any_map& metadata = *node->metadata();
         EXPECT_EQ(iface::any_map_get<std::string>(metadata, "desc"), c.desc);
         EXPECT_EQ(iface::any_map_get<const std::vector<std::string>&>(metadata, "refs").size(), 1u);
-        ASSERT_EQ(node->plugs().size(), c.plugs.size());
-        for (std::size_t i = 0; i < c.plugs.size(); ++i) {
-            const auto& plug = node->plugs().at(static_cast<std::int32_t>(i));
-            EXPECT_EQ(plug->name(), c.plugs[i].name);
-            EXPECT_EQ(plug->accepted_interfaces(), iface::guid_set{id(c.plugs[i].accepted)});
-            EXPECT_FALSE(plug->is_multiple());
-            EXPECT_TRUE(plug->is_changed());
-            EXPECT_TRUE(plug->connections().empty());
-        }
+        ASSERT_TRUE(declares_plugs(node, stored_plugs(c.plugs)));
+        for (const auto& entry : node->plugs())
+            EXPECT_TRUE(entry.second->connections().empty());
         // "size" is described in every class (the deprecated one shows MitchellFilter's entries)
         const iface::any_map& size_info = node->plug_info("size");
         EXPECT_EQ(iface::any_map_get<std::string>(size_info, "ui-name"), "Size");
@@ -147,14 +141,8 @@ TEST(FilterNodes, AnswerTheirInterfacesButNotTheMarkers)
 
         // inside an outer object only i_unknown_t may be asked for
         auto outer = make_node(api::clsids::Float2);
-        auto outer_unknown = iface::query<iface::i_unknown_t>(outer);
-        iptr<i_filter_t> refused;
-        EXPECT_FALSE(node_classes().at(id(c.clsid)).create(outer_unknown, nullptr, iids::i_filter_t, refused.slot()));
-        EXPECT_FALSE(refused);
-        iptr<iface::i_unknown_t> inner;
-        ASSERT_TRUE(node_classes().at(id(c.clsid)).create(outer_unknown, nullptr, iface::i_unknown_t::iid,
-                                                          inner.slot()));
-        EXPECT_EQ(iface::identity(iface::query<i_filter_t>(inner)).get(), outer_unknown.get());
+        EXPECT_TRUE(aggregates_only_through_unknown(registered_create(id(c.clsid)), outer, iids::i_filter_t,
+                                                    iids::i_float2_t));
     }
 }
 
@@ -268,37 +256,12 @@ TEST(FilterNodes, SourceThatGivesNoValueLeavesTheClassFallback)
 
 // --- stored bodies ---
 
-const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-const char* const plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-
-// A never-updated filter written as the stream's first object: the node body alone, each plug in full in
-// the plug map (owner: back-reference to object 0, no sources, changed, single) and by reference in the
-// plug table, no dependents, dirty.
-std::string fresh_body(const class_case& c)
-{
-    using test_bytes::hex;
-    std::string s = hex("02 00 00 00  00 00 00 00") + hex(c.clsid) + hex("02 00 01 00") + le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i) {
-        const std::string name = c.plugs[i].name;
-        s += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
-        s += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + hex(plug_type) + le32(name.size()) + name;
-        s += hex("01 00 00 00") + hex(c.plugs[i].accepted) + hex("00 00 00 00  01 00 00 00  00 00 00 00");
-    }
-    s += le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i)
-        s += le32(i) + hex("01 00 00 00") + le32(i + 1);
-    return s + hex("00 00 00 00  01 00 00 00");
-}
-
 TEST(FilterNodes, StoredBodyIsTheNodeBodyAlone)
 {
     for (const class_case& c : classes()) {
         SCOPED_TRACE(c.class_name);
-        EXPECT_EQ(test_bytes::to_hex(write_stream(make_node(id(c.clsid)))), test_bytes::to_hex(fresh_body(c)));
-        auto read = read_stream(fresh_body(c));
+        auto read = read_back_new_node(id(c.clsid), stored_plugs(c.plugs));
         ASSERT_TRUE(read);
-        EXPECT_EQ(iface::query<iface::i_serializable_t>(read)->clsid(), id(c.clsid));
-        EXPECT_EQ(read->plugs().size(), c.plugs.size());
         EXPECT_EQ(filter_of(read)->extent(), (sml::float2{{0, 0}})); // until its first update
         read->update(nullptr, false);
         EXPECT_GT(filter_of(read)->extent()[0], 0.0f);

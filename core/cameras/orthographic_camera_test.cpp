@@ -331,7 +331,7 @@ TEST(OrthographicCameraInstance, UnusableValuesKeepTheWindowFinite)
         instance_t camera(node);
         for (const sml::float2& raster : {sml::float2{{0, 0}}, sml::float2{{0.7f, 0.2f}}}) {
             const ray_t ray = camera.ray(raster[0], raster[1]);
-            EXPECT_TRUE(finite3(ray.origin));
+            EXPECT_TRUE(finite(ray.origin));
             EXPECT_TRUE(near3(ray.direction, {0, 0, -1}));
             const auto start = camera.start(context, raster, sml::float2{{0.5f, 0.5f}});
             EXPECT_TRUE(std::isfinite(start.density));

@@ -480,7 +480,7 @@ TEST(PinholeCameraInstance, UnusableValuesAreTakenAsTheNearestUsableOnes)
         for (const sml::float2& raster : {sml::float2{{0.5f, 0.5f}}, sml::float2{{0.1f, 0.8f}}}) {
             const ray_t ray = camera.ray(raster[0], raster[1], 0.9f, 0.3f);
             const ray_t expected = reference.ray(raster[0], raster[1], 0.9f, 0.3f);
-            ASSERT_TRUE(finite3(ray.origin) && finite3(ray.direction));
+            ASSERT_TRUE(finite(ray.origin) && finite(ray.direction));
             EXPECT_TRUE(near3(ray.origin, xyz(expected.origin)));
             EXPECT_TRUE(near3(ray.direction, xyz(expected.direction)));
 

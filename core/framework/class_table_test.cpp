@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/framework/embree_device.h"
 #include "core/framework/object_factory.h"
+#include "core/framework/testing/node_body.h"
 #include "object_model/basic_string.h"
 #include "object_model/basic_unknown_map.h"
 
@@ -225,6 +227,22 @@ TEST(NodeClassInfo, EveryAnnouncedClassAgreesWithItsRow)
         EXPECT_EQ(disagreement(*row, node_class.class_info()), "") << "row " << row->order;
         EXPECT_TRUE(node_class.create) << "row " << row->order;
         EXPECT_TRUE(node_class.deserialize) << "row " << row->order;
+    }
+}
+
+TEST(NodeClassInfo, EveryAnnouncedClassAggregatesOnlyThroughUnknown)
+{
+    constexpr guid_t answered_by_none = "{3F1C9A52-6D0B-4E77-A1C4-58B2E9D07F13}"_guid;
+    // geometry nodes make their Embree scenes when they are made
+    if (!embree::device())
+        embree::init_device();
+    for (const auto& entry : node_classes()) {
+        const std::string name = any_map_get<std::string>(entry.second.class_info(), "class_name");
+        SCOPED_TRACE(name);
+        const guid_t answered = entry.first == api::clsids::plug ? api::i_plug1_t::iid : api::i_node1_t::iid;
+        EXPECT_TRUE(quorvel::testing::aggregates_only_through_unknown(quorvel::testing::registered_create(entry.first),
+                                                                      quorvel::testing::make_node(api::clsids::Float),
+                                                                      answered, answered_by_none));
     }
 }
 

@@ -678,15 +678,8 @@ TEST_F(NodeTest, RefusesBadNodeBodiesWithClearErrors)
                                                             u32(0) + u32(0) + u32(0)),
          "other than the owner it names"},
     };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.what);
-        try {
-            read_one(hex(c.bytes));
-            ADD_FAILURE() << "read";
-        } catch (const std::runtime_error& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.message));
-        }
-    }
+    for (const case_t& c : cases)
+        EXPECT_TRUE(read_fails_with(hex(c.bytes), c.message)) << c.what;
 
     // a body cut short: the stream's own error, whatever field it ends in
     const std::string whole = hex(value_header + u32(0) + u32(0) + u32(0) + u32(1) + u32(42));

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/framework/node.h"
 #include "object_model/basic_serializer.h"
@@ -203,6 +206,20 @@ inline iptr<iface::i_unknown_t> read_one(const std::string& bytes)
     if (stream->tellg() != static_cast<std::streamoff>(bytes.size()))
         throw std::logic_error("the body was not read to its end");
     return iface::identity(object);
+}
+
+// Reading one object from `bytes` fails with an error whose text holds `message`.
+inline ::testing::AssertionResult read_fails_with(const std::string& bytes, const std::string& message)
+{
+    try {
+        read_one(bytes);
+    } catch (const std::runtime_error& error) {
+        if (std::string(error.what()).find(message) == std::string::npos)
+            return ::testing::AssertionFailure() << "the error \"" << error.what() << "\" does not name \"" << message
+                                                 << "\"";
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the bytes were read";
 }
 
 // Pieces of hand-written byte vectors, as hexadecimal text.

@@ -178,15 +178,8 @@ TEST(Plug, RefusesBadBodiesWithClearErrors)
          "accepted count"},
         {"a connections count beyond any plug", header + no_object + tail + u32(0x7FFFFFFF), "connections count"},
     };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.what);
-        try {
-            read_one(hex(c.bytes));
-            ADD_FAILURE() << "read";
-        } catch (const std::runtime_error& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.message));
-        }
-    }
+    for (const case_t& c : cases)
+        EXPECT_TRUE(read_fails_with(hex(c.bytes), c.message)) << c.what;
 }
 
 TEST(Plug, ConnectionsReadFromABodyEnterTheSourcesDependents)

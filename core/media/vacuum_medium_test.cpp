@@ -8,10 +8,8 @@
 
 #include "core/api/values.h"
 #include "core/framework/node_class.h"
-#include "core/framework/object_factory.h"
+#include "core/framework/testing/node_body.h"
 #include "core/values/int.h"
-#include "object_model/basic_serializer.h"
-#include "object_model/object_factory.h"
 #include "object_model/test_bytes.h"
 
 namespace quorvel {
@@ -20,40 +18,15 @@ namespace {
 using iface::iptr;
 using iface::query;
 using test_bytes::hex;
+using testing::le32;
+using testing::read_stream;
+using testing::write_stream;
 
 iptr<api::i_node1_t> make_vacuum()
 {
     iptr<api::i_node1_t> node;
     EXPECT_TRUE(make_vacuum_medium_node(nullptr, api::i_node1_t::iid, node.slot()));
     return node;
-}
-
-std::string le32(std::uint32_t v)
-{
-    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff), static_cast<char>(v >> 16 & 0xff),
-                       static_cast<char>(v >> 24 & 0xff)};
-}
-
-constexpr std::uint32_t stream_version = 0x00010204;
-
-iptr<api::i_node1_t> read_stream(const std::string& bytes)
-{
-    auto factory = iface::make_basic_factory();
-    register_node_classes(*factory, node_classes());
-    auto stream = test_bytes::stream_of(bytes);
-    auto reader = iface::make_reader(stream, factory, stream_version);
-    iptr<iface::i_serializable_t> object;
-    EXPECT_TRUE(reader->read_object(object));
-    EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(bytes.size()));
-    return query<api::i_node1_t>(object);
-}
-
-std::string write_stream(const iptr<api::i_node1_t>& node)
-{
-    auto stream = std::make_shared<std::stringstream>();
-    auto writer = iface::make_writer(stream, stream_version);
-    writer->write_object(query<iface::i_serializable_t>(node));
-    return stream->str();
 }
 
 TEST(VacuumMedium, ClassInformationAndInterfaces)
@@ -74,10 +47,8 @@ TEST(VacuumMedium, ClassInformationAndInterfaces)
     EXPECT_EQ(any_map_get<const std::vector<std::string>&>(*node->metadata(), "refs").size(), 1u);
     EXPECT_EQ(any_map_get<const std::string&>(node->plug_info("precedence"), "ui-name"), "Precedence");
 
-    // inside an outer object only i_unknown_t may be asked for
-    iptr<iface::i_unknown_t> inner;
-    EXPECT_FALSE(make_vacuum_medium_node(node, i_medium_t::iid, inner.slot()));
-    EXPECT_FALSE(inner);
+    EXPECT_TRUE(testing::aggregates_only_through_unknown(&make_vacuum_medium_node, make_vacuum(), i_medium_t::iid,
+                                                         api::iids::i_transform_t));
 }
 
 TEST(VacuumMedium, LightPassesUnchanged)

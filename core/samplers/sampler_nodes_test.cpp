@@ -115,11 +115,8 @@ TEST(SamplerNodes, AnswerTheirInterfacesWithOneIdentity)
         EXPECT_FALSE(iface::query<i_sampler_factory_t>(node));
         EXPECT_FALSE(iface::query<api::i_node1_t>(iface::query<i_sampler_t>(node)->create_factory()));
 
-        // aggregated creation answers only i_unknown_t
-        iptr<iface::i_unknown_t> outer = iface::identity(make_node(clsids::MultiJitteredSampler));
-        iptr<api::i_node1_t> refused;
-        EXPECT_FALSE(node_classes().at(clsid).create(outer, nullptr, api::i_node1_t::iid, refused.slot()));
-        EXPECT_FALSE(refused);
+        EXPECT_TRUE(aggregates_only_through_unknown(registered_create(clsid), make_node(clsids::MultiJitteredSampler),
+                                                    api::iids::i_sampler_t, iids::i_sampler_factory_t));
     }
 }
 
@@ -187,38 +184,13 @@ TEST(SamplerNodes, FactoriesTakeTheInputsOfTheirMoment)
 
 // --- stored bodies ---
 
-const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-const char* const plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-
-// A never-updated node written as the stream's first object: the node body alone, each plug in full in
-// the plug map (owner: back-reference to object 0, no sources, changed, single) and by reference in the
-// plug table, no dependents, dirty.
-std::string fresh_body(const class_case& c)
-{
-    using test_bytes::hex;
-    std::string s = hex("02 00 00 00  00 00 00 00") + hex(c.clsid) + hex("02 00 01 00") + le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i) {
-        const std::string name = c.plugs[i].name;
-        s += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
-        s += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + hex(plug_type) + le32(name.size()) + name;
-        s += hex("01 00 00 00") + hex(c.plugs[i].accepted) + hex("00 00 00 00  01 00 00 00  00 00 00 00");
-    }
-    s += le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i)
-        s += le32(i) + hex("01 00 00 00") + le32(i + 1);
-    return s + hex("00 00 00 00  01 00 00 00");
-}
-
 TEST(SamplerNodes, StoredBodyIsTheNodeBodyAlone)
 {
     // the classes whose create leaves the plugs unconnected
     for (const class_case& c : {classes()[1], classes()[2]}) {
         SCOPED_TRACE(c.class_name);
-        EXPECT_EQ(test_bytes::to_hex(write_stream(make_node(id(c.clsid)))), test_bytes::to_hex(fresh_body(c)));
-        auto read = read_stream(fresh_body(c));
+        auto read = read_back_new_node(id(c.clsid), stored_plugs(c.plugs));
         ASSERT_TRUE(read);
-        EXPECT_EQ(iface::query<iface::i_serializable_t>(read)->clsid(), id(c.clsid));
-        EXPECT_EQ(read->plugs().size(), c.plugs.size());
         EXPECT_TRUE(factory_of(read));
     }
 }

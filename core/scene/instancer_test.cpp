@@ -624,43 +624,24 @@ TEST_F(Instancer, CopiesAnswerRaysThroughAScene)
 
 // --- the stored body ---
 
-std::string guid_bytes(const iface::guid_t& id) { return std::string(reinterpret_cast<const char*>(id.data), 16); }
-std::string text_bytes(const std::string& text) { return le32(static_cast<std::uint32_t>(text.size())) + text; }
-std::string new_object(std::uint32_t index, const iface::guid_t& clsid)
-{
-    return le32(2) + le32(index) + guid_bytes(clsid);
-}
-std::string back_reference(std::uint32_t index) { return le32(1) + le32(index); }
-
-// A new Instancer as a stream holds it: the node body with fourteen unconnected plugs, written from the
-// byte format (tag 2 objects with their class ids, tag 1 references back to them).
+// A new Instancer as a stream holds it: the node body with fourteen unconnected plugs.
 std::string new_instancer_stream()
 {
-    struct plug_t {
-        const char* name;
-        iface::guid_t accepts;
-        bool several;
-    };
-    const plug_t plugs[] = {
-        {"instances", iids::i_multi_surface_instance_t, true}, {"num instances", iids::i_int3_t, false},
-        {"seed", iids::i_int_t, false},                       {"translation", iids::i_float3_t, false},
-        {"translation variance", iids::i_float3_t, false},    {"rotation", iids::i_float3_t, false},
-        {"rotation variance", iids::i_float3_t, false},       {"uniform scale", iids::i_float_t, false},
-        {"uniform scale variance", iids::i_float_t, false},   {"scale", iids::i_float3_t, false},
-        {"scale variance", iids::i_float3_t, false},          {"ground", iids::i_multi_surface_instance_t, true},
-        {"normal align", iids::i_bool_t, false},              {"transform", iids::i_transform_t, false},
-    };
-    std::string bytes = new_object(0, api::clsids::Instancer) + le32(0x00010002) + le32(14);
-    for (std::uint32_t i = 0; i < 14; ++i) {
-        bytes += le32(i) + new_object(1 + i, api::clsids::plug);
-        bytes += le32(0x00010002) + back_reference(0) + le32(i) + guid_bytes(plug_type_id) + text_bytes(plugs[i].name);
-        bytes += le32(1) + guid_bytes(plugs[i].accepts);
-        bytes += le32(0) + le32(1) + le32(plugs[i].several ? 1 : 0);
-    }
-    bytes += le32(14);
-    for (std::uint32_t i = 0; i < 14; ++i)
-        bytes += le32(i) + back_reference(1 + i);
-    return bytes + le32(0) + le32(1);
+    return new_node_stream(api::clsids::Instancer,
+                           {{"instances", {iids::i_multi_surface_instance_t}, true},
+                            {"num instances", {iids::i_int3_t}},
+                            {"seed", {iids::i_int_t}},
+                            {"translation", {iids::i_float3_t}},
+                            {"translation variance", {iids::i_float3_t}},
+                            {"rotation", {iids::i_float3_t}},
+                            {"rotation variance", {iids::i_float3_t}},
+                            {"uniform scale", {iids::i_float_t}},
+                            {"uniform scale variance", {iids::i_float_t}},
+                            {"scale", {iids::i_float3_t}},
+                            {"scale variance", {iids::i_float3_t}},
+                            {"ground", {iids::i_multi_surface_instance_t}, true},
+                            {"normal align", {iids::i_bool_t}},
+                            {"transform", {iids::i_transform_t}}});
 }
 
 TEST_F(Instancer, TheBodyIsTheNodeBodyAlone)
@@ -689,9 +670,8 @@ TEST_F(Instancer, ATruncatedBodyIsAnError)
     const std::string bytes = new_instancer_stream();
     for (std::size_t cut : {std::size_t{24}, std::size_t{40}, bytes.size() / 2, bytes.size() - 4}) {
         SCOPED_TRACE(cut);
-        auto factory = iface::make_basic_factory();
-        register_node_classes(*factory, node_classes());
-        auto reader = iface::make_reader(test_bytes::stream_of(bytes.substr(0, cut)), factory, stream_version);
+        auto reader = iface::make_reader(test_bytes::stream_of(bytes.substr(0, cut)), testing::node_registry(),
+                                         stream_version);
         iptr<iface::i_serializable_t> object;
         EXPECT_ANY_THROW(reader->read_object(object));
     }

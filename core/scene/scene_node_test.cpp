@@ -474,29 +474,12 @@ TEST_F(Scene, DisconnectingTheEnvironmentConnectsANewNullEnvironment)
 
 TEST_F(Scene, AFreshBodyIsTheNodeBodyWithItsThreePlugs)
 {
-    const char* plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-    const char* plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-    struct plug_row_t {
-        const char* name;
-        const char* accepted;
-        bool multiple;
-    };
-    const plug_row_t plugs[] = {{"instances", "{0AED900F-EB3A-4e29-BD78-7CF9BF68D487}", true},
-                                {"environment", "{3CE1DE08-9501-498f-9214-128FE4EE3C99}", false},
-                                {"medium", "{C56C0C09-7750-4a71-8A5C-F1267674D78C}", false}};
-    std::string expected =
-        hex("02 00 00 00  00 00 00 00") + hex("{FF268DF7-C3E0-4540-9C62-373366A4C486}") + hex("02 00 01 00") + le32(3);
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        const std::string name = plugs[i].name;
-        expected += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
-        expected += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + hex(plug_type) + le32(name.size()) + name;
-        expected += hex("01 00 00 00") + hex(plugs[i].accepted) + hex("00 00 00 00  01 00 00 00");
-        expected += le32(plugs[i].multiple ? 1 : 0);
-    }
-    expected += le32(3);
-    for (std::uint32_t i = 0; i < 3; ++i)
-        expected += le32(i) + hex("01 00 00 00") + le32(i + 1);
-    expected += hex("00 00 00 00  01 00 00 00");
+    auto id = [](const char* text) { return iface::guid_t::parse(text); };
+    const std::string expected =
+        new_node_stream(id("{FF268DF7-C3E0-4540-9C62-373366A4C486}"),
+                        {{"instances", {id("{0AED900F-EB3A-4e29-BD78-7CF9BF68D487}")}, true},
+                         {"environment", {id("{3CE1DE08-9501-498f-9214-128FE4EE3C99}")}},
+                         {"medium", {id("{C56C0C09-7750-4a71-8A5C-F1267674D78C}")}}});
 
     EXPECT_EQ(test_bytes::to_hex(write_stream(make_registered(api::clsids::Scene))), test_bytes::to_hex(expected));
     auto read = read_stream(expected);

@@ -18,10 +18,12 @@
 #include "core/framework/memory_pool.h"
 #include "core/framework/node_class.h"
 #include "core/framework/object_factory.h"
+#include "core/framework/testing/node_body.h"
 #include "core/scattering/bsdf.h"
 #include "core/scene/scene_node.h"
 #include "core/scene/shape.h"
 #include "core/lights/null_environment.h"
+#include "core/scene/shape_testing.h"
 #include "core/scene/surface_instance.h"
 #include "core/scene/surface_instance_deprecated.h"
 #include "core/values/float.h"
@@ -33,33 +35,12 @@ namespace quorvel::scene_testing {
 
 using iface::iptr;
 using iface::query;
-using xyz_t = std::array<float, 3>;
+using shape_testing::xyz_t;
 
 // Every test here traces rays; another test may have released the device.
-struct SceneTest : ::testing::Test {
-    void SetUp() override
-    {
-        if (!embree::device())
-            embree::init_device();
-    }
-};
-
-inline ::testing::AssertionResult near_xyz(const vector4_t& actual, const xyz_t& expected, float tolerance = 1e-5f)
-{
-    const float a[3] = {actual.x, actual.y, actual.z};
-    for (int i = 0; i < 3; ++i)
-        if (!(std::fabs(a[i] - expected[i]) <= tolerance * (1.0f + std::fabs(expected[i]))))
-            return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ") is not ("
-                                                 << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
-    return ::testing::AssertionSuccess();
-}
-
-inline ::testing::AssertionResult near_value(float actual, float expected, float tolerance = 1e-5f)
-{
-    if (std::fabs(actual - expected) <= tolerance * (1.0f + std::fabs(expected)))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual << " is not " << expected;
-}
+using SceneTest = shape_testing::ShapeTest;
+using shape_testing::near_value;
+using shape_testing::near_xyz;
 
 inline vector4_t vec(const xyz_t& v) { return {v[0], v[1], v[2], 0.0f}; }
 
@@ -70,12 +51,7 @@ inline ray_t ray_of(const xyz_t& origin, const xyz_t& direction, float t_near = 
 
 // --- nodes of the registered classes ---
 
-inline iptr<api::i_node1_t> make_registered(const iface::guid_t& clsid)
-{
-    iptr<api::i_node1_t> node;
-    EXPECT_TRUE(node_classes().at(clsid).create(nullptr, nullptr, api::i_node1_t::iid, node.slot()));
-    return node;
-}
+inline iptr<api::i_node1_t> make_registered(const iface::guid_t& clsid) { return testing::make_node(clsid); }
 
 inline iptr<api::i_node1_t> make_float3(const xyz_t& v)
 {
@@ -620,21 +596,11 @@ inline iptr<api::i_node1_t> make_test_transform(const transform_data_t& record)
 
 // --- streams ---
 
-constexpr std::uint32_t stream_version = 0x00010204;
-
-inline std::string le32(std::uint32_t v)
-{
-    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff), static_cast<char>(v >> 16 & 0xff),
-                       static_cast<char>(v >> 24 & 0xff)};
-}
-
-inline std::string write_stream(const iptr<api::i_node1_t>& node)
-{
-    auto stream = std::make_shared<std::stringstream>();
-    auto writer = iface::make_writer(stream, stream_version);
-    writer->write_object(query<iface::i_serializable_t>(node));
-    return stream->str();
-}
+using testing::le32;
+using testing::new_node_stream;
+using testing::stored_plug_t;
+using testing::stream_version;
+using testing::write_stream;
 
 template <class Outer>
 void register_unlisted(iface::i_object_factory_t& factory)
@@ -644,27 +610,17 @@ void register_unlisted(iface::i_object_factory_t& factory)
                            &iface::deserialize_object<Outer>, iface::init_function());
 }
 
-// Every registered class and the test classes.
-inline iptr<iface::i_object_factory_t> make_stream_registry()
+// Every registered class and the test classes above.
+inline iptr<iface::i_object_factory_t> scene_registry()
 {
-    auto factory = iface::make_basic_factory();
-    register_node_classes(*factory, node_classes());
+    auto factory = testing::node_registry();
     register_unlisted<test_quad_t>(*factory);
     register_unlisted<test_material_t>(*factory);
     register_unlisted<test_transform_t>(*factory);
     return factory;
 }
 
-// The first object of the stream, read with every registered class and the test classes; the whole stream
-// must be read.
-inline iptr<api::i_node1_t> read_stream(const std::string& bytes)
-{
-    auto stream = test_bytes::stream_of(bytes);
-    auto reader = iface::make_reader(stream, make_stream_registry(), stream_version);
-    iptr<iface::i_serializable_t> object;
-    EXPECT_TRUE(reader->read_object(object));
-    EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(bytes.size()));
-    return query<api::i_node1_t>(object);
-}
+// The first object of the stream, read with the classes above; the whole stream must be read.
+inline iptr<api::i_node1_t> read_stream(const std::string& bytes) { return testing::read_stream(bytes, scene_registry()); }
 
 } // namespace quorvel::scene_testing

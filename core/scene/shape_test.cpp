@@ -77,6 +77,17 @@ const std::vector<shape_case_t>& shape_cases()
 
 using ShapeFramework = ShapeTest;
 
+// Every plug of a shape accepts a Float.
+stored_plug_t float_plug(const char* name) { return {name, {iids::i_float_t}}; }
+
+std::vector<stored_plug_t> float_plugs(const shape_case_t& c)
+{
+    std::vector<stored_plug_t> plugs;
+    for (const char* name : c.plugs)
+        plugs.push_back(float_plug(name));
+    return plugs;
+}
+
 // --- class data ---
 
 TEST_F(ShapeFramework, ClassInformationAndMetadata)
@@ -100,7 +111,7 @@ TEST_F(ShapeFramework, ClassInformationAndMetadata)
         }
         EXPECT_EQ(any_map_get<const guid_set&>(info, "supported_interfaces"), expected_ids);
 
-        auto node = make_shape_node(c.clsid);
+        auto node = make_node(c.clsid);
         EXPECT_EQ(node->supported_interfaces(), expected_ids);
         const any_map& metadata = *node->metadata();
         if (c.desc) {
@@ -112,12 +123,8 @@ TEST_F(ShapeFramework, ClassInformationAndMetadata)
         }
         const auto& plug_info = any_map_get<const any_map&>(metadata, "plug_info");
         EXPECT_EQ(plug_info.size(), c.plugs.size());
-        ASSERT_EQ(node->plugs().size(), c.plugs.size());
+        ASSERT_TRUE(declares_plugs(node, float_plugs(c)));
         for (std::size_t i = 0; i < c.plugs.size(); ++i) {
-            const auto& plug = node->plugs().at(static_cast<std::int32_t>(i));
-            EXPECT_EQ(plug->name(), c.plugs[i]);
-            EXPECT_EQ(plug->accepted_interfaces(), guid_set{iids::i_float_t});
-            EXPECT_FALSE(plug->is_multiple());
             EXPECT_FALSE(any_map_get<std::string>(node->plug_info(c.plugs[i]), "ui-name").empty());
             EXPECT_FALSE(any_map_get<std::string>(node->plug_info(c.plugs[i]), "desc").empty());
         }
@@ -126,7 +133,7 @@ TEST_F(ShapeFramework, ClassInformationAndMetadata)
 
 TEST_F(ShapeFramework, SphereTexts)
 {
-    auto node = make_shape_node(api::clsids::SphereSurface);
+    auto node = make_node(api::clsids::SphereSurface);
     const any_map& radius = node->plug_info("radius");
     EXPECT_EQ(any_map_get<std::string>(radius, "ui-name"), "Radius");
     EXPECT_EQ(any_map_get<std::string>(radius, "desc"), "The radius of the sphere.");
@@ -150,7 +157,7 @@ TEST_F(ShapeFramework, QueryAnswersTheGeometryInterfacesOnly)
 {
     for (const shape_case_t& c : shape_cases()) {
         SCOPED_TRACE(c.class_name);
-        auto node = make_shape_node(c.clsid);
+        auto node = make_node(c.clsid);
         const auto self = iface::identity(node);
         const iface::guid_t answered[] = {iface::i_unknown_t::iid, api::iids::i_surface_geometry_t,
                                           iids::i_surface_geometry_t, iids::i_surface_samplable_t,
@@ -167,14 +174,8 @@ TEST_F(ShapeFramework, QueryAnswersTheGeometryInterfacesOnly)
             EXPECT_FALSE(out);
         }
 
-        // aggregation only through i_unknown_t
-        const auto& entry = node_classes().at(c.clsid);
-        iptr<api::i_node1_t> refused;
-        EXPECT_FALSE(entry.create(self, nullptr, api::i_node1_t::iid, refused.slot()));
-        EXPECT_FALSE(refused);
-        iptr<iface::i_unknown_t> inner;
-        EXPECT_TRUE(entry.create(self, nullptr, iface::i_unknown_t::iid, inner.slot()));
-        EXPECT_TRUE(inner);
+        EXPECT_TRUE(aggregates_only_through_unknown(registered_create(c.clsid), make_float(1.0f),
+                                                    api::iids::i_surface_geometry_t, iids::i_instance_t));
     }
 }
 
@@ -195,7 +196,7 @@ TEST_F(ShapeFramework, FirstUpdateConnectsDefaultsAndBuildsTheScene)
 {
     for (const shape_case_t& c : shape_cases()) {
         SCOPED_TRACE(c.class_name);
-        auto node = make_shape_node(c.clsid);
+        auto node = make_node(c.clsid);
         auto geometry = geometry_of(node);
         const auto& shape = *dynamic_cast<const node_imp_t*>(node.get());
         EXPECT_EQ(geometry->embree_scene(), nullptr);
@@ -229,7 +230,7 @@ TEST_F(ShapeFramework, UserGeometryIdAndSceneBounds)
     EXPECT_TRUE(same_box(box_of({lower[0], lower[1], lower[2]}, {upper[0], upper[1], upper[2]}),
                          box_of({-1.002f, -2.004f, -3.006f}, {1.002f, 2.004f, 3.006f})));
 
-    auto never_updated = make_shape_node(api::clsids::Box);
+    auto never_updated = make_node(api::clsids::Box);
     EXPECT_EQ(imp_of<box_imp_t>(never_updated).user_geometry_id(), embree::invalid_id);
 }
 
@@ -288,7 +289,7 @@ TEST_F(ShapeFramework, NonFiniteInputsReadAsTheirDefaults)
 TEST_F(ShapeFramework, SourceThatIsNoFloatReadsAsTheDefault)
 {
     // only a stream with altered plug bodies can connect such a source; here the plug is opened by hand
-    auto node = make_shape_node(api::clsids::PlaneSurface);
+    auto node = make_node(api::clsids::PlaneSurface);
     const auto& width = node->plugs().at(0);
     width->set_accepted_interfaces({});
     iptr<api::i_node1_t> vector;
@@ -466,72 +467,16 @@ TEST_F(ShapeFramework, RotatedBoxCoversItsTurnedCorners)
 
 // --- stored bodies ---
 
-constexpr std::int32_t stream_version = 0x00010204;
 const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-const char* const plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-const char* const float_iid = "{65CE7607-59EF-49cf-A491-4E2B1C6A6ECF}";
 const char* const float_clsid = "{AD1BA4D0-B1DF-4162-8E41-A126145E598C}";
 
-std::string le32(std::uint32_t v)
-{
-    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff), static_cast<char>(v >> 16 & 0xff),
-                       static_cast<char>(v >> 24 & 0xff)};
-}
-
-std::string guid_bytes(const iface::guid_t& id) { return std::string(reinterpret_cast<const char*>(id.data), 16); }
-
-// A plug body up to its connections: version 1.0.2, owner object 0 (a back-reference), index, type, name,
-// accepted i_float_t.
-std::string plug_head(std::uint32_t index, const std::string& name)
-{
-    return hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(index) + hex(plug_type) + le32(name.size()) + name +
-           hex("01 00 00 00") + hex(float_iid);
-}
-
-// A never-updated shape as the stream's first object: each plug in full in the plug map (no sources,
-// changed, single), back-references in the plug table, no dependents, dirty.
-std::string fresh_stream(const shape_case_t& c)
-{
-    std::string s = hex("02 00 00 00  00 00 00 00") + guid_bytes(c.clsid) + hex("02 00 01 00") + le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i)
-        s += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid) + plug_head(i, c.plugs[i]) +
-             hex("00 00 00 00  01 00 00 00  00 00 00 00");
-    s += le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i)
-        s += le32(i) + hex("01 00 00 00") + le32(i + 1);
-    return s + hex("00 00 00 00  01 00 00 00");
-}
-
-std::string write_stream(const iptr<api::i_node1_t>& node)
-{
-    auto stream = std::make_shared<std::stringstream>();
-    auto writer = iface::make_writer(stream, stream_version);
-    writer->write_object(iface::query<iface::i_serializable_t>(node));
-    return stream->str();
-}
-
-iptr<api::i_node1_t> read_stream(const std::string& bytes)
-{
-    auto factory = iface::make_basic_factory();
-    register_node_classes(*factory, node_classes());
-    auto stream = test_bytes::stream_of(bytes);
-    auto reader = iface::make_reader(stream, factory, stream_version);
-    iptr<iface::i_serializable_t> object;
-    EXPECT_TRUE(reader->read_object(object));
-    EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(bytes.size()));
-    return iface::query<api::i_node1_t>(object);
-}
 
 TEST_F(ShapeFramework, StoredBodyIsTheNodeBodyAlone)
 {
     for (const shape_case_t& c : shape_cases()) {
         SCOPED_TRACE(c.class_name);
-        EXPECT_EQ(test_bytes::to_hex(write_stream(make_shape_node(c.clsid))), test_bytes::to_hex(fresh_stream(c)));
-
-        auto read = read_stream(fresh_stream(c));
+        auto read = read_back_new_node(c.clsid, float_plugs(c));
         ASSERT_TRUE(read);
-        EXPECT_EQ(iface::query<iface::i_serializable_t>(read)->clsid(), c.clsid);
-        EXPECT_EQ(read->plugs().size(), c.plugs.size());
         EXPECT_EQ(geometry_of(read)->embree_scene(), nullptr);
         // the first update gives it its defaults
         read->update(nullptr, false);
@@ -552,10 +497,12 @@ TEST_F(ShapeFramework, UpdatedPlaneStoresItsValuesInItsFloatNodes)
         hex("02 00 00 00  00 00 00 00") + hex("{393F5FFD-5250-4930-B5AE-D6803F76EE4E}") + hex("02 00 01 00") +
         hex("02 00 00 00") +
         // plug 0, object 1, connected to the Float of 2.0 (object 2), no longer changed
-        hex("00 00 00 00  02 00 00 00  01 00 00 00") + hex(plug_clsid) + plug_head(0, "width") + hex("01 00 00 00") +
+        hex("00 00 00 00  02 00 00 00  01 00 00 00") + hex(plug_clsid) + plug_head(0, float_plug("width")) +
+        hex("01 00 00 00") +
         float_object(2, 1, "00 00 00 40") + hex("00 00 00 00  00 00 00 00") +
         // plug 1, object 3, connected to the Float of 0.5 (object 4)
-        hex("01 00 00 00  02 00 00 00  03 00 00 00") + hex(plug_clsid) + plug_head(1, "height") + hex("01 00 00 00") +
+        hex("01 00 00 00  02 00 00 00  03 00 00 00") + hex(plug_clsid) + plug_head(1, float_plug("height")) +
+        hex("01 00 00 00") +
         float_object(4, 3, "00 00 00 3F") + hex("00 00 00 00  00 00 00 00") +
         // plug table, no dependents, clean
         hex("02 00 00 00  00 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00  01 00 00 00  03 00 00 00") +

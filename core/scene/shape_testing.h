@@ -12,12 +12,14 @@
 #include "core/framework/embree_device.h"
 #include "core/framework/node_class.h"
 #include "core/framework/testing/chi2.h"
+#include "core/framework/testing/node_body.h"
 #include "core/scene/shape.h"
 #include "core/values/float.h"
 
 namespace quorvel::shape_testing {
 
 using iface::iptr;
+using namespace quorvel::testing;
 
 // Every shape test needs the Embree device; another test may have released it.
 struct ShapeTest : ::testing::Test {
@@ -35,18 +37,10 @@ inline iptr<api::i_node1_t> make_float(float value)
     return node;
 }
 
-// A shape of a registered class, made through its registered create function.
-inline iptr<api::i_node1_t> make_shape_node(const iface::guid_t& clsid)
-{
-    iptr<api::i_node1_t> node;
-    EXPECT_TRUE(node_classes().at(clsid).create(nullptr, nullptr, api::i_node1_t::iid, node.slot()));
-    return node;
-}
-
 // A shape whose first plugs take new Float nodes holding `values`, in plug order; updated once.
 inline iptr<api::i_node1_t> make_shape(const iface::guid_t& clsid, const std::vector<float>& values = {})
 {
-    auto node = make_shape_node(clsid);
+    auto node = make_node(clsid);
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_TRUE(node->connect(node->plugs().at(static_cast<std::int32_t>(i)), make_float(values[i])));
     node->update(nullptr, false);

@@ -802,55 +802,23 @@ TEST_F(SurfaceInstance, AFaceGroupTheGeometryShouldNotReportFallsBackToTheFirst)
 
 // --- stored bodies ---
 
-struct stored_plug_t {
-    std::int32_t index;
-    std::string name;
-    const char* accepted;
-};
-
-// A never-updated node written as the stream's first object: the node body with each plug in full in the
-// plug map (owner: back-reference to object 0, no sources, changed, single) and as back-references in
-// the plug table, no dependents, dirty.
-std::string fresh_body(const char* clsid, const std::vector<stored_plug_t>& plugs)
-{
-    const char* plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-    const char* plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-    std::string s = hex("02 00 00 00  00 00 00 00") + hex(clsid) + hex("02 00 01 00") + le32(plugs.size());
-    for (std::uint32_t i = 0; i < plugs.size(); ++i) {
-        s += le32(plugs[i].index) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
-        s += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(plugs[i].index) + hex(plug_type);
-        s += le32(plugs[i].name.size()) + plugs[i].name;
-        s += hex("01 00 00 00") + hex(plugs[i].accepted) + hex("00 00 00 00  01 00 00 00  00 00 00 00");
-    }
-    s += le32(plugs.size());
-    for (std::uint32_t i = 0; i < plugs.size(); ++i)
-        s += le32(plugs[i].index) + hex("01 00 00 00") + le32(i + 1);
-    return s + hex("00 00 00 00  01 00 00 00");
-}
-
 TEST_F(SurfaceInstance, FreshBodiesAreTheNodeBodyWithTheFixedPlugs)
 {
-    const char* geometry = "{EF53DA7E-6247-4a1e-A3A2-12545544D701}";
-    const char* transform = "{7EC45240-04A2-49ad-AE7D-06202F2C09FC}";
-    const char* integer = "{C80D5890-A36C-454f-9C85-98F2E955BFC1}";
+    const stored_plug_t geometry{"geometry", {parse_guid("{EF53DA7E-6247-4a1e-A3A2-12545544D701}")}};
+    const stored_plug_t transform{"transform", {parse_guid("{7EC45240-04A2-49ad-AE7D-06202F2C09FC}")}};
+    const stored_plug_t precedence{"medium precedence", {parse_guid("{C80D5890-A36C-454f-9C85-98F2E955BFC1}")}};
     struct row_t {
         const char* clsid;
         std::vector<stored_plug_t> plugs;
     };
     const row_t rows[] = {
-        {"{3BCBCA98-5616-401C-B128-8DBE36439C43}", {{0, "geometry", geometry}, {1, "transform", transform}}},
-        {"{BE1D696C-E64D-4e2e-8197-2DEC1F91C57B}",
-         {{0, "geometry", geometry}, {1, "transform", transform}, {2, "medium precedence", integer}}},
+        {"{3BCBCA98-5616-401C-B128-8DBE36439C43}", {geometry, transform}},
+        {"{BE1D696C-E64D-4e2e-8197-2DEC1F91C57B}", {geometry, transform, precedence}},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.clsid);
-        const std::string expected = fresh_body(row.clsid, row.plugs);
-        auto node = make_registered(parse_guid(row.clsid));
-        EXPECT_EQ(test_bytes::to_hex(write_stream(node)), test_bytes::to_hex(expected));
-        auto read = read_stream(expected);
+        auto read = testing::read_back_new_node(parse_guid(row.clsid), row.plugs);
         ASSERT_TRUE(read);
-        EXPECT_EQ(clsid_of(read), parse_guid(row.clsid));
-        EXPECT_EQ(read->plugs().size(), row.plugs.size());
         read->update(nullptr, false);
         EXPECT_TRUE(near_value(base_of(read).area(), 4 * pi));
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/framework/testing/chi2.h"
+#include "core/framework/testing/node_body.h"
 #include "object_model/basic_string.h"
 #include "core/scene/triangle_mesh_testing.h"
 #include "core/values/value_node_testing.h"
@@ -95,14 +96,11 @@ TEST_F(TriangleMesh, RegistrationAndInterfaces)
     EXPECT_FALSE(node->query_interface(iids::i_scene_t, other.slot()));
     EXPECT_EQ(query<iface::i_serializable_t>(node)->clsid(), api::clsids::TriangleMeshSurface);
 
-    // aggregated into an outer object, it answers only i_unknown_t
     iptr<iface::i_unknown_t> outer;
     ASSERT_TRUE(iface::basic_string_t::create(nullptr, "outer", iface::i_unknown_t::iid, outer.slot()));
-    iptr<api::i_node1_t> refused;
-    EXPECT_FALSE(announced.create(outer, nullptr, api::i_node1_t::iid, refused.slot()));
-    EXPECT_FALSE(refused);
-    iptr<iface::i_unknown_t> part;
-    EXPECT_TRUE(announced.create(outer, nullptr, iface::i_unknown_t::iid, part.slot()));
+    EXPECT_TRUE(quorvel::testing::aggregates_only_through_unknown(
+        quorvel::testing::registered_create(api::clsids::TriangleMeshSurface), outer, api::i_node1_t::iid,
+        iids::i_scene_t));
 
     // made to be read from a stream: empty, without a scene
     iptr<iface::i_unknown_t> to_read;

@@ -50,7 +50,7 @@ TEST(BlackbodySpectrum, ValuesOfThePublishedExamples)
                             {6500, 600, 0.63478f}, {6500, 720, 0.48229f}, {1000, 560, 2.4288E-10f},
                             {20000, 560, 13.380f}};
     for (const case_t& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.temperature << " K at " << c.lambda << " nm");
+        SCOPED_TRACE(::testing::Message() << c.temperature << " K at " << c.lambda << " nm");
         EXPECT_NEAR(illuminant_at(blackbody(c.temperature), c.lambda), c.expected, 5e-5f * c.expected);
     }
 }
@@ -284,8 +284,8 @@ TEST(BlackbodySpectrum, BodyIsTheNodeBodyAloneAndTheInputsTravelInTheirFloats)
     iptr<api::i_node1_t> fresh;
     ASSERT_TRUE(create_default_node<blackbody_spd_t>(nullptr, nullptr, api::i_node1_t::iid, fresh.slot()));
     EXPECT_EQ(test_bytes::to_hex(node_testing::write_all(fresh)),
-              test_bytes::to_hex(test_bytes::hex(fresh_node_bytes(
-                  api::clsids::BlackbodySPD, {{"scale", {iids::i_float_t}}, {"temperature", {iids::i_float_t}}}))));
+              test_bytes::to_hex(new_node_stream(api::clsids::BlackbodySPD,
+                                                 {{"scale", {iids::i_float_t}}, {"temperature", {iids::i_float_t}}})));
 
     // made to be read: no plugs, and nothing after the node body
     iptr<iface::i_unknown_t> empty;

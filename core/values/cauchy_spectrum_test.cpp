@@ -164,8 +164,8 @@ TEST(CauchySpectrum, BodyIsTheNodeBodyAndReadPlugsAreNamedBAndC)
     iptr<api::i_node1_t> fresh;
     ASSERT_TRUE(create_default_node<cauchy_spectrum_t>(nullptr, nullptr, api::i_node1_t::iid, fresh.slot()));
     EXPECT_EQ(test_bytes::to_hex(node_testing::write_all(fresh)),
-              test_bytes::to_hex(test_bytes::hex(fresh_node_bytes(
-                  api::clsids::CauchySpectrum, {{"B", {iids::i_float_t}}, {"C", {iids::i_float_t}}}))));
+              test_bytes::to_hex(new_node_stream(api::clsids::CauchySpectrum,
+                                                 {{"B", {iids::i_float_t}}, {"C", {iids::i_float_t}}})));
 
     // a stream that stored the plugs under other names
     auto node = cauchy(1.6f, 0.01f);

@@ -206,15 +206,8 @@ TEST(ColorSpaceNode, AnswersItsInterfacesAndRefusesOthers)
         EXPECT_FALSE(answer);
     }
 
-    // aggregated, it may only be asked for i_unknown_t
-    auto outer = registered(api::clsids::Float);
-    iptr<iface::i_unknown_t> inner;
-    EXPECT_FALSE(color_space_t::create(outer, api::i_color_space_t::iid, inner.slot()));
-    EXPECT_FALSE(inner);
-    ASSERT_TRUE(color_space_t::create(outer, iface::i_unknown_t::iid, inner.slot()));
-    // its interfaces reach the aggregating object
-    auto through = query<api::i_node1_t>(query<quorvel::i_color_space_t>(inner));
-    EXPECT_EQ(iface::identity(through), iface::identity(outer));
+    EXPECT_TRUE(quorvel::testing::aggregates_only_through_unknown(&color_space_t::create, registered(api::clsids::Float),
+                                                                  iids::i_color_space_t, iids::i_spectrum_t));
 }
 
 TEST(ColorSpaceNode, NewNodeHoldsSrgbAndItsFirstUpdateConnectsTheDefaults)
@@ -276,13 +269,13 @@ TEST(ColorSpaceNode, BodyIsTheNodeBodyAloneAndReadsBackToTheSameRecord)
 {
     iptr<api::i_node1_t> node;
     ASSERT_TRUE(color_space_t::create(nullptr, api::i_node1_t::iid, node.slot()));
-    const std::vector<fresh_plug_t> plugs{{"red", {iids::i_float2_t}},
+    const std::vector<stored_plug_t> plugs{{"red", {iids::i_float2_t}},
                                           {"gree", {iids::i_float2_t}},
                                           {"blue", {iids::i_float2_t}},
                                           {"white", {iids::i_float2_t}},
                                           {"white luminance", {iids::i_float_t}}};
     EXPECT_EQ(test_bytes::to_hex(node_testing::write_all(node)),
-              test_bytes::to_hex(test_bytes::hex(fresh_node_bytes(api::clsids::ColorSpace, plugs))));
+              test_bytes::to_hex(new_node_stream(api::clsids::ColorSpace, plugs)));
 
     node->update(nullptr, false);
     query<api::i_float2_t>(source_of<iface::i_unknown_t>(node, "blue"))->set_value({0.16f, 0.05f});

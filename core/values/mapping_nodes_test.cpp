@@ -101,14 +101,9 @@ TEST(MappingNodes, ClassInformationMetadataAndPlugs)
             EXPECT_EQ(node->metadata()->count("refs"), 0u);
         else
             EXPECT_EQ(iface::any_map_get<const std::vector<std::string>&>(*node->metadata(), "refs"), c.refs);
-        ASSERT_EQ(node->plugs().size(), c.plugs.size());
+        ASSERT_TRUE(declares_plugs(node, stored_plugs(c.plugs)));
         for (std::size_t i = 0; i < c.plugs.size(); ++i) {
-            const auto& plug = node->plugs().at(static_cast<std::int32_t>(i));
-            EXPECT_EQ(plug->name(), c.plugs[i].name);
-            EXPECT_EQ(plug->accepted_interfaces(), iface::guid_set{id(c.plugs[i].accepted)});
-            EXPECT_FALSE(plug->is_multiple());
-            EXPECT_TRUE(plug->is_changed());
-            EXPECT_TRUE(plug->connections().empty());
+            EXPECT_TRUE(node->plugs().at(static_cast<std::int32_t>(i))->connections().empty());
             const iface::any_map& plug_info = node->plug_info(c.plugs[i].name);
             EXPECT_EQ(plug_info.size(), 2u);
             EXPECT_EQ(iface::any_map_get<std::string>(plug_info, "ui-name"), c.plugs[i].ui_name);
@@ -148,22 +143,7 @@ TEST(MappingNodes, CreateRefusesForeignIdsInsideAnOuterObjectAndUnansweredIds)
         SCOPED_TRACE(c.class_name);
         iptr<api::i_node1_t> outer;
         ASSERT_TRUE(float_t::create(nullptr, 0.0f, api::i_node1_t::iid, outer.slot()));
-        iptr<iface::i_unknown_t> outer_unknown = iface::query<iface::i_unknown_t>(outer);
-
-        iptr<api::i_node1_t> refused;
-        EXPECT_FALSE(c.create(outer_unknown, api::iids::i_node1_t, refused.slot()));
-        EXPECT_FALSE(refused);
-
-        // aggregated: every interface of the new node answers with the aggregating object's identity
-        iptr<iface::i_unknown_t> inner;
-        ASSERT_TRUE(c.create(outer_unknown, iface::i_unknown_t::iid, inner.slot()));
-        iptr<api::i_node1_t> node;
-        ASSERT_TRUE(inner->query_interface(api::iids::i_node1_t, node.slot()));
-        EXPECT_EQ(iface::identity(node).get(), outer_unknown.get());
-
-        iptr<api::i_transform_t> unanswered;
-        EXPECT_FALSE(c.create(nullptr, api::iids::i_transform_t, unanswered.slot()));
-        EXPECT_FALSE(unanswered);
+        EXPECT_TRUE(aggregates_only_through_unknown(c.create, outer, api::iids::i_node1_t, api::iids::i_transform_t));
 
         iptr<api::i_node1_t> made;
         ASSERT_TRUE(c.create(nullptr, api::iids::i_node1_t, made.slot()));
@@ -216,69 +196,12 @@ TEST(MappingNodes, FirstUpdateConnectsTheDefaultsOnce)
 
 // --- stored bodies ---
 
-constexpr std::int32_t stream_version = 0x00010204;
-const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-const char* const plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-
-std::string le32(std::uint32_t v)
-{
-    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff),
-                       static_cast<char>(v >> 16 & 0xff), static_cast<char>(v >> 24 & 0xff)};
-}
-
-// A never-updated node written as a stream's first object: object header; node body 1.0.2 with each plug
-// in full in the plug map (body 1.0.2: owner a back-reference to object 0, index, type, name, one accepted
-// id, no sources, changed, single) and as back-references in the plug table; no dependents; dirty.
-std::string fresh_stream(const class_case_t& c)
-{
-    using test_bytes::hex;
-    std::string s = hex("02 00 00 00  00 00 00 00") + hex(c.clsid) + hex("02 00 01 00") + le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i) {
-        const std::string name = c.plugs[i].name;
-        s += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
-        s += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + hex(plug_type) + le32(name.size()) + name;
-        s += hex("01 00 00 00") + hex(c.plugs[i].accepted) + hex("00 00 00 00  01 00 00 00  00 00 00 00");
-    }
-    s += le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i)
-        s += le32(i) + hex("01 00 00 00") + le32(i + 1);
-    return s + hex("00 00 00 00  01 00 00 00");
-}
-
-std::string write_stream(const iptr<api::i_node1_t>& node)
-{
-    auto stream = std::make_shared<std::stringstream>();
-    auto writer = iface::make_writer(stream, stream_version);
-    writer->write_object(iface::query<iface::i_serializable_t>(node));
-    return stream->str();
-}
-
-iptr<api::i_node1_t> read_stream(const std::string& bytes)
-{
-    auto factory = iface::make_basic_factory();
-    register_node_classes(*factory, node_classes());
-    auto stream = test_bytes::stream_of(bytes);
-    auto reader = iface::make_reader(stream, factory, stream_version);
-    iptr<iface::i_serializable_t> object;
-    EXPECT_TRUE(reader->read_object(object));
-    EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(bytes.size()));
-    return iface::query<api::i_node1_t>(object);
-}
-
 TEST(MappingNodes, StoredBodyIsTheNodeBodyAlone)
 {
     for (const class_case_t& c : classes()) {
         SCOPED_TRACE(c.class_name);
-        EXPECT_EQ(test_bytes::to_hex(write_stream(make_node(id(c.clsid)))), test_bytes::to_hex(fresh_stream(c)));
-
-        auto read = read_stream(fresh_stream(c));
+        auto read = read_back_new_node(id(c.clsid), stored_plugs(c.plugs));
         ASSERT_TRUE(read);
-        EXPECT_EQ(iface::query<iface::i_serializable_t>(read)->clsid(), id(c.clsid));
-        ASSERT_EQ(read->plugs().size(), c.plugs.size());
-        for (const auto& entry : read->plugs()) {
-            EXPECT_EQ(entry.second->name(), c.plugs[static_cast<std::size_t>(entry.first)].name);
-            EXPECT_TRUE(entry.second->is_changed());
-        }
         // the first update after reading connects the defaults and leaves nothing unconnected
         read->update(nullptr, false);
         for (const auto& entry : read->plugs())

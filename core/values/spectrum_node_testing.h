@@ -1,11 +1,12 @@
 // Test helpers for the spectrum and colour-space nodes: contexts at chosen wavelengths, nodes made through
-// the registry, the bytes of a freshly made node with plugs, and the value nodes behind a node's plugs.
+// the registry, and the value nodes behind a node's plugs.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "core/framework/spectral.h"
+#include "core/framework/testing/node_body.h"
 #include "core/values/float.h"
 #include "core/values/value_node_testing.h"
 
@@ -81,33 +82,8 @@ iptr<I> source_of(const iptr<api::i_node1_t>& node, const std::string& plug)
     return iface::query<I>(*found->connections().begin());
 }
 
-// Expected bytes of a plug as its node writes it when freshly made: unconnected and changed.
-struct fresh_plug_t {
-    std::string name;
-    std::vector<iface::guid_t> accepted; // in ascending byte order, as stored
-};
-
-// A node written by a writer of its own right after its create function: its object header, the node
-// body with its plugs in full in the plug map and as back-references in the plug table, then `fields`.
-inline std::string fresh_node_bytes(const iface::guid_t& clsid, const std::vector<fresh_plug_t>& plugs,
-                                    const std::string& fields = "")
-{
-    using namespace node_testing;
-    const std::string version = u32(0x00010002);
-    std::string bytes = new_object(0, clsid) + version + u32(static_cast<std::uint32_t>(plugs.size()));
-    for (std::size_t i = 0; i < plugs.size(); ++i) {
-        std::string accepted = u32(static_cast<std::uint32_t>(plugs[i].accepted.size()));
-        for (const iface::guid_t& g : plugs[i].accepted)
-            accepted += id(g);
-        bytes += u32(static_cast<std::uint32_t>(i)) + new_object(static_cast<std::uint32_t>(i + 1), api::clsids::plug) +
-                 version + back_reference(0) + u32(static_cast<std::uint32_t>(i)) + id(plug_type_id) +
-                 text(plugs[i].name) + accepted + u32(0) + u32(1) + u32(0);
-    }
-    bytes += u32(static_cast<std::uint32_t>(plugs.size()));
-    for (std::size_t i = 0; i < plugs.size(); ++i)
-        bytes += u32(static_cast<std::uint32_t>(i)) + back_reference(static_cast<std::uint32_t>(i + 1));
-    return bytes + u32(0) + u32(1) + fields;
-}
+using quorvel::testing::new_node_stream;
+using quorvel::testing::stored_plug_t;
 
 // Writes `node` and reads it back through the registry; every object of the graph comes along.
 inline iptr<api::i_node1_t> round_trip(const iptr<api::i_node1_t>& node)

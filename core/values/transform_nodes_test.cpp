@@ -101,12 +101,8 @@ TEST(TransformNodes, ClassInformationAndPlugsFollowTheClassTable)
         EXPECT_EQ(node->supported_interfaces(), expected);
         EXPECT_EQ(iface::any_map_get<std::string>(*node->metadata(), "desc"), c.desc);
         EXPECT_EQ(node->metadata()->count("refs"), 0u);
-        ASSERT_EQ(node->plugs().size(), c.plugs.size());
+        ASSERT_TRUE(declares_plugs(node, stored_plugs(c.plugs)));
         for (std::size_t i = 0; i < c.plugs.size(); ++i) {
-            const auto& plug = node->plugs().at(static_cast<std::int32_t>(i));
-            EXPECT_EQ(plug->name(), c.plugs[i].name);
-            EXPECT_EQ(plug->accepted_interfaces(), iface::guid_set{id(c.plugs[i].accepted)});
-            EXPECT_FALSE(plug->is_multiple());
             const iface::any_map& plug_info = node->plug_info(c.plugs[i].name);
             EXPECT_EQ(plug_info.size(), 2u);
             EXPECT_EQ(iface::any_map_get<std::string>(plug_info, "ui-name"), c.plugs[i].ui_name);
@@ -155,18 +151,7 @@ TEST(TransformNodes, CreateRefusesForeignIdsInsideAnOuterObjectAndUnansweredIds)
         SCOPED_TRACE(c.name);
         iptr<api::i_node1_t> outer;
         ASSERT_TRUE(float3_t::create(nullptr, {0, 0, 0, 0}, api::i_node1_t::iid, outer.slot()));
-        iptr<iface::i_unknown_t> outer_unknown = iface::query<iface::i_unknown_t>(outer);
-
-        iptr<api::i_transform_t> refused;
-        EXPECT_FALSE(c.create(outer_unknown, api::iids::i_transform_t, refused.slot()));
-        EXPECT_FALSE(refused);
-
-        // aggregated: the new node's interfaces answer with the aggregating object's identity
-        iptr<iface::i_unknown_t> inner;
-        ASSERT_TRUE(c.create(outer_unknown, iface::i_unknown_t::iid, inner.slot()));
-        iptr<api::i_transform_t> transform;
-        ASSERT_TRUE(inner->query_interface(api::iids::i_transform_t, transform.slot()));
-        EXPECT_EQ(iface::identity(transform).get(), outer_unknown.get());
+        EXPECT_TRUE(aggregates_only_through_unknown(c.create, outer, api::iids::i_transform_t, iids::i_float3_t));
 
         iptr<api::i_srt_transform_t> marker;
         EXPECT_EQ(c.create(nullptr, api::iids::i_srt_transform_t, marker.slot()), c.srt_marker);
@@ -226,38 +211,13 @@ TEST(TransformNodes, IdentityTransformIsTheIdentityEverywhere)
 
 // --- stored bodies ---
 
-const char* const plug_clsid = "{57DFF57D-ED05-4f3b-8745-13A26F5E0F68}";
-const char* const plug_type = "{69E081A6-D654-4336-817E-4433BF505C5D}";
-
-// A never-updated node of the class, written as the stream's first object: object header, node body
-// with each plug in full in the plug map (owner: a back-reference to object 0, no sources, changed,
-// single) and as back-references in the plug table, no dependents, dirty.
-std::string fresh_stream(const class_case& c)
-{
-    using test_bytes::hex;
-    std::string s = hex("02 00 00 00  00 00 00 00") + hex(c.clsid) + hex("02 00 01 00") + le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i) {
-        const std::string name = c.plugs[i].name;
-        s += le32(i) + hex("02 00 00 00") + le32(i + 1) + hex(plug_clsid);
-        s += hex("02 00 01 00  01 00 00 00  00 00 00 00") + le32(i) + hex(plug_type) + le32(name.size()) + name;
-        s += hex("01 00 00 00") + hex(c.plugs[i].accepted) + hex("00 00 00 00  01 00 00 00  00 00 00 00");
-    }
-    s += le32(c.plugs.size());
-    for (std::uint32_t i = 0; i < c.plugs.size(); ++i)
-        s += le32(i) + hex("01 00 00 00") + le32(i + 1);
-    return s + hex("00 00 00 00  01 00 00 00");
-}
-
 TEST(TransformNodes, StoredBodyIsTheNodeBodyAlone)
 {
     for (const class_case& c : classes()) {
         SCOPED_TRACE(c.class_name);
-        EXPECT_EQ(test_bytes::to_hex(write_stream(make_node(id(c.clsid)))), test_bytes::to_hex(fresh_stream(c)));
-        // read back: same class and plugs, dirty, and the identity until its first update
-        auto read = read_stream(fresh_stream(c));
+        auto read = read_back_new_node(id(c.clsid), stored_plugs(c.plugs));
         ASSERT_TRUE(read);
-        EXPECT_EQ(iface::query<iface::i_serializable_t>(read)->clsid(), id(c.clsid));
-        EXPECT_EQ(read->plugs().size(), c.plugs.size());
+        // dirty: the identity until its first update
         EXPECT_TRUE(near_matrix(record_of(read).matrix, identity_columns, 0));
     }
 }

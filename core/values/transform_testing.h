@@ -1,4 +1,5 @@
-// Test helpers for transform records: scalar reference arithmetic and tolerant comparisons.
+// Test helpers for transform records: scalar reference arithmetic and tolerant comparisons, and transform
+// nodes made with given inputs.
 #pragma once
 
 #include <array>
@@ -11,13 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "core/api/transform.h"
+#include "core/framework/testing/node_body.h"
 #include "core/framework/node_class.h"
-#include "core/framework/object_factory.h"
 #include "core/values/float.h"
 #include "core/values/transform.h"
-#include "object_model/basic_serializer.h"
-#include "object_model/object_factory.h"
-#include "object_model/test_bytes.h"
 
 namespace quorvel::testing {
 
@@ -141,14 +139,6 @@ inline ::testing::AssertionResult near_rows(const float* actual, const rows_t& r
     return ::testing::AssertionSuccess();
 }
 
-// A node of a registered class, made through its registered create function.
-inline iface::iptr<api::i_node1_t> make_node(const iface::guid_t& clsid)
-{
-    iface::iptr<api::i_node1_t> node;
-    EXPECT_TRUE(node_classes().at(clsid).create(nullptr, nullptr, api::i_node1_t::iid, node.slot()));
-    return node;
-}
-
 inline iface::iptr<api::i_node1_t> make_float3(const vector4_t& value)
 {
     iface::iptr<api::i_node1_t> node;
@@ -197,38 +187,6 @@ inline matrix_rows_t rows_of(const iface::iptr<api::i_node1_t>& node)
     transform->get_matrix(rows.forward);
     transform->get_inverse_matrix(rows.inverse);
     return rows;
-}
-
-// --- streams ---
-
-constexpr std::int32_t stream_version = 0x00010204;
-
-inline std::string le32(std::uint32_t v)
-{
-    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff), static_cast<char>(v >> 16 & 0xff),
-                       static_cast<char>(v >> 24 & 0xff)};
-}
-
-// The node as the first object of a new stream.
-inline std::string write_stream(const iface::iptr<api::i_node1_t>& node)
-{
-    auto stream = std::make_shared<std::stringstream>();
-    auto writer = iface::make_writer(stream, stream_version);
-    writer->write_object(iface::query<iface::i_serializable_t>(node));
-    return stream->str();
-}
-
-// The first object of the stream, read with a registry of every node class; the stream must be read to its end.
-inline iface::iptr<api::i_node1_t> read_stream(const std::string& bytes)
-{
-    auto factory = iface::make_basic_factory();
-    register_node_classes(*factory, node_classes());
-    auto stream = test_bytes::stream_of(bytes);
-    auto reader = iface::make_reader(stream, factory, stream_version);
-    iface::iptr<iface::i_serializable_t> object;
-    EXPECT_TRUE(reader->read_object(object));
-    EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(bytes.size()));
-    return iface::query<api::i_node1_t>(object);
 }
 
 } // namespace quorvel::testing

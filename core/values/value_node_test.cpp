@@ -326,18 +326,13 @@ TYPED_TEST(ValueNode, AggregatesOnlyThroughUnknown)
                                                             untouched.slot()));
     EXPECT_EQ(untouched, outer_identity);
 
-    iptr<iface::i_unknown_t> inner;
-    ASSERT_TRUE(TypeParam::outer_t::create(outer_identity, TypeParam::creation_value(), iface::i_unknown_t::iid,
-                                           inner.slot()));
-    EXPECT_NE(inner, outer_identity);
-    // the inner object's own i_unknown_t is not forwarded; every other interface reaches the aggregate
-    iptr<typename TypeParam::public_t> value;
-    ASSERT_TRUE(inner->query_interface(TypeParam::public_t::iid, value.slot()));
-    EXPECT_EQ(iface::identity(value), outer_identity);
-    const std::int32_t count = outer_identity->add_ref();
-    EXPECT_EQ(value->add_ref(), count + 1);
-    value->release();
-    outer_identity->release();
+    auto create = [](const iptr<iface::i_unknown_t>& outer, const iface::guid_t& iid, void* out) {
+        return TypeParam::outer_t::create(outer, TypeParam::creation_value(), iid, out);
+    };
+    EXPECT_TRUE(quorvel::testing::aggregates_only_through_unknown(create, outer, TypeParam::public_t::iid,
+                                                                  iids::i_rgb_color_t));
+    EXPECT_TRUE(quorvel::testing::aggregates_only_through_unknown(quorvel::testing::registered_create(TypeParam::clsid),
+                                                                  outer, TypeParam::public_t::iid, iids::i_rgb_color_t));
 }
 
 TYPED_TEST(ValueNode, SettingInvalidatesDownstreamInsideAnEditEvenWhenUnchanged)

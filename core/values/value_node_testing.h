@@ -11,6 +11,7 @@
 #include "core/framework/node_class.h"
 #include "core/framework/node_test_classes.h"
 #include "core/framework/object_factory.h"
+#include "core/framework/testing/node_body.h"
 #include "object_model/basic_serializer.h"
 #include "object_model/test_bytes.h"
 
