@@ -137,6 +137,11 @@ TEST(Displacements, ClassDataAndStoredBodies)
         EXPECT_EQ(iface::any_map_get<std::string>(node->plug_info(c.map_plug), "ui-name"), c.map_ui_name);
         const std::string written = scene_testing::write_stream(node);
         EXPECT_EQ(test_bytes::to_hex(written), test_bytes::to_hex(stored_node(c.clsid, stored_plugs_of(node))));
+        // updated, with its default map connected, it is read back through the registry
+        node->update(nullptr, false);
+        auto read = scene_testing::read_stream(scene_testing::write_stream(node));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->plugs().at(0)->connections().size(), 1u);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/scene/standins/image_texture_rgb8.h"
 
 #include "core/framework/class_table.h"
+#include "core/framework/node_class.h"
 
 namespace quorvel::standins {
 
@@ -19,5 +20,7 @@ iface::iptr<api::i_node1_t> make_uniform_texture(float r, float g, float b)
     create_node<image_texture_rgb8_t>(nullptr, api::i_node1_t::iid, node.slot(), r, g, b);
     return node;
 }
+
+QUORVEL_NODE_CLASS(node_class_of<image_texture_rgb8_t>());
 
 } // namespace quorvel::standins

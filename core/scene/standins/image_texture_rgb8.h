@@ -1,6 +1,7 @@
 // Stand-in for the RGB8 image texture until the image textures are built: the least texture that bump and
 // normal mapping need as their default maps. One uniform colour: its height has no slope and its normal
-// decodes each channel c to 2c - 1. Not registered.
+// decodes each channel c to 2c - 1. Registered under the real class's id, so that a stored bump or normal
+// map loads back; its body is the node body alone.
 #pragma once
 
 #include "core/framework/core_object.h"
