@@ -107,6 +107,13 @@ struct i_y_samplable_latlong_t : iface::i_unknown_t {
     virtual float pdf(const latlong_point_t& point) const = 0;
 };
 
+// A normal in the tangent space of a hit: x along S, y along T, z along Ns, a fourth lane that carries
+// nothing; as the source stores it, not normalised. Only image textures offer it.
+struct i_surface_normal_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_surface_normal_t;
+    virtual vector4_t normal(const surface_hit_t& hit, const render_context_t& context) const = 0;
+};
+
 // The colour itself, with no spectral conversion: red, green, blue and a fourth lane that is not part of it.
 struct i_rgb_color_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_rgb_color_t;
