@@ -6,6 +6,7 @@
 #include <OpenEXR/ImfThreading.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "image_files/exr_streams.h"
@@ -63,6 +64,14 @@ void exr_writer(const std::string& name, const pixel_view_t& view)
     for (std::int64_t y = 0; y < view.height; ++y) {
         const unsigned char* in = view.row(y);
         Imf::Rgba* out = &pixels[static_cast<std::size_t>(y * view.width)];
+        if (view.kind == channel_kind_t::f32 && view.channels == 4) {
+            for (std::int64_t x = 0; x < view.width; ++x, ++out) {
+                float v[4];
+                std::memcpy(v, in + x * 16, 16);
+                *out = Imf::Rgba(v[0], v[1], v[2], v[3]);
+            }
+            continue;
+        }
         for (std::int64_t x = 0; x < view.width; ++x, ++out) {
             auto value = [&](int c) {
                 const float v = view.raw(in, x, c);

@@ -100,14 +100,7 @@ bool write_rows(jpeg_state_t& state, const pixel_view_t& view, int channels, std
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
     for (std::int64_t y = 0; y < view.height; ++y) {
-        const unsigned char* in = view.row(y);
-        for (std::int64_t x = 0; x < view.width; ++x) {
-            JSAMPLE* out = &row[static_cast<std::size_t>(x) * channels];
-            if (channels == 1)
-                out[0] = to_8bit(view, in, x, 0);
-            else
-                rgb_8bit(view, in, x, out);
-        }
+        row_to_8bit(view, y, channels, row.data());
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }

@@ -30,6 +30,8 @@ std::string temporary_name_for(const std::string& name)
 output_file_t::output_file_t(const std::string& name)
     : name_(name), temporary_(temporary_name_for(name)), file_(temporary_, "wbx")
 {
+    // fewer, larger writes than the default buffer
+    std::setvbuf(file_.get(), nullptr, _IOFBF, std::size_t{1} << 17);
 }
 
 output_file_t::~output_file_t()

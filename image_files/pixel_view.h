@@ -98,4 +98,35 @@ inline void rgb_8bit(const pixel_view_t& view, const unsigned char* row_start, s
         out[c] = to_8bit(view, row_start, x, c);
 }
 
+// One row as 8-bit pixels of `out_channels` (1 gray, 3 RGB, 4 RGBA): gray repeated into colour, alpha 255
+// where the source has none, alpha dropped where the target has none. Float rows take a direct loop.
+inline void row_to_8bit(const pixel_view_t& view, std::int64_t y, int out_channels, std::uint8_t* out)
+{
+    const unsigned char* in = view.row(y);
+    if (view.kind == channel_kind_t::f32 && !view.rgbe && (view.channels == out_channels ||
+                                                           (view.channels == 4 && out_channels == 3))) {
+        const int step = view.channels;
+        for (std::int64_t x = 0; x < view.width; ++x) {
+            float values[4];
+            std::memcpy(values, in + x * step * 4, static_cast<std::size_t>(step) * 4);
+            for (int c = 0; c < out_channels; ++c) {
+                const float v = values[c];
+                const float limited = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+                out[c] = static_cast<std::uint8_t>(static_cast<int>(255.0f * limited + 0.5f));
+            }
+            out += out_channels;
+        }
+        return;
+    }
+    for (std::int64_t x = 0; x < view.width; ++x, out += out_channels) {
+        if (out_channels == 1) {
+            out[0] = to_8bit(view, in, x, 0);
+            continue;
+        }
+        rgb_8bit(view, in, x, out);
+        if (out_channels == 4)
+            out[3] = view.channels == 4 ? to_8bit(view, in, x, 3) : 255;
+    }
+}
+
 } // namespace image_files

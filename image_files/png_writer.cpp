@@ -64,17 +64,7 @@ bool write_rows(png_state_t& state, const pixel_view_t& view, int channels, std:
     png_set_compression_level(png, png_compression_level);
     png_write_info(png, info);
     for (std::int64_t y = 0; y < view.height; ++y) {
-        const unsigned char* in = view.row(y);
-        for (std::int64_t x = 0; x < view.width; ++x) {
-            png_byte* out = &row[static_cast<std::size_t>(x) * channels];
-            if (channels == 1) {
-                out[0] = to_8bit(view, in, x, 0);
-                continue;
-            }
-            rgb_8bit(view, in, x, out);
-            if (channels == 4)
-                out[3] = view.channels == 4 ? to_8bit(view, in, x, 3) : 255;
-        }
+        row_to_8bit(view, y, channels, row.data());
         png_write_row(png, row.data());
     }
     png_write_end(png, info);

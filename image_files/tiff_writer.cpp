@@ -93,14 +93,7 @@ void tiff_writer(const std::string& name, const pixel_view_t& view)
               TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
               TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
     for (std::int64_t y = 0; ok && y < view.height; ++y) {
-        const unsigned char* in = view.row(y);
-        for (std::int64_t x = 0; x < view.width; ++x) {
-            std::uint8_t* out = &row[static_cast<std::size_t>(x) * channels];
-            if (channels == 1)
-                out[0] = to_8bit(view, in, x, 0);
-            else
-                rgb_8bit(view, in, x, out);
-        }
+        row_to_8bit(view, y, channels, row.data());
         ok = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
     ok = ok && TIFFWriteDirectory(tiff) == 1;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/imaging/imaging_testing.h"
+#include "core/imaging/linear_tone_mapping.h"
 
 namespace {
 
@@ -160,6 +161,30 @@ TEST(Fill, EveryPixelOfALargeRegionOnceInParallel)
             ASSERT_EQ(pixels[(y * 333 + x) * 4 + 0], float(x));
             ASSERT_EQ(pixels[(y * 333 + x) * 4 + 1], float(y));
         }
+}
+
+TEST(Fill, AReadThatThrowsStillEndsWhatBegan)
+{
+    auto source = make_image(64, 64, api::layout_rgb, [](std::int32_t x, std::int32_t y) -> std::array<float, 4> {
+        if (x == 40 && y == 40)
+            throw std::runtime_error("read failed");
+        return {1, 1, 1, 1};
+    });
+    auto linear = make<linear_tone_mapping_t>();
+    connect(linear, "input image", source);
+    linear->update(nullptr, false);
+    auto region = iface::query<api::i_output_image_t>(linear)->create_region({{0, 0}}, {{64, 64}}, {{64, 64}});
+    std::vector<float> pixels(64 * 64 * 3);
+    EXPECT_THROW(region->get_pixels(api::channel_float32, api::layout_rgb, 64 * 12, pixels.data(), 1.0f),
+                 std::runtime_error);
+    auto& image = imp_of<test_image_imp_t>(source);
+    EXPECT_EQ(image.begins, 1);
+    EXPECT_EQ(image.ends, 1);
+    // the region can be filled again: it was not left begun
+    image.pixel = constant(0.5f, 0.5f, 0.5f, 1);
+    region->get_pixels(api::channel_float32, api::layout_rgb, 64 * 12, pixels.data(), 1.0f);
+    EXPECT_EQ(image.begins, 2);
+    EXPECT_EQ(image.ends, 2);
 }
 
 TEST(UpdateCallbacks, SmallestFreeIdAndRemovals)
