@@ -97,6 +97,39 @@ private:
     std::atomic<std::int32_t> count_{0};
 };
 
+// A single reference-counted object, without the outer/inner split, that answers exactly the listed
+// interfaces and not i_unknown_t itself: the shape of commands and events.
+template <class... Interfaces>
+class listed_object_t : public Interfaces... {
+public:
+    bool query_interface(const guid_t& iid, void* out) override
+    {
+        release_slot(out);
+        void* found = nullptr;
+        ((found == nullptr && iid == Interfaces::iid ? (found = static_cast<Interfaces*>(this)) : nullptr), ...);
+        if (!found)
+            return false;
+        *static_cast<void**>(out) = found;
+        add_ref();
+        return true;
+    }
+    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    std::int32_t release() override
+    {
+        const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    listed_object_t() = default;
+    virtual ~listed_object_t() = default;
+
+private:
+    std::atomic<std::int32_t> count_{0};
+};
+
 // A create function (outer, arguments..., iid, out) for the outer class Outer.
 template <class Outer, class... Args>
 bool create_object(const iptr<i_unknown_t>& outer, const guid_t& iid, void* out, Args&&... args)

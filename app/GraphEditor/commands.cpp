@@ -7,31 +7,6 @@
 
 namespace GraphEditor {
 
-bool command_t::query_interface(const iface::guid_t& iid, void* out)
-{
-    iface::release_slot(out);
-    void* found = nullptr;
-    if (iid == iface::i_command_t::iid)
-        found = static_cast<iface::i_command_t*>(this);
-    else if (iid == GraphEditor::i_command_t::iid)
-        found = static_cast<GraphEditor::i_command_t*>(this);
-    if (!found)
-        return false;
-    *static_cast<void**>(out) = found;
-    add_ref();
-    return true;
-}
-
-std::int32_t command_t::add_ref() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-std::int32_t command_t::release()
-{
-    const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 rename_command_t::rename_command_t(iface::i_event_handler_t* handler, iface::iptr<iface::i_unknown_map_t> item,
                                    std::string new_name)
     : command_t(handler), item_(std::move(item)), new_name_(std::move(new_name))

@@ -7,24 +7,20 @@
 #include <string>
 
 #include "app/GraphEditor/interfaces.h"
+#include "object_model/object.h"
 
 namespace GraphEditor {
 
-class command_t : public iface::i_command_t, public GraphEditor::i_command_t {
+class command_t : public iface::listed_object_t<iface::i_command_t, GraphEditor::i_command_t> {
 public:
     explicit command_t(iface::i_event_handler_t* handler) : handler_(handler) {}
 
-    bool query_interface(const iface::guid_t& iid, void* out) override;
-    std::int32_t add_ref() override;
-    std::int32_t release() override;
     const std::set<iface::iptr<i_item_t>, by_pointer<i_item_t>>& items() override { return items_; }
 
 protected:
-    virtual ~command_t() = default;
     iface::i_event_handler_t* handler() const { return handler_; }
 
 private:
-    std::atomic<std::int32_t> count_{0};
     iface::i_event_handler_t* handler_; // not counted: the controller outlives its command stacks
     std::set<iface::iptr<i_item_t>, by_pointer<i_item_t>> items_;
 };

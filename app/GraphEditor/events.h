@@ -2,47 +2,15 @@
 // nothing else (not even i_unknown_t). The payload is fixed when the event is made.
 #pragma once
 
-#include <atomic>
 #include <utility>
 
 #include "app/GraphEditor/interfaces.h"
+#include "object_model/object.h"
 
 namespace GraphEditor {
 
 template <class Own>
-class event_base_t : public iface::i_event_t, public GraphEditor::i_event_t, public Own {
-public:
-    bool query_interface(const iface::guid_t& iid, void* out) override
-    {
-        iface::release_slot(out);
-        void* found = nullptr;
-        if (iid == iface::i_event_t::iid)
-            found = static_cast<iface::i_event_t*>(this);
-        else if (iid == GraphEditor::i_event_t::iid)
-            found = static_cast<GraphEditor::i_event_t*>(this);
-        else if (iid == Own::iid)
-            found = static_cast<Own*>(this);
-        if (!found)
-            return false;
-        *static_cast<void**>(out) = found;
-        add_ref();
-        return true;
-    }
-    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    std::int32_t release() override
-    {
-        const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    virtual ~event_base_t() = default;
-
-private:
-    std::atomic<std::int32_t> count_{0};
-};
+using event_base_t = iface::listed_object_t<iface::i_event_t, GraphEditor::i_event_t, Own>;
 
 template <class Own>
 class plain_event_t final : public event_base_t<Own> {};

@@ -3,29 +3,6 @@
 
 namespace dorevezuvi {
 
-bool command_t::query_interface(const iface::guid_t& iid, void* out)
-{
-    iface::release_slot(out);
-    void* found = nullptr;
-    if (iid == iface::i_command_t::iid)
-        found = static_cast<iface::i_command_t*>(this);
-    else if (iid == dorevezuvi::i_command_t::iid)
-        found = static_cast<dorevezuvi::i_command_t*>(this);
-    if (!found)
-        return false;
-    *static_cast<void**>(out) = found;
-    add_ref();
-    return true;
-}
-
-std::int32_t command_t::release()
-{
-    const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void command_t::begin_edit()
 {
     if (auto root = controller_ ? controller_->engine_root() : nullptr)

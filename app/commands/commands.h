@@ -25,24 +25,19 @@ struct i_event_t : iface::i_unknown_t {
 };
 
 // Base of every application command: one object answering iface::i_command_t and i_command_t only.
-class command_t : public iface::i_command_t, public i_command_t {
+class command_t : public iface::listed_object_t<iface::i_command_t, i_command_t> {
 public:
     explicit command_t(command_host_t* controller) : controller_(controller) {}
 
-    bool query_interface(const iface::guid_t& iid, void* out) override;
-    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    std::int32_t release() override;
     void begin_edit() override;
     void end_edit() override;
 
 protected:
-    virtual ~command_t() = default;
     command_host_t* controller() const { return controller_; }
     // Hands `event` to the controller's handler (which marks the project modified and broadcasts).
     void post(const iface::iptr<iface::i_event_t>& event) const;
 
 private:
-    std::atomic<std::int32_t> count_{0};
     command_host_t* controller_; // not counted: the controller outlives its command stacks
 };
 
@@ -74,39 +69,7 @@ private:
 // --- the application's events
 
 template <class Own>
-class app_event_base_t : public iface::i_event_t, public dorevezuvi::i_event_t, public Own {
-public:
-    bool query_interface(const iface::guid_t& iid, void* out) override
-    {
-        iface::release_slot(out);
-        void* found = nullptr;
-        if (iid == iface::i_event_t::iid)
-            found = static_cast<iface::i_event_t*>(this);
-        else if (iid == dorevezuvi::i_event_t::iid)
-            found = static_cast<dorevezuvi::i_event_t*>(this);
-        else if (iid == Own::iid)
-            found = static_cast<Own*>(this);
-        if (!found)
-            return false;
-        *static_cast<void**>(out) = found;
-        add_ref();
-        return true;
-    }
-    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    std::int32_t release() override
-    {
-        const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    virtual ~app_event_base_t() = default;
-
-private:
-    std::atomic<std::int32_t> count_{0};
-};
+using app_event_base_t = iface::listed_object_t<iface::i_event_t, dorevezuvi::i_event_t, Own>;
 
 struct i_renderer_status_change_event_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_renderer_status_change_event_t;

@@ -2,6 +2,8 @@
 #include "app/commands/connections.h"
 
 #include <functional>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "app/GraphEditor/connection_point.h"
@@ -309,7 +311,9 @@ void disconnect_points(app_manager_t* controller, const iptr<i_connection_point_
     refresh_plug_points(controller, destinations);
 }
 
-void refresh_plug_points(app_manager_t* controller, const point_set& points)
+void repair_plug_points(const point_set& points,
+                        const std::function<void(const iptr<GraphEditor::i_node_t>&, const point_t&)>& remove_stale,
+                        const std::function<void(const point_t&)>& add_fresh)
 {
     for (const auto& point : points) {
         auto plug_point = iface::query<i_quorvel_plug_connection_point_t>(point);
@@ -325,35 +329,47 @@ void refresh_plug_points(app_manager_t* controller, const point_set& points)
         std::set<std::int32_t> plug_indices;
         for (const auto& entry : owner->plugs())
             plug_indices.insert(entry.second->index());
-        // stale points lose their edges, then themselves; the walk starts again after each removal
+        // after each removal the walk starts again from the first point
         for (bool removed = true; removed;) {
             removed = false;
-            for (const auto& entry : node->top_connection_points()) {
-                if (plug_indices.count(entry.second->index()))
-                    continue;
-                auto stale = entry.second;
-                for (const auto* edges : {&stale->outer_edges(), &stale->inner_edges()}) {
-                    const std::vector<iptr<GraphEditor::i_edge_t>> copy(edges->begin(), edges->end());
-                    for (const auto& edge : copy)
-                        disconnect_points(controller, edge->from_point(), edge->to_point());
+            for (const auto& entry : node->top_connection_points())
+                if (!plug_indices.count(entry.second->index())) {
+                    const point_t stale = entry.second;
+                    remove_stale(node, stale);
+                    if (node->has_top_connection_point(stale) || node->has_bottom_connection_point(stale))
+                        throw std::logic_error("a stale input point was left in place");
+                    removed = true;
+                    break;
                 }
-                if (node->has_bottom_connection_point(stale))
-                    node->remove_bottom_connection_point(stale);
-                else
-                    node->remove_top_connection_point(stale);
-                removed = true;
-                break;
-            }
         }
         for (const auto& entry : owner->plugs()) {
             if (node->top_connection_points().count(entry.second->index()))
                 continue;
-            iptr<i_connection_point_t> fresh;
+            point_t fresh;
             if (quorvel_plug_connection_point_t::create(nullptr, item, entry.second, i_connection_point_t::iid,
                                                         fresh.slot()))
-                node->add_top_connection_point(fresh);
+                add_fresh(fresh);
         }
     }
+}
+
+void refresh_plug_points(app_manager_t* controller, const point_set& points)
+{
+    repair_plug_points(
+        points,
+        [controller](const iptr<GraphEditor::i_node_t>& node, const point_t& stale) {
+            // its edges go first, then the point itself
+            for (const auto* edges : {&stale->outer_edges(), &stale->inner_edges()}) {
+                const std::vector<iptr<GraphEditor::i_edge_t>> copy(edges->begin(), edges->end());
+                for (const auto& edge : copy)
+                    disconnect_points(controller, edge->from_point(), edge->to_point());
+            }
+            if (node->has_bottom_connection_point(stale))
+                node->remove_bottom_connection_point(stale);
+            else
+                node->remove_top_connection_point(stale);
+        },
+        [](const point_t& fresh) { GraphEditor::owner_node_of(fresh)->add_top_connection_point(fresh); });
 }
 
 } // namespace dorevezuvi

@@ -3,6 +3,7 @@
 // disconnecting in both models at once.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/commands/node_helpers.h"
@@ -10,6 +11,8 @@
 namespace dorevezuvi {
 
 class app_manager_t;
+
+using point_t = iface::iptr<GraphEditor::i_connection_point_t>;
 
 // 0 not connectable; 1 node output to plug; 2 node output to a sibling container's "In"; 3 container "Out"
 // to a sibling's plug; 4 "Out" to a sibling's "In"; 5 node output to its container's "Out"; 6 inner
@@ -50,5 +53,13 @@ void disconnect_points(app_manager_t* controller, const iface::iptr<GraphEditor:
                        const iface::iptr<GraphEditor::i_connection_point_t>& b);
 // Brings the input points of the nodes behind `points` in step with their plugs.
 void refresh_plug_points(app_manager_t* controller, const point_set& points);
+
+// The repair both the plain and the undoable refresh make, for the node behind each plug point: after the
+// node's update, `remove_stale` for the first input point whose index no plug has (again until none is
+// left; it must remove the point), then `add_fresh` with a new point for each plug without one.
+void repair_plug_points(const point_set& points,
+                        const std::function<void(const iface::iptr<GraphEditor::i_node_t>&,
+                                                 const iface::iptr<GraphEditor::i_connection_point_t>&)>& remove_stale,
+                        const std::function<void(const iface::iptr<GraphEditor::i_connection_point_t>&)>& add_fresh);
 
 } // namespace dorevezuvi

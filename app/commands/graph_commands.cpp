@@ -286,38 +286,14 @@ void selection_change_command_t::apply(const GraphEditor::item_set& items)
 
 void refresh_plug_points_undoable(command_host_t* controller, const point_set& points, recorded_commands_t& commands)
 {
-    for (const auto& point : points) {
-        auto plug_point = iface::query<i_quorvel_plug_connection_point_t>(point);
-        auto plug = plug_point ? plug_point->plug() : nullptr;
-        auto owner = plug ? plug->owner() : nullptr;
-        if (!owner)
-            continue;
-        owner->update(nullptr, false);
-        auto node = iface::query<GraphEditor::i_node_t>(owner);
-        auto item = iface::query<GraphEditor::i_item_t>(owner);
-        if (!node || !item)
-            continue;
-        std::set<std::int32_t> indices;
-        for (const auto& entry : owner->plugs())
-            indices.insert(entry.second->index());
-        for (bool removed = true; removed;) {
-            removed = false;
-            for (const auto& entry : node->top_connection_points())
-                if (!indices.count(entry.second->index())) {
-                    commands.run(make_app_command<delete_cp_command_t>(controller, entry.second));
-                    removed = true;
-                    break;
-                }
-        }
-        for (const auto& entry : owner->plugs()) {
-            if (node->top_connection_points().count(entry.second->index()))
-                continue;
-            point_t fresh;
-            if (quorvel_plug_connection_point_t::create(nullptr, item, entry.second,
-                                                        GraphEditor::i_connection_point_t::iid, fresh.slot()))
-                commands.run(GraphEditor::make_command<GraphEditor::add_cp_command_t>(handler_of(controller), fresh, true));
-        }
-    }
+    repair_plug_points(
+        points,
+        [&](const iptr<GraphEditor::i_node_t>&, const point_t& stale) {
+            commands.run(make_app_command<delete_cp_command_t>(controller, stale));
+        },
+        [&](const point_t& fresh) {
+            commands.run(GraphEditor::make_command<GraphEditor::add_cp_command_t>(handler_of(controller), fresh, true));
+        });
 }
 
 } // namespace dorevezuvi

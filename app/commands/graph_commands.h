@@ -8,8 +8,6 @@
 
 namespace dorevezuvi {
 
-using point_t = iface::iptr<GraphEditor::i_connection_point_t>;
-
 class delete_node_command_t final : public command_t {
 public:
     delete_node_command_t(command_host_t* controller, iface::iptr<GraphEditor::i_node_t> node);
