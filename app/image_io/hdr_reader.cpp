@@ -18,7 +18,7 @@ void hdr_read_line(FILE* file, std::string& line)
 {
     line.clear();
     for (;;) {
-        const int c = std::fgetc(file);
+        const int c = getc_unlocked(file);
         if (c == EOF || c == '\n')
             break;
         line.push_back(static_cast<char>(c));
@@ -87,7 +87,7 @@ void hdr_reader_dynamic::read_image(any_image& image)
 
 std::uint8_t hdr_reader_dynamic::next_byte()
 {
-    const int c = std::fgetc(file_.get());
+    const int c = getc_unlocked(file_.get());
     if (c == EOF)
         throw_stream_failure(short_data);
     return static_cast<std::uint8_t>(c);

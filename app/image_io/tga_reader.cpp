@@ -125,7 +125,7 @@ void read_compressed_tga(FILE* file, std::uint32_t bytes_per_pixel, std::uint32_
         position += bytes_per_pixel;
     };
     while (count < total) {
-        const int header = std::fgetc(file);
+        const int header = getc_unlocked(file);
         if (header == EOF)
             throw_stream_failure("read_compressed_tga:Could not read RLE header");
         if (header < 128) {

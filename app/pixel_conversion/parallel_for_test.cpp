@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <system_error>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -75,6 +78,41 @@ TEST(ParallelFor, EveryRowIsWrittenOnceAndVisibleAfterTheCall)
     });
     for (int y = 0; y < 1000; ++y)
         ASSERT_EQ(rows[y], y);
+}
+
+}  // namespace
+
+namespace {
+
+// A body whose copy fails once enough workers hold one, as a worker that cannot be started does.
+struct failing_copy_body {
+    std::atomic<int>* copies;
+    std::atomic<int>* finished;
+    int fail_at;
+    failing_copy_body(std::atomic<int>* c, std::atomic<int>* f, int at) : copies(c), finished(f), fail_at(at) {}
+    failing_copy_body(const failing_copy_body& other)
+        : copies(other.copies), finished(other.finished), fail_at(other.fail_at)
+    {
+        if (copies->fetch_add(1) + 1 == fail_at)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    void operator()(const qtbb::blocked_range<int>&) const
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        finished->fetch_add(1);
+    }
+};
+
+TEST(ParallelFor, AFailedStartJoinsTheWorkersAlreadyRunning)
+{
+    std::atomic<int> copies{0}, finished{0};
+    const failing_copy_body body(&copies, &finished, 5);
+    EXPECT_THROW(qtbb::parallel_for(qtbb::blocked_range<int>(0, 8), body, 8), std::system_error);
+    // every worker that started had finished before the exception left the call
+    const int started = finished.load();
+    EXPECT_GT(started, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(finished.load(), started);
 }
 
 }  // namespace

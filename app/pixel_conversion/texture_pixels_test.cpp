@@ -1,5 +1,7 @@
 #include "app/pixel_conversion/texture_pixels.h"
 
+#include "app/pixel_conversion/row_functors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,6 +99,23 @@ TEST(TexturePixels, AnImageWithoutRowsWritesNothing)
     unsigned char sentinel = 0x5A;
     image_to_texture_pixels<gil::rgb8_pixel_t>(std::make_shared<any_image>(), &sentinel);
     EXPECT_EQ(sentinel, 0x5A);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParallelCopyPixels, DispatchesOnTheHeldAlternative)
+{
+    const auto image = numbered<gil::gray16_image_t>(5, 3);
+    std::vector<gil::rgb8_pixel_t> target(15);
+    gilext::parallel_copy_pixels(gil::const_view(*image), gil::interleaved_view(5, 3, target.data(), 15));
+    const auto source = gil::const_view(boost::variant2::get<gil::gray16_image_t>(*image));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const std::uint8_t expected = gilext::rules::s(gil::at_c<0>(source(x, y)));
+            EXPECT_EQ(target[y * 5 + x], gil::rgb8_pixel_t(expected, expected, expected));
+        }
 }
 
 }  // namespace

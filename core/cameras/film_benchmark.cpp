@@ -1,7 +1,11 @@
 // Film accumulation throughput: N workers add one camera sample per call into a 1920 x 1080 film through
 // a Mitchell filter of radius 2, taking 16 x 16 tiles from a shared counter as the renderer's workers do,
 // then the film splats the pass with N tasks. Each worker's share of a pass is the same for every N.
-// Samples per second over both steps, for N = 1 to 16.
+// Samples per second over both steps, for N = 1 to 16. Every pass alternates with a control step of plain
+// arithmetic on the same N tasks, and the medians of both are reported with their ratio, so that the
+// film's scaling reads against what the shared machine gave N threads at that moment: film scaling over
+// control scaling from 1 to N threads is film_per_control(1) / film_per_control(N).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -69,6 +73,28 @@ void add_tile_samples(i_film_t& film, std::uint64_t worker, int tile_index, cons
             }
 }
 
+// A fixed amount of arithmetic on each of `workers` tasks.
+void busy_step(tbb::task_arena& arena, int workers, std::vector<double>& sinks)
+{
+    arena.execute([&] {
+        tbb::task_group group;
+        for (int w = 0; w < workers; ++w)
+            group.run([&, w] {
+                double sum = 0.0;
+                for (int i = 1; i < 4000000; ++i)
+                    sum += 1.0 / i;
+                sinks[std::size_t(w) * 16] = sum;
+            });
+        group.wait();
+    });
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 void film_add_and_splat(benchmark::State& state)
 {
     const int workers = static_cast<int>(state.range(0));
@@ -85,8 +111,16 @@ void film_add_and_splat(benchmark::State& state)
 
     using clock = std::chrono::steady_clock;
     double add_seconds = 0.0, splat_seconds = 0.0;
+    std::vector<double> film_seconds, control_seconds;
+    std::vector<double> sinks(std::size_t(workers) * 16);
     std::int32_t pass = 0;
     for (auto _ : state) {
+        // the control step is left out of the benchmark's own time
+        state.PauseTiming();
+        const auto control_start = clock::now();
+        busy_step(arena, workers, sinks);
+        control_seconds.push_back(std::chrono::duration<double>(clock::now() - control_start).count());
+        state.ResumeTiming();
         const auto start = clock::now();
         film->begin_pass(pass++);
         // one task per worker index; the tasks take tiles from a shared counter, as the renderer's do
@@ -105,12 +139,19 @@ void film_add_and_splat(benchmark::State& state)
         const auto done = clock::now();
         add_seconds += std::chrono::duration<double>(added - start).count();
         splat_seconds += std::chrono::duration<double>(done - added).count();
+        film_seconds.push_back(std::chrono::duration<double>(done - start).count());
     }
+    benchmark::DoNotOptimize(sinks.data());
     const double iterations = double(state.iterations());
     state.counters["samples_per_second"] = benchmark::Counter(double(per_pass) * iterations, benchmark::Counter::kIsRate);
     state.counters["add_ms"] = 1e3 * add_seconds / iterations;
     state.counters["splat_ms"] = 1e3 * splat_seconds / iterations;
     state.counters["samples_per_pass"] = double(per_pass);
+    if (!film_seconds.empty()) {
+        state.counters["film_ms"] = 1e3 * median(film_seconds);
+        state.counters["control_ms"] = 1e3 * median(control_seconds);
+        state.counters["film_per_control"] = median(film_seconds) / median(control_seconds);
+    }
 }
 
 // The control: the same arena and tasks doing a fixed amount of arithmetic each. On a machine shared with
@@ -121,17 +162,7 @@ void arena_busy_loop(benchmark::State& state)
     tbb::task_arena arena(workers);
     std::vector<double> sinks(std::size_t(workers) * 16);
     for (auto _ : state)
-        arena.execute([&] {
-            tbb::task_group group;
-            for (int w = 0; w < workers; ++w)
-                group.run([&, w] {
-                    double sum = 0.0;
-                    for (int i = 1; i < 4000000; ++i)
-                        sum += 1.0 / i;
-                    sinks[std::size_t(w) * 16] = sum;
-                });
-            group.wait();
-        });
+        busy_step(arena, workers, sinks);
     benchmark::DoNotOptimize(sinks.data());
 }
 

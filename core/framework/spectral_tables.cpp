@@ -1,6 +1,7 @@
 // The regularly sampled spectrum table, the shared built-in tables and their lifetime counter.
 #include "core/framework/spectral_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -122,7 +123,9 @@ float regular_spd_luminance(const regular_spectrum_table_t& table, std::int32_t 
 
 namespace detail {
 regular_spectrum_table_t* shared_spectral_tables[shared_spectral_table_count];
-}
+interleaved_tables_t interleaved_basis_tables;
+interleaved_tables_t interleaved_cie_tables;
+} // namespace detail
 
 namespace {
 
@@ -245,6 +248,40 @@ const float basis_data[2 * basis_color_count][basis_samples] = {
 // Counted by every user's static initialisation; zero before any dynamic initialisation runs.
 int spectral_tables_users = 0;
 
+// The shared tables first..first + rows - 1, which share the first one's grid, interleaved by cell.
+interleaved_tables_t interleave(int first, int rows)
+{
+    const regular_spectrum_table_t& grid = shared_spectral_table(first);
+    interleaved_tables_t tables;
+    tables.count = grid.count();
+    tables.rows = rows;
+    tables.padded_rows = (rows + 3) & ~3;
+    tables.lambda_min = grid.lambda_min();
+    tables.lambda_max = grid.lambda_max();
+    tables.inv_step = grid.inv_step();
+    const std::size_t cells = static_cast<std::size_t>(tables.count > 1 ? tables.count - 1 : 0);
+    const std::size_t floats = std::max<std::size_t>(cells, 1) * 2 * static_cast<std::size_t>(tables.padded_rows);
+    auto* data = static_cast<float*>(aligned_allocate(floats * sizeof(float)));
+    std::memset(data, 0, floats * sizeof(float));
+    for (std::size_t k = 0; k < cells; ++k) {
+        float* values = data + k * 2 * static_cast<std::size_t>(tables.padded_rows);
+        float* differences = values + tables.padded_rows;
+        for (int row = 0; row < rows; ++row) {
+            const float* samples = shared_spectral_table(first + row).values();
+            values[row] = samples[k];
+            differences[row] = samples[k + 1] - samples[k];
+        }
+    }
+    tables.cells = data;
+    return tables;
+}
+
+void release(interleaved_tables_t& tables)
+{
+    aligned_free(const_cast<float*>(tables.cells));
+    tables = interleaved_tables_t{};
+}
+
 } // namespace
 
 void spectral_tables_init()
@@ -258,10 +295,14 @@ void spectral_tables_init()
     for (int row = 0; row < cie_row_count; ++row)
         tables[cie_first + row] = new regular_spectrum_table_t(cie1931::sample_count, cie1931::lambda_min,
                                                                cie1931::lambda_max, cie[row]);
+    detail::interleaved_basis_tables = interleave(reflectance_basis_first, 2 * basis_color_count);
+    detail::interleaved_cie_tables = interleave(cie_first, cie_row_count);
 }
 
 void spectral_tables_release()
 {
+    release(detail::interleaved_basis_tables);
+    release(detail::interleaved_cie_tables);
     for (regular_spectrum_table_t*& table : detail::shared_spectral_tables) {
         delete table;
         table = nullptr;

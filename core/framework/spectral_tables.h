@@ -88,9 +88,36 @@ constexpr int shared_spectral_table_count = cie_first + cie_row_count;
 constexpr float reflectance_basis_scale = 0.9411287f;
 constexpr float illuminant_basis_scale = 1.2866290E-5f;
 
+// Consecutive shared tables on one grid, interleaved by grid cell: cell k holds the rows' values at sample
+// k, then their differences to sample k + 1, each run padded to a multiple of four rows and 16-byte
+// aligned, so that one lane's lookup of every row reads one short run. The wavelength sets' fill reads
+// them with the arithmetic of regular_spectrum_table_t::locate and interpolate, so it gives exactly the
+// rows' value_at.
+struct interleaved_tables_t {
+    const float* cells = nullptr;
+    std::int32_t count = 0;
+    std::int32_t rows = 0;
+    std::int32_t padded_rows = 0;
+    float lambda_min = 0.0f;
+    float lambda_max = 0.0f;
+    float inv_step = 0.0f;
+
+    // The values of cell `cell`; its differences follow `padded_rows` floats further on.
+    const float* cell_values(std::int32_t cell) const
+    {
+        return cells + static_cast<std::ptrdiff_t>(cell) * 2 * padded_rows;
+    }
+};
+
 namespace detail {
 extern regular_spectrum_table_t* shared_spectral_tables[shared_spectral_table_count];
-}
+// the two basis sets, then the CIE tables
+extern interleaved_tables_t interleaved_basis_tables;
+extern interleaved_tables_t interleaved_cie_tables;
+} // namespace detail
+
+inline const interleaved_tables_t& interleaved_basis_tables() { return detail::interleaved_basis_tables; }
+inline const interleaved_tables_t& interleaved_cie_tables() { return detail::interleaved_cie_tables; }
 
 // Shared table by its index in the order above; the tables exist from module load to unload.
 inline const regular_spectrum_table_t& shared_spectral_table(int index)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -239,6 +240,65 @@ TEST(PathWavelengthSet, RowsAreTheSharedTablesAtTheWavelengths)
         for (int row = 0; row < cie_row_count; ++row)
             EXPECT_EQ(set.cmf_weight[row][i], 683.0f / lanes * cie_table(static_cast<cie_row_t>(row)).value_at(set.lambda[i]))
                 << row << " " << i;
+    }
+}
+
+// Every row of a set is the shared tables' value_at at its wavelength, bit for bit, and the lanes are in
+// the order a stable sort by wavelength gives: over random numbers, numbers with repeats (ties keep their
+// lane order), and the ends of the range.
+TEST(PathWavelengthSet, AgreesWithTheTablesAndAStableSortOnRandomSets)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float repeats[] = {0.0f, 0.25f, 0.25f, 1.0f};
+    for (int trial = 0; trial < 3000; ++trial) {
+        spectral_value_t u;
+        for (int i = 0; i < lanes; ++i)
+            u[i] = trial % 3 == 0 ? repeats[random() % 4] : unit(random);
+        const float s = unit(random);
+        path_wavelength_set_t set;
+        fill_wavelength_set(set, u, s);
+
+        std::vector<int> order(lanes);
+        for (int i = 0; i < lanes; ++i)
+            order[std::size_t(i)] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return sample_wavelength(u[a]) < sample_wavelength(u[b]); });
+        const int selected = std::min(static_cast<int>(lanes * s), lanes - 1);
+        for (int i = 0; i < lanes; ++i) {
+            const float lambda = sample_wavelength(u[order[std::size_t(i)]]);
+            ASSERT_EQ(bits_of(set.lambda[i]), bits_of(lambda)) << "trial " << trial << ", lane " << i;
+            ASSERT_EQ(bits_of(set.inv_pdf[i]), bits_of(wavelength_inv_pdf(lambda))) << trial;
+            if (order[std::size_t(i)] == selected) {
+                ASSERT_EQ(set.selected_lane, i) << trial;
+            }
+            for (int row = 0; row < 2 * basis_color_count; ++row)
+                ASSERT_EQ(bits_of(set.basis[row][i]), bits_of(shared_spectral_table(row).value_at(lambda)))
+                    << "trial " << trial << ", row " << row << ", lane " << i;
+            for (int row = 0; row < cie_row_count; ++row)
+                ASSERT_EQ(bits_of(set.cmf_weight[row][i]),
+                          bits_of(683.0f / lanes * cie_table(static_cast<cie_row_t>(row)).value_at(lambda)))
+                    << "trial " << trial << ", CIE row " << row << ", lane " << i;
+        }
+    }
+}
+
+// The basis rows at wavelengths anywhere, also off the tables' grid: value_at bit for bit, 0 outside.
+TEST(PathWavelengthSet, BasisRowsAtAnyWavelength)
+{
+    const float wavelengths[] = {379.99997f, 380.0f, 380.00003f, 500.0f, 719.99994f, 720.0f, 720.00006f,
+                                 -1.0f,      0.0f,   1e30f,      -1e30f, INFINITY,   -INFINITY, NAN,
+                                 390.96774f, 650.0f};
+    for (std::size_t first = 0; first + lanes <= std::size(wavelengths); first += lanes) {
+        spectral_value_t lambda;
+        for (int i = 0; i < lanes; ++i)
+            lambda[i] = wavelengths[first + std::size_t(i)];
+        path_wavelength_set_t set;
+        basis_tables_eval(set, lambda);
+        for (int i = 0; i < lanes; ++i)
+            for (int row = 0; row < 2 * basis_color_count; ++row)
+                EXPECT_EQ(bits_of(set.basis[row][i]), bits_of(shared_spectral_table(row).value_at(lambda[i])))
+                    << "wavelength " << lambda[i] << ", row " << row;
     }
 }
 

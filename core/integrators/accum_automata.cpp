@@ -170,7 +170,7 @@ void AccumAutomata::compile()
         auto found = ids.find(set);
         if (found != ids.end())
             return found->second;
-        if (sets.size() >= max_states) {
+        if (sets.size() >= max_states_) {
             states_.assign(1, state_t{0, 0, 0, 0, -1});
             standard_targets_.assign(lpe_standard_symbol_count, -1);
             throw std::runtime_error("light-path expressions too complex to compile");

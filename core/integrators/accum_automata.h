@@ -27,10 +27,10 @@ public:
         std::int32_t wildcard; // the target of every symbol without a transition of its own; -1: none
     };
 
-    // Compiling stops beyond this many states rather than exhaust memory on a hostile rule set.
-    static constexpr std::size_t max_states = 1 << 16;
+    // Compiling stops beyond this many states rather than exhaust memory and time on a hostile rule set.
+    static constexpr std::size_t default_max_states = 1 << 16;
 
-    AccumAutomata() = default;
+    explicit AccumAutomata(std::size_t max_states = default_max_states) : max_states_(max_states) {}
     AccumAutomata(const AccumAutomata&) = delete;
     AccumAutomata& operator=(const AccumAutomata&) = delete;
 
@@ -38,7 +38,7 @@ public:
     // An expression that does not parse is reported on one standard-error line and left out: null.
     const std::int32_t* add_rule(const char* expression, std::int32_t output_index);
     // Builds the automaton from the pending rules and drops them. Throws std::runtime_error when the
-    // rules need more than max_states states (the automaton is then left without rules).
+    // rules need more states than the limit (the automaton is then left without rules).
     void compile();
 
     // Adds `value` to the outputs of the rules final in `state` (not -1), in rule order; a discard rule
@@ -60,7 +60,7 @@ public:
     // The state after `symbol`; -1 is the dead state.
     std::int32_t get_transition(std::int32_t state, lpe_symbol_t symbol) const
     {
-        const int number = lpe_standard_number(symbol, *standard_);
+        const int number = lpe_standard_number(symbol, standard_);
         if (number >= 0)
             return standard_targets_[static_cast<std::size_t>(state) * lpe_standard_symbol_count +
                                      static_cast<std::size_t>(number)];
@@ -100,6 +100,7 @@ private:
         const std::int32_t* record;
     };
 
+    std::size_t max_states_;
     std::vector<pending_rule_t> pending_;
     std::vector<transition_t> transitions_;
     std::vector<const std::int32_t*> rules_;
@@ -110,7 +111,8 @@ private:
     // per state, the targets of the standard symbols (the kernels' every symbol but custom labels), so
     // that a path vertex costs three table reads
     std::vector<std::int32_t> standard_targets_ = std::vector<std::int32_t>(lpe_standard_symbol_count, -1);
-    const lpe_standard_table_t* standard_ = &lpe_standard_table();
+    // a copy beside the rows: a lookup reads no pointer first
+    lpe_standard_table_t standard_ = lpe_standard_table();
 };
 
 } // namespace quorvel

@@ -27,6 +27,17 @@ bool finite_lanes(const spectral_value_t& value)
     return finite;
 }
 
+void append(film_sample_list_t& samples, memory_pool_t& pool, const film_sample_t& record)
+{
+    film_sample_t* sample = pool_array<film_sample_t>(pool, 1);
+    *sample = record;
+    if (!samples.head)
+        samples.head = sample;
+    else
+        samples.tail->next = sample;
+    samples.tail = sample;
+}
+
 } // namespace
 
 std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, float film_x, float film_y,
@@ -50,14 +61,20 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
             ++dropped;
         }
     }
-    film_sample_t* sample = pool_array<film_sample_t>(*context.memory_pool, 1);
-    *sample = film_sample_t{film_x, film_y, distance_value, weight, layer, outputs, entries, nullptr};
-    if (!samples.head)
-        samples.head = sample;
-    else
-        samples.tail->next = sample;
-    samples.tail = sample;
+    append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, weight, layer, outputs, entries, nullptr});
     return dropped;
+}
+
+bool append_single_film_sample(const spectral_value_t& value, std::int32_t output, float film_x, float film_y,
+                               float distance_value, film_sample_list_t& samples, render_context_t& context)
+{
+    film_contribution_t* entry = pool_array<film_contribution_t>(*context.memory_pool, 1);
+    const std::array<float, 3> xyz = spectral_xyz(value, context);
+    const bool usable = finite_lanes(value) && std::isfinite(xyz[0] + xyz[1] + xyz[2]) && xyz[0] >= 0.0f &&
+                        xyz[1] >= 0.0f && xyz[2] >= 0.0f;
+    *entry = usable ? film_contribution_t{xyz[0], xyz[1], xyz[2], output} : film_contribution_t{0.0f, 0.0f, 0.0f, output};
+    append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, 1.0f, eye_layer, 1, entry, nullptr});
+    return !usable;
 }
 
 } // namespace quorvel

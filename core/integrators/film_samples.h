@@ -20,4 +20,10 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
                                 float distance_value, float weight, std::int32_t layer,
                                 film_sample_list_t& samples, render_context_t& context);
 
+// Appends one film sample with a single entry for `output`, the colour of `value` times the context's path
+// weight; a colour that is not finite or has a negative component is written as black and reported
+// (true) so that the caller can count it.
+bool append_single_film_sample(const spectral_value_t& value, std::int32_t output, float film_x, float film_y,
+                               float distance_value, film_sample_list_t& samples, render_context_t& context);
+
 } // namespace quorvel

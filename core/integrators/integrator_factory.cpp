@@ -1,6 +1,9 @@
 // The shared life cycle of integrator factories.
 #include "core/integrators/integrator_factory.h"
 
+#include <iostream>
+#include <stdexcept>
+
 #include "core/lights/emission_sampler.h"
 #include "core/samplers/sampler.h"
 
@@ -16,6 +19,39 @@ float reciprocal(std::int32_t size)
 
 } // namespace
 
+std::shared_ptr<AccumAutomata> integrator_factory_base_t::compile_rules(const std::vector<lpe_rule_set_t>& rules)
+{
+    const auto make = [&](const std::vector<std::pair<const std::string*, std::int32_t>>& chosen) {
+        auto automaton = std::make_shared<AccumAutomata>(automaton_state_limit_);
+        add_own_rules(*automaton);
+        for (const auto& rule : chosen)
+            automaton->add_rule(rule.first->c_str(), rule.second);
+        automaton->compile();
+        return automaton;
+    };
+    std::vector<std::pair<const std::string*, std::int32_t>> all;
+    for (std::size_t output = 0; output < rules.size(); ++output)
+        for (const std::string& rule : rules[output])
+            all.emplace_back(&rule, static_cast<std::int32_t>(output));
+    try {
+        return make(all);
+    } catch (const std::runtime_error&) {
+        // too many states together: keep the rules in order while they fit, leave out (and report) the rest
+    }
+    std::vector<std::pair<const std::string*, std::int32_t>> kept;
+    std::shared_ptr<AccumAutomata> automaton = make(kept);
+    for (const auto& rule : all) {
+        kept.push_back(rule);
+        try {
+            automaton = make(kept);
+        } catch (const std::runtime_error& error) {
+            kept.pop_back();
+            std::cerr << "[pathexp] " << error.what() << ": " << *rule.first << " left out" << std::endl;
+        }
+    }
+    return automaton;
+}
+
 void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
                                         i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory,
                                         i_scene_t* scene, i_2d_spectrum_t* background_image,
@@ -24,12 +60,7 @@ void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::
     // build first, then replace: a failure leaves the previous render's objects whole
     auto pool = std::make_shared<memory_pool_t>();
     auto context = std::make_shared<render_context_t>(0, scene, nullptr, pool.get(), nullptr, nullptr);
-    auto automaton = std::make_shared<AccumAutomata>();
-    add_own_rules(*automaton);
-    for (std::size_t output = 0; output < rules.size(); ++output)
-        for (const std::string& rule : rules[output])
-            automaton->add_rule(rule.c_str(), static_cast<std::int32_t>(output));
-    automaton->compile();
+    std::shared_ptr<AccumAutomata> automaton = compile_rules(rules);
 
     light_picks_.clear();
     automaton_ = std::move(automaton);
@@ -43,6 +74,10 @@ void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::
     emission_sampler_ = emission_sampler;
     width_ = resolution[0];
     height_ = resolution[1];
+    beauty_output_ = 0;
+    for (std::size_t output = 0; output < rules.size(); ++output)
+        if (rules[output] == lpe_rule_set_t{"C<.>*L"})
+            beauty_output_ = static_cast<std::int32_t>(output);
 }
 
 void integrator_factory_base_t::declare_film_layers(std::vector<film_layer_t>& layers)
@@ -91,6 +126,20 @@ const std::vector<const light_pick_t*>* integrator_instance_base_t::light_picks_
     if (sample.sample_index < 0 || static_cast<std::size_t>(sample.sample_index) >= light_picks_->size())
         return nullptr;
     return &(*light_picks_)[static_cast<std::size_t>(sample.sample_index)];
+}
+
+const light_pick_t* integrator_instance_base_t::light_pick(const camera_sample_t& sample, std::int32_t i,
+                                                          std::int32_t array_2d, std::int32_t array_1d,
+                                                          light_pick_t& fresh, render_context_t& context) const
+{
+    if (const std::vector<const light_pick_t*>* list = light_picks_of(sample))
+        return static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : nullptr;
+    const emission_sampler_t* lights = factory_->emission_sampler();
+    if (!lights)
+        return nullptr;
+    const sml::float2 uv = sample.arrays_2d[static_cast<std::size_t>(array_2d)][i];
+    const float u3 = sample.arrays_1d[static_cast<std::size_t>(array_1d)][i];
+    return pick_light(*lights, uv, u3, fresh, context) ? &fresh : nullptr;
 }
 
 } // namespace quorvel

@@ -40,20 +40,29 @@ public:
     const std::shared_ptr<memory_pool_t>& pool() const { return pool_; }
     const std::shared_ptr<render_context_t>& context() const { return context_; }
     const light_pick_table_t& light_picks() const { return light_picks_; }
+    // The output whose rule set is the beauty's {"C<.>*L"} (the last such set); 0 when there is none.
+    // Integrators that do not walk the automaton file their light there.
+    std::int32_t beauty_output() const { return beauty_output_; }
 
 protected:
     // Rules of the integrator's own, added before the outputs' (the discard rule, where it is used).
     virtual void add_own_rules(AccumAutomata&) {}
+    // The integrator's own rules, then every output's rules in output order and ascending text, compiled.
+    // A rule that would take the automaton past its state limit is reported and left out.
+    std::shared_ptr<AccumAutomata> compile_rules(const std::vector<lpe_rule_set_t>& rules);
     // How many light picks each record gets.
     virtual std::int32_t light_sample_count() const = 0;
 
     // The requests whose values the light picks read, set by `request_sample_arrays`; -1 before.
     std::int32_t light_pick_array_2d_ = -1;
     std::int32_t light_pick_array_1d_ = -1;
+    // The most states a compiled automaton may take.
+    std::size_t automaton_state_limit_ = AccumAutomata::default_max_states;
 
 private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
+    std::int32_t beauty_output_ = 0;
     // destroyed in reverse order: the automaton, the light picks, the context, then the pool
     std::shared_ptr<memory_pool_t> pool_;
     std::shared_ptr<render_context_t> context_;
@@ -84,6 +93,11 @@ public:
     float inverse_height() const { return inverse_height_; }
     // The picks of the sample's record in the pass table; null when the table has no such record.
     const std::vector<const light_pick_t*>* light_picks_of(const camera_sample_t& sample) const;
+    // Light sample i of the current sample: the pass table's pick where the sample has a record in it,
+    // otherwise one made now into `fresh` from element i of its arrays `array_2d` and `array_1d`. Null
+    // when nothing was picked.
+    const light_pick_t* light_pick(const camera_sample_t& sample, std::int32_t i, std::int32_t array_2d,
+                                   std::int32_t array_1d, light_pick_t& fresh, render_context_t& context) const;
     // Film values dropped because they were not finite.
     std::int64_t dropped_values = 0;
 

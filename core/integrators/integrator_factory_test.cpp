@@ -292,6 +292,7 @@ public:
         : integrator_factory_base_t(controller), light_samples_(light_samples)
     {
     }
+    void limit_states(std::size_t limit) { automaton_state_limit_ = limit; }
     void request_sample_arrays() override
     {
         light_pick_array_2d_ = sampler_factory()->request_2d(light_samples_, 0);
@@ -432,6 +433,31 @@ TEST(IntegratorFactory, LightPicksThatPickNothing)
                 EXPECT_EQ(pick, nullptr);
         }
     }
+}
+
+TEST(IntegratorFactory, RulesPastTheStateLimitAreLeftOut)
+{
+    factory_fixture_t f(1);
+    f.imp->limit_states(200);
+    ::testing::internal::CaptureStderr();
+    // the second output's rule needs thousands of states; the third's fits beside the first
+    f.prepare({{"CDL"}, {".*D.{10}L"}, {"C<.>*L"}}, &f.lights.sampler);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[pathexp] light-path expressions too complex to compile: .*D.{10}L left out\n");
+    const AccumAutomata& automaton = *f.imp->automaton();
+    EXPECT_EQ(automaton.output_count(), 3);
+    path_accumulator_t accumulator(automaton, 1);
+    accumulator.clear_set(0);
+    const lpe_symbols_t& s = lpe_symbols();
+    accumulator.push_state();
+    accumulator.move(s.camera, s.singular, nullptr, s.stop);
+    accumulator.move(s.reflect, s.diffuse, nullptr, s.stop);
+    accumulator.move(s.light, s.diffuse, nullptr, s.stop);
+    accumulator.accumulate(spectral_value_t(1.0f), 0);
+    accumulator.pop_state();
+    EXPECT_EQ(accumulator.set(0)[0][0], 1.0f);
+    EXPECT_EQ(accumulator.set(0)[1][0], 0.0f);
+    EXPECT_EQ(accumulator.set(0)[2][0], 1.0f);
 }
 
 TEST(IntegratorFactory, PassBeforeItsArraysIsRefused)

@@ -9,9 +9,14 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/cameras/camera.h"
 #include "core/framework/memory_pool.h"
+#include "core/integrators/integrator_factory.h"
+#include "core/integrators/medium_stack.h"
 #include "core/lights/emission.h"
+#include "core/lights/emission_sampler.h"
 #include "core/samplers/sampler.h"
 #include "core/scattering/bsdf.h"
 #include "core/scattering/material.h"
@@ -86,7 +91,7 @@ private:
     std::vector<camera_sample_t> records_;
 };
 
-// A sampler for one thread whose current sample a test fills: film position, lens position, the
+// A sampler for one thread whose current sample a test fills: film position, lens and second pairs, the
 // wavelength set's colour matching (lane i: 1/p = 1, y = 1/N, so Y is the lanes' mean) and fresh uniform
 // numbers in every requested array.
 class drawing_sampler_t final : public sampler_t {
@@ -115,6 +120,8 @@ public:
         sample.film_y = y;
         sample.lens_u = uniform();
         sample.lens_v = uniform();
+        sample.aux_u = uniform();
+        sample.aux_v = uniform();
         sample.arrays_1d.clear();
         sample.arrays_2d.clear();
         for (auto& values : values_1d_) {
@@ -562,7 +569,12 @@ public:
     {
         return out = in;
     }
-    void generate_ray(const sml::float2&, const sml::float2&, ray_t*) const override {}
+    // `raster` is the film position in [0, 1)^2, as the pinhole scattering function takes it.
+    void generate_ray(const sml::float2& raster, const sml::float2&, ray_t* out) const override
+    {
+        if (out)
+            *out = make_ray(position_, normalize(vector4_t{2.0f * raster[0] - 1.0f, 1.0f - 2.0f * raster[1], 1.0f, 0.0f}));
+    }
     void generate_ray_to_point(const vector4_t&, const sml::float2&, ray_t*) const override {}
     std::int32_t reserved_true() const override { return 1; }
     std::int32_t reserved_false() const override { return 0; }
@@ -574,6 +586,73 @@ public:
 private:
     vector4_t position_;
     shading_record_t record_;
+};
+
+// One pixel's estimate: the mean of its samples' luminance in output `output` and that mean's standard error.
+struct pixel_estimate_t {
+    double mean = 0.0;
+    double error = 0.0;
+    std::int32_t film_samples = 0;
+};
+
+// Renders `width` x `width` pixels of `world` with a factory made and prepared here (rule sets `rules`),
+// `samples` per pixel, from a pinhole at `camera_position`; the estimates of output `output`, row after row.
+struct world_render_t {
+    std::vector<lpe_rule_set_t> rules{{"C<.>*L"}};
+    std::int32_t output = 0;
+    vector4_t camera_position{0.0f, 0.0f, -3.0f, 1.0f};
+    bool blind_camera = false;
+    i_2d_spectrum_t* background = nullptr;
+    std::int64_t dropped = 0;
+
+    std::vector<pixel_estimate_t> run(const iface::iptr<i_integrator_factory_t>& factory, i_scene_t& world,
+                                      int width, int samples)
+    {
+        const emission_sampler_t lights(world);
+        recording_sampler_factory_t samplers;
+        factory->prepare(sml::int2{{width, width}}, rules, &samplers, nullptr, &world, background, nullptr, &lights);
+        factory->request_sample_arrays();
+        samplers.prepare_pass(0, 1.0f);
+        factory->begin_pass(0);
+        i_integrator_instance_t* instance = factory->create_instance();
+
+        drawing_sampler_t sampler(samplers, 1234);
+        pinhole_camera_t camera(camera_position);
+        camera.blind = blind_camera;
+        memory_pool_t pool;
+        render_context_t context(0, &world, nullptr, &pool, &camera, &sampler);
+        std::vector<pixel_estimate_t> pixels(static_cast<std::size_t>(width * width));
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < width; ++x) {
+                double sum = 0.0, sum2 = 0.0;
+                pixel_estimate_t& pixel = pixels[static_cast<std::size_t>(y * width + x)];
+                for (int s = 0; s < samples; ++s) {
+                    pool.reset();
+                    sampler.draw(static_cast<float>(x) + sampler.uniform(), static_cast<float>(y) + sampler.uniform());
+                    context.lane_weight = spectral_value_t(1.0f);
+                    context.pixel_sample = &sampler.sample;
+                    medium_stack_reset(context.medium_stack, 0, -1, nullptr, world.medium());
+                    film_sample_list_t list;
+                    instance->trace_sample(list, context);
+                    double value = 0.0;
+                    for (const film_sample_t* f = list.head; f; f = f->next) {
+                        ++pixel.film_samples;
+                        for (std::int32_t k = 0; k < f->contribution_count; ++k) {
+                            EXPECT_TRUE(std::isfinite(f->contributions[k].y));
+                            if (f->contributions[k].output == output)
+                                value += f->contributions[k].y;
+                        }
+                    }
+                    sum += value;
+                    sum2 += value * value;
+                }
+                pixel.mean = sum / samples;
+                pixel.error = std::sqrt(std::max(0.0, sum2 / samples - pixel.mean * pixel.mean) / samples);
+            }
+        dropped = static_cast<integrator_instance_base_t*>(instance)->dropped_values;
+        factory->delete_instance(instance);
+        return pixels;
+    }
 };
 
 } // namespace quorvel::integrator_testing

@@ -11,6 +11,8 @@
 namespace quorvel {
 
 struct i_instance_t;
+struct face_group_t;
+struct surface_hit_t;
 
 // The offset factor of every secondary ray: 2^-16 of the point's epsilon scale.
 constexpr float ray_offset = 1.52587890625e-05f;
@@ -53,6 +55,9 @@ inline lpe_symbol_t lpe_scattering_of(std::uint32_t flags)
            : flags & lobe_flags::glossy   ? s.glossy
                                           : s.diffuse;
 }
+
+// The face group a hit's material table gives it; null when it has none.
+const face_group_t* face_group_of(const surface_hit_t& hit);
 
 // A world ray segment carried into the space of the instance whose medium it crosses (distances stay
 // world distances); unchanged without an instance.

@@ -10,6 +10,26 @@
 
 namespace quorvel {
 
+bool pick_light(const emission_sampler_t& lights, const sml::float2& uv, float u3, light_pick_t& pick,
+                render_context_t& context)
+{
+    if (lights.elements().empty())
+        return false;
+    const emission_sampler_t::pick_t choice = lights.pick(uv[0]);
+    if (!(choice.probability > 0.0f))
+        return false;
+    const i_emission_t* emitter = lights.emitter_of(choice.position);
+    if (!emitter)
+        return false;
+    const float point[2] = {choice.remapped, uv[1]};
+    const std::int32_t element = lights.elements()[static_cast<std::size_t>(choice.position)].element;
+    const light_sample_t* sample = emitter->prepare_light_sample(point, u3, element, context);
+    if (!sample)
+        return false;
+    pick = light_pick_t{sample, emitter, choice.position, choice.probability};
+    return true;
+}
+
 void build_light_picks(light_pick_table_t& table, const std::vector<camera_sample_t>& records,
                        std::int32_t light_samples, std::int32_t array_2d, std::int32_t array_1d,
                        const emission_sampler_t* lights, render_context_t& context)
@@ -27,22 +47,13 @@ void build_light_picks(light_pick_table_t& table, const std::vector<camera_sampl
         const sml::float2* uv = record.arrays_2d.at(static_cast<std::size_t>(array_2d));
         const float* third = record.arrays_1d.at(static_cast<std::size_t>(array_1d));
         for (std::int32_t j = 0; j < light_samples; ++j) {
-            const emission_sampler_t::pick_t choice = lights->pick(uv[j][0]);
-            if (!(choice.probability > 0.0f))
-                continue;
-            const i_emission_t* emitter = lights->emitter_of(choice.position);
-            if (!emitter)
-                continue;
-            const float point[2] = {choice.remapped, uv[j][1]};
-            const std::int32_t element = lights->elements()[static_cast<std::size_t>(choice.position)].element;
-            const light_sample_t* sample = emitter->prepare_light_sample(point, third[j], element, context);
-            if (!sample)
+            light_pick_t pick;
+            if (!pick_light(*lights, uv[j], third[j], pick, context))
                 continue;
             void* memory = context.memory_pool->allocate(sizeof(light_pick_t));
             if (!memory)
                 throw std::bad_alloc();
-            list[static_cast<std::size_t>(j)] =
-                new (memory) light_pick_t{sample, emitter, choice.position, choice.probability};
+            list[static_cast<std::size_t>(j)] = new (memory) light_pick_t(pick);
         }
     }
 }

@@ -23,6 +23,12 @@ struct alignas(32) light_pick_t {
     float density;
 };
 
+// Picks an emitter element with uv[0], prepares its light sample from the remapped number, uv[1] and `u3`,
+// and fills `pick`; false when nothing can be picked (no elements, a pick without mass or without an
+// emitter, no light sample).
+bool pick_light(const emission_sampler_t& lights, const sml::float2& uv, float u3, light_pick_t& pick,
+                render_context_t& context);
+
 // One list per pixel-sample record of the pass, each of the integrator's light-sample count; null entries
 // pick nothing. The picks live in the pool they were made from.
 using light_pick_table_t = std::vector<std::vector<const light_pick_t*>>;

@@ -135,30 +135,12 @@ void path_trace_integrator_instance_t::direct_lighting(path_state_t& path, const
     if (n == 0 || !lights || lights->elements().empty())
         return;
     const float inv_n = 1.0f / static_cast<float>(n);
-    const std::vector<const light_pick_t*>* table_picks = light_picks_of(sample);
     const vector4_t wo = -path.ray_direction;
 
     for (std::int32_t i = 0; i < n; ++i) {
-        // the pass table's pick where the sample has a record in it; otherwise one made here
-        const light_pick_t* pick = nullptr;
         light_pick_t fresh{};
-        if (table_picks) {
-            pick = i < static_cast<std::int32_t>(table_picks->size()) ? (*table_picks)[static_cast<std::size_t>(i)] : nullptr;
-        } else {
-            const sml::float2 uv = sample.arrays_2d[static_cast<std::size_t>(arrays_.light_pick_2d)][i];
-            const float u3 = sample.arrays_1d[static_cast<std::size_t>(arrays_.light_pick_1d)][i];
-            const emission_sampler_t::pick_t choice = lights->pick(uv[0]);
-            const i_emission_t* emitter = choice.probability > 0.0f ? lights->emitter_of(choice.position) : nullptr;
-            if (emitter) {
-                const float point[2] = {choice.remapped, uv[1]};
-                const std::int32_t element = lights->elements()[static_cast<std::size_t>(choice.position)].element;
-                const light_sample_t* prepared = emitter->prepare_light_sample(point, u3, element, context);
-                if (prepared) {
-                    fresh = light_pick_t{prepared, emitter, choice.position, choice.probability};
-                    pick = &fresh;
-                }
-            }
-        }
+        const light_pick_t* pick =
+            light_pick(sample, i, arrays_.light_pick_2d, arrays_.light_pick_1d, fresh, context);
         if (!pick || !(pick->density > 0.0f))
             continue;
 

@@ -49,11 +49,4 @@ path_trace_integrator_instance_t::path_trace_integrator_instance_t(const path_tr
 {
 }
 
-const face_group_t* face_group_of(const surface_hit_t& hit)
-{
-    if (!hit.shading || hit.face_group < 0 || static_cast<std::size_t>(hit.face_group) >= hit.shading->face_groups.size())
-        return nullptr;
-    return &hit.shading->face_groups[static_cast<std::size_t>(hit.face_group)];
-}
-
 } // namespace quorvel

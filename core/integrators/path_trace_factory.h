@@ -87,7 +87,4 @@ private:
     std::int32_t shadow_crossings_ = 0;
 };
 
-// The face group a hit's material table gives it; null when it has none.
-const face_group_t* face_group_of(const surface_hit_t& hit);
-
 } // namespace quorvel

@@ -182,15 +182,7 @@ public:
     }
 };
 
-// One pixel's estimate: the mean of its samples' luminance and that mean's standard error.
-struct pixel_estimate_t {
-    double mean = 0.0;
-    double error = 0.0;
-    std::int32_t film_samples = 0;
-};
-
-// Renders `width` x `width` pixels of the sphere world seen from (0, 0, -3), `samples` per pixel, and
-// returns the beauty's estimate per pixel (row after row).
+// The sphere world (a Lambertian of `albedo` under an environment of `environment`) through the path tracer.
 struct render_t {
     float albedo = 1.0f;
     float environment = 1.0f;
@@ -203,48 +195,12 @@ struct render_t {
     {
         lambert_material_t material(albedo);
         sphere_world_t world(&material, environment);
-        const emission_sampler_t lights(world);
-        auto factory = make_integrator_factory<path_trace_integrator_factory_t>(settings);
-        recording_sampler_factory_t samplers;
-        factory->prepare(sml::int2{{width, width}}, {{"C<.>*L"}}, &samplers, nullptr, &world, background, nullptr,
-                         &lights);
-        factory->request_sample_arrays();
-        samplers.prepare_pass(0, 1.0f);
-        factory->begin_pass(0);
-        auto* instance = static_cast<path_trace_integrator_instance_t*>(factory->create_instance());
-
-        drawing_sampler_t sampler(samplers, 1234);
-        pinhole_camera_t camera(vector4_t{0.0f, 0.0f, -3.0f, 1.0f});
-        camera.blind = blind_camera;
-        memory_pool_t pool;
-        render_context_t context(0, &world, nullptr, &pool, &camera, &sampler);
-        std::vector<pixel_estimate_t> pixels(static_cast<std::size_t>(width * width));
-        for (int y = 0; y < width; ++y)
-            for (int x = 0; x < width; ++x) {
-                double sum = 0.0, sum2 = 0.0;
-                pixel_estimate_t& pixel = pixels[static_cast<std::size_t>(y * width + x)];
-                for (int s = 0; s < samples; ++s) {
-                    pool.reset();
-                    sampler.draw(static_cast<float>(x) + sampler.uniform(), static_cast<float>(y) + sampler.uniform());
-                    context.lane_weight = spectral_value_t(1.0f);
-                    context.pixel_sample = &sampler.sample;
-                    film_sample_list_t list;
-                    instance->trace_sample(list, context);
-                    double value = 0.0;
-                    for (const film_sample_t* f = list.head; f; f = f->next) {
-                        ++pixel.film_samples;
-                        EXPECT_EQ(f->contribution_count, 1);
-                        EXPECT_TRUE(std::isfinite(f->contributions[0].y));
-                        value += f->contributions[0].y;
-                    }
-                    sum += value;
-                    sum2 += value * value;
-                }
-                pixel.mean = sum / samples;
-                pixel.error = std::sqrt(std::max(0.0, sum2 / samples - pixel.mean * pixel.mean) / samples);
-            }
-        dropped = instance->dropped_values;
-        factory->delete_instance(instance);
+        world_render_t render;
+        render.blind_camera = blind_camera;
+        render.background = background;
+        const auto pixels =
+            render.run(make_integrator_factory<path_trace_integrator_factory_t>(settings), world, width, samples);
+        dropped = render.dropped;
         return pixels;
     }
 };

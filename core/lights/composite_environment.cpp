@@ -104,14 +104,17 @@ light_sample_t* composite_environment_imp_t::prepare_light_sample(const float uv
     // only the source the third number will choose needs its half of the sample
     if (lit_count_ == 0)
         return sample;
-    std::int32_t pick = std::min(static_cast<std::int32_t>(u3 * static_cast<float>(lit_count_)), lit_count_ - 1);
-    pick = std::max(pick, 0);
+    // a number outside [0, 1) or NaN picks an end rather than an index no source has
+    const float scaled = u3 >= 0.0f ? std::min(u3, 1.0f) * static_cast<float>(lit_count_) : 0.0f;
+    std::int32_t pick = std::min(static_cast<std::int32_t>(scaled), lit_count_ - 1);
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         if (!chosen_ever(i))
             continue;
         if (pick-- == 0) {
             // the choice's remaining share of the number, for the source's own use
-            const float within = u3 * static_cast<float>(lit_count_) - std::floor(u3 * static_cast<float>(lit_count_));
+            const float within = std::min(scaled - static_cast<float>(std::min(static_cast<std::int32_t>(scaled),
+                                                                              lit_count_ - 1)),
+                                          0x1.fffffep-1f);
             sample->samples[i] = sources_[i]->prepare_light_sample(uv, within, element, context);
             break;
         }

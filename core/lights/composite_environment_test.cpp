@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/framework/class_table.h"
@@ -66,7 +67,12 @@ TEST_F(CompositeEnvironment, PowerAndRecordsOfEverySource)
     ASSERT_NE(head->next, nullptr);
     EXPECT_EQ(head->next->next, nullptr);
     // in source order (the plug's), each with its own label and radiance
-    const bool a_first = c.sources()[0] == iface::query<quorvel::i_environment_emission_t>(a).get();
+    const auto& sources = c.sources();
+    const auto position = [&](const iface::iptr<api::i_node1_t>& n) {
+        return std::find(sources.begin(), sources.end(), iface::query<quorvel::i_environment_emission_t>(n).get()) -
+               sources.begin();
+    };
+    const bool a_first = position(a) < position(b);
     const emission_record_t* of_a = a_first ? head : head->next;
     const emission_record_t* of_b = a_first ? head->next : head;
     EXPECT_EQ(of_a->label, label_t::intern("a"));
@@ -170,7 +176,8 @@ TEST_F(CompositeEnvironment, PointsMixTheSourcesScattering)
     // the mean of the two, each L / pi
     EXPECT_NEAR(bsdf->eval_pdf(wi, wi, 127, pdf, lc.context).lane[0], 4.0f * 0.31830987f, 1e-5f);
     EXPECT_NEAR(pdf, 0.31830987f, 1e-6f);
-    // u = 0 chooses the first source, u = 0.99 the second, each divided by its share of 2 + 6
+    // u = 0 chooses the first source, u = 0.99 the second, each at its weight over the sum (1/2) and divided
+    // by its share of 2 + 6: the choice estimates the mean that the plain evaluation returns
     const auto& mix = static_cast<const mix_bsdf<4>&>(*bsdf);
     ASSERT_EQ(mix.count, 2);
     std::uint32_t flags;
@@ -179,7 +186,7 @@ TEST_F(CompositeEnvironment, PointsMixTheSourcesScattering)
         const spectral_value_t v = bsdf->eval(wi, wi, u, 127, flags, label, pdf, lc.context);
         const float radiance = label == label_t::intern("a") ? 2.0f : 6.0f;
         const float share = radiance / 8.0f;
-        EXPECT_NEAR(v.lane[0], radiance * 0.31830987f / share, 1e-4f);
+        EXPECT_NEAR(v.lane[0], 0.5f * radiance * 0.31830987f / share, 1e-4f);
         EXPECT_NEAR(pdf, share * 0.31830987f, 1e-6f);
         picked[u == 0.0f ? 0 : 1] = label;
     }

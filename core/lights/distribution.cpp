@@ -13,28 +13,11 @@ namespace quorvel {
 
 namespace {
 
-// The largest float below 1: a position inside a cell stays inside it.
-constexpr float one_below = 0x1.fffffep-1f;
-
 float* allocate_table(std::int32_t n)
 {
     auto* table = static_cast<float*>(aligned_allocate(sizeof(float) * (static_cast<std::size_t>(n) + 1)));
     std::fill(table, table + n + 1, 0.0f);
     return table;
-}
-
-// The first of `size` ascending values greater than u (size when there is none), without branches in
-// the loop so that the search does not stall on mispredictions.
-std::int32_t first_greater(const float* values, std::int32_t size, float u)
-{
-    const float* base = values;
-    std::int32_t length = size;
-    while (length > 1) {
-        const std::int32_t half = length >> 1;
-        base = base[half] <= u ? base + half : base;
-        length -= half;
-    }
-    return static_cast<std::int32_t>(base - values) + (*base <= u ? 1 : 0);
 }
 
 // The cell of n equal cells that x in [0, 1) falls in; the nearest cell outside, 0 for NaN.
@@ -149,30 +132,6 @@ void build_distribution_2d(regular_distribution_2d& distribution, const float* f
     build_distribution_1d(distribution.marginal, totals.data(), height);
     distribution.width = height > 0 ? width : 0;
     distribution.height = height;
-}
-
-distribution_sample_1d_t sample_distribution_1d(const regular_distribution_1d& row, float u)
-{
-    const std::int32_t n = row.count;
-    if (n <= 0)
-        return distribution_sample_1d_t{0.0f, 0.0f, 0, 0.0f};
-    if (!(u >= 0.0f))
-        u = 0.0f;
-    std::int32_t i = first_greater(row.cdf, n + 1, u) - 1;
-    if (i >= n) {
-        // past the last running sum (rounding left it below 1): the last cell that has mass
-        const float end = row.cdf[n];
-        i = std::max(static_cast<std::int32_t>(std::lower_bound(row.cdf, row.cdf + n + 1, end) - row.cdf) - 1, 0);
-    }
-    i = std::max(i, 0);
-    const float mass = row.cell_mass(i);
-    distribution_sample_1d_t result{0.0f, 0.0f, i, 0.0f};
-    if (mass > 0.0f) {
-        result.pdf = static_cast<float>(n) * mass;
-        result.offset = std::min(std::max((u - row.cdf[i]) / mass, 0.0f), one_below);
-    }
-    result.x = std::min((static_cast<float>(i) + result.offset) * row.inv_count, one_below);
-    return result;
 }
 
 distribution_sample_2d_t sample_distribution_2d(const regular_distribution_2d& distribution, float u0, float u1)

@@ -12,8 +12,6 @@
 
 namespace quorvel {
 
-struct i_scene_t;
-
 // Built on the thread that sets up a render, then only read by every render thread. It keeps plain
 // pointers into the scene it was built from and must not outlive that build of the scene.
 class emission_sampler_t {

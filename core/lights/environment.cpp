@@ -50,6 +50,16 @@ float far_crossing(const vector4_t& o, const vector4_t& d, const bounding_sphere
     return b + std::sqrt(std::max(0.0f, sphere.radius * sphere.radius + b * b - dot3(k, k)));
 }
 
+sphere_crossing_t cross_environment_sphere(const vector4_t& origin, const vector4_t& direction,
+                                           const bounding_sphere_t& sphere)
+{
+    sphere_crossing_t crossing;
+    crossing.t = far_crossing(origin, direction, sphere);
+    crossing.P = origin + direction * crossing.t;
+    crossing.N = normalize(sphere.centre - crossing.P);
+    return crossing;
+}
+
 vector4_t uniform_sphere_direction(float u0, float u1)
 {
     const float z = 1.0f - 2.0f * u1;

@@ -35,6 +35,24 @@ vector4_t uniform_sphere_direction(float u0, float u1);
 void fill_environment_hit(surface_hit_t& hit, const vector4_t& P, const vector4_t& N, float epsilon_scale,
                           const shading_record_t& record, i_instance_t* instance);
 
+// What environments that draw a direction keep of one light sample between prepare_light_sample and
+// sample_toward: the radiance over the density, the world direction and its density per steradian.
+struct direction_light_sample_t : light_sample_t {
+    spectral_value_t value;
+    vector4_t direction;
+    float pdf;
+};
+
+// The light point where the ray from `origin` along the unit `direction` leaves the environment sphere:
+// its position, inward normal and distance.
+struct sphere_crossing_t {
+    vector4_t P;
+    vector4_t N;
+    float t;
+};
+sphere_crossing_t cross_environment_sphere(const vector4_t& origin, const vector4_t& direction,
+                                           const bounding_sphere_t& sphere);
+
 // The orientation of an environment: its local frame (+y the zenith) to the world by the matrix, back by
 // the inverse; translations never apply to directions.
 class environment_transform_t {

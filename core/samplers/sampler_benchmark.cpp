@@ -1,6 +1,7 @@
 // Speed of one camera sample on one core: a sampler's next_sample over the tiles of a steady-state pass,
 // with no requests and with a path tracer's usual few; for the Metropolis sampler with its acceptance and
-// the bookkeeping of the chain (the film it splats to does nothing).
+// the bookkeeping of the chain (the film it splats to does nothing). A control loop of plain dependent
+// arithmetic runs in the same program, so that figures from a shared machine are read as ratios to it.
 #include <benchmark/benchmark.h>
 
 #include "core/framework/class_table.h"
@@ -95,6 +96,19 @@ void BM_MetropolisSample(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MetropolisSample)->Arg(0)->Arg(1);
+
+// The control: 100 dependent multiplies and adds per item, some 800 cycles on current x86 cores.
+void BM_ControlLoop(benchmark::State& state)
+{
+    float x = 0.5f;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i)
+            x = x * 0.999f + 0.001f;
+        benchmark::DoNotOptimize(x);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ControlLoop);
 
 } // namespace
 } // namespace quorvel

@@ -1,0 +1,56 @@
+// Feeds arbitrary text to the light-path-expression parser and compiler, as output lists arrive from
+// projects: every outcome is a rule left out with its error line, an automaton too large that refuses to
+// compile, or an automaton whose walk over any vertex sequence stays among its states.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "core/integrators/path_accumulator.h"
+
+namespace {
+
+using namespace quorvel;
+
+// Expressions of projects are short; longer ones only slow the search without reaching new code.
+constexpr std::size_t longest = 512;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > longest)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    AccumAutomata automaton(4096);
+    automaton.add_rule(text.c_str(), 0);
+    automaton.add_rule("C<.>*L", 1);
+    try {
+        automaton.compile();
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+    path_accumulator_t accumulator(automaton, 1);
+    accumulator.clear_set(0);
+    accumulator.push_state();
+    const lpe_symbols_t& s = lpe_symbols();
+    // the input's bytes again, as a walk over the standard symbols and one custom label
+    const lpe_symbol_t custom[2] = {label_t::intern("glass"), lpe_symbol_t()};
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const int event = data[i] % lpe_standard_symbol_count;
+        const int scattering = data[i + 1] % lpe_standard_symbol_count;
+        accumulator.push_state();
+        accumulator.move(lpe_standard_symbol(event), lpe_standard_symbol(scattering), data[i] & 0x80 ? custom : nullptr,
+                         s.stop);
+        if (accumulator.state() < -1 || accumulator.state() >= static_cast<std::int32_t>(automaton.state_count()))
+            std::abort();
+        accumulator.accumulate(spectral_value_t(1.0f), 0);
+        accumulator.pop_state();
+        accumulator.move(lpe_standard_symbol(event), lpe_standard_symbol(scattering), nullptr, s.stop);
+    }
+    accumulator.pop_state();
+    if (accumulator.state() != 0)
+        std::abort();
+    return 0;
+}
