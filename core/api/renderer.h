@@ -1,0 +1,82 @@
+// The application's view of a renderer: render control, progress statistics and callbacks, camera rays and
+// scene bounds for the render view, picking and the selection mask.
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/function.hpp>
+
+#include "core/api/ids.h"
+#include "core/api/node.h"
+#include "object_model/sml.h"
+#include "object_model/unknown.h"
+
+namespace quorvel::api {
+
+struct i_renderer_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_renderer_t;
+
+    // Progress of the render in progress; reset at the start of every pass 0 except the smoothed rate.
+    struct stats_t {
+        std::uint64_t total_samples = 0;
+        std::int64_t total_rays = 0;
+        boost::posix_time::ptime start_time;
+        boost::posix_time::time_duration last_pass_duration;
+        std::int64_t last_pass_rays = 0;
+        std::uint64_t last_pass_samples = 0;
+        float msamples_per_second = 0.1f;
+    };
+    using progress_callback_t = boost::function<void(const stats_t&)>;
+
+    // A camera ray: origin, direction, near distance 0, two floats left as they were, far distance.
+    struct camera_ray_t {
+        float origin[3];
+        float direction[3];
+        float t_near;
+        float unused[2];
+        float t_far;
+    };
+    // Minimum x, y, z, then maximum x, y, z.
+    struct bounds_t {
+        float min[3];
+        float max[3];
+    };
+
+    virtual void set_max_pixels(std::int32_t pixels) = 0;
+    virtual bool is_paused() = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual camera_ray_t get_camera_ray(const sml::float2& pixel) = 0;
+    virtual bounds_t get_scene_bounds() = 0;
+    virtual std::int32_t add_progress_callback(const progress_callback_t& callback) = 0;
+    virtual void remove_progress_callback(std::int32_t id) = 0;
+};
+
+// What `pick` found under an image point.
+struct screen_hit_t {
+    iface::iptr<i_node1_t> object;
+    std::int32_t material_plug = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float t = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct i_screen_interceptor_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_screen_interceptor_t;
+    virtual bool pick(const sml::float2& point, screen_hit_t& hit) = 0;
+};
+
+using selection_t = std::unordered_set<iface::i_unknown_t*>;
+
+struct i_selection_mask_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_selection_mask_t;
+    // Fills size.x bytes in each of size.y rows, `row_stride` bytes apart: 255 where a selected material
+    // shows, else 0.
+    virtual void get_selection_mask(const selection_t& selection, const sml::int2& start, const sml::int2& end,
+                                    const sml::int2& size, std::int32_t row_stride, std::uint8_t* mask) = 0;
+};
+
+} // namespace quorvel::api

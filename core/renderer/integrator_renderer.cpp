@@ -1,0 +1,399 @@
+// IntegratorRenderer: class data, plugs, the state machine of pause, resume and edits, and the render
+// operations of the application's interface.
+#include "core/renderer/integrator_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/cameras/film_node.h"
+#include "core/framework/class_table.h"
+#include "core/framework/core.h"
+#include "core/framework/core_log.h"
+#include "core/lights/emission_sampler.h"
+#include "core/scene/scene_interfaces.h"
+#include "core/values/float.h"
+#include "core/values/int.h"
+
+namespace quorvel {
+
+namespace {
+
+// A default source made by the class registry: a new node of the class with its own defaults.
+std::function<iface::iptr<api::i_node1_t>()> class_default(const iface::guid_t& clsid)
+{
+    return [clsid]() {
+        iface::iptr<api::i_node1_t> node;
+        node_classes().at(clsid).create(nullptr, nullptr, api::i_node1_t::iid, node.slot());
+        return node;
+    };
+}
+
+iface::any_map plug_text(const char* ui_name, const char* desc)
+{
+    return iface::any_map{{"ui-name", std::string(ui_name)}, {"desc", std::string(desc)}};
+}
+
+} // namespace
+
+float pass_fraction(float rate, std::int32_t width, std::int32_t height)
+{
+    const float pixels = static_cast<float>(static_cast<std::int64_t>(width) * height);
+    float f = 1e6f * rate / (pixels * 20.0f);
+    f = std::min(f, 1.0f);
+    return std::max(f, render_limits::min_fraction);
+}
+
+float smoothed_rate(float rate, std::uint64_t samples, const boost::posix_time::time_duration& duration)
+{
+    const double seconds = static_cast<double>(duration.total_microseconds()) * 1000.0 * 1e-9;
+    const float measured = seconds > 0.0 ? static_cast<float>(static_cast<double>(samples) * 1e-6 / seconds) : 0.0f;
+    return measured * render_limits::rate_weight + rate * (1.0f - render_limits::rate_weight);
+}
+
+sml::int2 capped_resolution(const sml::int2& resolution, std::int32_t cap)
+{
+    const std::int64_t pixels = static_cast<std::int64_t>(resolution[0]) * resolution[1];
+    if (pixels <= cap)
+        return resolution;
+    const float r = static_cast<float>(resolution[1]) / static_cast<float>(resolution[0]);
+    const float capped = static_cast<float>(std::max(cap, 1));
+    std::int32_t width = static_cast<std::int32_t>(std::sqrt(capped / r));
+    width -= width % 2;
+    std::int32_t height = static_cast<std::int32_t>(r * static_cast<float>(width));
+    height -= height % 2;
+    // A cap or an aspect ratio so small that a side rounds to nothing still renders one pixel; the other
+    // side then gives way so that the product stays within the cap.
+    const std::int32_t limit = std::max(cap, 1);
+    height = std::max(height, 1);
+    width = std::max(1, std::min(std::max(width, 1), limit / height));
+    height = std::max(1, std::min(height, limit / width));
+    return sml::int2{{width, height}};
+}
+
+const node_class_data_t& integrator_renderer_imp_t::class_data()
+{
+    static const node_class_data_t data(node_class_description_t{
+        api::clsids::IntegratorRenderer,
+        node_class_info(api::clsids::IntegratorRenderer,
+                        {api::i_node1_t::iid, api::i_renderer_t::iid, api::i_selection_mask_t::iid,
+                         api::i_screen_interceptor_t::iid, iids::i_renderer_t, api::i_output_list_t::iid,
+                         iface::i_serializable_t::iid}),
+        "Render engine based on Monte Carlo ray tracing.",
+        {"https://en.wikipedia.org/wiki/Ray_tracing_(graphics)", "https://en.wikipedia.org/wiki/Global_illumination",
+         "https://github.com/imageworks/OpenShadingLanguage/wiki/OSL-Light-Path-Expressions"},
+        {
+            {scene_plug, "scene", {iids::i_scene_t}, false, class_default(api::clsids::Scene),
+             plug_text("Scene", "Scene to be rendered.")},
+            {camera_plug, "camera", {iids::i_camera_t}, false, class_default(api::clsids::PinholeCamera),
+             plug_text("Camera", "Camera used to render the scene.")},
+            {resolution_plug, "resolution", {iids::i_int2_t}, false, int2_t::default_source(sml::int2{{512, 512}}),
+             plug_text("Resolution", "Resolution of the output images.")},
+            // stand-in: the path tracer until the bidirectional integrator is registered
+            {integrator_plug, "integrator", {iids::i_integrator_t}, false,
+             class_default(api::clsids::PathTraceIntegrator),
+             plug_text("Integrator", "Integration algorithm to be used.")},
+            {sampler_plug, "sampler", {iids::i_sampler_t}, false, class_default(clsids::LowDiscrepancySampler),
+             plug_text("Sampler", "Sampling algorithm to be used.")},
+            {filter_plug, "filter", {iids::i_filter_t}, false, class_default(clsids::MitchellFilter),
+             plug_text("Filter", "Pixel antialiasing filter to be used for the default outputs. Custom outputs have "
+                                 "their own filter.")},
+            {background_image_plug, "background image", {iids::i_2d_spectrum_t}, false, {},
+             iface::any_map{{"ui-name", std::string("Background Image")},
+                            {"desc", std::string("Image to show as background.")},
+                            {"slider_scale", std::string("log")},
+                            {"min", 1e-7f},
+                            {"max", 10000.0f},
+                            {"slider_min", 1e-5f},
+                            {"slider_max", 1000.0f}}},
+            {background_opacity_plug, "background opacity", {iids::i_2d_numeric_t}, false,
+             float_t::default_source(1.0f),
+             iface::any_map{{"ui-name", std::string("Background Opacity")},
+                            {"desc", std::string("Opacity of the background image.")},
+                            {"widget_type", std::string("edit+slider")},
+                            {"slider_scale", std::string("linear")},
+                            {"min", 0.0f},
+                            {"max", 1.0f},
+                            {"slider_min", 0.0f},
+                            {"slider_max", 1.0f}}},
+            {render_mode_plug, "render mode", {iids::i_int_t}, false, int_t::default_source(0),
+             plug_text("Render Mode", "Different rendering modes. Set to \"Standard\" to use the output generated by "
+                                      "the integrator.")},
+            {num_threads_plug, "num threads", {iids::i_int_t}, false, int_t::default_source(-1),
+             plug_text("Num Threads", "Number of threads to use for rendering. Set to zero to use all available.")},
+            {outputs_plug, "outputs", {iids::i_output_desc_t}, true, {},
+             plug_text("Outputs", "Additional custom outputs generated by the renderer, such as those defined by "
+                                  "Light Path Expressions.")},
+        }});
+    return data;
+}
+
+integrator_renderer_imp_t::integrator_renderer_imp_t(iface::i_unknown_t* controller)
+    : node_t(controller), thread_count_(core().default_thread_count())
+{
+    stats_.start_time = boost::posix_time::microsec_clock::local_time();
+    if (!image_film_t::create(nullptr, iids::i_film_t, film_.slot()))
+        throw std::runtime_error("IntegratorRenderer: no film");
+    // a renderer made inside nested edits is resumed once, when the outermost edit ends
+    edit_depth_ = std::min<std::int64_t>(core().edit_depth(), 1);
+    core().add_engine(&engine_face_);
+    thread_ = std::thread([this] { render_loop(); });
+}
+
+integrator_renderer_imp_t::~integrator_renderer_imp_t()
+{
+    stop_.store(1);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        state_.store(2);
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    core().remove_engine(&engine_face_);
+}
+
+void* integrator_renderer_imp_t::find_interface(const iface::guid_t& iid) noexcept
+{
+    if (iid == api::i_framebuffer_debug_info_t::iid) {
+        // the caller adds the reference it hands out
+        iface::iptr<iface::i_unknown_t> answer;
+        if (!film_ || !film_->query_interface(iid, answer.slot()))
+            return nullptr;
+        return answer.get();
+    }
+    return node_t::find_interface(iid);
+}
+
+bool integrator_renderer_imp_t::engine_face_t::query_interface(const iface::guid_t& iid, void* out)
+{
+    iface::release_slot(out);
+    if (iid != i_engine_t::iid && iid != iface::i_unknown_t::iid)
+        return false;
+    *static_cast<void**>(out) = static_cast<i_engine_t*>(this);
+    return true;
+}
+
+// --- state ---
+
+void integrator_renderer_imp_t::update_or_pause(const char* what)
+{
+    try {
+        update(nullptr, false);
+    } catch (const std::exception& e) {
+        state_.store(1);
+        core_log(std::string("IntegratorRenderer: the render set-up failed on ") + what + ": " + e.what() +
+                 "; the renderer is paused");
+        throw;
+    }
+}
+
+void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
+{
+    engine_pause();
+    invalidate();
+    rebuild_ = true;
+    pass_index_.store(0);
+    pixel_cap_ = pixels;
+    engine_resume();
+}
+
+bool integrator_renderer_imp_t::is_paused()
+{
+    return state_.load() == 1;
+}
+
+void integrator_renderer_imp_t::pause()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (state_.load() != 2)
+            state_.store(1);
+    }
+    wake_.notify_all();
+}
+
+void integrator_renderer_imp_t::resume()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (state_.load() == 2)
+            return;
+        update_or_pause("resume");
+        state_.store(0);
+    }
+    wake_.notify_all();
+}
+
+void integrator_renderer_imp_t::engine_pause()
+{
+    stop_.store(1);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (state_.load() != 2)
+            ++edit_depth_;
+    }
+    wake_.notify_all();
+}
+
+void integrator_renderer_imp_t::engine_resume()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (state_.load() == 2)
+            return;
+        // an unbalanced resume is ignored rather than letting the depth go below 0
+        if (edit_depth_ > 0)
+            --edit_depth_;
+        if (edit_depth_ == 0) {
+            // the engine core has nobody to hand a failure to: it is logged and the renderer paused
+            try {
+                update_or_pause("the end of an edit");
+            } catch (const std::exception&) {
+            }
+            stop_.store(0);
+        }
+    }
+    wake_.notify_all();
+}
+
+void integrator_renderer_imp_t::engine_stop()
+{
+    stop_.store(1);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        state_.store(2);
+    }
+    wake_.notify_all();
+}
+
+// --- render view queries ---
+
+api::i_renderer_t::camera_ray_t integrator_renderer_imp_t::get_camera_ray(const sml::float2& pixel)
+{
+    camera_ray_t result{};
+    result.t_far = std::numeric_limits<float>::max();
+    if (!camera_factory_)
+        return result; // nothing to look through before the first update: a zero ray
+    scoped_camera_instance_t camera(camera_factory_);
+    if (!camera.get())
+        return result;
+    ray_t ray{};
+    camera->generate_ray(sml::float2{{pixel[0] * inverse_width_, pixel[1] * inverse_height_}}, sml::float2{{0.5f, 0.5f}},
+                         &ray);
+    result.origin[0] = ray.origin.x;
+    result.origin[1] = ray.origin.y;
+    result.origin[2] = ray.origin.z;
+    result.direction[0] = ray.direction.x;
+    result.direction[1] = ray.direction.y;
+    result.direction[2] = ray.direction.z;
+    result.t_near = 0.0f;
+    return result;
+}
+
+api::i_renderer_t::bounds_t integrator_renderer_imp_t::get_scene_bounds()
+{
+    bounds_t result{};
+    if (!scene_)
+        return result;
+    const bounding_box_t box = scene_->bounds();
+    result.min[0] = box.minimum.x;
+    result.min[1] = box.minimum.y;
+    result.min[2] = box.minimum.z;
+    result.max[0] = box.maximum.x;
+    result.max[1] = box.maximum.y;
+    result.max[2] = box.maximum.z;
+    return result;
+}
+
+std::int32_t integrator_renderer_imp_t::add_progress_callback(const progress_callback_t& callback)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::int32_t id = free_callback_id(progress_callbacks_);
+    progress_callbacks_[id] = callback;
+    return id;
+}
+
+void integrator_renderer_imp_t::remove_progress_callback(std::int32_t id)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (id >= 0)
+        progress_callbacks_.erase(id);
+}
+
+api::i_output_list_t::output_list_t integrator_renderer_imp_t::get_outputs()
+{
+    return outputs_;
+}
+
+// --- plugs ---
+
+void integrator_renderer_imp_t::on_input_changed(const iface::iptr<api::i_plug1_t>& plug,
+                                                 const iface::iptr<api::i_node1_t>&)
+{
+    const std::int32_t index = plug->index();
+    if (index == num_threads_plug)
+        return;
+    pass_index_.store(0);
+    if (index == resolution_plug || index == integrator_plug || index == filter_plug || index == outputs_plug)
+        rebuild_ = true;
+}
+
+void integrator_renderer_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t)
+{
+    switch (plug->index()) {
+    case scene_plug: scene_ = source_as<i_scene_t>(scene_plug); break;
+    case camera_plug: {
+        i_camera_t* camera = source_as<i_camera_t>(camera_plug);
+        camera_factory_ = camera ? camera->create_factory() : nullptr;
+        break;
+    }
+    case resolution_plug:
+        if (const i_int2_t* resolution = source_as<i_int2_t>(resolution_plug)) {
+            const sml::int2 size = resolution->value();
+            width_ = std::clamp(size[0], 1, render_limits::max_side);
+            height_ = std::clamp(size[1], 1, render_limits::max_side);
+        }
+        break;
+    case integrator_plug: {
+        i_integrator_t* integrator = source_as<i_integrator_t>(integrator_plug);
+        integrator_factory_ = integrator ? integrator->create_factory() : nullptr;
+        break;
+    }
+    case sampler_plug: {
+        i_sampler_t* sampler = source_as<i_sampler_t>(sampler_plug);
+        sampler_factory_ = sampler ? sampler->create_factory() : nullptr;
+        break;
+    }
+    case filter_plug: filter_ = source_as<i_filter_t>(filter_plug); break;
+    case background_image_plug: background_image_ = source_as<i_2d_spectrum_t>(background_image_plug); break;
+    case background_opacity_plug: background_opacity_ = source_as<i_2d_numeric_t>(background_opacity_plug); break;
+    case render_mode_plug: {
+        const i_int_t* mode = source_as<i_int_t>(render_mode_plug);
+        render_mode_ = mode ? std::clamp(mode->value(), 0, 5) : 0;
+        break;
+    }
+    case num_threads_plug: {
+        const std::int32_t d = core().default_thread_count();
+        const i_int_t* threads = source_as<i_int_t>(num_threads_plug);
+        const std::int32_t v = threads ? threads->value() : 0;
+        thread_count_ = v > 0 && v < d ? v : d;
+        break;
+    }
+    case outputs_plug: {
+        output_descriptions_.clear();
+        const iface::iptr<api::i_plug1_t> outputs = plug_at(outputs_plug);
+        for (const auto& source : outputs->connections()) {
+            iface::iptr<iface::i_unknown_t> description;
+            if (source->query_interface(iids::i_output_desc_t, description.slot()))
+                output_descriptions_.push_back(description.get());
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+QUORVEL_NODE_CLASS(node_class_of<integrator_renderer_t>());
+
+} // namespace quorvel

@@ -1,0 +1,212 @@
+// IntegratorRenderer: the node that renders a scene pass after pass on its own thread. It is an engine that
+// the core pauses around edits, the application's handle on the render (progress, camera rays, bounds) and
+// the list of its output images.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/api/output.h"
+#include "core/api/renderer.h"
+#include "core/cameras/camera.h"
+#include "core/cameras/film.h"
+#include "core/cameras/filter.h"
+#include "core/framework/engine.h"
+#include "core/framework/memory_pool.h"
+#include "core/framework/node.h"
+#include "core/framework/spectral.h"
+#include "core/imaging/renderer_output_image.h"
+#include "core/integrators/integrator.h"
+#include "core/samplers/sampler.h"
+
+namespace quorvel {
+
+class emission_sampler_t;
+struct i_scene_t;
+struct i_2d_spectrum_t;
+struct i_2d_numeric_t;
+
+// Marks the render core's renderers; no operations.
+struct i_renderer_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_renderer_t;
+};
+
+// The render modes of the "render mode" plug.
+enum render_mode_t : std::int32_t {
+    render_standard = 0,
+    render_shaded = 1,
+    render_wireframe = 2,
+    render_wireframe_on_shaded = 3,
+    render_ambient_occlusion = 4,
+    render_direct_lighting = 5,
+};
+
+// The renderer's limits and the numbers of its pass sizing.
+struct render_limits {
+    static constexpr std::int32_t max_side = 32000;
+    static constexpr std::int32_t tile_size = 16;
+    static constexpr float initial_rate = 0.1f;
+    static constexpr float rate_weight = 0.9f;
+    static constexpr float min_fraction = 0.05f;
+};
+
+// The fraction of the image one pass samples so that it takes about 1/20 s at `rate` million samples
+// per second: 1e6 rate / (w h 20), held to 0.05..1.
+float pass_fraction(float rate, std::int32_t width, std::int32_t height);
+// The smoothed rate after an announced pass of `samples` samples that took `duration`.
+float smoothed_rate(float rate, std::uint64_t samples, const boost::posix_time::time_duration& duration);
+// The image size under a pixel cap: the aspect ratio kept to within two pixels, both sides even where the
+// cap cuts, never below 1 x 1.
+sml::int2 capped_resolution(const sml::int2& resolution, std::int32_t cap);
+// The smallest id 0, 1, 2, ... that is not a key of `table`.
+template <class Value>
+std::int32_t free_callback_id(const std::map<std::int32_t, Value>& table)
+{
+    std::int32_t id = 0;
+    while (table.count(id) != 0)
+        ++id;
+    return id;
+}
+
+class integrator_renderer_imp_t final
+    : public node_t<integrator_renderer_imp_t, i_renderer_t, api::i_renderer_t, api::i_output_list_t> {
+public:
+    static constexpr std::int32_t scene_plug = 0;
+    static constexpr std::int32_t camera_plug = 1;
+    static constexpr std::int32_t resolution_plug = 2;
+    static constexpr std::int32_t integrator_plug = 3;
+    static constexpr std::int32_t sampler_plug = 4;
+    static constexpr std::int32_t filter_plug = 5;
+    static constexpr std::int32_t background_image_plug = 6;
+    static constexpr std::int32_t background_opacity_plug = 7;
+    static constexpr std::int32_t render_mode_plug = 8;
+    static constexpr std::int32_t num_threads_plug = 9;
+    static constexpr std::int32_t outputs_plug = 10;
+
+    explicit integrator_renderer_imp_t(iface::i_unknown_t* controller);
+    ~integrator_renderer_imp_t() override;
+
+    static const node_class_data_t& class_data();
+    // Forwards the frame-buffer debug interface to the film; otherwise the node's own interfaces.
+    void* find_interface(const iface::guid_t& iid) noexcept;
+
+    // api::i_renderer_t
+    void set_max_pixels(std::int32_t pixels) override;
+    bool is_paused() override;
+    void pause() override;
+    void resume() override;
+    camera_ray_t get_camera_ray(const sml::float2& pixel) override;
+    bounds_t get_scene_bounds() override;
+    std::int32_t add_progress_callback(const progress_callback_t& callback) override;
+    void remove_progress_callback(std::int32_t id) override;
+
+    // api::i_output_list_t
+    output_list_t get_outputs() override;
+
+    // node hooks
+    void on_input_changed(const iface::iptr<api::i_plug1_t>& plug, const iface::iptr<api::i_node1_t>& source) override;
+    void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
+    // The render set-up.
+    void on_update(update_context_t context) override;
+
+    // The engine face that the core pauses and resumes around edits.
+    void engine_pause();
+    void engine_resume();
+    void engine_stop();
+
+    // What tests read of the render-time state.
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    std::int32_t render_mode() const { return render_mode_; }
+    std::int32_t thread_count() const { return thread_count_; }
+    std::int32_t pass_index() const { return pass_index_.load(); }
+    bool rebuild_pending() const { return rebuild_; }
+    const std::vector<lpe_rule_set_t>& rule_sets() const { return rule_sets_; }
+    std::int32_t beauty_color_slot() const { return beauty_color_slot_; }
+    std::int32_t beauty_alpha_slot() const { return beauty_alpha_slot_; }
+    const iface::iptr<i_film_t>& film() const { return film_; }
+    i_integrator_factory_t* integrator_factory() const { return integrator_factory_.get(); }
+    // 0 running, 1 paused, 2 stopped
+    std::int32_t state() const { return state_.load(); }
+
+private:
+    struct engine_face_t final : i_engine_t {
+        explicit engine_face_t(integrator_renderer_imp_t& owner) : owner(owner) {}
+        bool query_interface(const iface::guid_t& iid, void* out) override;
+        std::int32_t add_ref() override { return 1; }
+        std::int32_t release() override { return 1; }
+        void pause() override { owner.engine_pause(); }
+        void resume() override { owner.engine_resume(); }
+        void stop() override { owner.engine_stop(); }
+        integrator_renderer_imp_t& owner;
+    };
+
+    void render_loop();
+    // One pass with the lock held; false when it was cut short.
+    void run_pass(std::unique_lock<std::mutex>& lock);
+    void run_standard_pass(float fraction);
+    void run_worker(std::uint64_t task);
+    void notify(const boost::posix_time::ptime& pass_end);
+    // The node update of resume; a failure is logged and leaves the renderer paused.
+    void update_or_pause(const char* what);
+    void rebuild_outputs();
+
+    // from the plugs
+    iface::iptr<i_camera_factory_t> camera_factory_;
+    i_scene_t* scene_ = nullptr;
+    iface::iptr<i_integrator_factory_t> integrator_factory_;
+    iface::iptr<i_sampler_factory_t> sampler_factory_;
+    iface::iptr<i_film_t> film_;
+    i_filter_t* filter_ = nullptr;
+    i_2d_spectrum_t* background_image_ = nullptr;
+    i_2d_numeric_t* background_opacity_ = nullptr;
+    std::vector<iface::i_unknown_t*> output_descriptions_;
+    bool rebuild_ = true;
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::atomic<std::int32_t> state_{1};
+    std::int64_t edit_depth_ = 0;
+    api::i_renderer_t::stats_t stats_;
+    std::map<std::int32_t, progress_callback_t> progress_callbacks_;
+    output_list_t outputs_;
+    // the output images in the order the set-up made them, which is the order they are told of a pass
+    std::vector<iface::iptr<renderer_output_image_t>> output_images_;
+
+    std::int32_t width_ = 512;
+    std::int32_t height_ = 512;
+    float inverse_width_ = 1.0f / 512.0f;
+    float inverse_height_ = 1.0f / 512.0f;
+    std::int32_t render_mode_ = render_standard;
+    std::int32_t thread_count_;
+    std::atomic<std::int32_t> pass_index_{0};
+    std::atomic<std::int64_t> pass_rays_{0};
+    std::atomic<std::int64_t> stop_{0};
+    std::int32_t pixel_cap_ = 2147483647;
+
+    // from the set-up
+    std::vector<lpe_rule_set_t> rule_sets_;
+    std::vector<i_filter_t*> filters_;
+    std::int32_t beauty_color_slot_ = 0;
+    std::int32_t beauty_alpha_slot_ = 1;
+    std::shared_ptr<emission_sampler_t> emission_sampler_;
+    std::vector<std::shared_ptr<memory_pool_t>> pools_;
+
+    engine_face_t engine_face_{*this};
+    std::thread thread_;
+};
+
+class integrator_renderer_t final : public node_object_t<integrator_renderer_imp_t> {
+public:
+    using integrator_renderer_imp_t = quorvel::integrator_renderer_imp_t;
+    using node_object_t::node_object_t;
+};
+
+} // namespace quorvel

@@ -1,0 +1,453 @@
+// IntegratorRenderer: pass sizing, pixel cap and callback ids as tables; the node's plugs, defaults,
+// clamps and outputs; and the render driven end to end through the public entry: pause, resume, edits,
+// stop, and a worker that throws.
+#include "core/renderer/integrator_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "core/api/film.h"
+#include "core/framework/core.h"
+#include "core/framework/core_log.h"
+#include "core/integrators/integrator_factory.h"
+#include "core/integrators/integrator_node.h"
+#include "core/renderer/renderer_testing.h"
+#include "core/scene/scene_interfaces.h"
+#include "core/values/int.h"
+
+namespace quorvel {
+namespace {
+
+using namespace renderer_testing;
+using iface::iptr;
+using iface::query;
+
+integrator_renderer_imp_t& imp_of(const iptr<api::i_node1_t>& renderer)
+{
+    return *static_cast<integrator_renderer_imp_t*>(query<api::i_renderer_t>(renderer).get());
+}
+
+std::string class_name_of(const iptr<api::i_node1_t>& node)
+{
+    const iface::guid_t clsid = query<iface::i_serializable_t>(node)->clsid();
+    return iface::any_map_get<std::string>(node_classes().at(clsid).class_info(), "class_name");
+}
+
+iptr<api::i_node1_t> source_of(const iptr<api::i_node1_t>& node, const std::string& plug)
+{
+    const auto connections = node->find_plug(plug)->connections();
+    return connections.empty() ? nullptr : *connections.begin();
+}
+
+TEST(RenderPassSizing, FractionOfTheImageFromTheSmoothedRate)
+{
+    struct fraction_case {
+        float rate;
+        std::int32_t width, height;
+        float fraction;
+    };
+    const fraction_case cases[] = {
+        {0.1f, 512, 512, 0.05f},      // the initial rate: 0.019 held to the floor
+        {25.0f, 1000, 1000, 1.0f},    // 1.25 capped at the whole image
+        {4.0f, 1000, 1000, 0.2f},     // in between, exactly 1e6 rate / (w h 20)
+        {0.0f, 1, 1, 0.05f},          // no rate yet
+        {1e9f, 32000, 32000, 1.0f},   // pixel counts beyond 2^31 are multiplied as integers first
+    };
+    for (const fraction_case& c : cases)
+        EXPECT_NEAR(pass_fraction(c.rate, c.width, c.height), c.fraction, 1e-6f) << c.rate << " " << c.width;
+}
+
+TEST(RenderPassSizing, RateFollowsAnnouncedPassesWithWeightNineTenths)
+{
+    using boost::posix_time::microseconds;
+    // 2e6 samples in 0.5 s measure 4 million per second
+    EXPECT_NEAR(smoothed_rate(0.1f, 2000000, microseconds(500000)), 4.0f * 0.9f + 0.1f * 0.100000024f, 1e-5f);
+    // a pass that took no time measures nothing
+    EXPECT_NEAR(smoothed_rate(2.0f, 1000, microseconds(0)), 2.0f * 0.100000024f, 1e-6f);
+}
+
+TEST(RenderSetUp, PixelCapKeepsTheAspectAndEvenSides)
+{
+    struct cap_case {
+        sml::int2 size;
+        std::int32_t cap;
+        sml::int2 capped;
+    };
+    const cap_case cases[] = {
+        {{{1920, 1080}}, 1000000, {{1332, 748}}},
+        {{{512, 512}}, 512 * 512, {{512, 512}}},          // a product at the cap is not changed
+        {{{512, 512}}, 2147483647, {{512, 512}}},
+        {{{1000, 10}}, 1, {{1, 1}}},                       // a side that rounds to 0 still renders a pixel
+        {{{32000, 1}}, 100, {{100, 1}}},
+        {{{3, 3}}, 0, {{1, 1}}},
+    };
+    for (const cap_case& c : cases) {
+        const sml::int2 capped = capped_resolution(c.size, c.cap);
+        EXPECT_EQ(capped[0], c.capped[0]) << c.size[0] << "x" << c.size[1] << " under " << c.cap;
+        EXPECT_EQ(capped[1], c.capped[1]) << c.size[0] << "x" << c.size[1] << " under " << c.cap;
+        EXPECT_LE(static_cast<std::int64_t>(capped[0]) * capped[1], std::max(c.cap, 1));
+    }
+}
+
+TEST(RenderProgress, CallbackIdsAreTheSmallestFreeAndRemovalsOfUnknownIdsChangeNothing)
+{
+    public_entry_t entry;
+    const auto renderer = query<api::i_renderer_t>(entry.make(api::clsids::IntegratorRenderer));
+    const auto callback = [](const api::i_renderer_t::stats_t&) {};
+    EXPECT_EQ(renderer->add_progress_callback(callback), 0);
+    EXPECT_EQ(renderer->add_progress_callback(callback), 1);
+    EXPECT_EQ(renderer->add_progress_callback(callback), 2);
+    renderer->remove_progress_callback(1);
+    renderer->remove_progress_callback(-1);
+    renderer->remove_progress_callback(7);
+    EXPECT_EQ(renderer->add_progress_callback(callback), 1);
+    EXPECT_EQ(renderer->add_progress_callback(callback), 3);
+}
+
+TEST(IntegratorRendererNode, ClassInfoAndInterfaces)
+{
+    public_entry_t entry;
+    const iface::any_map& info = node_classes().at(api::clsids::IntegratorRenderer).class_info();
+    EXPECT_EQ(iface::any_map_get<std::string>(info, "class_name"), "IntegratorRenderer");
+    EXPECT_EQ(iface::any_map_get<std::string>(info, "ui-name"), "Integrator Renderer");
+    const auto& supported = iface::any_map_get<const iface::guid_set&>(info, "supported_interfaces");
+    EXPECT_EQ(supported.size(), 7u);
+    EXPECT_EQ(supported.count(iids::i_renderer_t), 1u);
+
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    iptr<iface::i_unknown_t> answer;
+    for (const iface::guid_t& iid : {api::i_renderer_t::iid, api::i_output_list_t::iid, iids::i_renderer_t,
+                                     api::i_framebuffer_debug_info_t::iid, iface::i_serializable_t::iid})
+        EXPECT_TRUE(renderer->query_interface(iid, answer.slot()));
+    // the film answers the debug interface; the renderer never hands out the film itself
+    EXPECT_TRUE(renderer->query_interface(api::i_framebuffer_debug_info_t::iid, answer.slot()));
+    EXPECT_TRUE(query<i_film_t>(answer));
+    EXPECT_FALSE(renderer->query_interface(iids::i_film_t, answer.slot()));
+    EXPECT_TRUE(query<api::i_renderer_t>(renderer)->is_paused());
+}
+
+TEST(IntegratorRendererNode, FirstUpdateConnectsTheDefaultSources)
+{
+    public_entry_t entry;
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    renderer->update(nullptr, false);
+    struct default_case {
+        const char* plug;
+        const char* class_name;
+    };
+    const default_case cases[] = {
+        {"scene", "Scene"},
+        {"camera", "PinholeCamera"},
+        {"resolution", "Int2"},
+        {"integrator", "PathTraceIntegrator"},
+        {"sampler", "LowDiscrepancySampler"},
+        {"filter", "MitchellFilter"},
+        {"background opacity", "Float"},
+        {"render mode", "Int"},
+        {"num threads", "Int"},
+    };
+    for (const default_case& c : cases) {
+        const auto source = source_of(renderer, c.plug);
+        ASSERT_TRUE(source) << c.plug;
+        EXPECT_EQ(class_name_of(source), c.class_name) << c.plug;
+    }
+    EXPECT_FALSE(source_of(renderer, "background image"));
+    EXPECT_FALSE(source_of(renderer, "outputs"));
+    EXPECT_EQ(query<i_int2_t>(source_of(renderer, "resolution"))->value()[0], 512);
+    EXPECT_EQ(query<i_int_t>(source_of(renderer, "num threads"))->value(), -1);
+    const integrator_renderer_imp_t& imp = imp_of(renderer);
+    EXPECT_EQ(imp.width(), 512);
+    EXPECT_EQ(imp.height(), 512);
+    EXPECT_EQ(imp.render_mode(), 0);
+    EXPECT_EQ(imp.thread_count(), core().default_thread_count());
+    // a Float is a 2D numeric but no integer
+    const auto a_float = entry.make_value<api::i_float_t>(api::clsids::Float, 0.5f);
+    EXPECT_TRUE(renderer->can_connect(renderer->find_plug("background opacity"), a_float));
+    EXPECT_FALSE(renderer->can_connect(renderer->find_plug("num threads"), a_float));
+}
+
+TEST(IntegratorRendererNode, PlugValuesAreClampedNeverRefused)
+{
+    public_entry_t entry;
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    const std::int32_t d = core().default_thread_count();
+    struct int2_case {
+        sml::int2 resolution;
+        sml::int2 size;
+    };
+    for (const int2_case& c : {int2_case{{{0, 50000}}, {{1, 32000}}}, int2_case{{{-5, 40000}}, {{1, 32000}}},
+                               int2_case{{{640, 480}}, {{640, 480}}}}) {
+        attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, c.resolution));
+        renderer->update(nullptr, false);
+        EXPECT_EQ(imp_of(renderer).width(), c.size[0]);
+        EXPECT_EQ(imp_of(renderer).height(), c.size[1]);
+    }
+    struct int_case {
+        const char* plug;
+        std::int32_t value;
+        std::int32_t read;
+    };
+    const int_case cases[] = {
+        {"render mode", 7, 5}, {"render mode", -3, 0}, {"render mode", 2, 2},
+        {"num threads", -1, d}, {"num threads", 0, d}, {"num threads", 64 * d, d},
+        {"num threads", 1, d > 1 ? 1 : d},
+    };
+    for (const int_case& c : cases) {
+        attach(renderer, c.plug, entry.make_value<api::i_int_t>(api::clsids::Int, c.value));
+        renderer->update(nullptr, false);
+        const integrator_renderer_imp_t& imp = imp_of(renderer);
+        EXPECT_EQ(std::string(c.plug) == "render mode" ? imp.render_mode() : imp.thread_count(), c.read)
+            << c.plug << " " << c.value;
+    }
+}
+
+TEST(IntegratorRendererNode, PlugChangesRestartAndRebuildAsTheyShould)
+{
+    public_entry_t entry;
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    renderer->update(nullptr, false);
+    const integrator_renderer_imp_t& imp = imp_of(renderer);
+    ASSERT_FALSE(imp.rebuild_pending());
+    struct change_case {
+        const char* plug;
+        iptr<api::i_node1_t> source;
+        bool rebuilds;
+    };
+    const change_case cases[] = {
+        {"resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, sml::int2{{64, 32}}), true},
+        {"integrator", entry.make(api::clsids::PathTraceIntegrator), true},
+        {"filter", entry.make(clsids::MitchellFilter), true},
+        {"camera", entry.make(api::clsids::PinholeCamera), false},
+        {"render mode", entry.make_value<api::i_int_t>(api::clsids::Int, 1), false},
+        {"num threads", entry.make_value<api::i_int_t>(api::clsids::Int, 2), false},
+    };
+    for (const change_case& c : cases) {
+        const auto before = query<api::i_output_list_t>(renderer)->get_outputs();
+        attach(renderer, c.plug, c.source);
+        EXPECT_EQ(imp.rebuild_pending(), c.rebuilds) << c.plug;
+        renderer->update(nullptr, false);
+        const auto after = query<api::i_output_list_t>(renderer)->get_outputs();
+        EXPECT_EQ(before.at("beauty(rgba)") != after.at("beauty(rgba)"), c.rebuilds) << c.plug;
+    }
+}
+
+TEST(RenderSetUp, DefaultOutputsOverTheLastTwoSlots)
+{
+    public_entry_t entry;
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    renderer->update(nullptr, false);
+    const integrator_renderer_imp_t& imp = imp_of(renderer);
+    EXPECT_EQ(imp.rule_sets(), (std::vector<lpe_rule_set_t>{{"C<.>*L"}, {"C<Ts>*B"}}));
+    EXPECT_EQ(imp.beauty_color_slot(), 0);
+    EXPECT_EQ(imp.beauty_alpha_slot(), 1);
+    const auto outputs = query<api::i_output_list_t>(renderer)->get_outputs();
+    struct output_case {
+        const char* name;
+        std::int32_t layout, slot;
+        bool invert;
+        std::int32_t alpha_slot;
+        bool alpha_invert;
+    };
+    const output_case cases[] = {
+        {"beauty(rgba)", api::layout_rgba, 0, false, 1, true},
+        {"beauty(rgb)", api::layout_rgb, 0, false, -1, false},
+        {"beauty(alpha)", api::layout_rgb, 1, true, -1, false},
+    };
+    EXPECT_EQ(outputs.size(), 3u);
+    for (const output_case& c : cases) {
+        ASSERT_EQ(outputs.count(c.name), 1u) << c.name;
+        auto* image = static_cast<renderer_output_image_t*>(query<api::i_output_image_t>(outputs.at(c.name)).get());
+        EXPECT_EQ(image->get_pixel_layout(), c.layout) << c.name;
+        EXPECT_EQ(image->slot(), c.slot) << c.name;
+        EXPECT_EQ(image->invert(), c.invert) << c.name;
+        EXPECT_EQ(image->alpha_slot(), c.alpha_slot) << c.name;
+        EXPECT_EQ(image->alpha_invert(), c.alpha_invert) << c.name;
+        EXPECT_EQ(image->get_size()[0], 512) << c.name;
+    }
+}
+
+TEST(RenderSetUp, SetMaxPixelsAppliesTheCapBeforeItReturns)
+{
+    public_entry_t entry;
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, sml::int2{{1920, 1080}}));
+    renderer->update(nullptr, false);
+    query<api::i_renderer_t>(renderer)->set_max_pixels(1000000);
+    EXPECT_EQ(imp_of(renderer).width(), 1332);
+    EXPECT_EQ(imp_of(renderer).height(), 748);
+    EXPECT_EQ(imp_of(renderer).film()->resolution()[0], 1332);
+    EXPECT_EQ(imp_of(renderer).pass_index(), 0);
+    // inside an edit the cap waits for the edit's end
+    entry.root->begin_edit();
+    query<api::i_renderer_t>(renderer)->set_max_pixels(1000);
+    EXPECT_EQ(imp_of(renderer).width(), 1332);
+    entry.root->end_edit();
+    EXPECT_LE(imp_of(renderer).width() * imp_of(renderer).height(), 1000);
+}
+
+// --- end to end ---
+
+bool all_finite(const std::vector<float>& pixels)
+{
+    return std::all_of(pixels.begin(), pixels.end(), [](float v) { return std::isfinite(v); });
+}
+
+TEST(IntegratorRendererEndToEnd, RendersPausesResumesIsEditedAndStops)
+{
+    public_entry_t entry;
+    entry.root->begin_edit();
+    small_scene_t scene(entry);
+    entry.root->end_edit();
+    const auto renderer = query<api::i_renderer_t>(scene.renderer);
+    ASSERT_TRUE(renderer->is_paused());
+    progress_recorder_t progress(renderer);
+
+    renderer->resume();
+    EXPECT_FALSE(renderer->is_paused());
+    ASSERT_TRUE(progress.wait_for(3));
+    renderer->pause();
+    EXPECT_TRUE(renderer->is_paused());
+    const std::size_t announced = progress.count();
+
+    const auto passes = progress.passes();
+    EXPECT_EQ(passes[0].total_samples, passes[0].last_pass_samples);
+    for (std::size_t i = 1; i < passes.size(); ++i)
+        EXPECT_EQ(passes[i].total_samples, passes[i - 1].total_samples + passes[i].last_pass_samples);
+    EXPECT_GT(passes.back().total_rays, 0);
+
+    sml::int2 size{};
+    const std::vector<float> pixels = read_output(scene.renderer, "beauty(rgba)", size);
+    ASSERT_EQ(size[0], 32);
+    ASSERT_EQ(size[1], 24);
+    EXPECT_TRUE(all_finite(pixels));
+    // the ball's middle faces the lamp and the camera; a corner shows the black background with alpha 0
+    const auto at = [&](int x, int y, int c) { return pixels[static_cast<std::size_t>((y * size[0] + x) * 4 + c)]; };
+    const float lit = at(16, 9, 0) + at(16, 9, 1) + at(16, 9, 2);
+    EXPECT_GT(lit, 0.0f);
+    EXPECT_NEAR(at(16, 9, 3), 1.0f, 1e-3f);
+    // (the Mitchell filter's negative lobes let a few samples overshoot by a little)
+    EXPECT_NEAR(at(0, 23, 0), 0.0f, 1e-6f);
+    EXPECT_NEAR(at(0, 23, 3), 0.0f, 0.05f);
+
+    // an edit while rendering restarts the passes: the first pass after it starts the totals afresh
+    renderer->resume();
+    ASSERT_TRUE(progress.wait_for(announced + 1));
+    entry.root->begin_edit();
+    query<api::i_float_t>(scene.lamp_power)->set_value(0.0f);
+    entry.root->end_edit();
+    const std::size_t before_edit_passes = progress.count();
+    ASSERT_TRUE(progress.wait_for(before_edit_passes + 2));
+    renderer->pause();
+    const auto after = progress.passes();
+    bool restarted = false;
+    for (std::size_t i = before_edit_passes; i < after.size(); ++i)
+        restarted = restarted || after[i].total_samples == after[i].last_pass_samples;
+    EXPECT_TRUE(restarted);
+    const std::vector<float> dark = read_output(scene.renderer, "beauty(rgba)", size);
+    EXPECT_TRUE(all_finite(dark));
+    EXPECT_NEAR(dark[static_cast<std::size_t>((9 * size[0] + 16) * 4)], 0.0f, 1e-6f);
+
+    // stopped for good: resuming changes nothing
+    entry.root->stop_engines();
+    renderer->resume();
+    EXPECT_FALSE(renderer->is_paused());
+    EXPECT_EQ(imp_of(scene.renderer).state(), 2);
+}
+
+TEST(IntegratorRendererEndToEnd, RendererMadeInsideNestedEditsStartsWhenTheyEnd)
+{
+    public_entry_t entry;
+    entry.root->begin_edit();
+    entry.root->begin_edit();
+    small_scene_t scene(entry, sml::int2{{8, 8}});
+    const auto renderer = query<api::i_renderer_t>(scene.renderer);
+    progress_recorder_t progress(renderer);
+    renderer->resume(); // state running, held back by the edits
+    entry.root->end_edit();
+    entry.root->end_edit();
+    EXPECT_TRUE(progress.wait_for(1));
+    renderer->pause();
+}
+
+// An integrator whose every sample throws, standing in for a fault deep in a pass.
+class throwing_factory_t final : public integrator_factory_base_t {
+public:
+    using integrator_factory_base_t::integrator_factory_base_t;
+    void request_sample_arrays() override
+    {
+        light_pick_array_1d_ = sampler_factory()->request_1d(1, 0);
+        light_pick_array_2d_ = sampler_factory()->request_2d(1, 0);
+    }
+    i_integrator_instance_t* create_instance() override { return new instance_t(*this); }
+
+private:
+    struct instance_t final : integrator_instance_base_t {
+        explicit instance_t(const integrator_factory_base_t& factory) : integrator_instance_base_t(factory, 2) {}
+        void trace_sample(film_sample_list_t&, render_context_t&) override
+        {
+            throw std::runtime_error("injected fault");
+        }
+    };
+    std::int32_t light_sample_count() const override { return 1; }
+};
+
+class throwing_integrator_imp_t final : public node_t<throwing_integrator_imp_t, i_integrator_t> {
+public:
+    using node_t::node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(node_class_description_t{
+            iface::guid_t{},
+            iface::any_map{{"class_name", std::string("ThrowingIntegrator")},
+                           {"supported_interfaces",
+                            iface::guid_set{iids::i_integrator_t, api::i_node1_t::iid, iface::i_serializable_t::iid}}}});
+        return data;
+    }
+    iptr<i_integrator_factory_t> create_factory() override { return make_integrator_factory<throwing_factory_t>(); }
+};
+using throwing_integrator_t = node_object_t<throwing_integrator_imp_t>;
+
+TEST(IntegratorRendererEndToEnd, WorkerExceptionPausesTheRendererAndIsReported)
+{
+    public_entry_t entry;
+    entry.root->begin_edit();
+    small_scene_t scene(entry, sml::int2{{16, 16}});
+    iptr<api::i_node1_t> throwing;
+    ASSERT_TRUE(create_node<throwing_integrator_t>(nullptr, api::i_node1_t::iid, throwing.slot()));
+    attach(scene.renderer, "integrator", throwing);
+    entry.root->end_edit();
+
+    std::mutex mutex;
+    std::condition_variable logged;
+    std::vector<std::string> messages;
+    const core_log_function_t previous = set_core_log([&](const std::string& message) {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            messages.push_back(message);
+        }
+        logged.notify_all();
+    });
+    const auto renderer = query<api::i_renderer_t>(scene.renderer);
+    renderer->resume();
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        ASSERT_TRUE(logged.wait_for(hold, std::chrono::seconds(60), [&] { return !messages.empty(); }));
+        EXPECT_NE(messages.front().find("injected fault"), std::string::npos) << messages.front();
+    }
+    set_core_log(previous);
+    EXPECT_TRUE(renderer->is_paused());
+
+    // the process lives on: with a sound integrator the same renderer renders again
+    progress_recorder_t progress(renderer);
+    entry.root->begin_edit();
+    attach(scene.renderer, "integrator", entry.make(api::clsids::PathTraceIntegrator));
+    entry.root->end_edit();
+    renderer->resume();
+    EXPECT_TRUE(progress.wait_for(1));
+    renderer->pause();
+}
+
+} // namespace
+} // namespace quorvel

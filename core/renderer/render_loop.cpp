@@ -1,0 +1,180 @@
+// The render thread: waits while the renderer is paused, edited or told to stop, and otherwise refines
+// the image pass after pass, each sized to about 1/20 s, then tells the outputs, the nodes it feeds and
+// the progress callbacks.
+#include <pmmintrin.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <tbb/task_group.h>
+
+#include "core/framework/core.h"
+#include "core/framework/core_log.h"
+#include "core/imaging/output.h"
+#include "core/renderer/integrator_renderer.h"
+
+namespace quorvel {
+
+namespace {
+
+// Flush-to-zero and denormals-are-zero for the calling thread.
+void set_flush_to_zero()
+{
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+}
+
+// One step below normal priority for the calling thread only.
+void lower_thread_priority()
+{
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, now + 1);
+}
+
+boost::posix_time::ptime now()
+{
+    return boost::posix_time::microsec_clock::local_time();
+}
+
+} // namespace
+
+void integrator_renderer_imp_t::render_loop()
+{
+    lower_thread_priority();
+    for (;;) {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (state_.load() == 2)
+            return;
+        while (state_.load() == 1 || edit_depth_ != 0 || stop_.load() != 0) {
+            wake_.wait_for(lock, std::chrono::seconds(20));
+            if (state_.load() == 2)
+                return;
+        }
+        // A failure inside a pass must not end the process: it is reported and the renderer paused, so that
+        // the application can change the scene and resume.
+        try {
+            run_pass(lock);
+        } catch (const std::exception& e) {
+            state_.store(1);
+            core_log(std::string("IntegratorRenderer: the render failed: ") + e.what() + "; the renderer is paused");
+        } catch (...) {
+            state_.store(1);
+            core_log("IntegratorRenderer: the render failed; the renderer is paused");
+        }
+        lock.unlock();
+        // lets the threads that wait for the lock have it
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void integrator_renderer_imp_t::run_pass(std::unique_lock<std::mutex>&)
+{
+    if (!scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_ || pools_.empty())
+        throw std::logic_error("the renderer was resumed without a render set-up");
+    set_flush_to_zero();
+    pass_rays_.store(0);
+    const std::int32_t pass = pass_index_.load();
+    if (pass == 0) {
+        stats_.total_samples = 0;
+        stats_.total_rays = 0;
+        stats_.start_time = now();
+    }
+    const boost::posix_time::ptime start = now();
+    film_->begin_pass(pass);
+    camera_factory_->begin_pass(pass);
+    const float fraction = pass_fraction(stats_.msamples_per_second, width_, height_);
+
+    // Until the preview shaders exist every render mode runs the integrator, so that the splat weight is
+    // always that of the samples the pass drew.
+    run_standard_pass(fraction);
+    const std::int64_t cumulative = sampler_factory_->total_samples();
+    const float weight = cumulative > 0 ? 1.0f / static_cast<float>(cumulative) : 0.0f;
+    film_->splat(thread_count_, weight, &stop_);
+
+    pass_index_.store(pass + 1);
+    const boost::posix_time::ptime end = now();
+    stats_.last_pass_duration = end - start;
+    stats_.last_pass_rays = pass_rays_.load();
+    stats_.last_pass_samples = static_cast<std::uint64_t>(cumulative) - stats_.total_samples;
+    stats_.total_samples = static_cast<std::uint64_t>(cumulative);
+    stats_.total_rays += stats_.last_pass_rays;
+
+    if (stop_.load() == 0 || pass == 0) {
+        notify(end);
+        stats_.msamples_per_second =
+            smoothed_rate(stats_.msamples_per_second, stats_.last_pass_samples, stats_.last_pass_duration);
+    }
+}
+
+void integrator_renderer_imp_t::run_standard_pass(float fraction)
+{
+    const std::int32_t pass = pass_index_.load();
+    sampler_factory_->clear_requests();
+    integrator_factory_->request_sample_arrays();
+    sampler_factory_->prepare_pass(pass, fraction);
+    integrator_factory_->begin_pass(pass);
+    const std::size_t tasks = pools_.size();
+    tbb::task_group group;
+    for (std::size_t task = 0; task < tasks; ++task)
+        group.run([this, task] { run_worker(task); });
+    group.wait();
+}
+
+void integrator_renderer_imp_t::run_worker(std::uint64_t task)
+{
+    set_flush_to_zero();
+    // Each taken object goes back however the task ends.
+    struct held_t {
+        integrator_renderer_imp_t& renderer;
+        sampler_t* sampler = nullptr;
+        i_camera_instance_t* camera = nullptr;
+        i_integrator_instance_t* integrator = nullptr;
+        ~held_t()
+        {
+            renderer.integrator_factory_->delete_instance(integrator);
+            renderer.sampler_factory_->return_sampler(sampler);
+            renderer.camera_factory_->destroy_instance(camera);
+        }
+    } held{*this};
+    held.sampler = sampler_factory_->take_sampler();
+    held.camera = camera_factory_->create_instance();
+    held.integrator = integrator_factory_->create_instance();
+    if (!held.sampler || !held.camera || !held.integrator)
+        throw std::bad_alloc();
+    memory_pool_t& pool = *pools_[task];
+    pool.reset();
+    render_context_t context(task, scene_, nullptr, &pool, held.camera, held.sampler);
+    float position[2];
+    while (!(stop_.load(std::memory_order_relaxed) != 0 && pass_index_.load(std::memory_order_relaxed) >= 1) &&
+           held.sampler->next_tile())
+        while (held.sampler->next_sample(position)) {
+            context.lane_weight = spectral_value_t(1.0f);
+            context.pixel_sample = &held.sampler->sample;
+            film_sample_list_t samples;
+            held.integrator->trace_sample(samples, context);
+            held.sampler->add_sample(*film_, &samples.head, context);
+            pool.reset();
+        }
+    pass_rays_.fetch_add(static_cast<std::int64_t>(context.ray_count));
+}
+
+void integrator_renderer_imp_t::notify(const boost::posix_time::ptime& pass_end)
+{
+    for (const auto& image : output_images_)
+        image->notify_update(api::i_output_t::pass_finished, pass_end);
+    const dependents_t dependents = this->dependents();
+    for (const auto& plug : dependents) {
+        const iface::iptr<api::i_node1_t> owner = plug->owner();
+        if (const iface::iptr<quorvel::i_output_t> output = iface::query<quorvel::i_output_t>(owner))
+            output->update(api::i_output_t::pass_finished, pass_end);
+    }
+    for (const auto& entry : progress_callbacks_)
+        entry.second(stats_);
+}
+
+} // namespace quorvel

@@ -1,0 +1,88 @@
+// The render set-up: the renderer node's update hook turns what its plugs hold into the render-time
+// objects (image size and cap, output images and their light-path rules, the film, the prepared
+// factories, the emission sampler and the per-thread pools).
+#include <algorithm>
+
+#include "core/framework/core.h"
+#include "core/lights/emission_sampler.h"
+#include "core/renderer/integrator_renderer.h"
+#include "core/scene/scene_interfaces.h"
+
+namespace quorvel {
+
+namespace {
+
+const lpe_rule_set_t beauty_color_rules{"C<.>*L"};
+const lpe_rule_set_t beauty_coverage_rules{"C<Ts>*B"};
+
+} // namespace
+
+void integrator_renderer_imp_t::rebuild_outputs()
+{
+    outputs_.clear();
+    output_images_.clear();
+    rule_sets_.clear();
+    filters_.clear();
+    // Custom outputs take the first slots once their description nodes exist; until then none answers
+    // the light-path description interfaces and every description is skipped.
+    beauty_color_slot_ = static_cast<std::int32_t>(rule_sets_.size());
+    beauty_alpha_slot_ = beauty_color_slot_ + 1;
+    const auto publish = [this](const std::string& name, iface::iptr<renderer_output_image_t> image) {
+        if (outputs_.count(name) != 0)
+            return; // the first output of a name keeps it
+        outputs_.emplace(name, iface::query<api::i_output_t>(image));
+        output_images_.push_back(std::move(image));
+    };
+    publish("beauty(rgba)", make_renderer_output_image(film_, api::layout_rgba, beauty_color_slot_, false,
+                                                       beauty_alpha_slot_, true));
+    publish("beauty(rgb)", make_renderer_output_image(film_, api::layout_rgb, beauty_color_slot_, false));
+    publish("beauty(alpha)", make_renderer_output_image(film_, api::layout_rgb, beauty_alpha_slot_, true));
+    rule_sets_.push_back(beauty_color_rules);
+    filters_.push_back(filter_);
+    rule_sets_.push_back(beauty_coverage_rules);
+    filters_.push_back(filter_);
+}
+
+void integrator_renderer_imp_t::on_update(update_context_t)
+{
+    if (!scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_)
+        throw std::logic_error("IntegratorRenderer: the render set-up ran before its plugs were read");
+
+    const sml::int2 size = capped_resolution(sml::int2{{width_, height_}}, pixel_cap_);
+    width_ = size[0];
+    height_ = size[1];
+    inverse_width_ = 1.0f / static_cast<float>(width_);
+    inverse_height_ = 1.0f / static_cast<float>(height_);
+    const sml::int2 tile{{render_limits::tile_size, render_limits::tile_size}};
+
+    // the replaced outputs stay alive until the dependents have let go of them
+    const output_list_t previous = outputs_;
+    const std::vector<iface::iptr<renderer_output_image_t>> previous_images = output_images_;
+    if (rebuild_)
+        rebuild_outputs();
+
+    sampler_factory_->setup(size, tile, scene_, camera_factory_.get());
+    camera_factory_->set_scene(size, scene_);
+    emission_sampler_ = std::make_shared<emission_sampler_t>(*scene_);
+    integrator_factory_->prepare(size, rule_sets_, sampler_factory_.get(), camera_factory_.get(), scene_,
+                                 background_image_, background_opacity_, emission_sampler_.get());
+
+    const std::size_t n = static_cast<std::size_t>(std::max(core().default_thread_count(), 1));
+    pools_.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        pools_.push_back(std::make_shared<memory_pool_t>());
+
+    if (rebuild_) {
+        std::vector<film_layer_t> layers;
+        integrator_factory_->declare_film_layers(layers);
+        film_->init(size, tile, n, filters_, layers);
+        rebuild_ = false;
+    }
+
+    const dependents_t dependents = this->dependents();
+    for (const auto& plug : dependents)
+        if (const iface::iptr<api::i_node1_t> owner = plug->owner())
+            owner->update(nullptr, true);
+}
+
+} // namespace quorvel
