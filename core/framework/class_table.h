@@ -39,8 +39,6 @@ constexpr iface::guid_t RayleighPhaseFunction = "{238A6424-064B-45AC-BE80-C2BCBF
 constexpr iface::guid_t PinholeCamera_Deprecated = "{0BD33516-84BB-4e67-B790-316CB797D42E}"_guid;
 // The older sun-sky environment: the all-zero id, the only value under which stored files name it.
 constexpr iface::guid_t SunSkyEnvironment_Deprecated{};
-// the name the sun-sky environment sources use for it
-constexpr iface::guid_t SunSkyEnvironment1 = SunSkyEnvironment_Deprecated;
 constexpr iface::guid_t NullEnvironment = "{4B32D45F-135B-41AD-91D9-B69131A9993F}"_guid;
 constexpr iface::guid_t NullEmission = "{11C66ED2-A4C9-46d8-8931-3F156FFE088A}"_guid;
 constexpr iface::guid_t UniformAreaEmission = "{DBFFB792-088E-4622-BF7D-EE94ACED5080}"_guid;
