@@ -95,7 +95,7 @@ TEST(CompositeBsdf, SamplingChoosesLobesInProportionToTheirWeights)
 {
     for (float tilt : {0.0f, 0.3f}) {
         for (float theta : {0.2f, 1.1f, 2.6f}) {
-            SCOPED_TRACE(testing::Message() << "tilt " << tilt << " theta " << theta);
+            SCOPED_TRACE(::testing::Message() << "tilt " << tilt << " theta " << theta);
             context_fixture_t f;
             const auto* bsdf = translucent(f.context, hit_with_tilt(tilt), 0.6f, 0.2f);
             const vector4_t wo = direction_at(theta, 1.0f);

@@ -198,7 +198,7 @@ TEST(DielectricTransmission, RoughApproachesSmoothAsRoughnessVanishes)
 TEST(DielectricTransmission, RoughTransmissionSamplesFollowItsDensity)
 {
     for (const auto& [eta, theta] : {std::pair{1.0f / 1.5f, 0.3f}, {1.0f / 1.5f, 1.1f}, {1.5f, 0.2f}, {1.33f, 2.6f}}) {
-        SCOPED_TRACE(testing::Message() << "eta " << eta << " theta " << theta);
+        SCOPED_TRACE(::testing::Message() << "eta " << eta << " theta " << theta);
         context_fixture_t f;
         const auto* bsdf = make_bsdf<single_bsdf<rough_t>>(f.context, hit_with_tilt(0.0f), rough_lobe(eta, 8.0f));
         // the reverse density belongs to the other medium's ratio: not checked against this function

@@ -34,7 +34,7 @@ TEST(Lambertian, SamplesFollowTheReportedDensity)
     };
     const case_t cases[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 1.2f, 0.5f}, {0.3f, 0.7f, 2.0f}, {0.0f, 2.5f, 1.0f}};
     for (const case_t& c : cases) {
-        SCOPED_TRACE(testing::Message() << "tilt " << c.tilt << " theta " << c.theta);
+        SCOPED_TRACE(::testing::Message() << "tilt " << c.tilt << " theta " << c.theta);
         context_fixture_t f;
         const surface_hit_t hit = hit_with_tilt(c.tilt);
         const vector4_t wo = direction_at(c.theta, c.phi);

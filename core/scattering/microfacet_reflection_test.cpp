@@ -100,7 +100,7 @@ TEST(MicrofacetReflection, SamplesFollowTheReportedDensity)
     const case_t cases[] = {{1.0f, 0.0f, 0.3f}, {10.0f, 0.0f, 1.0f}, {10.0f, 0.3f, 0.6f}, {40.0f, 0.0f, 1.3f},
                             {5.0f, 0.0f, 2.4f}};
     for (const case_t& c : cases) {
-        SCOPED_TRACE(testing::Message() << "n " << c.exponent << " tilt " << c.tilt << " theta " << c.theta);
+        SCOPED_TRACE(::testing::Message() << "n " << c.exponent << " tilt " << c.tilt << " theta " << c.theta);
         context_fixture_t f;
         const auto* bsdf = make_bsdf<single_bsdf<glossy_lobe_t>>(f.context, hit_with_tilt(c.tilt),
                                                                  glossy_lobe(1.0f / 1.5f, c.exponent, 0.9f));

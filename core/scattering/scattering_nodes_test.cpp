@@ -239,7 +239,7 @@ TEST(DiffuseTranslucentScattering, TransmittanceIsCutToWhatTheReflectanceLeaves)
                             {0.3f, NAN, 0.3f, 0.0f}};
     node_context_t c;
     for (const case_t& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.r0 << " " << k.t0);
+        SCOPED_TRACE(::testing::Message() << k.r0 << " " << k.t0);
         auto node = made(clsids::DiffuseTranslucentScattering);
         node->update(nullptr, false);
         connect_flat(node, "reflectance", k.r0);
