@@ -161,6 +161,7 @@ TEST(PlasticScattering, SampleWeightsAverageToTheQuadratureOfTheEvaluation)
     context_fixture_t f;
     for (float roughness : {0.0f, 0.1f}) {
         auto node = updated_plastic();
+        connect_uniform(node, "reflectance", 1.0f);
         set_number(node, "roughness", roughness);
         const bsdf_t& bsdf = bsdf_of(node, f);
         for (float theta : {0.3f, 1.2f}) {

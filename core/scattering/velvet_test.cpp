@@ -117,6 +117,9 @@ TEST(VelvetScattering, SampleWeightsAverageToTheQuadratureOfTheEvaluation)
     context_fixture_t f;
     for (float falloff : {10.0f, 1.0f}) {
         auto node = velvet_with(0.5f, falloff);
+        connect_uniform(node, "reflectance", 0.4f);
+        connect_uniform(node, "horizon_scattering_color", 0.75f);
+        node->update(nullptr, false);
         const bsdf_t* bsdf = query<i_surface_scattering_t>(node)->create_bsdf(ray_t{}, hit_with_tilt(0.0f), f.context);
         ASSERT_TRUE(bsdf);
         EXPECT_EQ(bsdf->matches(9), 2);
