@@ -37,6 +37,13 @@ const std::vector<node_case_t>& node_cases()
          {"diffuse", "specular", "shininess", "opaqueness", "transparent color", "label"}},
         {clsids::DiffuseScattering, "DiffuseScattering", "Diffuse Scattering", {"reflectance", "label"}},
         {clsids::MirrorScattering, "MirrorScattering", "Mirror Scattering", {"reflectance", "label"}},
+        {clsids::MetalScattering, "MetalScattering", "Metal Scattering",
+         {"reflectance", "refraction", "absorption", "roughness", "label"}},
+        {clsids::ThinDielectricScattering, "ThinDielectricScattering", "Thin Dielectric Scattering",
+         {"reflectance", "transmittance", "eta", "thickness", "label"}},
+        {clsids::VelvetScattering, "VelvetScattering", "Velvet Scattering",
+         {"reflectance", "back_scattering", "horizon_scattering_color", "horizon_scattering_falloff", "label"}},
+        {clsids::PlasticScattering, "PlasticScattering", "Plastic Scattering", {"reflectance", "eta", "roughness", "label"}},
     };
     return cases;
 }

@@ -15,7 +15,10 @@
 #include "core/framework/testing/chi2.h"
 #include "core/api/ids.h"
 #include "core/api/node.h"
+#include "core/framework/node.h"
 #include "core/scattering/lobe.h"
+#include "core/scattering/material.h"
+#include "core/values/evaluation.h"
 
 namespace scattering_testing {
 
@@ -197,6 +200,73 @@ inline double albedo(const bsdf_t& bsdf, const vector4_t& wo, render_context_t& 
             return static_cast<double>(mean(bsdf.eval_pdf(wo, wi, lobe_flags::all, pdf, context)));
         },
         bins, bins);
+}
+
+// The mean and standard error of the summed sample weights of `count` draws for `wo` under `mask`:
+// the Monte Carlo estimate of the albedo that quadrature of the evaluation gives.
+struct weight_estimate_t {
+    double mean = 0.0;
+    double standard_error = 0.0;
+};
+
+inline weight_estimate_t mean_sample_weight(const bsdf_t& bsdf, const vector4_t& wo, std::uint32_t mask,
+                                            render_context_t& context, int count = 100000, unsigned seed = 3)
+{
+    const std::vector<double> u = sampling_test::uniform_numbers(static_cast<std::size_t>(count) * 3, seed);
+    double sum = 0.0, squares = 0.0;
+    for (std::size_t k = 0; k < u.size(); k += 3) {
+        bsdf_sample_t s;
+        std::uint32_t flags;
+        label_t label;
+        const double w = mean(bsdf.sample(wo, s, {{static_cast<float>(u[k]), static_cast<float>(u[k + 1])}},
+                                          static_cast<float>(u[k + 2]), mask, flags, label, context));
+        sum += w;
+        squares += w * w;
+    }
+    weight_estimate_t e;
+    e.mean = sum / count;
+    e.standard_error = std::sqrt(std::fmax(0.0, squares / count - e.mean * e.mean) / count);
+    return e;
+}
+
+// A colour source that is the same number in every lane whatever the wavelengths: exact unit colours,
+// NaN and out-of-range numbers, which a colour node does not give.
+class uniform_colour_imp_t final : public node_t<uniform_colour_imp_t, i_surface_spectrum_t> {
+public:
+    using node_t::node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(node_class_description_t{
+            iface::guid_t::parse(std::string("{3B8E1F5A-77C2-4D0B-9E61-2A4C5D6E7F80}")),
+            iface::make_class_info("UniformColour", answered_interfaces())});
+        return data;
+    }
+    spectral_value_t evaluate_illuminant(const surface_hit_t&, const render_context_t&) const override
+    {
+        return spectral_value_t(value);
+    }
+    spectral_value_t evaluate_reflectance(const surface_hit_t&, const render_context_t&) const override
+    {
+        return spectral_value_t(value);
+    }
+    float value = 0.0f;
+};
+
+class uniform_colour_t final : public node_object_t<uniform_colour_imp_t> {
+public:
+    using uniform_colour_imp_t = scattering_testing::uniform_colour_imp_t;
+    using core_object_t::core_object_t;
+};
+
+// Replaces the source of a node's colour plug by a uniform colour.
+inline void connect_uniform(const iface::iptr<api::i_node1_t>& node, const char* name, float value)
+{
+    iface::iptr<api::i_node1_t> source;
+    ASSERT_TRUE(create_node<uniform_colour_t>(nullptr, api::i_node1_t::iid, source.slot()));
+    dynamic_cast<uniform_colour_imp_t&>(*source).value = value;
+    const iface::iptr<api::i_plug1_t> plug = node->find_plug(name);
+    ASSERT_TRUE(node->disconnect(plug, *plug->connections().begin()));
+    ASSERT_TRUE(node->connect(plug, source));
 }
 
 // One plug of a stored node: index, name and the one interface it accepts.
