@@ -15,8 +15,8 @@
 using namespace node_testing;
 using test_bytes::hex;
 using test_bytes::to_hex;
-using testing::ElementsAre;
-using testing::HasSubstr;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using log_t = std::vector<std::string>;
 
 namespace {
@@ -32,7 +32,7 @@ bool connected(const iptr<i_plug1_t>& p, const iptr<i_node1_t>& source)
 
 node_imp_t& base_of(const iptr<i_node1_t>& node) { return static_cast<node_imp_t&>(*node); }
 
-class NodeTest : public testing::Test {
+class NodeTest : public ::testing::Test {
 protected:
     void SetUp() override { hook_log().clear(); }
 };

@@ -18,7 +18,7 @@ using namespace iface::literals;
 using api::i_node1_t;
 using api::i_plug1_t;
 using iface::iptr;
-using testing::ElementsAre;
+using ::testing::ElementsAre;
 using log_t = std::vector<std::string>;
 
 log_t& events()
@@ -200,7 +200,7 @@ iptr<i_plug1_t> make_foreign_plug(const iptr<i_node1_t>& owner)
     return made;
 }
 
-class NodeWalkTest : public testing::Test {
+class NodeWalkTest : public ::testing::Test {
 protected:
     void SetUp() override { events().clear(); }
     void TearDown() override { events().clear(); }

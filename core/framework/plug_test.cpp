@@ -10,7 +10,7 @@
 using namespace node_testing;
 using test_bytes::hex;
 using test_bytes::to_hex;
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 namespace {
 

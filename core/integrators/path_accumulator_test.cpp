@@ -199,9 +199,9 @@ TEST(PathAccumulator, ParseErrorsAreReportedOnceAndSkipTheRule)
         SCOPED_TRACE(c.expression);
         AccumAutomata automaton;
         ASSERT_NE(automaton.add_rule("C<.>*L", 0), nullptr);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         const std::int32_t* record = automaton.add_rule(c.expression, 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
         EXPECT_EQ(record, nullptr);
         automaton.compile();
         // the failed rule's output does not count and the good rule still works
@@ -214,9 +214,9 @@ TEST(PathAccumulator, DeeplyNestedExpressionIsAnErrorNotACrash)
 {
     const std::string deep = std::string(100000, '(') + "C" + std::string(100000, ')');
     AccumAutomata automaton;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(automaton.add_rule(deep.c_str(), 0), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[pathexp] Parse error: expression nested too deeply at char 65\n");
 }
 

@@ -54,7 +54,7 @@ TEST(FresnelConductor, ReflectanceAgainstTheEquationsAndAtTheLimits)
                             {1.5f, 0.0f, 1.0f},  {1.5f, 0.0f, 0.3f},  {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.7f},
                             {1e15f, 1e15f, 0.5f}};
     for (const case_t& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.n << " " << k.k << " " << k.c);
+        SCOPED_TRACE(::testing::Message() << k.n << " " << k.k << " " << k.c);
         const fresnel_conductor_t f{spectral_value_t(k.n), spectral_value_t(k.k)};
         expect_lanes_near(f.reflectance(k.c), spectral_value_t(static_cast<float>(conductor_reference(k.n, k.k, k.c))),
                           1e-5f, "F");
@@ -164,7 +164,7 @@ TEST(MetalScattering, RoughSamplesFollowTheirDensityOnBothSides)
     for (float roughness : {0.02f, 0.3f}) {
         const bsdf_t& bsdf = bsdf_of(metal_with(0.8f, 0.62f, 4.8f, roughness), f, 0.2f);
         for (const vector4_t& wo : {direction_at(0.3f, 0.4f), direction_at(1.3f, 2.0f), direction_at(2.6f, 1.0f)}) {
-            SCOPED_TRACE(testing::Message() << roughness << " wo.z " << wo.z);
+            SCOPED_TRACE(::testing::Message() << roughness << " wo.z " << wo.z);
             // peaked densities need a fine quadrature of the cells
             check_sampling(bsdf, wo, f.context, lobe_flags::all, 200000, true, 64);
         }
@@ -181,7 +181,7 @@ TEST(MetalScattering, SampleWeightsAverageToTheQuadratureAndSmoothMetalKeepsAtMo
             const double singular = roughness == 0.0f ? conductor_reference(0.62, 4.8, std::cos(theta)) : 0.0;
             const double quadrature = roughness == 0.0f ? 0.0 : albedo(bsdf, wo, f.context, 800);
             for (std::uint32_t mask : {31u, 127u}) {
-                SCOPED_TRACE(testing::Message() << roughness << " " << theta << " mask " << mask);
+                SCOPED_TRACE(::testing::Message() << roughness << " " << theta << " mask " << mask);
                 const weight_estimate_t e = mean_sample_weight(bsdf, wo, mask, f.context);
                 const double expected = quadrature + (mask == 127u ? singular : 0.0);
                 EXPECT_NEAR(e.mean, expected, 4.0 * e.standard_error + 2e-3 * expected);
@@ -198,7 +198,7 @@ TEST(MetalScattering, BadInputsStayFinite)
     const float bad[] = {NAN, INFINITY, -INFINITY, 0.0f, -1.0f, 1e30f};
     for (float value : bad)
         for (float roughness : {0.0f, 0.1f, 1e30f}) {
-            SCOPED_TRACE(testing::Message() << value << " " << roughness);
+            SCOPED_TRACE(::testing::Message() << value << " " << roughness);
             for (int which = 0; which < 3; ++which) {
                 const bsdf_t& bsdf = bsdf_of(metal_with(which == 0 ? value : 1.0f, which == 1 ? value : 0.62f,
                                                         which == 2 ? value : 4.8f, roughness),

@@ -71,7 +71,7 @@ TEST(NullScattering, PathsContinueAlongTheirOwnDirectionUnweighted)
         EXPECT_EQ(bsdf.flags, 66u);
         EXPECT_EQ(bsdf.label, label_t());
         for (const vector4_t& wo : {direction_at(0.2f, 0.5f), direction_at(1.4f, 2.0f), direction_at(2.6f, -1.0f)}) {
-            SCOPED_TRACE(testing::Message() << "tilt " << tilt << " wo.z " << wo.z);
+            SCOPED_TRACE(::testing::Message() << "tilt " << tilt << " wo.z " << wo.z);
             const vector4_t through = -wo;
             for (int form = 0; form < 4; ++form) {
                 bsdf_sample_t s;

@@ -136,7 +136,7 @@ TEST(PlasticScattering, MirrorCoatReflectsTheFresnelFraction)
     // normal incidence ((eta - 1)/(eta + 1))^2; eta 1 vanishes; eta below 1 reflects all beyond its critical angle
     const case_t cases[] = {{1.4f, 0.0f, 0.0277778f}, {1.5f, 0.0f, 0.04f}, {1.0f, 0.7f, 0.0f}, {0.5f, 1.0f, 1.0f}};
     for (const case_t& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.eta << " " << k.theta);
+        SCOPED_TRACE(::testing::Message() << k.eta << " " << k.theta);
         set_number(node, "eta", k.eta);
         const bsdf_t& bsdf = bsdf_of(node, f);
         for (float sign : {1.0f, -1.0f}) {
@@ -174,7 +174,7 @@ TEST(PlasticScattering, SampleWeightsAverageToTheQuadratureOfTheEvaluation)
             }
             const double quadrature = albedo(bsdf, wo, f.context, 800);
             for (std::uint32_t mask : {31u, 127u}) {
-                SCOPED_TRACE(testing::Message() << roughness << " " << theta << " mask " << mask);
+                SCOPED_TRACE(::testing::Message() << roughness << " " << theta << " mask " << mask);
                 const weight_estimate_t e = mean_sample_weight(bsdf, wo, mask, f.context);
                 const double expected = quadrature + (mask == 127u ? singular : 0.0);
                 EXPECT_NEAR(e.mean, expected, 4.0 * e.standard_error + 2e-3 * expected);
@@ -191,7 +191,7 @@ TEST(PlasticScattering, BadNumbersNeverReachTheFilm)
     const float bad[] = {NAN, INFINITY, -INFINITY, 0.0f, -1.5f, 1e30f, 1e-30f};
     for (float eta : bad)
         for (float roughness : bad) {
-            SCOPED_TRACE(testing::Message() << eta << " " << roughness);
+            SCOPED_TRACE(::testing::Message() << eta << " " << roughness);
             auto node = updated_plastic();
             set_number(node, "eta", eta);
             set_number(node, "roughness", roughness);

@@ -48,7 +48,7 @@ TEST(ThinTransmission, AttenuationAndFresnelNumbers)
     };
     context_fixture_t f;
     for (const case_t& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.tr << " " << k.eta << " " << k.thickness << " " << k.c);
+        SCOPED_TRACE(::testing::Message() << k.tr << " " << k.eta << " " << k.thickness << " " << k.c);
         const double expected = k.attenuation * (1.0 - fresnel_reference(1.0 / k.eta, k.c));
         expect_lanes_near(slice(k.tr, k.eta, k.thickness).value_at(k.c, f.context),
                           spectral_value_t(static_cast<float>(expected)), 2e-5f, "A (1 - F)");
@@ -102,7 +102,7 @@ TEST(ThinDielectricScattering, FresnelChoosesTheLobeAndEitherKeepsAllTheLight)
         {0.1f, 127 & ~32u, 66, 1.0f - reflect, 1.0f},
     };
     for (const case_t& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.u << " mask " << k.mask);
+        SCOPED_TRACE(::testing::Message() << k.u << " mask " << k.mask);
         bsdf_sample_t s;
         std::uint32_t flags = 0;
         label_t label;
@@ -148,7 +148,7 @@ TEST(ThinDielectricScattering, SampleWeightsAverageToTheClosedFormAndUnitColours
     for (float thickness : {0.1f, 2.0f}) {
         const auto& bsdf = bsdf_of(thin_with(1.4f, thickness), f);
         for (float theta : {0.3f, 1.2f, 2.5f}) {
-            SCOPED_TRACE(testing::Message() << thickness << " " << theta);
+            SCOPED_TRACE(::testing::Message() << thickness << " " << theta);
             const vector4_t wo = direction_at(theta, 0.4f);
             // white defaults: Tr = 1, so whatever is not reflected passes
             const weight_estimate_t all = mean_sample_weight(bsdf, wo, 127, f.context);
@@ -165,7 +165,7 @@ TEST(ThinDielectricScattering, BadInputsStayFinite)
     for (float eta : bad)
         for (float thickness : bad)
             for (float tilt : {0.0f, 0.5f}) {
-                SCOPED_TRACE(testing::Message() << eta << " " << thickness << " " << tilt);
+                SCOPED_TRACE(::testing::Message() << eta << " " << thickness << " " << tilt);
                 const auto& bsdf = bsdf_of(thin_with(eta, thickness), f, tilt);
                 // with the tilted frame the first direction lies in the shading plane (c = 0) but not in Ng's
                 const vector4_t shading_plane = hit_with_tilt(tilt).S;

@@ -94,7 +94,7 @@ TEST(VelvetLobes, SamplesFollowTheirDensityOnBothSides)
     context_fixture_t f;
     for (float tilt : {0.0f, 0.3f})
         for (const vector4_t& wo : {direction_at(0.4f, 0.1f), direction_at(2.4f, 1.0f)}) {
-            SCOPED_TRACE(testing::Message() << tilt << " wo.z " << wo.z);
+            SCOPED_TRACE(::testing::Message() << tilt << " wo.z " << wo.z);
             // exponent 0: a zero factor would read as a rejected sample; the factor's numbers are tested above
             check_sampling(lone(back(0.7f, 0.0f), tilt), wo, f.context);
             check_sampling(lone(horizon(0.7f, 4.0f), tilt), wo, f.context);
@@ -128,7 +128,7 @@ TEST(VelvetScattering, SampleWeightsAverageToTheQuadratureOfTheEvaluation)
             const vector4_t wo = direction_at(theta, 0.0f);
             const double quadrature = albedo(*bsdf, wo, f.context, 600);
             for (std::uint32_t mask : {31u, 127u}) {
-                SCOPED_TRACE(testing::Message() << falloff << " " << theta << " mask " << mask);
+                SCOPED_TRACE(::testing::Message() << falloff << " " << theta << " mask " << mask);
                 const weight_estimate_t e = mean_sample_weight(*bsdf, wo, mask, f.context);
                 EXPECT_NEAR(e.mean, quadrature, 4.0 * e.standard_error + 2e-3 * quadrature);
                 std::printf("velvet falloff %g theta %g mask %u albedo %.4f\n", falloff, theta, mask, quadrature);
