@@ -155,6 +155,20 @@ i_medium_t* current_medium(const medium_stack_t& stack)
     return volume ? volume->medium : nullptr;
 }
 
+medium_sides_t current_medium_sides(const medium_stack_t& stack)
+{
+    medium_sides_t sides;
+    const level_t* level = current_level(stack);
+    if (!level || level->empty())
+        return sides;
+    auto top = level->rbegin();
+    sides.current = top->second.begin()->second.medium;
+    sides.precedence = top->first;
+    if (++top != level->rend() && !top->second.empty())
+        sides.below = top->second.begin()->second.medium;
+    return sides;
+}
+
 const i_instance_t* current_medium_instance(const medium_stack_t& stack)
 {
     const volume_t* volume = current_volume(stack);

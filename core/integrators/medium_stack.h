@@ -3,6 +3,7 @@
 // the path's own.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "core/framework/spectral.h"
@@ -26,6 +27,15 @@ void medium_stack_toggle(medium_stack_t& stack, std::int32_t instance_index, con
 // A copy of the current level becomes the current level; std::length_error past the last level.
 void medium_stack_push(medium_stack_t& stack);
 void medium_stack_pop(medium_stack_t& stack);
+
+// What a surface between two media reads of the current level: the current medium and its precedence,
+// and the medium of the next lower precedence (null where there is none, which reads as vacuum).
+struct medium_sides_t {
+    i_medium_t* current = nullptr;
+    std::int32_t precedence = INT32_MIN;
+    i_medium_t* below = nullptr;
+};
+medium_sides_t current_medium_sides(const medium_stack_t& stack);
 
 // The medium of the lowest-indexed instance of the highest precedence; null on an empty level.
 i_medium_t* current_medium(const medium_stack_t& stack);

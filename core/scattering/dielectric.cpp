@@ -9,7 +9,7 @@ namespace {
 const sml::float3 white{1.0f, 1.0f, 1.0f};
 } // namespace
 
-i_medium_t* other_side_medium(const standins::medium_stack_top_t& top, i_medium_t* enclosed)
+i_medium_t* other_side_medium(const medium_sides_t& top, i_medium_t* enclosed)
 {
     if (!enclosed)
         return top.current;
@@ -63,7 +63,7 @@ void dielectric_imp_t::cache_source(std::int32_t index)
 
 bsdf_t* dielectric_imp_t::create_bsdf(const ray_t&, const surface_hit_t& hit, render_context_t& context) const
 {
-    const standins::medium_stack_top_t top = standins::read_medium_stack(context.medium_stack);
+    const medium_sides_t top = current_medium_sides(context.medium_stack);
     i_medium_t* enclosed = nullptr;
     if (hit.shading && hit.face_group >= 0 && static_cast<std::size_t>(hit.face_group) < hit.shading->face_groups.size())
         enclosed = hit.shading->face_groups[static_cast<std::size_t>(hit.face_group)].medium;

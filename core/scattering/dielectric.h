@@ -10,7 +10,7 @@
 #include "core/scattering/scattering_node.h"
 #include "core/scattering/specular_reflection.h"
 #include "core/scattering/specular_transmission.h"
-#include "core/scene/standins/medium_stack_reader.h"
+#include "core/integrators/medium_stack.h"
 
 namespace quorvel {
 
@@ -22,7 +22,7 @@ using rough_dielectric_bsdf_t =
 
 // The medium on the far side of a surface whose material encloses `enclosed`: leaving the current medium
 // goes to the level below, entering one of higher precedence goes into it, anything else stays.
-i_medium_t* other_side_medium(const standins::medium_stack_top_t& top, i_medium_t* enclosed);
+i_medium_t* other_side_medium(const medium_sides_t& top, i_medium_t* enclosed);
 
 // The index of a medium for the context's wavelengths, vacuum (1) for none; a lane that is not a positive
 // finite number reads as 1, so no ratio of indices is undefined.

@@ -259,7 +259,7 @@ TEST(DielectricScattering, TheFarSideFollowsTheStackAndPrecedence)
     index_medium_t air(1.0f, 0), glass(1.5f, 2), water(1.33f, 1), coating(1.2f, 2);
     struct case_t {
         const char* name;
-        standins::medium_stack_top_t top;
+        medium_sides_t top;
         i_medium_t* enclosed;
         i_medium_t* expected;
     };
@@ -275,7 +275,19 @@ TEST(DielectricScattering, TheFarSideFollowsTheStackAndPrecedence)
     for (const case_t& c : cases)
         EXPECT_EQ(other_side_medium(c.top, c.enclosed), c.expected) << c.name;
 
+    // what the path's stack says: air below glass, and an empty stack as vacuum
     context_fixture_t f;
+    const medium_sides_t empty = current_medium_sides(f.context.medium_stack);
+    EXPECT_EQ(empty.current, nullptr);
+    EXPECT_EQ(empty.below, nullptr);
+    medium_stack_reset(f.context.medium_stack, air.precedence, -1, nullptr, &air);
+    medium_stack_toggle(f.context.medium_stack, 3, nullptr, &glass);
+    const medium_sides_t inside = current_medium_sides(f.context.medium_stack);
+    EXPECT_EQ(inside.current, &glass);
+    EXPECT_EQ(inside.precedence, 2);
+    EXPECT_EQ(inside.below, &air);
+    EXPECT_EQ(other_side_medium(inside, &glass), &air);
+
     EXPECT_EQ(medium_index(nullptr, f.context)[0], 1.0f);
     index_medium_t broken(0.0f, 0), undefined(NAN, 0);
     EXPECT_EQ(medium_index(&broken, f.context)[0], 1.0f);
