@@ -21,7 +21,7 @@
 #include "core/api/output.h"
 #include "core/api/quorvel.h"
 #include "core/api/renderer.h"
-#include "core/api/spectra.h"
+#include "core/api/wavelength_values.h"
 #include "core/api/values.h"
 #include "core/framework/class_table.h"
 #include "image_files/writers.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/framework/spectral_math.h"
+#include "core/framework/wavelength_math.h"
 
 namespace quorvel {
 

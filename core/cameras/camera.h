@@ -22,7 +22,7 @@
 #include "core/framework/allocation.h"
 #include "core/framework/ids.h"
 #include "core/framework/node.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/scattering/label.h"
 #include "core/framework/bounds.h"
 #include "core/scene/hit.h"

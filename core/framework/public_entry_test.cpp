@@ -15,7 +15,7 @@
 #include "core/cameras/camera.h"
 #include "core/framework/embree_device.h"
 #include "core/framework/memory_pool.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/scene/scene_interfaces.h"
 #include "object_model/basic_serializer.h"
 #include "object_model/test_bytes.h"

@@ -4,7 +4,7 @@
 #include "core/framework/node_class.h"
 #include "core/imaging/null_output_image.h"
 #include "core/imaging/null_output_list.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 

@@ -16,7 +16,7 @@
 #include "core/imaging/null_output_list.h"
 #include "core/imaging/reinhard_tone_mapping.h"
 #include "core/imaging/rgba_combine.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/framework/spectral_value.h"
+#include "core/framework/wavelength_value.h"
 #include "core/integrators/lpe_parser.h"
 
 namespace quorvel {

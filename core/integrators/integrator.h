@@ -9,7 +9,7 @@
 
 #include "core/cameras/film.h"
 #include "core/framework/ids.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "object_model/sml.h"
 #include "object_model/unknown.h"
 

@@ -10,7 +10,7 @@
 #include "core/integrators/path_trace_factory.h"
 #include "core/integrators/path_trace_integrator.h"
 #include "core/integrators/path_trace_integrator_deprecated.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 #include "core/values/transform_testing.h"
 
 namespace quorvel {

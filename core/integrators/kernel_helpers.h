@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/framework/ray.h"
-#include "core/framework/spectral_value.h"
+#include "core/framework/wavelength_value.h"
 #include "core/integrators/lpe_symbol.h"
 #include "core/scattering/bsdf.h"
 

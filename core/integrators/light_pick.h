@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 namespace quorvel {
 

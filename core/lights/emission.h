@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/framework/ids.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/scattering/label.h"
 #include "core/scene/hit.h"
 #include "object_model/unknown.h"

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "core/lights/lights_testing.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 namespace {

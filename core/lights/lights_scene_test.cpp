@@ -7,7 +7,7 @@
 #include "core/lights/emission_sampler.h"
 #include "core/lights/hdri_environment.h"
 #include "core/lights/lights_testing.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 namespace {

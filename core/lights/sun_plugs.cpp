@@ -5,7 +5,7 @@
 
 #include "core/lights/environment.h"
 #include "core/values/float.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 // the sun's angular radius and a sky cut-off. Directions are local: +y is the zenith.
 #pragma once
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/framework/vector.h"
 
 namespace quorvel {

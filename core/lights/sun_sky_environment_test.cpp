@@ -12,7 +12,7 @@
 #include "core/lights/emission_sampler.h"
 #include "core/lights/lights_testing.h"
 #include "core/lights/sun_sky_environment_deprecated.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/lights/lights_testing.h"
 #include "core/lights/null_emission.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 namespace {

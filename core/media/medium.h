@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/framework/ids.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/framework/ray.h"
 #include "object_model/unknown.h"
 

@@ -21,7 +21,7 @@
 #include "core/framework/engine.h"
 #include "core/framework/memory_pool.h"
 #include "core/framework/node.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/imaging/renderer_output_image.h"
 #include "core/integrators/integrator.h"
 #include "core/samplers/sampler.h"

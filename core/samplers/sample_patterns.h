@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/samplers/rng.h"
 #include "core/samplers/sampler.h"
 #include "object_model/sml.h"

@@ -8,7 +8,7 @@
 
 #include "core/framework/allocation.h"
 #include "core/framework/ids.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/samplers/rng.h"
 #include "object_model/sml.h"
 #include "object_model/unknown.h"

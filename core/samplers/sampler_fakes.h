@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/cameras/film.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 namespace quorvel::testing {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/framework/memory_pool.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/scattering/label.h"
 #include "core/framework/vector.h"
 #include "object_model/sml.h"

@@ -8,8 +8,8 @@
 #include "core/scattering/microfacet_transmission.h"
 #include "core/scattering/power_cosine_distribution.h"
 #include "core/scattering/scattering_node.h"
-#include "core/scattering/specular_reflection.h"
-#include "core/scattering/specular_transmission.h"
+#include "core/scattering/smooth_reflection.h"
+#include "core/scattering/smooth_transmission.h"
 #include "core/integrators/medium_stack.h"
 
 namespace quorvel {

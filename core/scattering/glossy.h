@@ -7,7 +7,7 @@
 #include "core/scattering/power_cosine_distribution.h"
 #include "core/scattering/scattering_node.h"
 #include "core/scattering/single_bsdf.h"
-#include "core/scattering/specular_reflection.h"
+#include "core/scattering/smooth_reflection.h"
 
 namespace quorvel {
 

@@ -7,7 +7,7 @@
 
 #include <xmmintrin.h>
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/framework/vector.h"
 #include "core/scattering/bsdf.h"
 #include "core/scattering/label.h"

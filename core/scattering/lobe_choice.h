@@ -2,7 +2,7 @@
 // one uniform number: one rule for both.
 #pragma once
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 namespace quorvel {
 

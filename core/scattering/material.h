@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/framework/ids.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/scene/hit.h"
 #include "core/framework/ray.h"
 #include "object_model/unknown.h"

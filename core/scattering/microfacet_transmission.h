@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/scattering/specular_transmission.h"
+#include "core/scattering/smooth_transmission.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 #include "core/scattering/fresnel.h"
 #include "core/scattering/scattering_node.h"
 #include "core/scattering/single_bsdf.h"
-#include "core/scattering/specular_reflection.h"
+#include "core/scattering/smooth_reflection.h"
 
 namespace quorvel {
 

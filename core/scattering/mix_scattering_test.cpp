@@ -9,7 +9,7 @@
 #include "core/scattering/mirror.h"
 #include "core/scattering/scattering_testing.h"
 #include "core/scattering/single_bsdf.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 
 namespace {
 

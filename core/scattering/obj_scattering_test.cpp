@@ -8,8 +8,8 @@
 #include "core/scattering/scattering_testing.h"
 #include "core/scene/scene_node_testing.h"
 #include "core/values/float.h"
-#include "core/values/rgb_spectrum.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/rgb_color.h"
+#include "core/values/wavelength_node_testing.h"
 #include "object_model/test_bytes.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/scattering/scattering_testing.h"
-#include "core/values/rgb_spectrum.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/rgb_color.h"
+#include "core/values/wavelength_node_testing.h"
 
 namespace {
 

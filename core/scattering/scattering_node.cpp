@@ -2,7 +2,7 @@
 #include "core/scattering/scattering_node.h"
 
 #include "core/values/float.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 

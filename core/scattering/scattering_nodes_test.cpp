@@ -9,7 +9,7 @@
 #include "core/scattering/obj_scattering.h"
 #include "core/scattering/scattering_testing.h"
 #include "core/scene/scene_node_testing.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 #include "object_model/test_bytes.h"
 
 namespace {

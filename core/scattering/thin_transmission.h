@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/scattering/lobe.h"
-#include "core/scattering/specular_transmission.h"
+#include "core/scattering/smooth_transmission.h"
 
 namespace quorvel {
 

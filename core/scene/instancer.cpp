@@ -14,7 +14,7 @@
 #include "core/framework/class_table.h"
 #include "core/framework/embree_device.h"
 #include "core/framework/node_class.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/framework/vector.h"
 #include "core/scene/instancer_instance.h"
 #include "core/scene/scene_node.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 namespace quorvel {
 namespace {

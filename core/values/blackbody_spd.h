@@ -5,10 +5,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/api/spectra.h"
-#include "core/framework/spectral_math.h"
+#include "core/api/wavelength_values.h"
+#include "core/framework/wavelength_math.h"
 #include "core/values/float.h"
-#include "core/values/spectrum_node.h"
+#include "core/values/wavelength_node.h"
 
 namespace quorvel {
 

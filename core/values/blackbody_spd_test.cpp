@@ -8,7 +8,7 @@
 #include <random>
 
 #include "core/scene/hit.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/framework/ids.h"
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/values/transform.h"
 #include "object_model/sml.h"
 #include "object_model/unknown.h"

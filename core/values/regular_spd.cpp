@@ -11,7 +11,7 @@
 
 #include "core/framework/class_table.h"
 #include "core/framework/node_class.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/api/spectra.h"
-#include "core/framework/spectral_math.h"
-#include "core/framework/spectral_tables.h"
-#include "core/values/spectrum_node.h"
+#include "core/api/wavelength_values.h"
+#include "core/framework/wavelength_math.h"
+#include "core/framework/wavelength_tables.h"
+#include "core/values/wavelength_node.h"
 
 namespace quorvel {
 

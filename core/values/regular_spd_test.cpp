@@ -10,7 +10,7 @@
 
 #include "core/scene/hit.h"
 #include "core/values/blackbody_spd.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 #include "object_model/streams.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/framework/spectral_math.h"
-#include "core/framework/spectral_tables.h"
-#include "core/framework/spectral_value.h"
+#include "core/framework/wavelength_math.h"
+#include "core/framework/wavelength_tables.h"
+#include "core/framework/wavelength_value.h"
 #include "object_model/sml.h"
 
 namespace quorvel {

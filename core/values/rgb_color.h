@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "core/api/spectra.h"
-#include "core/values/spectrum_node.h"
+#include "core/api/wavelength_values.h"
+#include "core/values/wavelength_node.h"
 
 namespace quorvel {
 

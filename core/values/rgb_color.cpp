@@ -1,5 +1,5 @@
 // RGBSpectrum: linearisation of the colours it is given, its setter, its body and its class data.
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 #include "core/framework/testing/node_body.h"
 #include "core/values/float.h"
 #include "core/values/value_node_testing.h"

@@ -1,6 +1,6 @@
 // Wavelength sampling and density, wavelength sets, RGB-to-spectrum conversion, luminance and the render
 // context, at the build's lane count (8 in the AVX tests, 4 in the SSE tests) and on the 16-band quadrature.
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 #include <gtest/gtest.h>
 

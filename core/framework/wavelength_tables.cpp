@@ -1,5 +1,5 @@
 // The regularly sampled spectrum table, the shared built-in tables and their lifetime counter.
-#include "core/framework/spectral_tables.h"
+#include "core/framework/wavelength_tables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Regularly sampled spectrum tables, the shared basis and CIE tables, and the luminance integral.
-#include "core/framework/spectral_tables.h"
+#include "core/framework/wavelength_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Throughput of RGB-to-spectrum conversion and wavelength sampling, counted in lane values per second on
 // one core (items_per_second): N per spectral value, 16 per wavelength-quadrature value.
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // CauchySpectrum: indices of known glasses, the coefficients' inputs and units, the interfaces it answers
 // and lists, bad coefficients, and the renaming of plugs read from a stream.
-#include "core/values/cauchy_spectrum.h"
+#include "core/values/cauchy_dispersion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/scene/hit.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/values/blackbody_spd.h"
-#include "core/values/cauchy_spectrum.h"
+#include "core/values/cauchy_dispersion.h"
 #include "core/values/regular_spd.h"
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 using namespace quorvel;
 using iface::iptr;

@@ -1,13 +1,13 @@
 // RGBSpectrum: gamma on the way in and out, white, black and primaries in both readings, the colour and
 // luminance readings, the edit bracket of its setter, bad colours, and bodies of every stream version.
-#include "core/values/rgb_spectrum.h"
+#include "core/values/rgb_color.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/scene/hit.h"
-#include "core/values/spectrum_node_testing.h"
+#include "core/values/wavelength_node_testing.h"
 #include "object_model/streams.h"
 
 namespace {

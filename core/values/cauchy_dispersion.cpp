@@ -1,5 +1,5 @@
 // CauchySpectrum: class data, plugs, update hooks and the renaming of read plugs.
-#include "core/values/cauchy_spectrum.h"
+#include "core/values/cauchy_dispersion.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/framework/spectral_math.h"
+#include "core/framework/wavelength_math.h"
 #include "core/values/float.h"
-#include "core/values/spectrum_node.h"
+#include "core/values/wavelength_node.h"
 
 namespace quorvel {
 

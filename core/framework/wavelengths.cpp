@@ -1,5 +1,5 @@
 // Filling wavelength sets from the shared tables, and the render context.
-#include "core/framework/spectral.h"
+#include "core/framework/wavelengths.h"
 
 #include <cstring>
 
