@@ -95,7 +95,7 @@ public:
     // i_spd_t and the third slot of i_regular_spd_t
     void reserved() override {}
 
-    // i_regular_spd_t: see core/api/spectra.h
+    // i_regular_spd_t: see core/api/wavelength_values.h
     void set_from_pairs(std::int32_t count, std::int32_t n, const float* wavelengths, const float* values,
                         float scale) override;
     void set_regular(std::int32_t count, float lambda_min, float lambda_max, const float* values,
