@@ -51,20 +51,33 @@ inline spectral_value_t lane_min(const spectral_value_t& a, float b)
         r.lane[i] = a.lane[i] < b ? a.lane[i] : b;
     return r;
 }
-// max(low, min(v, high)) per lane: a NaN lane takes `high`, as the nodes' clamps do.
-inline spectral_value_t lane_clamp(const spectral_value_t& v, float low, float high)
-{
-    spectral_value_t r;
-    for (int i = 0; i < lanes; ++i) {
-        const float upper = v.lane[i] < high ? v.lane[i] : high;
-        r.lane[i] = upper > low ? upper : low;
-    }
-    return r;
-}
-inline float clamp_number(float v, float low, float high)
+// Clamps to [low, high] that say where a NaN ends. The `nan_high` forms bound above first, min(v, high)
+// then max(., low), so a NaN ends at `high`; the `nan_low` forms bound below first, so it ends at `low`.
+// (std::min and std::max return their first argument when the comparison fails, which gives the
+// opposite of each.)
+inline float clamp_nan_high(float v, float low, float high)
 {
     const float upper = v < high ? v : high;
     return upper > low ? upper : low;
+}
+inline float clamp_nan_low(float v, float low, float high)
+{
+    const float lower = v > low ? v : low;
+    return lower < high ? lower : high;
+}
+inline spectral_value_t lane_clamp_nan_high(const spectral_value_t& v, float low, float high)
+{
+    spectral_value_t r;
+    for (int i = 0; i < lanes; ++i)
+        r.lane[i] = clamp_nan_high(v.lane[i], low, high);
+    return r;
+}
+inline spectral_value_t lane_clamp_nan_low(const spectral_value_t& v, float low, float high)
+{
+    spectral_value_t r;
+    for (int i = 0; i < lanes; ++i)
+        r.lane[i] = clamp_nan_low(v.lane[i], low, high);
+    return r;
 }
 
 // Directions in the shading frame: x along S, y along T, z along Ns.
