@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "core/framework/wavelengths.h"
@@ -28,6 +29,18 @@ template <int N>
 basic_spectral_value_t<N> approx_reciprocal(const basic_spectral_value_t<N>& x)
 {
     basic_spectral_value_t<N> result;
+#if defined(__AVX__)
+    // whole 256-bit halves where the build has them: two 128-bit stores read back as one 256-bit value
+    // cannot be forwarded and stall the next operation
+    if constexpr (N % 8 == 0) {
+        for (int i = 0; i < N; i += 8) {
+            const __m256 v = _mm256_loadu_ps(&x.lane[i]);
+            const __m256 r = _mm256_rcp_ps(v);
+            _mm256_storeu_ps(&result.lane[i], _mm256_mul_ps(r, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(r, v))));
+        }
+        return result;
+    }
+#endif
     for (int i = 0; i < N; i += 4) {
         const __m128 v = _mm_load_ps(&x.lane[i]);
         const __m128 r = _mm_rcp_ps(v);
