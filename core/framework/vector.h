@@ -119,6 +119,10 @@ inline float reciprocal_sqrt(float x)
     return y * (1.5f - 0.5f * x * y * y);
 }
 
+// v scaled to unit length by the refined reciprocal-square-root estimate of its squared length: for hot
+// paths whose vectors are known to be neither tiny nor huge.
+inline vector4_t approx_normalize(const vector4_t& v) { return v * reciprocal_sqrt(length_squared3(v)); }
+
 // The vector scaled to unit length by its x, y and z. A zero vector stays zero (rather than turning into
 // NaN), and a vector whose squared length leaves the normal float range is normalised in double precision.
 inline vector4_t normalize(const vector4_t& v)

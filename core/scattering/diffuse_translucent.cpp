@@ -39,7 +39,7 @@ bsdf_t* diffuse_translucent_imp_t::create_bsdf(const ray_t&, const surface_hit_t
     // a NaN reflectance lane counts as 1; the transmittance is cut to what the reflectance leaves, and
     // (unlike the reflectance) to 0 from below, a NaN lane giving 0, so no lane scatters a negative or
     // undefined amount
-    const spectral_value_t r = lane_clamp(evaluate_colour(reflectance_, hit, context), 0.0f, 1.0f);
+    const spectral_value_t r = lane_clamp_nan_high(evaluate_colour(reflectance_, hit, context), 0.0f, 1.0f);
     const spectral_value_t t0 = evaluate_colour(transmittance_, hit, context);
     spectral_value_t t;
     for (int i = 0; i < lanes; ++i) {

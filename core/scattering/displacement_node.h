@@ -9,9 +9,6 @@
 
 namespace quorvel {
 
-// v scaled to unit length by the refined reciprocal-square-root estimate of its squared length.
-inline vector4_t approx_normalize(const vector4_t& v) { return v * reciprocal_sqrt(length_squared3(v)); }
-
 // `Class` supplies class_data() and displace(); `Map` is the interface its map plug (index 0) accepts.
 template <class Class, class Map>
 class displacement_node_t

@@ -40,7 +40,7 @@ bsdf_t* glossy_imp_t::create_bsdf(const ray_t&, const surface_hit_t& hit, render
 {
     const float roughness = evaluate_number(roughness_, hit, context, 0.01f);
     const float eta = relative_index_of(evaluate_number(eta_, hit, context, 1.4f));
-    const spectral_value_t r = lane_clamp(evaluate_colour(reflectance_, hit, context), 0.0f, 1.0f);
+    const spectral_value_t r = lane_clamp_nan_high(evaluate_colour(reflectance_, hit, context), 0.0f, 1.0f);
     // a NaN roughness is a mirror too: no exponent can be made of it
     if (!(roughness >= mirror_roughness)) {
         dielectric_mirror_lobe_t lobe;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "core/framework/wavelengths.h"
@@ -28,6 +29,18 @@ template <int N>
 basic_spectral_value_t<N> approx_reciprocal(const basic_spectral_value_t<N>& x)
 {
     basic_spectral_value_t<N> result;
+#if defined(__AVX__)
+    // whole 256-bit halves where the build has them: two 128-bit stores read back as one 256-bit value
+    // cannot be forwarded and stall the next operation
+    if constexpr (N % 8 == 0) {
+        for (int i = 0; i < N; i += 8) {
+            const __m256 v = _mm256_loadu_ps(&x.lane[i]);
+            const __m256 r = _mm256_rcp_ps(v);
+            _mm256_storeu_ps(&result.lane[i], _mm256_mul_ps(r, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(r, v))));
+        }
+        return result;
+    }
+#endif
     for (int i = 0; i < N; i += 4) {
         const __m128 v = _mm_load_ps(&x.lane[i]);
         const __m128 r = _mm_rcp_ps(v);
@@ -51,20 +64,33 @@ inline spectral_value_t lane_min(const spectral_value_t& a, float b)
         r.lane[i] = a.lane[i] < b ? a.lane[i] : b;
     return r;
 }
-// max(low, min(v, high)) per lane: a NaN lane takes `high`, as the nodes' clamps do.
-inline spectral_value_t lane_clamp(const spectral_value_t& v, float low, float high)
-{
-    spectral_value_t r;
-    for (int i = 0; i < lanes; ++i) {
-        const float upper = v.lane[i] < high ? v.lane[i] : high;
-        r.lane[i] = upper > low ? upper : low;
-    }
-    return r;
-}
-inline float clamp_number(float v, float low, float high)
+// Clamps to [low, high] that say where a NaN ends. The `nan_high` forms bound above first, min(v, high)
+// then max(., low), so a NaN ends at `high`; the `nan_low` forms bound below first, so it ends at `low`.
+// (std::min and std::max return their first argument when the comparison fails, which gives the
+// opposite of each.)
+inline float clamp_nan_high(float v, float low, float high)
 {
     const float upper = v < high ? v : high;
     return upper > low ? upper : low;
+}
+inline float clamp_nan_low(float v, float low, float high)
+{
+    const float lower = v > low ? v : low;
+    return lower < high ? lower : high;
+}
+inline spectral_value_t lane_clamp_nan_high(const spectral_value_t& v, float low, float high)
+{
+    spectral_value_t r;
+    for (int i = 0; i < lanes; ++i)
+        r.lane[i] = clamp_nan_high(v.lane[i], low, high);
+    return r;
+}
+inline spectral_value_t lane_clamp_nan_low(const spectral_value_t& v, float low, float high)
+{
+    spectral_value_t r;
+    for (int i = 0; i < lanes; ++i)
+        r.lane[i] = clamp_nan_low(v.lane[i], low, high);
+    return r;
 }
 
 // Directions in the shading frame: x along S, y along T, z along Ns.

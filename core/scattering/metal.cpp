@@ -52,7 +52,7 @@ bsdf_t* metal_imp_t::create_bsdf(const ray_t&, const surface_hit_t& hit, render_
 {
     // a negative roughness or NaN ends at 0, the mirror
     const float x = evaluate_number(roughness_, hit, context, 0.01f);
-    const float roughness = x > 0.0f ? std::fmin(x, largest_roughness) : 0.0f;
+    const float roughness = clamp_nan_low(x, 0.0f, largest_roughness);
     // the reflectance is not clamped (it may amplify); only what is not a number is dropped
     const spectral_value_t r = finite_lanes(evaluate_colour(reflectance_, hit, context));
     fresnel_conductor_t fresnel;

@@ -76,9 +76,15 @@ TEST(FresnelConductor, ReflectanceAgainstTheEquationsAndAtTheLimits)
 
 TEST(SchlickDistribution, HalfVectorsFollowDTimesCosine)
 {
-    for (float r : {0.01f, 0.2f, 1.0f, 3.0f}) {
-        SCOPED_TRACE(r);
-        const schlick_distribution_t d{r};
+    struct case_t {
+        float r, an;
+    };
+    // the anisotropic form samples its own warp of the azimuth, whose density it reports
+    for (const case_t& c : {case_t{0.01f, 0.0f}, {0.2f, 0.0f}, {1.0f, 0.0f}, {3.0f, 0.0f}, {0.2f, 0.6f},
+                            {0.05f, -0.9f}, {1.0f, 0.95f}}) {
+        const float r = c.r;
+        SCOPED_TRACE(::testing::Message() << r << " " << c.an);
+        const schlick_distribution_t d{r, c.an};
         const auto draw = [&](double a, double b, double) {
             drawn_t s;
             s.direction = d.sample(static_cast<float>(a), static_cast<float>(b));
@@ -89,8 +95,10 @@ TEST(SchlickDistribution, HalfVectorsFollowDTimesCosine)
             if (h.z < 0.0f)
                 return 0.0;
             float value, pdf;
-            d.density_and_pdf(h.z, value, pdf);
-            EXPECT_NEAR(pdf, value * h.z, 1e-6f * std::fmax(1.0f, value));
+            d.density_and_pdf(h, value, pdf);
+            if (c.an == 0.0f) {
+                EXPECT_NEAR(pdf, value * h.z, 1e-6f * std::fmax(1.0f, value));
+            }
             return static_cast<double>(pdf);
         };
         const sampling_test::chi2_result_t result = chi2_sphere(draw, density, 200000, 40, 80, 1, 32);

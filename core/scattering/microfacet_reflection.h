@@ -41,7 +41,7 @@ struct microfacet_reflection : lobe_head_t, lobe_functions_t<microfacet_reflecti
         const float cos_h = std::fabs(h.z);
         const float c = std::fabs(dot3(adjoint ? li : lo, h));
         float d, pdf_h;
-        distribution.density_and_pdf(cos_h, d, pdf_h);
+        distribution.density_and_pdf(h, d, pdf_h);
         v.pdf = pdf_h / (4.0f * c);
         const float g = distribution.shadowing(cos_h, lo.z, li.z, c);
         v.value = reflectance * fresnel.reflectance(c) * (d * g / (4.0f * std::fabs(adjoint ? li.z : lo.z)));
@@ -55,7 +55,7 @@ struct microfacet_reflection : lobe_head_t, lobe_functions_t<microfacet_reflecti
         const vector4_t h = distribution.sample(u2[0], u2[1]);
         const float cos_h = h.z;
         float d, pdf_h;
-        distribution.density_and_pdf(cos_h, d, pdf_h);
+        distribution.density_and_pdf(h, d, pdf_h);
         const float lo_h = dot3(lo, h);
         s.direction = 2.0f * lo_h * h - lo;
         const vector4_t& li = s.direction;

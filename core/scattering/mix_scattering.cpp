@@ -51,7 +51,7 @@ void lerp_scattering_imp_t::cache_source(std::int32_t index)
 bsdf_t* lerp_scattering_imp_t::create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const
 {
     // a NaN amount counts as 1
-    const float a = clamp_number(evaluate_number(amount_, hit, context, 0.5f), 0.0f, 1.0f);
+    const float a = clamp_nan_high(evaluate_number(amount_, hit, context, 0.5f), 0.0f, 1.0f);
     auto* mix = make_bsdf<mix_bsdf<2>>(context, hit);
     if (!mix)
         return nullptr;

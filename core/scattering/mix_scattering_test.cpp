@@ -164,17 +164,6 @@ TEST(MixBsdf, NestedMixesListTheirRecordsWithTheProductOfWeights)
     EXPECT_NEAR(total, 1.0f, 1e-5f);
 }
 
-// A context at a few wavelengths with its own pool.
-struct node_context_t {
-    node_context_t() : at(spectrum_testing::spread(420.0f, 680.0f))
-    {
-        at.context.memory_pool = &pool;
-        at.context.lane_weight = spectral_value_t(1.0f);
-    }
-    memory_pool_t pool;
-    spectrum_testing::context_at_t at;
-};
-
 iptr<api::i_node1_t> mix_node()
 {
     iptr<api::i_node1_t> node;
@@ -240,7 +229,7 @@ TEST(MixScattering, AmountIsClampedToTheUnitInterval)
         }
     }
     // the clamp takes NaN to 1 (a Float source itself reads NaN as 0)
-    EXPECT_EQ(clamp_number(NAN, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(clamp_nan_high(NAN, 0.0f, 1.0f), 1.0f);
 }
 
 } // namespace

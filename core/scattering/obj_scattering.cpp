@@ -60,21 +60,21 @@ void obj_imp_t::cache_source(std::int32_t index)
 bsdf_t* obj_imp_t::create_bsdf(const ray_t&, const surface_hit_t& hit, render_context_t& context) const
 {
     // the inputs first, then the storage; the clamps take NaN to their upper bound
-    const float opacity = clamp_number(evaluate_number(opaqueness_, hit, context, 1.0f), 0.0f, 1.0f);
+    const float opacity = clamp_nan_high(evaluate_number(opaqueness_, hit, context, 1.0f), 0.0f, 1.0f);
     // the transparent colour is not clamped (it may amplify); only what is not a number is dropped
     const spectral_value_t transparent = finite_lanes(evaluate_colour(transparent_color_, hit, context));
 
     lambertian_t diffuse;
     diffuse.flags = lambertian_t::default_flags;
     diffuse.label = label();
-    diffuse.reflectance = lane_clamp(opacity * evaluate_colour(diffuse_, hit, context), 0.0f, 1.0f);
+    diffuse.reflectance = lane_clamp_nan_high(opacity * evaluate_colour(diffuse_, hit, context), 0.0f, 1.0f);
 
     obj_glossy_lobe_t glossy;
     glossy.flags = obj_glossy_lobe_t::default_flags;
     glossy.label = label();
-    glossy.reflectance = lane_clamp(opacity * evaluate_colour(specular_, hit, context), 0.0f, 1.0f);
+    glossy.reflectance = lane_clamp_nan_high(opacity * evaluate_colour(specular_, hit, context), 0.0f, 1.0f);
     glossy.distribution.exponent =
-        clamp_number(evaluate_number(shininess_, hit, context, 10.0f), min_exponent, max_exponent);
+        clamp_nan_high(evaluate_number(shininess_, hit, context, 10.0f), min_exponent, max_exponent);
 
     straight_transmission_t through;
     through.flags = straight_transmission_t::default_flags;

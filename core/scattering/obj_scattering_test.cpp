@@ -18,18 +18,6 @@ using namespace scattering_testing;
 using iface::iptr;
 using iface::query;
 
-// A context at a few wavelengths with its own pool.
-struct node_context_t {
-    node_context_t() : at(spectrum_testing::spread(420.0f, 680.0f))
-    {
-        at.context.memory_pool = &pool;
-        at.context.lane_weight = spectral_value_t(1.0f);
-    }
-    memory_pool_t pool;
-    spectrum_testing::context_at_t at;
-    render_context_t& context() { return at.context; }
-};
-
 iptr<api::i_node1_t> updated_obj()
 {
     iptr<api::i_node1_t> node;
@@ -102,7 +90,7 @@ TEST(ObjScattering, LobesFollowTheInputsAndTheirClamps)
     const spectral_value_t white =
         query<i_surface_spectrum_t>(*updated_obj()->find_plug("diffuse")->connections().begin())
             ->evaluate_reflectance(surface_hit_t{}, c.context());
-    const auto times = [&](float s) { return lane_clamp(s * white, 0.0f, 1.0f); };
+    const auto times = [&](float s) { return lane_clamp_nan_high(s * white, 0.0f, 1.0f); };
     struct case_t {
         const char* name;
         float opaqueness, shininess;

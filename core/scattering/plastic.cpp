@@ -46,7 +46,7 @@ bsdf_t* plastic_imp_t::create_bsdf(const ray_t&, const surface_hit_t& hit, rende
     base.flags = lambertian_t::default_flags;
     base.label = label();
     // a NaN channel ends at the upper bound
-    base.reflectance = lane_clamp(evaluate_colour(reflectance_, hit, context), 0.0f, 1.0f);
+    base.reflectance = lane_clamp_nan_high(evaluate_colour(reflectance_, hit, context), 0.0f, 1.0f);
 
     // a NaN roughness is a mirror too: no exponent can be made of it
     if (!(roughness >= mirror_roughness)) {

@@ -30,6 +30,10 @@ struct power_cosine_distribution_t {
         density = p * (exponent + 2.0f);
         pdf = p * (exponent + 1.0f);
     }
+    void density_and_pdf(const vector4_t& h, float& density, float& pdf) const
+    {
+        density_and_pdf(std::fabs(h.z), density, pdf);
+    }
     float density(float cos_h) const { return std::pow(cos_h, exponent) * inv_two_pi_f * (exponent + 2.0f); }
     float pdf(float cos_h) const { return std::pow(cos_h, exponent) * inv_two_pi_f * (exponent + 1.0f); }
 

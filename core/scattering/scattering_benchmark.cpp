@@ -111,12 +111,15 @@ void run_function(benchmark::State& state, const bsdf_t& bsdf, render_context_t&
 }
 
 // The same lobes' formulas called directly: local directions, each lobe's evaluation and sample, the
-// sample taken back to world space; no wrapper, no tests against Ng, no choice.
+// sample taken back to world space; no wrapper, no tests against Ng, no choice. The frame is the hit's,
+// read from memory as the functions read theirs: a frame known to the compiler would fold the
+// conversions away and measure less work than the functions do.
 template <class... Lobes>
-void run_direct(benchmark::State& state, render_context_t& context, const Lobes&... lobes)
+void run_direct(benchmark::State& state, render_context_t& context, const surface_hit_t& hit, const Lobes&... lobes)
 {
     const inputs_t& in = inputs();
-    const shading_frame_t frame{vector4_t{1, 0, 0, 0}, vector4_t{0, 1, 0, 0}, vector4_t{0, 0, 1, 0}};
+    shading_frame_t frame{hit.S, hit.T, hit.Ns};
+    benchmark::DoNotOptimize(frame);
     int i = 0;
     for (auto _ : state) {
         const vector4_t lo = frame.to_local(in.wo[i]), li = frame.to_local(in.wi[i]);
@@ -148,7 +151,7 @@ void Lambertian_Function(benchmark::State& state)
 void Lambertian_Direct(benchmark::State& state)
 {
     fixture_t f;
-    run_direct(state, f.context, lambertian());
+    run_direct(state, f.context, f.hit, lambertian());
 }
 
 void Glossy_Function(benchmark::State& state)
@@ -159,7 +162,7 @@ void Glossy_Function(benchmark::State& state)
 void Glossy_Direct(benchmark::State& state)
 {
     fixture_t f;
-    run_direct(state, f.context, glossy());
+    run_direct(state, f.context, f.hit, glossy());
 }
 
 void RoughDielectric_Function(benchmark::State& state)
@@ -171,7 +174,7 @@ void RoughDielectric_Function(benchmark::State& state)
 void RoughDielectric_Direct(benchmark::State& state)
 {
     fixture_t f;
-    run_direct(state, f.context, glossy(), rough_transmission());
+    run_direct(state, f.context, f.hit, glossy(), rough_transmission());
 }
 
 void MixOfTwo_Function(benchmark::State& state)
@@ -185,7 +188,7 @@ void MixOfTwo_Function(benchmark::State& state)
 void MixOfTwo_Direct(benchmark::State& state)
 {
     fixture_t f;
-    run_direct(state, f.context, lambertian(), glossy());
+    run_direct(state, f.context, f.hit, lambertian(), glossy());
 }
 
 BENCHMARK(Lambertian_Function);

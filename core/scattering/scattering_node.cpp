@@ -1,6 +1,7 @@
 // The plug declarations and interface list that every scattering node shares.
 #include "core/scattering/scattering_node.h"
 
+#include "core/values/bool.h"
 #include "core/values/float.h"
 #include "core/values/rgb_color.h"
 
@@ -38,6 +39,17 @@ plug_declaration_t spectrum_plug(std::int32_t index, const char* name, const sml
 plug_declaration_t numeric_plug(std::int32_t index, const char* name, float value, iface::any_map info)
 {
     return {index, name, {iids::i_surface_numeric_t}, false, float_t::default_source(value), std::move(info)};
+}
+
+plug_declaration_t scaled_spectrum_plug(std::int32_t index, const char* name, float intensity, iface::any_map info)
+{
+    return {index, name, {iids::i_surface_spectrum_t}, false,
+            rgb_spectrum_t::default_source_scaled(intensity, {1.0f, 1.0f, 1.0f}), std::move(info)};
+}
+
+plug_declaration_t bool_plug(std::int32_t index, const char* name, bool value, iface::any_map info)
+{
+    return {index, name, {iids::i_bool_t}, false, bool_t::default_source(value), std::move(info)};
 }
 
 plug_declaration_t label_plug_declaration(std::int32_t index)

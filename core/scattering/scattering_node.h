@@ -30,6 +30,9 @@ iface::any_map scattering_slider_info(const char* ui_name, const char* desc, con
 // The declarations of the plug kinds of scattering nodes, each with its default source.
 plug_declaration_t spectrum_plug(std::int32_t index, const char* name, const sml::float3& color, iface::any_map info);
 plug_declaration_t numeric_plug(std::int32_t index, const char* name, float value, iface::any_map info);
+// A colour plug whose default is white at `intensity`.
+plug_declaration_t scaled_spectrum_plug(std::int32_t index, const char* name, float intensity, iface::any_map info);
+plug_declaration_t bool_plug(std::int32_t index, const char* name, bool value, iface::any_map info);
 plug_declaration_t label_plug_declaration(std::int32_t index);
 
 // A colour source read at a hit, as it comes (a missing source reads as black).

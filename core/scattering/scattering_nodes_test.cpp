@@ -23,6 +23,8 @@ struct node_case_t {
     const char* class_name;
     const char* ui_name;
     std::vector<const char*> plugs;
+    // false where only some lobes carry the node's label
+    bool every_lobe_labelled = true;
 };
 
 const std::vector<node_case_t>& node_cases()
@@ -44,6 +46,15 @@ const std::vector<node_case_t>& node_cases()
         {clsids::VelvetScattering, "VelvetScattering", "Velvet Scattering",
          {"reflectance", "back_scattering", "horizon_scattering_color", "horizon_scattering_falloff", "label"}},
         {clsids::PlasticScattering, "PlasticScattering", "Plastic Scattering", {"reflectance", "eta", "roughness", "label"}},
+        {clsids::GlossyDiffuseScattering, "GlossyDiffuseScattering", "Glossy Diffuse Scattering",
+         {"Rd", "Rs", "A", "eta", "d", "r", "an", "anr", "mb", "label"}},
+        {clsids::GlossyDiffuseTranslucent, "GlossyDiffuseTranslucent", "Glossy Diffuse Translucent Scattering",
+         {"Rd", "Rt", "two_sided", "Rs", "A", "eta", "d", "r", "an", "anr", "mb", "Rs_b", "A_b", "eta_b", "d_b", "r_b",
+          "an_b", "anr_b", "mb_b", "label"},
+         false},
+        {clsids::MetallicPaintScattering, "MetallicPaintScattering", "Metallic Paint Scattering",
+         {"shade color", "glitter color", "label"},
+         false},
     };
     return cases;
 }
@@ -54,17 +65,6 @@ iptr<api::i_node1_t> made(const iface::guid_t& clsid)
     EXPECT_TRUE(node_classes().at(clsid).create(nullptr, nullptr, api::i_node1_t::iid, node.slot()));
     return node;
 }
-
-// A context at a few wavelengths with its own pool.
-struct node_context_t {
-    node_context_t() : at(spectrum_testing::spread(420.0f, 680.0f))
-    {
-        at.context.memory_pool = &pool;
-        at.context.lane_weight = spectral_value_t(1.0f);
-    }
-    memory_pool_t pool;
-    spectrum_testing::context_at_t at;
-};
 
 TEST(ScatteringNodes, ClassDataPlugsAndAggregation)
 {
@@ -109,7 +109,9 @@ TEST(ScatteringNodes, StoredBodyIsTheNodeBodyAndALostLabelPlugIsAdded)
         context_fixture_t f;
         const bsdf_t* bsdf = query<i_surface_scattering_t>(read)->create_bsdf(ray_t{}, hit_with_tilt(0.0f), f.context);
         ASSERT_TRUE(bsdf);
-        EXPECT_EQ(bsdf->label, label_t::intern(""));
+        if (c.every_lobe_labelled) {
+            EXPECT_EQ(bsdf->label, label_t::intern(""));
+        }
     }
 }
 
@@ -117,6 +119,8 @@ TEST(ScatteringNodes, EveryLobeCarriesTheLabelText)
 {
     for (const node_case_t& c : node_cases()) {
         SCOPED_TRACE(c.class_name);
+        if (!c.every_lobe_labelled)
+            continue;
         auto node = made(c.clsid);
         node->update(nullptr, false);
         query<api::i_string_t>(*node->find_plug("label")->connections().begin())->set_value("k");

@@ -19,6 +19,7 @@
 #include "core/scattering/lobe.h"
 #include "core/scattering/material.h"
 #include "core/values/evaluation.h"
+#include "core/values/wavelength_node_testing.h"
 
 namespace scattering_testing {
 
@@ -29,6 +30,18 @@ struct context_fixture_t {
     context_fixture_t() { context.lane_weight = spectral_value_t(1.0f); }
     memory_pool_t pool;
     render_context_t context{0, nullptr, nullptr, &pool, nullptr, nullptr};
+};
+
+// A context at a few wavelengths with its own pool: colour nodes convert to spectra through it.
+struct node_context_t {
+    node_context_t() : at(spectrum_testing::spread(420.0f, 680.0f))
+    {
+        at.context.memory_pool = &pool;
+        at.context.lane_weight = spectral_value_t(1.0f);
+    }
+    memory_pool_t pool;
+    spectrum_testing::context_at_t at;
+    render_context_t& context() { return at.context; }
 };
 
 inline vector4_t v3(float x, float y, float z) { return vector4_t{x, y, z, 0.0f}; }
@@ -99,7 +112,8 @@ inline sampling_test::chi2_result_t chi2_sphere(const std::function<drawn_t(doub
             double sum = 0.0;
             for (int a = 0; a <= steps; ++a)
                 for (int b = 0; b <= steps; ++b) {
-                    const double z = -1.0 + dz * (i + static_cast<double>(a) / steps);
+                    // the poles themselves have no azimuth; a node just off them keeps its phi
+                    const double z = std::fmax(-1.0 + 1e-6, std::fmin(1.0 - 1e-6, -1.0 + dz * (i + static_cast<double>(a) / steps)));
                     const double phi = dphi * (j + static_cast<double>(b) / steps);
                     const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
                     const vector4_t w = v3(static_cast<float>(r * std::cos(phi)), static_cast<float>(r * std::sin(phi)),

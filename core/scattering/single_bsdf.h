@@ -140,11 +140,15 @@ public:
         sample_out.pdf = 0.0f;
         flags_out = 0;
         label_out = label_t();
-        if ((flags & mask) != flags || is_grazing(wo, Ng))
+        if ((flags & mask) != flags)
+            return spectral_value_t(0.0f);
+        // once, before the lobe's library calls make the compiler read wo again
+        const float cos_o = dot3(wo, Ng);
+        if (std::fabs(cos_o) < bsdf_epsilon)
             return spectral_value_t(0.0f);
         const lobe_sample_t s = lobe.sample(frame().to_local(wo), u2, context);
         const float cos_i = write_sample(s, sample_out, flags_out, label_out);
-        if (!side_admits(cos_i * dot3(wo, Ng), mask, flags))
+        if (!side_admits(cos_i * cos_o, mask, flags))
             return spectral_value_t(0.0f);
         return s.weight;
     }

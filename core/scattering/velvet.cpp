@@ -5,7 +5,7 @@ namespace quorvel {
 
 namespace {
 // A negative exponent would make 0^e infinite; it counts as 0, and so does NaN.
-float exponent_of(float e) { return e > 0.0f ? e : 0.0f; }
+float exponent_of(float e) { return clamp_nan_low(e, 0.0f, FLT_MAX); }
 } // namespace
 
 const node_class_data_t& velvet_imp_t::class_data()

@@ -1,0 +1,419 @@
+// Scattering nodes per hit: create_bsdf + sample + eval_pdf over prepared hits, beside reference loops that
+// do the same work in plain code (the same source evaluations, the lobe math written per lane with exact
+// divisions and std:: functions, no wrapper, pool or virtual call into the lobe); the conductor Fresnel
+// and thin-slice terms on whole spectral values beside per-lane loops; and sixteen workers sampling one
+// shared node beside a pure-arithmetic control loop on the same workers.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "core/framework/memory_pool.h"
+#include "core/framework/node_class.h"
+#include "core/scattering/diffuse.h"
+#include "core/scattering/fresnel_conductor.h"
+#include "core/scattering/metal.h"
+#include "core/scattering/mirror.h"
+#include "core/scattering/thin_transmission.h"
+#include "core/values/evaluation.h"
+
+namespace {
+
+using namespace quorvel;
+using iface::iptr;
+using iface::query;
+
+constexpr int hit_count = 4096;
+constexpr float pi = 3.14159265f;
+
+struct prepared_t {
+    std::vector<surface_hit_t> hits;
+    std::vector<vector4_t> wo, wi;
+    std::vector<sml::float2> u2;
+    std::vector<float> u1;
+};
+
+// Hits with tilted frames, directions above each hit's surface and sample numbers.
+const prepared_t& prepared()
+{
+    static const prepared_t made = [] {
+        prepared_t p;
+        std::mt19937 generator(29);
+        std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+        const auto around = [&](const vector4_t& n, float min_z) {
+            const float z = min_z + (1.0f - min_z) * uniform(generator);
+            const float phi = 6.2831853f * uniform(generator);
+            const float r = std::sqrt(1.0f - z * z);
+            const vector4_t a = std::fabs(n.x) < 0.9f ? vector4_t{1, 0, 0, 0} : vector4_t{0, 1, 0, 0};
+            const vector4_t s = normalize(cross(a, n));
+            const vector4_t t = cross(n, s);
+            return normalize(s * (r * std::cos(phi)) + t * (r * std::sin(phi)) + n * z);
+        };
+        for (int i = 0; i < hit_count; ++i) {
+            surface_hit_t hit{};
+            hit.Ng = hit.Ns = around(vector4_t{0, 0, 1, 0}, -1.0f);
+            const vector4_t a = std::fabs(hit.Ns.x) < 0.9f ? vector4_t{1, 0, 0, 0} : vector4_t{0, 1, 0, 0};
+            hit.S = normalize(cross(a, hit.Ns));
+            hit.T = cross(hit.Ns, hit.S);
+            p.hits.push_back(hit);
+            p.wo.push_back(around(hit.Ns, 0.05f));
+            p.wi.push_back(around(hit.Ns, 0.05f));
+            p.u2.push_back(sml::float2{{uniform(generator), uniform(generator)}});
+            p.u1.push_back(uniform(generator));
+        }
+        return p;
+    }();
+    return made;
+}
+
+// A render context at eight spread wavelengths with its own pool.
+struct context_t {
+    context_t()
+    {
+        spectral_value_t lambda;
+        for (int i = 0; i < lanes; ++i)
+            lambda[i] = 420.0f + 260.0f * static_cast<float>(i) / static_cast<float>(lanes - 1);
+        sample.wavelengths.lambda = lambda;
+        sample.wavelengths.inv_pdf = wavelength_inv_pdf(lambda);
+        basis_tables_eval(sample.wavelengths, lambda);
+        context.pixel_sample = &sample;
+        context.lane_weight = spectral_value_t(1.0f);
+    }
+    pixel_sample_t sample{};
+    memory_pool_t pool;
+    render_context_t context{0, nullptr, nullptr, &pool, nullptr, nullptr};
+};
+
+iptr<api::i_node1_t> updated(const iface::guid_t& clsid)
+{
+    iptr<api::i_node1_t> node;
+    node_classes().at(clsid).create(nullptr, nullptr, api::i_node1_t::iid, node.slot());
+    node->update(nullptr, false);
+    return node;
+}
+
+template <class Interface>
+const Interface* source_of(const iptr<api::i_node1_t>& node, const char* plug)
+{
+    return query<Interface>(*node->find_plug(plug)->connections().begin()).get();
+}
+
+// create_bsdf + sample + eval_pdf per hit through the node.
+void run_node(benchmark::State& state, const iface::guid_t& clsid)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsid);
+    const i_surface_scattering_t* scattering = query<i_surface_scattering_t>(node).get();
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const bsdf_t* bsdf = scattering->create_bsdf(ray_t{}, p.hits[i], c.context);
+        bsdf_sample_t s;
+        std::uint32_t flags;
+        label_t label;
+        float pdf;
+        spectral_value_t v = bsdf->sample(p.wo[i], s, p.u2[i], p.u1[i], lobe_flags::all, flags, label, c.context);
+        v += bsdf->eval_pdf(p.wo[i], p.wi[i], lobe_flags::all, pdf, c.context);
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(s);
+        i = (i + 1) & (hit_count - 1);
+        if (i == 0)
+            c.pool.reset();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+struct local_t {
+    float x, y, z;
+};
+local_t local_of(const surface_hit_t& h, const vector4_t& w)
+{
+    return {w.x * h.S.x + w.y * h.S.y + w.z * h.S.z, w.x * h.T.x + w.y * h.T.y + w.z * h.T.z,
+            w.x * h.Ns.x + w.y * h.Ns.y + w.z * h.Ns.z};
+}
+vector4_t world_of(const surface_hit_t& h, const local_t& l)
+{
+    return h.S * l.x + h.T * l.y + h.Ns * l.z;
+}
+
+void Diffuse_Node(benchmark::State& state) { run_node(state, clsids::DiffuseScattering); }
+void Diffuse_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsids::DiffuseScattering);
+    const i_surface_spectrum_t* reflectance = source_of<i_surface_spectrum_t>(node, "reflectance");
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const spectral_value_t R = reflectance->evaluate_reflectance(h, c.context);
+        // sample: cosine-weighted, weight R
+        const local_t a = local_of(h, p.wo[i]);
+        const float phi = 2.0f * pi * p.u2[i][0];
+        const float cos_t = std::sqrt(p.u2[i][1]), sin_t = std::sqrt(1.0f - p.u2[i][1]);
+        const local_t b{sin_t * std::cos(phi), sin_t * std::sin(phi), a.z < 0.0f ? -cos_t : cos_t};
+        const vector4_t direction = world_of(h, b);
+        const float sample_pdf = cos_t / pi;
+        spectral_value_t v;
+        for (int k = 0; k < lanes; ++k)
+            v.lane[k] = a.z * b.z > 0.0f ? R.lane[k] : 0.0f;
+        // eval_pdf: R |cos| / pi
+        const local_t li = local_of(h, p.wi[i]);
+        const float pdf = a.z * li.z > 0.0f ? std::fabs(li.z) / pi : 0.0f;
+        for (int k = 0; k < lanes; ++k)
+            v.lane[k] += R.lane[k] * pdf;
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(direction);
+        benchmark::DoNotOptimize(sample_pdf);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Mirror_Node(benchmark::State& state) { run_node(state, clsids::MirrorScattering); }
+void Mirror_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsids::MirrorScattering);
+    const i_surface_spectrum_t* reflectance = source_of<i_surface_spectrum_t>(node, "reflectance");
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const spectral_value_t R = reflectance->evaluate_reflectance(h, c.context);
+        const local_t a = local_of(h, p.wo[i]);
+        const vector4_t direction = world_of(h, local_t{-a.x, -a.y, a.z});
+        spectral_value_t v = R;
+        // a delta lobe evaluates to 0
+        float pdf = 0.0f;
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+float conductor_lane(float n, float k, float c)
+{
+    const float t = n * n + k * k;
+    const float par = (t * c * c - 2.0f * n * c + 1.0f) / (t * c * c + 2.0f * n * c + 1.0f);
+    const float perp = (t - 2.0f * n * c + c * c) / (t + 2.0f * n * c + c * c);
+    return 0.5f * (par + perp);
+}
+
+void Metal_Node(benchmark::State& state) { run_node(state, clsids::MetalScattering); }
+void Metal_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsids::MetalScattering);
+    const i_surface_spectrum_t* reflectance = source_of<i_surface_spectrum_t>(node, "reflectance");
+    const i_surface_spectrum_t* refraction = source_of<i_surface_spectrum_t>(node, "refraction");
+    const i_surface_spectrum_t* absorption = source_of<i_surface_spectrum_t>(node, "absorption");
+    const i_surface_numeric_t* roughness = source_of<i_surface_numeric_t>(node, "roughness");
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const float r = std::max(roughness->evaluate(h, c.context), 0.0f);
+        const spectral_value_t R = reflectance->evaluate_reflectance(h, c.context);
+        const spectral_value_t n = refraction->evaluate_reflectance(h, c.context);
+        const spectral_value_t k = absorption->evaluate_reflectance(h, c.context);
+        const auto G = [r](float v) { return v / (r - (r - 1.0f) * v); };
+        const local_t a = local_of(h, p.wo[i]);
+        // sample: Schlick half vector, density D cos_h
+        const float u = p.u2[i][1];
+        const float cos2 = u / (r * (1.0f - u) + u);
+        const float cos_h = std::sqrt(cos2), sin_h = std::sqrt(std::max(0.0f, 1.0f - cos2));
+        const float phi = 2.0f * pi * p.u2[i][0];
+        const local_t hh{sin_h * std::cos(phi), sin_h * std::sin(phi), cos_h};
+        const float ah = a.x * hh.x + a.y * hh.y + a.z * hh.z;
+        const local_t b{2.0f * ah * hh.x - a.x, 2.0f * ah * hh.y - a.y, 2.0f * ah * hh.z - a.z};
+        const vector4_t direction = world_of(h, b);
+        spectral_value_t v;
+        float sample_pdf = 0.0f;
+        const float q = 1.0f + (r - 1.0f) * cos2;
+        const float D = r / (q * q) / pi;
+        if (a.z * b.z > 0.0f) {
+            const float c_ah = std::fabs(ah);
+            sample_pdf = D * cos_h / (4.0f * c_ah);
+            const float g = G(std::fabs(a.z)) * G(std::fabs(b.z));
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] = R.lane[l] * conductor_lane(n.lane[l], k.lane[l], c_ah) * c_ah * g / (cos_h * std::fabs(a.z));
+        }
+        // eval_pdf
+        const local_t li = local_of(h, p.wi[i]);
+        float pdf = 0.0f;
+        if (a.z * li.z > 0.0f) {
+            local_t e{a.x + li.x, a.y + li.y, a.z + li.z};
+            const float length = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z);
+            e = {e.x / length, e.y / length, std::fabs(e.z / length)};
+            const float c_ah = std::fabs(a.x * e.x + a.y * e.y + a.z * e.z);
+            const float qe = 1.0f + (r - 1.0f) * e.z * e.z;
+            const float De = r / (qe * qe) / pi;
+            pdf = De * e.z / (4.0f * c_ah);
+            const float g = G(std::fabs(a.z)) * G(std::fabs(li.z));
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] += R.lane[l] * conductor_lane(n.lane[l], k.lane[l], c_ah) * De * g / (4.0f * std::fabs(a.z));
+        }
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(sample_pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The conductor term alone, on whole spectral values and lane by lane.
+void ConductorFresnel_Lanes(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    fresnel_conductor_t f;
+    f.n = spectral_value_t(0.62f);
+    f.k = spectral_value_t(4.8f);
+    int i = 0;
+    for (auto _ : state) {
+        spectral_value_t v = f.reflectance(std::fabs(p.wo[i].z));
+        benchmark::DoNotOptimize(v);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void ConductorFresnel_PerLane(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    spectral_value_t n(0.62f), k(4.8f);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(k);
+    int i = 0;
+    for (auto _ : state) {
+        const float c = std::fabs(p.wo[i].z);
+        spectral_value_t v;
+        for (int l = 0; l < lanes; ++l)
+            v.lane[l] = conductor_lane(n.lane[l], k.lane[l], c);
+        benchmark::DoNotOptimize(v);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The thin slice's passed fraction with its attenuation, on whole spectral values and lane by lane.
+void ThinSlice_Lanes(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    context_t c;
+    thin_transmission<fresnel_dielectric_t> slice;
+    slice.fresnel.eta = spectral_value_t(1.0f / 1.5f);
+    slice.log_transmittance = spectral_value_t(std::log(0.8f));
+    slice.thickness = 0.5f;
+    int i = 0;
+    for (auto _ : state) {
+        spectral_value_t v = slice.value_at(std::fabs(p.wo[i].z), c.context);
+        benchmark::DoNotOptimize(v);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void ThinSlice_PerLane(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    spectral_value_t eta(1.0f / 1.5f), log_t(std::log(0.8f));
+    float thickness = 0.5f;
+    benchmark::DoNotOptimize(eta);
+    benchmark::DoNotOptimize(log_t);
+    benchmark::DoNotOptimize(thickness);
+    int i = 0;
+    for (auto _ : state) {
+        const float c = std::fabs(p.wo[i].z);
+        spectral_value_t v;
+        for (int l = 0; l < lanes; ++l) {
+            const float e = eta.lane[l];
+            const float t = std::sqrt(std::max(0.0f, 1.0f - e * e * (1.0f - c * c)));
+            const float r1 = (e * c - t) / (e * c + t), r2 = (c - e * t) / (c + e * t);
+            v.lane[l] = std::exp(thickness / c * log_t.lane[l]) * (1.0f - 0.5f * (r1 * r1 + r2 * r2));
+        }
+        benchmark::DoNotOptimize(v);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Sixteen workers (state.range(0) of them), each with its own context and pool, sampling one shared node;
+// the control does pure arithmetic of similar length on the same workers. Scaling is items per second
+// at 16 workers over items per second at 1, for each.
+constexpr int per_worker = 1 << 16;
+
+void Shared_Node(benchmark::State& state)
+{
+    const int workers = static_cast<int>(state.range(0));
+    const auto node = updated(clsids::MetalScattering);
+    const i_surface_scattering_t* scattering = query<i_surface_scattering_t>(node).get();
+    const prepared_t& p = prepared();
+    tbb::task_arena arena(workers);
+    for (auto _ : state) {
+        arena.execute([&] {
+            tbb::parallel_for(0, workers, [&](int) {
+                context_t c;
+                spectral_value_t sum(0.0f);
+                for (int k = 0; k < per_worker; ++k) {
+                    const int i = k & (hit_count - 1);
+                    const bsdf_t* bsdf = scattering->create_bsdf(ray_t{}, p.hits[i], c.context);
+                    bsdf_sample_t s;
+                    std::uint32_t flags;
+                    label_t label;
+                    sum += bsdf->sample(p.wo[i], s, p.u2[i], p.u1[i], lobe_flags::all, flags, label, c.context);
+                    if (i == hit_count - 1)
+                        c.pool.reset();
+                }
+                benchmark::DoNotOptimize(sum);
+            }, tbb::static_partitioner());
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * workers * per_worker);
+}
+
+void Shared_Control(benchmark::State& state)
+{
+    const int workers = static_cast<int>(state.range(0));
+    const prepared_t& p = prepared();
+    tbb::task_arena arena(workers);
+    for (auto _ : state) {
+        arena.execute([&] {
+            tbb::parallel_for(0, workers, [&](int) {
+                float sum = 0.0f;
+                for (int k = 0; k < per_worker; ++k) {
+                    const int i = k & (hit_count - 1);
+                    float x = p.u1[i];
+                    for (int j = 0; j < 24; ++j)
+                        x = std::sqrt(x * 1.0001f + 0.5f) * 0.9f;
+                    sum += x;
+                }
+                benchmark::DoNotOptimize(sum);
+            }, tbb::static_partitioner());
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * workers * per_worker);
+}
+
+BENCHMARK(Diffuse_Node);
+BENCHMARK(Diffuse_Reference);
+BENCHMARK(Mirror_Node);
+BENCHMARK(Mirror_Reference);
+BENCHMARK(Metal_Node);
+BENCHMARK(Metal_Reference);
+BENCHMARK(ConductorFresnel_Lanes);
+BENCHMARK(ConductorFresnel_PerLane);
+BENCHMARK(ThinSlice_Lanes);
+BENCHMARK(ThinSlice_PerLane);
+BENCHMARK(Shared_Node)->Arg(1)->Arg(16)->UseRealTime();
+BENCHMARK(Shared_Control)->Arg(1)->Arg(16)->UseRealTime();
+
+} // namespace
