@@ -1,8 +1,9 @@
 // Renders the Cornell box of cornell_box.json through the core's public entry alone (the engine root, its
-// class registry, nodes and plugs) with the path tracer until the asked samples per pixel, prints the
+// class registry, nodes and plugs) with the asked integrator until the asked samples per pixel, prints the
 // time and the render statistics, and writes the image as EXR (linear) and PNG (for a person to look at).
 //
-//   render_cornell_box [scene.json] [samples per pixel] [output name without extension]
+//   render_cornell_box [scene.json] [samples per pixel] [output name without extension] [path|bidirectional]
+//                      [threads]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -138,6 +139,12 @@ try {
     const int samples_per_pixel = argc > 2 ? std::atoi(argv[2]) : description.get<int>("render.samples_per_pixel");
     const int path_length = description.get<int>("render.max_path_length");
     const std::string output = argc > 3 ? argv[3] : "cornell_box";
+    const std::string integrator_name = argc > 4 ? argv[4] : "path";
+    const int threads = argc > 5 ? std::atoi(argv[5]) : 0;
+    if (integrator_name != "path" && integrator_name != "bidirectional")
+        throw std::runtime_error("the integrator is \"path\" or \"bidirectional\"");
+    if (threads < 0 || threads > 1024)
+        throw std::runtime_error("the thread count is 0 (all) to 1024");
     if (width < 1 || height < 1 || width > 32000 || height > 32000 || samples_per_pixel < 1 || path_length < 1)
         throw std::runtime_error("image size, samples per pixel and path length must be positive");
 
@@ -162,7 +169,8 @@ try {
     query<api::i_float_t>(fov)->set_value(view.get<float>("vertical_fov_degrees"));
     attach(camera, "fov", fov);
 
-    auto integrator = entry.make(api::clsids::PathTraceIntegrator);
+    auto integrator = entry.make(integrator_name == "path" ? api::clsids::PathTraceIntegrator
+                                                           : clsids::BidirectionalIntegrator);
     auto length = entry.make(api::clsids::Int);
     query<api::i_int_t>(length)->set_value(path_length);
     attach(integrator, "max path length", length);
@@ -180,6 +188,11 @@ try {
     attach(renderer, "resolution", resolution);
     attach(renderer, "integrator", integrator);
     attach(renderer, "filter", filter);
+    if (threads > 0) {
+        auto thread_count = entry.make(api::clsids::Int);
+        query<api::i_int_t>(thread_count)->set_value(threads);
+        attach(renderer, "num threads", thread_count);
+    }
     entry.root->end_edit();
     const auto build_end = std::chrono::steady_clock::now();
 
@@ -238,8 +251,8 @@ try {
     write_image_file(output + ".exr", linear);
     write_image_file(output + ".png", display);
 
-    std::printf("scene %s: %d x %d, %d samples per pixel, path length %d\n", scene_file.c_str(), width, height,
-                samples_per_pixel, path_length);
+    std::printf("scene %s: %d x %d, %d samples per pixel, path length %d, %s integrator, threads %d\n",
+                scene_file.c_str(), width, height, samples_per_pixel, path_length, integrator_name.c_str(), threads);
     std::printf("build %.1f ms, set-up to first pass %.1f ms, render %.3f s in %llu passes\n",
                 std::chrono::duration<double, std::milli>(build_end - build_start).count(), setup_ms, seconds,
                 static_cast<unsigned long long>(passes));
