@@ -159,7 +159,11 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
     query<api::i_float_t>(fov)->set_value(view.get<float>("vertical_fov_degrees"));
     attach(camera, "fov", fov);
 
-    auto integrator = entry.make(api::clsids::PathTraceIntegrator);
+    const std::string integrator_name = description.get<std::string>("render.integrator", "path");
+    if (integrator_name != "path" && integrator_name != "bidirectional")
+        throw std::runtime_error("the integrator is \"path\" or \"bidirectional\"");
+    auto integrator = entry.make(integrator_name == "path" ? api::clsids::PathTraceIntegrator
+                                                           : clsids::BidirectionalIntegrator);
     auto length = entry.make(api::clsids::Int);
     query<api::i_int_t>(length)->set_value(built.path_length);
     attach(integrator, "max path length", length);

@@ -3,6 +3,7 @@
 // time and the render statistics, and writes the image as EXR (linear) and PNG (for a person to look at).
 //
 //   render_cornell_box [scene.json] [samples per pixel] [output name without extension] [threads]
+//                      [path|bidirectional]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,8 @@ try {
     const int threads = argc > 4 ? std::atoi(argv[4]) : description.get<int>("render.threads");
     if (threads < 1)
         throw std::runtime_error("the thread count must be positive");
+    if (argc > 5)
+        description.put("render.integrator", std::string(argv[5]));
     // the task scheduler's thread count is the one every pass fans out to
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
 
@@ -58,8 +61,9 @@ try {
     write_image_file(output + ".png", boost::make_shared<any_image>(std::move(bytes)));
 
     const auto& stats = result.stats;
-    std::printf("scene %s: %d x %d, %d samples per pixel, path length %d, %d threads\n", scene_file.c_str(), width,
-                height, scene.samples_per_pixel, scene.path_length, threads);
+    std::printf("scene %s: %d x %d, %d samples per pixel, path length %d, %s integrator, %d threads\n",
+                scene_file.c_str(), width, height, scene.samples_per_pixel, scene.path_length,
+                description.get<std::string>("render.integrator", "path").c_str(), threads);
     std::printf("build %.1f ms, set-up to first pass %.1f ms, render %.3f s in %llu passes\n",
                 std::chrono::duration<double, std::milli>(build_end - build_start).count(), result.setup_milliseconds,
                 result.seconds, static_cast<unsigned long long>(result.passes));

@@ -84,7 +84,8 @@ film_pixel_t* image_film_imp_t::make_tile_pixels(sample_pool_t& pool, tile_t& ti
 }
 
 template <class PixelsOf>
-void image_film_imp_t::add_contributions(float dx, float dy, float weight, const film_contribution_t* contributions,
+void image_film_imp_t::add_contributions(float dx, float dy, float weight, bool splat,
+                                         const film_contribution_t* contributions,
                                          std::uint32_t count, std::size_t slot, std::int32_t x0, std::int32_t x1,
                                          std::int32_t y0, std::int32_t y1, std::int32_t origin_x,
                                          std::int32_t origin_y, std::int64_t stride, PixelsOf&& pixels_of)
@@ -110,7 +111,9 @@ void image_film_imp_t::add_contributions(float dx, float dy, float weight, const
                                         &scratch.y_weights);
         const float* x_weights = scratch.x_weights;
         const float* y_weights = scratch.y_weights;
-        const __m128 value = _mm_setr_ps(c.x, c.y, c.z, 1.0f);
+        // a splat layer's sample adds its whole value, however much the filter's weights add up to
+        const __m128 value = _mm_mul_ps(_mm_setr_ps(c.x, c.y, c.z, 1.0f),
+                                        _mm_set1_ps(splat ? record.splat_normalisation : 1.0f));
         film_pixel_t* pixels = pixels_of(c.output);
         const std::int32_t columns = last_column - first_column + 1;
         for (std::int32_t y = first_row; y <= last_row; ++y) {
@@ -186,7 +189,8 @@ void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* co
                     const std::int32_t y1 = std::min(y0 + bucket_height, height) - 1;
                     const std::size_t buffer_base = std::size_t(s->layer);
                     const std::size_t layer_count = layers_.size();
-                    add_contributions(s->raster_x - 0.5f, s->raster_y - 0.5f, weight, s->contributions,
+                    add_contributions(s->raster_x - 0.5f, s->raster_y - 0.5f, weight,
+                                      layers_[std::size_t(s->layer)].kind != film_layer_weight_normalised, s->contributions,
                                       static_cast<std::uint32_t>(count), slot, x0, x1, y0, y1, x0, y0, bucket_width,
                                       [&](std::int32_t output) {
                                           return tile_pixels(pool, tile,
@@ -304,7 +308,8 @@ void image_film_imp_t::splat_bucket(std::size_t task, std::int64_t bucket)
             splat_tile(*tile, x0, x1, y0, y1);
         for (const filed_sample_t* s = first_of(list); s; s = s->next) {
             const std::int32_t layer = s->layer;
-            add_contributions(s->raster_x - 0.5f, s->raster_y - 0.5f, s->weight, s->contributions(),
+            add_contributions(s->raster_x - 0.5f, s->raster_y - 0.5f, s->weight,
+                              layers_[std::size_t(layer)].kind != film_layer_weight_normalised, s->contributions(),
                               s->contribution_count, task, x0, x1, y0, y1, 0, 0, width, [&](std::int32_t output) {
                                   return outputs_[std::size_t(output)].buffers[std::size_t(layer)].get();
                               });

@@ -94,6 +94,38 @@ std::uint64_t round_up_64(std::uint64_t bytes) { return (bytes + 63) & ~std::uin
 
 } // namespace
 
+float splat_normalisation(const i_filter_t& filter)
+{
+    const sml::float2 extent = filter.extent();
+    const sml::float2 half{{0.5f * extent[0], 0.5f * extent[1]}};
+    const std::int32_t max_columns = static_cast<std::int32_t>(std::ceil(extent[0])) + 1;
+    const std::int32_t max_rows = static_cast<std::int32_t>(std::ceil(extent[1])) + 1;
+    std::vector<float> scratch(filter.scratch_size() / sizeof(float) + 64);
+    constexpr int steps = 8;
+    double total = 0.0;
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j) {
+            const sml::float2 d{{(static_cast<float>(i) + 0.5f) / steps, (static_cast<float>(j) + 0.5f) / steps}};
+            const std::int32_t c0 = static_cast<std::int32_t>(std::ceil(d[0] - half[0]));
+            const std::int32_t r0 = static_cast<std::int32_t>(std::ceil(d[1] - half[1]));
+            const std::int32_t c1 = std::min(static_cast<std::int32_t>(std::floor(d[0] + half[0])), c0 + max_columns - 1);
+            const std::int32_t r1 = std::min(static_cast<std::int32_t>(std::floor(d[1] + half[1])), r0 + max_rows - 1);
+            if (c1 < c0 || r1 < r0)
+                continue;
+            float* x_weights = nullptr;
+            float* y_weights = nullptr;
+            filter.span_weights(sml::int2{{c0, r0}}, sml::int2{{c1, r1}}, d, scratch.data(), &x_weights, &y_weights);
+            double x_sum = 0.0, y_sum = 0.0;
+            for (std::int32_t c = 0; c <= c1 - c0; ++c)
+                x_sum += x_weights[c];
+            for (std::int32_t r = 0; r <= r1 - r0; ++r)
+                y_sum += y_weights[r];
+            total += x_sum * y_sum;
+        }
+    const double mean = total / (steps * steps);
+    return mean > 0.0 && std::isfinite(1.0 / mean) ? static_cast<float>(1.0 / mean) : 1.0f;
+}
+
 void image_film_imp_t::init(const sml::int2& resolution, const sml::int2& bucket_size, std::uint64_t thread_count,
                             const std::vector<i_filter_t*>& output_filters, const std::vector<film_layer_t>& layers)
 {
@@ -169,6 +201,7 @@ void image_film_imp_t::init(const sml::int2& resolution, const sml::int2& bucket
             for (std::uint64_t t = 0; t < 2 * thread_count; ++t)
                 made->scratch[t] = filter_scratch_t{made->scratch_storage.get() + t * (slot / sizeof(float)), nullptr,
                                                     nullptr};
+            made->splat_normalisation = splat_normalisation(*filter);
             for (int axis = 0; axis < 2; ++axis)
                 setup.max_extent[axis] = std::max(setup.max_extent[axis], extent[axis]);
             setup.records.push_back(std::move(made));

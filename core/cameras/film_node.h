@@ -42,6 +42,10 @@ constexpr std::uint64_t max_film_threads = 1024;
 constexpr std::uint64_t max_film_bytes = std::uint64_t{8} << 30;
 constexpr std::size_t max_film_layers = 65535;
 
+// 1 / the mean, over places within a pixel, of the total weight the film's spans of `filter` give one
+// sample: splat-layer samples are scaled by it, so that each adds its whole value to the image.
+float splat_normalisation(const i_filter_t& filter);
+
 class image_film_imp_t final : public node_t<image_film_imp_t, i_film_t, api::i_framebuffer_debug_info_t> {
 public:
     explicit image_film_imp_t(iface::i_unknown_t* controller);
@@ -114,6 +118,9 @@ private:
         // the longest spans the scratch has room for: ceil(extent) + 1
         std::int32_t max_columns;
         std::int32_t max_rows;
+        // 1 / the sum of the weights a sample spreads, averaged over its place within a pixel: what makes a
+        // splat-layer sample add its whole value to the image whatever the filter's integral
+        float splat_normalisation = 1.0f;
         aligned_array_t<float> scratch_storage;
         std::vector<filter_scratch_t> scratch;
     };
@@ -194,7 +201,7 @@ private:
     // `pixels_of(output)` gives, each holding pixel (x, y) at (y - origin_y) x stride + x - origin_x. The
     // weights are computed once per filter record with scratch entry `slot`.
     template <class PixelsOf>
-    void add_contributions(float dx, float dy, float weight, const film_contribution_t* contributions,
+    void add_contributions(float dx, float dy, float weight, bool splat, const film_contribution_t* contributions,
                            std::uint32_t count, std::size_t slot, std::int32_t x0, std::int32_t x1, std::int32_t y0,
                            std::int32_t y1, std::int32_t origin_x, std::int32_t origin_y, std::int64_t stride,
                            PixelsOf&& pixels_of);

@@ -341,8 +341,10 @@ TEST(FilmSplat, BucketsAddUpToADirectSumForEveryFilter)
 
             const std::vector<double> expected = direct_sum(*filter, samples, size, 1);
             const std::vector<float> image = read_gray_image(film, 0);
+            // a splat layer's samples are scaled to add their whole value
+            const double scale = splat_normalisation(*filter);
             for (std::size_t i = 0; i < image.size(); ++i)
-                ASSERT_NEAR(image[i], expected[i], 1e-4 * (1.0 + std::fabs(expected[i]))) << "pixel " << i;
+                ASSERT_NEAR(image[i], scale * expected[i], 1e-4 * (1.0 + std::fabs(scale * expected[i]))) << "pixel " << i;
         }
 }
 
@@ -566,8 +568,9 @@ TEST(FilmSplat, MitchellOutputsOfOneSizeKeepTheirOwnSharpness)
     for (std::int32_t output = 0; output < 2; ++output) {
         const std::vector<double> expected = direct_sum(*filters[output], samples, {{16, 16}}, 1);
         const std::vector<float> image = read_gray_image(film, output);
+        const double scale = splat_normalisation(*filters[output]);
         for (std::size_t i = 0; i < image.size(); ++i)
-            ASSERT_NEAR(image[i], expected[i], 1e-5) << "output " << output << ", pixel " << i;
+            ASSERT_NEAR(image[i], scale * expected[i], 1e-5) << "output " << output << ", pixel " << i;
     }
 }
 
@@ -647,7 +650,8 @@ TEST(FilmTiles, DenseBucketsAreSummedInTilesAndReadAsADirectSum)
                 const std::vector<double> light_y = direct_sum(*filters[output], added[output][1], size, 1);
                 const std::vector<float> image = read_gray_image(film, output);
                 for (std::size_t i = 0; i < image.size(); ++i) {
-                    const double expected = (eye_w[i] != 0.0 ? eye_y[i] / eye_w[i] : 0.0) + light_y[i];
+                    const double expected = (eye_w[i] != 0.0 ? eye_y[i] / eye_w[i] : 0.0) +
+                                            splat_normalisation(*filters[output]) * light_y[i];
                     ASSERT_NEAR(image[i], expected, 2e-4 * (1.0 + std::fabs(expected)))
                         << "pass " << pass << ", output " << output << ", pixel " << i;
                 }
@@ -662,6 +666,7 @@ TEST(FilmTiles, SamplesInATileHaveTheirWeightsComputedOnce)
     counting_filter_t filter(3.0f);
     auto film = make_film();
     film->init({{32, 32}}, {{32, 32}}, 1, {&filter, &filter}, {eye_layer});
+    filter.calls = 0; // init measures the filter once
     film->begin_pass(0);
     sample_list_t samples;
     for (int i = 0; i < 200; ++i)

@@ -50,7 +50,9 @@ pinhole_camera_instance_t::pinhole_camera_instance_t(const pinhole_values_t& val
     inverse_height_ = 1.0f / height_;
     window_origin_ = {left_, top_, -1.0f, 0.0f};
     window_step_ = {width_, -height_, 0.0f, 0.0f};
-    importance_constant_ = (window.height * values.aspect_ratio * width_) * (window.height * height_);
+    // the window on the plane at distance 1 has this area: the importance 1 / (area cos^3) of the directions
+    // through it then integrates to 1 over the image, as light tracing needs
+    importance_constant_ = width_ * height_;
 
     const camera_transform_t maps = camera_transform(transform, pinhole_tilt(values, window));
     world_to_camera_ = maps.world_to_camera;

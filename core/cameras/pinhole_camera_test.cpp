@@ -22,7 +22,8 @@ using iface::iptr;
 
 // fov 64, aspect 1, no lens, no shift or tilt, identity transform: the window is +-tan(32 degrees).
 constexpr float default_half_window = 0.6248693f;
-constexpr float default_importance_constant = 2.4393656f;
+// the window's area, (2 tan 32 degrees)^2: importance over it integrates to 1
+constexpr float default_importance_constant = 1.5618466f;
 
 const plug_values_t lens_camera{{"lens_radius", 0.1f}, {"focal_distance", 2.0f}};
 const plug_values_t tilted_camera{{"aspect_ratio", 1.5f},     {"horizontal_shift", 0.2f}, {"vertical_shift", -0.1f},
@@ -352,7 +353,7 @@ TEST(PinholeCameraBsdf, SamplingThroughTheRaster)
         }
     }
 
-    // the importance constant of a shifted, tilted window: the unshifted window's area times its own
+    // the importance constant of a shifted, tilted window: its area, 1.5 (2 tan 32 degrees)^2
     bsdf_fixture_t tilted(tilted_camera);
     bsdf_sample_t sampled;
     std::uint32_t flags = 0;
@@ -361,7 +362,7 @@ TEST(PinholeCameraBsdf, SamplingThroughTheRaster)
                               tilted.context.context);
     // window centre (0.562382, -0.062487) at unit distance: k is the cosine of the centre direction
     const float k = 1.0f / std::sqrt(1.0f + 0.562382f * 0.562382f + 0.062487f * 0.062487f);
-    EXPECT_TRUE(near_value(sampled.pdf * 5.4885731f * k * k * k, 1.0f, 1e-4f));
+    EXPECT_TRUE(near_value(sampled.pdf * 2.3427699f * k * k * k, 1.0f, 1e-4f));
 }
 
 TEST(PinholeCameraBsdf, PathsDoNotContinueThroughTheCamera)

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "core/integrators/bidirectional_integrator.h"
 #include "core/integrators/direct_lighting_integrator.h"
 #include "core/integrators/occlusion_integrator.h"
 #include "core/integrators/path_trace_factory.h"
@@ -34,6 +35,8 @@ double first_setting(const iptr<i_integrator_factory_t>& factory)
         return f->settings().max_path_length;
     if (auto* f = dynamic_cast<const direct_integrator_factory_t*>(factory.get()))
         return f->settings().max_path_length;
+    if (auto* f = dynamic_cast<const bidirectional_integrator_factory_t*>(factory.get()))
+        return f->settings().max_eye_length;
     if (auto* f = dynamic_cast<const occlusion_integrator_factory_t*>(factory.get()))
         return f->settings().max_distance;
     return -1.0;
@@ -49,6 +52,7 @@ TEST(IntegratorNodes, StoreReadAndStoreAgain)
     const case_t cases[] = {
         {"PathTraceIntegrator", api::clsids::PathTraceIntegrator, false},
         {"PathTraceIntegrator1-Deprecated", clsids::PathTraceIntegrator1_Deprecated, false},
+        {"BidirectionalIntegrator", clsids::BidirectionalIntegrator, false},
         {"DirectLightingIntegrator", clsids::DirectLightingIntegrator, false},
         {"OcclusionIntegrator", clsids::OcclusionIntegrator, true},
     };

@@ -17,6 +17,7 @@
 #include "core/integrators/medium_stack.h"
 #include "core/lights/emission.h"
 #include "core/lights/emission_sampler.h"
+#include "core/lights/light_bsdf.h"
 #include "core/samplers/sampler.h"
 #include "core/scattering/bsdf.h"
 #include "core/scattering/material.h"
@@ -278,8 +279,60 @@ private:
     material_settings_t settings_;
 };
 
+// The environment's light seen from its sphere: it sends radiance L inward, spread as a cosine about the
+// inward normal when a light path starts there. `eval` leaves the cosine at the light out, as lights do.
+class environment_bsdf_t final : public light_bsdf_t {
+public:
+    explicit environment_bsdf_t(const surface_hit_t& hit) : light_bsdf_t(hit, light_front_lobe, label_t()) {}
+    spectral_value_t evaluate(const vector4_t&, const vector4_t& wi, std::uint32_t mask, bool adjoint,
+                              std::uint32_t& flags_out, label_t& label_out, float& pdf, render_context_t&) const override
+    {
+        flags_out = flags;
+        label_out = label;
+        const float c = dot3(wi, Ng);
+        pdf = c > 0.0f && (mask & flags) == flags ? c / pi : 0.0f;
+        return spectral_value_t(pdf > 0.0f ? (adjoint ? c : 1.0f) : 0.0f);
+    }
+    spectral_value_t sample_adjoint(const vector4_t&, bsdf_sample_t& s, const sml::float2& u2, float,
+                                    std::uint32_t mask, std::uint32_t& flags_out, label_t& label_out,
+                                    render_context_t&) const override
+    {
+        s.pdf = 0.0f;
+        flags_out = flags;
+        label_out = label;
+        if ((mask & flags) != flags)
+            return spectral_value_t();
+        const float r = std::sqrt(u2[0]);
+        const float phi = 2.0f * pi * u2[1];
+        const float z = std::sqrt(std::max(0.0f, 1.0f - u2[0]));
+        const vector4_t a = normalize(std::fabs(Ng.x) > 0.5f ? cross(vector4_t{0, 1, 0, 0}, Ng) : cross(vector4_t{1, 0, 0, 0}, Ng));
+        const vector4_t b = cross(Ng, a);
+        s.direction = normalize(a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + Ng * z);
+        s.pdf = z / pi;
+        return s.pdf > 0.0f ? spectral_value_t(pi) : spectral_value_t();
+    }
+    std::int32_t matches(std::uint32_t mask) const override { return (mask & flags) == flags ? 1 : 0; }
+
+    static constexpr float pi = 3.14159265f;
+};
+
+// The radius of the environment's sphere about the origin: where eye rays that leave end and light paths start.
+constexpr float environment_radius = 100.0f;
+
+// Where a ray from inside the environment's sphere leaves it: the hit on the sphere, facing inward.
+inline void leave_environment(const vector4_t& origin, const vector4_t& direction, surface_hit_t& hit)
+{
+    const float b = dot3(origin, direction);
+    const float c = dot3(origin, origin) - environment_radius * environment_radius;
+    hit.t = -b + std::sqrt(std::max(0.0f, b * b - c));
+    hit.P = origin + direction * hit.t;
+    hit.Ng = hit.Ns = normalize(-hit.P);
+    set_frame_from_normal(hit, hit.Ng);
+}
+
 // A placed thing of the world: the sphere (not emitting) or the environment (emitting radiance L in
-// every direction, sampled uniformly over the sphere of directions).
+// every direction from a sphere of radius environment_radius, sampled uniformly over the sphere of
+// directions for next-event estimation and uniformly over its area for light paths).
 class world_instance_t final : public i_instance_t, public i_environment_emission_t {
 public:
     explicit world_instance_t(bool environment, float radiance = 0.0f)
@@ -328,10 +381,7 @@ public:
     light_sample_t* prepare_light_sample(const float uv[2], float, std::int32_t, render_context_t& context) const override
     {
         auto* s = make_in_pool<direction_sample_t>(*context.memory_pool);
-        const float z = 1.0f - 2.0f * uv[0];
-        const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
-        const float phi = 2.0f * lambert_bsdf_t::pi * uv[1];
-        s->direction = vector4_t{r * std::cos(phi), r * std::sin(phi), z, 0.0f};
+        s->direction = uniform_direction(uv[0], uv[1]);
         return s;
     }
     spectral_value_t& sample_toward(spectral_value_t& out, const surface_hit_t& receiver, surface_hit_t& light_hit,
@@ -341,32 +391,37 @@ public:
         const auto* s = static_cast<const direction_sample_t*>(sample);
         ray.direction = s->direction;
         ray.density = 1.0f / (4.0f * lambert_bsdf_t::pi);
-        light_hit.P = receiver.P + s->direction * 1e4f;
-        light_hit.epsilon_scale = 0.0f;
-        lobe_flags_out = lobe_flags::diffuse;
+        fill_light_hit(receiver.P, s->direction, light_hit);
+        lobe_flags_out = light_front_lobe;
         label = label_t();
-        emission_density = ray.density;
-        distance = INFINITY;
+        emission_density = std::max(0.0f, -dot3(light_hit.Ng, ray.direction)) / lambert_bsdf_t::pi;
+        distance = light_hit.t;
         return out = spectral_value_t(radiance_ / ray.density);
     }
-    float emission_position_pdf(const surface_hit_t&, render_context_t&) const override { return 0.0f; }
-    float direct_position_pdf(const surface_hit_t&, const surface_hit_t&, render_context_t&) const override
+    float emission_position_pdf(const surface_hit_t&, render_context_t&) const override { return area_density(); }
+    // the uniform direction of sample_toward in area measure
+    float direct_position_pdf(const surface_hit_t& receiver, const surface_hit_t& light_hit,
+                              render_context_t&) const override
     {
-        return 0.0f;
+        const vector4_t d = light_hit.P - receiver.P;
+        const float d2 = dot3(d, d);
+        return d2 > 0.0f ? std::fabs(dot3(light_hit.Ng, d)) / std::sqrt(d2) / (4.0f * lambert_bsdf_t::pi * d2) : 0.0f;
     }
-    spectral_value_t& eval_light_vertex(spectral_value_t& out, const surface_hit_t&, bsdf_t*& bsdf, float& density,
-                                        render_context_t&) const override
+    spectral_value_t& eval_light_vertex(spectral_value_t& out, const surface_hit_t& light_hit, bsdf_t*& bsdf,
+                                        float& density, render_context_t& context) const override
     {
-        bsdf = nullptr;
-        density = 0.0f;
-        return out = spectral_value_t();
+        bsdf = make_in_pool<environment_bsdf_t>(*context.memory_pool, light_hit);
+        density = area_density();
+        return out = spectral_value_t(radiance_);
     }
-    spectral_value_t& sample_emission(spectral_value_t& out, surface_hit_t&, bsdf_t*& bsdf, float& density,
-                                      const float*, std::int32_t, render_context_t&) const override
+    spectral_value_t& sample_emission(spectral_value_t& out, surface_hit_t& light_hit, bsdf_t*& bsdf, float& density,
+                                      const float* uv, std::int32_t, render_context_t& context) const override
     {
-        bsdf = nullptr;
-        density = 0.0f;
-        return out = spectral_value_t();
+        const vector4_t w = uniform_direction(uv[0], uv[1]);
+        fill_light_hit(vector4_t{0, 0, 0, 1}, w, light_hit);
+        bsdf = make_in_pool<environment_bsdf_t>(*context.memory_pool, light_hit);
+        density = area_density();
+        return out = spectral_value_t(radiance_ / density);
     }
 
     shading_record_t record;
@@ -375,6 +430,26 @@ private:
     struct direction_sample_t : light_sample_t {
         alignas(16) vector4_t direction;
     };
+    static vector4_t uniform_direction(float u0, float u1)
+    {
+        const float z = 1.0f - 2.0f * u0;
+        const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const float phi = 2.0f * lambert_bsdf_t::pi * u1;
+        return vector4_t{r * std::cos(phi), r * std::sin(phi), z, 0.0f};
+    }
+    static float area_density()
+    {
+        return 1.0f / (4.0f * lambert_bsdf_t::pi * environment_radius * environment_radius);
+    }
+    void fill_light_hit(const vector4_t& origin, const vector4_t& direction, surface_hit_t& hit) const
+    {
+        reset_hit(hit);
+        leave_environment(origin, direction, hit);
+        hit.epsilon_scale = environment_radius;
+        hit.face_group = 0;
+        hit.shading = &record;
+        hit.instance = const_cast<world_instance_t*>(this);
+    }
     bool environment_;
     float radiance_;
     std::vector<light_element_t> elements_;
@@ -428,10 +503,7 @@ public:
         }
         hit.instance_id = 1;
         hit.primitive_id = 0;
-        hit.t = 1e4f;
-        hit.P = ray.origin + ray.direction * 1e4f;
-        hit.Ng = hit.Ns = -ray.direction;
-        set_frame_from_normal(hit, hit.Ng);
+        leave_environment(ray.origin, ray.direction, hit);
         hit.face_group = 0;
         hit.shading = &environment_.record;
         hit.instance = const_cast<world_instance_t*>(&environment_);

@@ -89,9 +89,8 @@ const node_class_data_t& integrator_renderer_imp_t::class_data()
              plug_text("Camera", "Camera used to render the scene.")},
             {resolution_plug, "resolution", {iids::i_int2_t}, false, int2_t::default_source(sml::int2{{512, 512}}),
              plug_text("Resolution", "Resolution of the output images.")},
-            // stand-in: the path tracer until the bidirectional integrator is registered
             {integrator_plug, "integrator", {iids::i_integrator_t}, false,
-             class_default(api::clsids::PathTraceIntegrator),
+             class_default(clsids::BidirectionalIntegrator),
              plug_text("Integrator", "Integration algorithm to be used.")},
             {sampler_plug, "sampler", {iids::i_sampler_t}, false, class_default(clsids::LowDiscrepancySampler),
              plug_text("Sampler", "Sampling algorithm to be used.")},

@@ -141,7 +141,7 @@ TEST(IntegratorRendererNode, FirstUpdateConnectsTheDefaultSources)
         {"scene", "Scene"},
         {"camera", "PinholeCamera"},
         {"resolution", "Int2"},
-        {"integrator", "PathTraceIntegrator"},
+        {"integrator", "BidirectionalIntegrator"},
         {"sampler", "LowDiscrepancySampler"},
         {"filter", "MitchellFilter"},
         {"background opacity", "Float"},

@@ -319,8 +319,10 @@ spectral_value_t& surface_instance_base_imp_t::sample_toward(spectral_value_t& o
         return out;
     spectral_value_t emitted;
     group->area_emission->eval_emission(emitted, light_hit, context);
-    const spectral_value_t f = distribution->eval_adjoint(light_hit.Ng, -omega, own->direction, all_lobes, lobe_flags,
-                                                          label, emission_density, context);
+    // radiance toward the receiver: the light's eval, which leaves the cosine at the light out (the
+    // solid-angle density already holds it)
+    const spectral_value_t f = distribution->eval(light_hit.Ng, -omega, own->direction, all_lobes, lobe_flags, label,
+                                                  emission_density, context);
     out = emitted * f * scalar_reciprocal(density);
     return out;
 }
