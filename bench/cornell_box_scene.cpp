@@ -94,8 +94,10 @@ iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad)
 
     auto material = entry.make(api::clsids::GenericMaterial);
     auto diffuse = entry.make(clsids::DiffuseScattering);
+    // an emitter reflects nothing unless its description gives a reflectance
+    const auto reflectance = quad.get_child_optional("reflectance_rgb");
+    attach(diffuse, "reflectance", rgb_node(entry, reflectance ? float3_of(*reflectance) : sml::float3{{0.0f, 0.0f, 0.0f}}));
     if (const auto radiance = quad.get_child_optional("emitted_radiance_rgb")) {
-        attach(diffuse, "reflectance", rgb_node(entry, sml::float3{{0.0f, 0.0f, 0.0f}}));
         // The area emission's intensity is the power leaving a unit of area; a one-sided Lambertian
         // emitter of radiance L gives off pi L, and only toward the side of the quad's normal.
         const sml::float3 l = float3_of(*radiance);
@@ -103,8 +105,8 @@ iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad)
         attach(emission, "intensity", rgb_node(entry, sml::float3{{pi * l[0], pi * l[1], pi * l[2]}}));
         attach(material, "area_emission", emission);
         attach(material, "directional_emission", entry.make(clsids::HemiEmission));
-    } else {
-        attach(diffuse, "reflectance", rgb_node(entry, float3_of(quad.get_child("reflectance_rgb"))));
+    } else if (!reflectance) {
+        throw std::runtime_error("a quad that neither reflects nor emits");
     }
     attach(material, "scattering", diffuse);
     attach(instance, "material", material);
