@@ -94,8 +94,10 @@ iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad)
 
     auto material = entry.make(api::clsids::GenericMaterial);
     auto diffuse = entry.make(clsids::DiffuseScattering);
+    // an emitter reflects nothing unless its description gives a reflectance
+    const auto reflectance = quad.get_child_optional("reflectance_rgb");
+    attach(diffuse, "reflectance", rgb_node(entry, reflectance ? float3_of(*reflectance) : sml::float3{{0.0f, 0.0f, 0.0f}}));
     if (const auto radiance = quad.get_child_optional("emitted_radiance_rgb")) {
-        attach(diffuse, "reflectance", rgb_node(entry, sml::float3{{0.0f, 0.0f, 0.0f}}));
         // The area emission's intensity is the power leaving a unit of area; a one-sided Lambertian
         // emitter of radiance L gives off pi L, and only toward the side of the quad's normal.
         const sml::float3 l = float3_of(*radiance);
@@ -103,8 +105,8 @@ iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad)
         attach(emission, "intensity", rgb_node(entry, sml::float3{{pi * l[0], pi * l[1], pi * l[2]}}));
         attach(material, "area_emission", emission);
         attach(material, "directional_emission", entry.make(clsids::HemiEmission));
-    } else {
-        attach(diffuse, "reflectance", rgb_node(entry, float3_of(quad.get_child("reflectance_rgb"))));
+    } else if (!reflectance) {
+        throw std::runtime_error("a quad that neither reflects nor emits");
     }
     attach(material, "scattering", diffuse);
     attach(instance, "material", material);
@@ -140,47 +142,58 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
     // the edit ends however the build ends
     struct edit_t {
         const public_entry_t& entry;
-        explicit edit_t(const public_entry_t& e) : entry(e) { entry.root->begin_edit(); }
-        ~edit_t() { entry.root->end_edit(); }
-    } edit(entry);
+        double* milliseconds;
+        explicit edit_t(const public_entry_t& e, double* ms) : entry(e), milliseconds(ms) { entry.root->begin_edit(); }
+        ~edit_t()
+        {
+            const auto start = std::chrono::steady_clock::now();
+            entry.root->end_edit();
+            if (milliseconds)
+                *milliseconds =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+    };
 
-    auto scene = entry.make(api::clsids::Scene);
-    for (const auto& quad : description.get_child("quads"))
-        attach(scene, "instances", make_quad(entry, quad.second));
+    {
+        edit_t edit(entry, &built.end_edit_milliseconds);
+        auto scene = entry.make(api::clsids::Scene);
+        for (const auto& quad : description.get_child("quads"))
+            attach(scene, "instances", make_quad(entry, quad.second));
 
-    const ptree& view = description.get_child("camera");
-    auto camera = entry.make(api::clsids::PinholeCamera);
-    auto look = entry.make(api::clsids::LookAtTransform);
-    attach(look, "eye", float3_node(entry, float3_of(view.get_child("eye"))));
-    attach(look, "target", float3_node(entry, float3_of(view.get_child("target"))));
-    attach(look, "up", float3_node(entry, float3_of(view.get_child("up"))));
-    attach(camera, "transform", look);
-    auto fov = entry.make(api::clsids::Float);
-    query<api::i_float_t>(fov)->set_value(view.get<float>("vertical_fov_degrees"));
-    attach(camera, "fov", fov);
+        const ptree& view = description.get_child("camera");
+        auto camera = entry.make(api::clsids::PinholeCamera);
+        auto look = entry.make(api::clsids::LookAtTransform);
+        attach(look, "eye", float3_node(entry, float3_of(view.get_child("eye"))));
+        attach(look, "target", float3_node(entry, float3_of(view.get_child("target"))));
+        attach(look, "up", float3_node(entry, float3_of(view.get_child("up"))));
+        attach(camera, "transform", look);
+        auto fov = entry.make(api::clsids::Float);
+        query<api::i_float_t>(fov)->set_value(view.get<float>("vertical_fov_degrees"));
+        attach(camera, "fov", fov);
 
-    const std::string integrator_name = description.get<std::string>("render.integrator", "path");
-    if (integrator_name != "path" && integrator_name != "bidirectional")
-        throw std::runtime_error("the integrator is \"path\" or \"bidirectional\"");
-    auto integrator = entry.make(integrator_name == "path" ? api::clsids::PathTraceIntegrator
-                                                           : clsids::BidirectionalIntegrator);
-    auto length = entry.make(api::clsids::Int);
-    query<api::i_int_t>(length)->set_value(built.path_length);
-    attach(integrator, "max path length", length);
-    // the box filter of one pixel, as the scene asks
-    auto filter = entry.make(clsids::BoxFilter);
-    auto filter_size = entry.make(api::clsids::Float2);
-    query<api::i_float2_t>(filter_size)->set_value(sml::float2{{1.0f, 1.0f}});
-    attach(filter, "size", filter_size);
+        const std::string integrator_name = description.get<std::string>("render.integrator", "path");
+        if (integrator_name != "path" && integrator_name != "bidirectional")
+            throw std::runtime_error("the integrator is \"path\" or \"bidirectional\"");
+        auto integrator = entry.make(integrator_name == "path" ? api::clsids::PathTraceIntegrator
+                                                               : clsids::BidirectionalIntegrator);
+        auto length = entry.make(api::clsids::Int);
+        query<api::i_int_t>(length)->set_value(built.path_length);
+        attach(integrator, "max path length", length);
+        // the box filter of one pixel, as the scene asks
+        auto filter = entry.make(clsids::BoxFilter);
+        auto filter_size = entry.make(api::clsids::Float2);
+        query<api::i_float2_t>(filter_size)->set_value(sml::float2{{1.0f, 1.0f}});
+        attach(filter, "size", filter_size);
 
-    built.renderer = entry.make(api::clsids::IntegratorRenderer);
-    attach(built.renderer, "scene", scene);
-    attach(built.renderer, "camera", camera);
-    auto resolution = entry.make(api::clsids::Int2);
-    query<api::i_int2_t>(resolution)->set_value(built.size);
-    attach(built.renderer, "resolution", resolution);
-    attach(built.renderer, "integrator", integrator);
-    attach(built.renderer, "filter", filter);
+        built.renderer = entry.make(api::clsids::IntegratorRenderer);
+        attach(built.renderer, "scene", scene);
+        attach(built.renderer, "camera", camera);
+        auto resolution = entry.make(api::clsids::Int2);
+        query<api::i_int2_t>(resolution)->set_value(built.size);
+        attach(built.renderer, "resolution", resolution);
+        attach(built.renderer, "integrator", integrator);
+        attach(built.renderer, "filter", filter);
+    }
     return built;
 }
 

@@ -28,6 +28,7 @@ struct built_scene_t {
     sml::int2 size;
     int samples_per_pixel = 0;
     int path_length = 0;
+    double end_edit_milliseconds = 0.0; // the closing end_edit, which runs the render set-up
 };
 
 // Builds the description's quads, camera, path tracer and box filter and a renderer over them, inside one

@@ -1,6 +1,6 @@
-// The quad-scene builder gives light and surfaces the brightness their description states: an emitter
-// seen head-on reads its radiance, and a Lambertian floor under an emitting ceiling that fills its sky
-// reads reflectance times radiance.
+// The quad-scene builder and the renderer give light and surfaces the brightness their description states:
+// an emitter seen head-on reads its radiance, a Lambertian floor under an emitting ceiling that fills its
+// sky reads reflectance times radiance, and one beside a small light the analytic value of its cosines.
 #include "bench/cornell_box_scene.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +85,40 @@ TEST(QuadSceneBrightness, EmittersAndLambertianSurfacesReadTheirAnalyticValues)
     }
 }
 
+// A small square light of side 0.2 facing down at height 1 over a floor of reflectance 0.5, and a camera of a
+// narrow view looking straight down at the floor point `offset` to the side of the light.
+ptree floor_beside_small_light(float offset)
+{
+    ptree d = floor_under_sky({1.0f, 1.0f, 1.0f}, 0.5f, false);
+    d.put("image.width", 8);
+    d.put("image.height", 8);
+    ptree& camera = d.get_child("camera");
+    camera.put_child("eye", triple({offset, 0.0f, 0.5f}));
+    camera.put_child("target", triple({offset, 0.0f, 0.0f}));
+    camera.put("vertical_fov_degrees", 1.0f);
+    ptree light_vertices;
+    const float s = 0.1f;
+    for (const auto& v : {std::array<float, 3>{s, -s, 1.0f}, {-s, -s, 1.0f}, {-s, s, 1.0f}, {s, s, 1.0f}})
+        light_vertices.push_back({"", triple(v)});
+    d.get_child("quads").back().second.put_child("vertices", light_vertices);
+    return d;
+}
+
+TEST(QuadSceneBrightness, SmallLightsIlluminateByTheCosinesAtBothEnds)
+{
+    // the light is small against its distance d: E = L A cos(light) cos(floor) / d^2, seen as 0.5 E / pi;
+    // sideways both cosines are 1 / d
+    const public_entry_t entry;
+    for (const float offset : {0.0f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(offset);
+        const double d2 = 1.0 + double(offset) * offset;
+        const double expected = 0.5 / 3.14159265358979 * 0.04 / (d2 * d2);
+        const built_scene_t scene = build_quad_scene(entry, floor_beside_small_light(offset));
+        const render_result_t result = render_to(scene, 2048);
+        EXPECT_NEAR(mean_luminance(result.rgba), expected, 0.03 * expected);
+    }
+}
+
 TEST(QuadSceneBrightness, DescriptionsItCannotBuildAreRefused)
 {
     const public_entry_t entry;
@@ -94,6 +128,9 @@ TEST(QuadSceneBrightness, DescriptionsItCannotBuildAreRefused)
     ptree triangle = floor_under_sky({1.0f, 1.0f, 1.0f}, 0.5f, true);
     triangle.get_child("quads").front().second.get_child("vertices").pop_back();
     EXPECT_THROW(build_quad_scene(entry, triangle), std::runtime_error);
+    ptree neither = floor_under_sky({1.0f, 1.0f, 1.0f}, 0.5f, true);
+    neither.get_child("quads").front().second.erase("reflectance_rgb");
+    EXPECT_THROW(build_quad_scene(entry, neither), std::runtime_error);
 }
 
 } // namespace

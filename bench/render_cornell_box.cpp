@@ -64,9 +64,11 @@ try {
     std::printf("scene %s: %d x %d, %d samples per pixel, path length %d, %s integrator, %d threads\n",
                 scene_file.c_str(), width, height, scene.samples_per_pixel, scene.path_length,
                 description.get<std::string>("render.integrator", "path").c_str(), threads);
-    std::printf("build %.1f ms, set-up to first pass %.1f ms, render %.3f s in %llu passes\n",
-                std::chrono::duration<double, std::milli>(build_end - build_start).count(), result.setup_milliseconds,
-                result.seconds, static_cast<unsigned long long>(result.passes));
+    std::printf("build %.1f ms (end_edit with the set-up %.1f ms), resume to first pass %.1f ms, render %.3f s in "
+                "%llu passes\n",
+                std::chrono::duration<double, std::milli>(build_end - build_start).count(),
+                scene.end_edit_milliseconds, result.setup_milliseconds, result.seconds,
+                static_cast<unsigned long long>(result.passes));
     std::printf("samples %llu (%.2f M/s), rays %lld (%.2f M/s), last pass %.1f ms, smoothed rate %.2f M samples/s\n",
                 static_cast<unsigned long long>(stats.total_samples),
                 static_cast<double>(stats.total_samples) * 1e-6 / result.seconds,

@@ -30,6 +30,8 @@ TEST(QuickShader, SamplesPerTileAndRaysOfThePass)
         {0, 1.0f, 256},    {19, 1.0f, 256},  {20, 1.0f, 128},   {500, 1.0f, 128}, {0, 0.05f, 16},
         {199, 0.05f, 16},  {200, 0.05f, 128}, {0, 0.3f, 128},   {0, 0.5f, 128},   {0, 0.2f, 64},
         {49, 0.2f, 64},    {50, 0.2f, 128},
+        // fractions outside what the render thread passes are held to 0.05..1
+        {0, 0.0f, 16},     {0, 2.0f, 256},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shader.pass_samples_per_tile(c.pass, c.fraction), c.samples) << c.pass << " " << c.fraction;

@@ -75,6 +75,8 @@ quick_shader_t::quick_shader_t(i_scene_t* scene, i_camera_factory_t* camera_fact
 std::int32_t quick_shader_t::pass_samples_per_tile(std::int32_t pass_index, float fraction) const
 {
     const std::int32_t tile_pixels = tile_width_ * tile_height_;
+    // the render thread passes 0.05..1; anything smaller is held there so that 10 / fraction stays an int
+    fraction = std::clamp(fraction, 0.05f, 1.0f);
     const std::int32_t threshold = std::max(20, static_cast<std::int32_t>(10.0f / fraction));
     std::int32_t s = pass_index < threshold ? static_cast<std::int32_t>(fraction * static_cast<float>(tile_pixels))
                                             : static_cast<std::int32_t>(static_cast<float>(tile_pixels) * tile_sample_factor_);

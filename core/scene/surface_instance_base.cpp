@@ -319,11 +319,10 @@ spectral_value_t& surface_instance_base_imp_t::sample_toward(spectral_value_t& o
         return out;
     spectral_value_t emitted;
     group->area_emission->eval_emission(emitted, light_hit, context);
-    // radiance toward the receiver: the light's eval, which leaves the cosine at the light out (the
-    // solid-angle density already holds it)
-    const spectral_value_t f = distribution->eval(light_hit.Ng, -omega, own->direction, all_lobes, lobe_flags, label,
-                                                  emission_density, context);
-    out = emitted * f * scalar_reciprocal(density);
+    // the adjoint value already holds the cosine at the light: Le / density = emitted f |cos| / (pA d^2)
+    const spectral_value_t f = distribution->eval_adjoint(light_hit.Ng, -omega, own->direction, all_lobes, lobe_flags,
+                                                          label, emission_density, context);
+    out = emitted * f * scalar_reciprocal(a * length * length);
     return out;
 }
 

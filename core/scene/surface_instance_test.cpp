@@ -629,8 +629,10 @@ TEST_F(SurfaceInstance, SampleTowardDrawsTheLightPointInWorldSpace)
         // area density 1 / 4 in world area; cosine 4 / length at the light
         const float density = 0.25f * length * length / (4 / length);
         EXPECT_TRUE(near_value(ray.density, density, 1e-4f));
+        // the adjoint value 0.5 holds the cosine at the light already: emitted x f / (pA d^2), which is the
+        // radiance over the solid-angle density
         for (int i = 0; i < lanes; ++i)
-            EXPECT_TRUE(near_value(out.lane[i], 3.0f * 0.5f / density, 1e-4f));
+            EXPECT_TRUE(near_value(out.lane[i], 3.0f * 0.5f / (0.25f * length * length), 1e-4f));
         EXPECT_EQ(emission_density, 0.125f);
         EXPECT_EQ(label, label_t::intern("light"));
         const bsdf_call_t& call = material_of(material).last_call;
