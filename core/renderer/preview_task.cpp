@@ -8,6 +8,8 @@
 
 #include "core/framework/allocation.h"
 #include "core/framework/vector.h"
+#include "core/renderer/preview_render.h"
+#include "core/scattering/material.h"
 #include "core/values/evaluation.h"
 
 namespace quorvel {
@@ -72,6 +74,9 @@ std::shared_ptr<preview_task_t> make_standard_preview_task(iface::i_unknown_t* n
     iface::iptr<i_2d_rgb_color_t> texture;
     if (node->query_interface(i_2d_rgb_color_t::iid, texture.slot()))
         return std::make_shared<preview_2d_rgb_color_t>(node, width, height, std::move(image), pause_flag);
+    iface::iptr<i_material_t> material;
+    if (node->query_interface(i_material_t::iid, material.slot()))
+        return std::make_shared<preview_render_t>(node, width, height, std::move(image), pause_flag);
     return nullptr;
 }
 
