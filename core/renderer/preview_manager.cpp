@@ -268,7 +268,9 @@ public:
         if (last) {
             std::lock_guard<std::recursive_mutex> lock(data_);
             try {
-                for (iface::i_unknown_t* node : changed_) {
+                // a scene built for a new task may pause and resume the manager again: walk a copy
+                const std::vector<iface::i_unknown_t*> changed(changed_.begin(), changed_.end());
+                for (iface::i_unknown_t* node : changed) {
                     take_tasks(node, nullptr, dropped);
                     auto found = nodes_.find(node);
                     if (found == nodes_.end())
