@@ -11,6 +11,7 @@
 #include <tbb/task_group.h>
 
 #include "core/api/ids.h"
+#include "core/api/image_texture.h"
 #include "core/api/output.h"
 #include "core/api/values.h"
 #include "core/api/wavelength_values.h"
@@ -82,6 +83,16 @@ using preview_material_t = node_object_t<preview_material_imp_t>;
 // The 128 x 64 light map of the environment: black with one white rectangle, columns 11-20, rows 12-18.
 constexpr std::int32_t light_map_width = 128;
 constexpr std::int32_t light_map_height = 64;
+
+std::vector<std::uint8_t> preview_environment_pixels()
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(light_map_width) * light_map_height * 3, 0);
+    for (std::int32_t row = 12; row <= 18; ++row)
+        for (std::int32_t column = 11; column <= 20; ++column)
+            for (std::int32_t channel = 0; channel < 3; ++channel)
+                pixels[(static_cast<std::size_t>(row) * light_map_width + column) * 3 + channel] = 255;
+    return pixels;
+}
 
 iptr<api::i_node1_t> make_node(const iface::guid_t& clsid)
 {
@@ -170,10 +181,15 @@ preview_render_t::preview_render_t(iface::i_unknown_t* node, std::int32_t width,
     update_node(backdrop);
     set_plug(backdrop, "material", backdrop_material);
 
-    // Stand-in until the 8-bit image texture exists: a uniform environment in place of the light map.
+    // a dark environment with one bright rectangle of light
     const iptr<api::i_node1_t> environment = make_node(api::clsids::HDRIEnvironment);
+    const iptr<api::i_node1_t> light_map = make_node(api::clsids::ImageTextureRGB8);
+    const std::vector<std::uint8_t> pixels = preview_environment_pixels();
+    iface::query<api::i_image_texture_rgb8_t>(light_map)->set_data(light_map_width, light_map_height, pixels.data(), 2.2f);
+    update_node(light_map);
+    set_source_value<api::i_rgb_spectrum_t>(light_map, "scale", 40.0f, sml::float3{{1.0f, 1.0f, 1.0f}});
     update_node(environment);
-    set_source_value<api::i_rgb_spectrum_t>(environment, "environment", 1.0f, sml::float3{{1.0f, 1.0f, 1.0f}});
+    set_plug(environment, "environment", light_map);
 
     scene_node_ = make_node(api::clsids::Scene);
     update_node(scene_node_);
