@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include <openvdb/openvdb.h>
 #include <tbb/info.h>
@@ -32,7 +33,9 @@ void core_t::init()
         openvdb::initialize();
         default_threads_ = std::max(1, tbb::info::default_concurrency());
 
-        preview_manager_ = make_preview_manager(static_cast<std::uint64_t>(std::max(1, default_threads_ / 4)));
+        preview_manager_options_t previews;
+        previews.idle_thread_budget = static_cast<std::uint64_t>(std::max(1, default_threads_ / 4));
+        preview_manager_ = make_preview_manager(std::move(previews));
 
         iface::iptr<iface::i_object_factory_t> factory;
         if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))

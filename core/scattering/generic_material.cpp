@@ -8,6 +8,7 @@
 #include "core/api/ids.h"
 #include "core/framework/allocation.h"
 #include "core/framework/class_table.h"
+#include "core/framework/core.h"
 #include "core/framework/node_class.h"
 #include "core/lights/emission.h"
 #include "core/media/medium.h"
@@ -53,7 +54,6 @@ std::shared_ptr<float> aligned_pixels(std::int64_t pixel_count)
 
 const node_class_data_t& generic_material_imp_t::class_data()
 {
-    // the preview interface is listed for the application; the preview manager answers it
     static const node_class_data_t data(node_class_description_t{
         api::clsids::GenericMaterial,
         node_class_info(api::clsids::GenericMaterial, {api::iids::i_node1_t, api::iids::i_material_t, iids::i_material_t,
@@ -152,10 +152,40 @@ bsdf_t* generic_material_imp_t::create_bsdf(const ray_t& ray, const surface_hit_
     return make_bsdf<single_bsdf<straight_transmission_t>>(context, hit, through);
 }
 
+std::vector<thumbnail_t> generic_material_imp_t::thumbnails() const
+{
+    const iface::iptr<i_preview_manager_t>& manager = core().preview_manager();
+    if (!manager)
+        return held_thumbnails_;
+    std::vector<preview_image_t> images;
+    manager->get_previews(identity(), images);
+    std::vector<thumbnail_t> thumbnails;
+    for (preview_image_t& image : images)
+        thumbnails.push_back(thumbnail_t{image.width, image.height, std::move(image.image)});
+    return thumbnails;
+}
+
+void generic_material_imp_t::set_thumbnails(std::vector<thumbnail_t> thumbnails)
+{
+    const iface::iptr<i_preview_manager_t>& manager = core().preview_manager();
+    if (!manager) {
+        held_thumbnails_ = std::move(thumbnails);
+        return;
+    }
+    std::vector<preview_image_t> images;
+    // an empty thumbnail (a stored size of 0) has nothing to show and is not handed on
+    for (const thumbnail_t& thumbnail : thumbnails)
+        if (thumbnail.width > 0 && thumbnail.height > 0)
+            images.push_back(preview_image_t{thumbnail.width, thumbnail.height,
+                                             std::const_pointer_cast<float>(thumbnail.pixels)});
+    manager->set_previews(identity(), images);
+}
+
 void generic_material_imp_t::write_fields(const iface::iptr<iface::i_serializer_t>& serializer)
 {
-    iface::write_value(serializer, static_cast<std::int32_t>(thumbnails_.size()));
-    for (const thumbnail_t& thumbnail : thumbnails_) {
+    const std::vector<thumbnail_t> thumbnails = this->thumbnails();
+    iface::write_value(serializer, static_cast<std::int32_t>(thumbnails.size()));
+    for (const thumbnail_t& thumbnail : thumbnails) {
         iface::write_value(serializer, std::uint64_t(0));
         iface::write_value(serializer, thumbnail.width);
         iface::write_value(serializer, thumbnail.height);
@@ -203,7 +233,7 @@ void generic_material_imp_t::read_fields(const iface::iptr<iface::i_serializer_t
         thumbnail.pixels = std::move(buffer);
         read.push_back(std::move(thumbnail));
     }
-    thumbnails_ = std::move(read);
+    set_thumbnails(std::move(read));
 }
 
 QUORVEL_NODE_CLASS(node_class_of<generic_material_t>());

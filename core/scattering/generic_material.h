@@ -9,6 +9,8 @@
 
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
+#include "core/renderer/preview_forwarding.h"
+#include "core/renderer/preview_task.h"
 #include "core/scattering/material.h"
 
 namespace quorvel {
@@ -25,10 +27,11 @@ struct thumbnail_t {
 // Bounds on a stored thumbnail block: a thumbnail is a small picture, and the block is read before
 // anything is allocated for it.
 constexpr std::int32_t max_stored_thumbnails = 64;
-constexpr std::int32_t max_thumbnail_side = 4096;
-constexpr std::int64_t max_thumbnail_pixels = std::int64_t(1) << 22;
+constexpr std::int32_t max_thumbnail_side = max_preview_side;
+constexpr std::int64_t max_thumbnail_pixels = max_preview_pixels;
 
-class generic_material_imp_t final : public node_t<generic_material_imp_t, i_material_t, api::i_material_t> {
+class generic_material_imp_t final
+    : public previewable_node_t<generic_material_imp_t, i_material_t, api::i_material_t> {
 public:
     enum plug_index_t : std::int32_t {
         scattering_plug,
@@ -44,7 +47,7 @@ public:
     // The body version from which the thumbnail block follows the node body.
     static constexpr std::uint32_t thumbnail_version = 0x10002;
 
-    using node_t::node_t;
+    using previewable_node_t::previewable_node_t;
     static const node_class_data_t& class_data();
 
     // i_material_t
@@ -63,8 +66,10 @@ public:
     void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
     void on_update(update_context_t context) override;
 
-    const std::vector<thumbnail_t>& thumbnails() const { return thumbnails_; }
-    void set_thumbnails(std::vector<thumbnail_t> thumbnails) { thumbnails_ = std::move(thumbnails); }
+    // The finished thumbnails are the engine core's preview manager's; without an initialised core the
+    // node holds them itself, so that a body read and written again loses nothing.
+    std::vector<thumbnail_t> thumbnails() const;
+    void set_thumbnails(std::vector<thumbnail_t> thumbnails);
 
     // The thumbnail block: int32 count, then per thumbnail 8 zero bytes, int32 width and height and the
     // pixels. A block whose count or sizes are out of bounds, or that ends early, throws and leaves the
@@ -81,8 +86,8 @@ private:
     bool visible_ = true;
     std::uint32_t material_flags_ = material_visible;
     material_settings_t settings_;
-    // held here until the preview manager keeps thumbnails: written back as they were read
-    std::vector<thumbnail_t> thumbnails_;
+    // only while there is no preview manager
+    std::vector<thumbnail_t> held_thumbnails_;
 };
 
 class generic_material_t final : public node_object_t<generic_material_imp_t> {

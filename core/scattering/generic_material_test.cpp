@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "core/media/medium.h"
+#include "core/renderer/renderer_testing.h"
 #include "core/scattering/null_displacement.h"
 #include "core/scattering/obj_scattering.h"
 #include "core/scattering/scattering_testing.h"
@@ -275,6 +280,69 @@ TEST(GenericMaterial, AbsurdThumbnailBlocksAreRefusedBeforeAllocatingAndLoseNoth
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("thumbnail count 65"), std::string::npos) << e.what();
     }
+}
+
+// With the engine core running, the material's thumbnails live in its preview manager: a stored one is
+// answered at once, a new size is path traced, changes render again after the edit, and all are written back.
+TEST(GenericMaterial, ThumbnailsGoThroughThePreviewManager)
+{
+    renderer_testing::public_entry_t entry;
+    const std::vector<float> pixels{0.1f, 0.2f, 0.3f, 1.0f, 2.0f, 3.0f};
+    const std::string block = le32(1) + std::string(8, '\0') + le32(2) + le32(1) + float_bytes(pixels);
+    const std::string stored = stored_node(api::clsids::GenericMaterial, material_plugs(6), 0x10002, block);
+    auto node = scene_testing::read_stream(stored);
+    ASSERT_TRUE(node);
+    const iptr<api::i_image_preview_t> preview = query<api::i_image_preview_t>(node);
+    ASSERT_TRUE(preview);
+
+    std::mutex lock;
+    std::vector<std::pair<std::int32_t, float>> calls; // width, first value
+    const preview_callback_t record = [&](const std::int32_t* size, const float* p) {
+        std::lock_guard<std::mutex> hold(lock);
+        calls.emplace_back(size[0], p[0]);
+    };
+    const std::int32_t stored_size[2] = {2, 1};
+    preview->request_preview(stored_size, record);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ASSERT_EQ(calls.size(), 1u) << "a stored size is answered at once";
+        EXPECT_EQ(calls[0].second, 0.1f);
+    }
+
+    const auto wait_for_sizes = [&](std::size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (imp_of(node).thumbnails().size() < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return imp_of(node).thumbnails().size() == count;
+    };
+    const std::int32_t new_size[2] = {8, 8};
+    const std::uint32_t id = preview->request_preview(new_size, record);
+    ASSERT_TRUE(wait_for_sizes(2));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(calls.size(), 1u + 9u) << "deliveries after passes 1, 5, 10 ... 40";
+    }
+    auto copy = scene_testing::read_stream(scene_testing::write_stream(node));
+    ASSERT_TRUE(copy);
+    const std::vector<thumbnail_t> copied = imp_of(copy).thumbnails();
+    ASSERT_EQ(copied.size(), 2u) << "both thumbnails are stored";
+    EXPECT_EQ(std::make_pair(copied[0].width, copied[0].height), std::make_pair(2, 1));
+    EXPECT_EQ(std::make_pair(copied[1].width, copied[1].height), std::make_pair(8, 8));
+    EXPECT_EQ(copied[0].pixels.get()[2], 0.3f);
+
+    // a change inside an edit makes the rendered size pending, and it renders again after the edit
+    {
+        edit_bracket_t edit;
+        node->invalidate();
+        EXPECT_EQ(imp_of(node).thumbnails().size(), 0u);
+    }
+    ASSERT_TRUE(wait_for_sizes(2));
+    preview->cancel_preview(id);
+
+    // a bad block read into another material changes nothing of this one's
+    const std::string bad = stored_node(api::clsids::GenericMaterial, material_plugs(6), 0x10002, le32(65));
+    EXPECT_THROW(scene_testing::read_stream(bad), std::exception);
+    EXPECT_EQ(imp_of(node).thumbnails().size(), 2u);
 }
 
 TEST(NullDisplacement, ChangesNothingHasNoPlugsAndStoresTheNodeBody)
