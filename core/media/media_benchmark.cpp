@@ -109,6 +109,7 @@ void phase_plain(benchmark::State& state, Draw draw, Value value)
             v = p;
         benchmark::DoNotOptimize(values);
         benchmark::DoNotOptimize(pdf_drawn);
+        benchmark::DoNotOptimize(wi);
         wo = {-wi.x, -wi.y, -wi.z};
     }
     state.SetItemsProcessed(state.iterations());
@@ -166,7 +167,7 @@ void rayleigh_plain(benchmark::State& state)
 struct homogeneous_inputs_t {
     explicit homogeneous_inputs_t(std::int32_t strategy) : context(0, nullptr, nullptr, &pool, nullptr, nullptr)
     {
-        node = make(clsids::HomogeneousMedium);
+        node_classes().at(clsids::HomogeneousMedium).create(nullptr, nullptr, api::i_node1_t::iid, node.slot());
         for (const auto& [plug, value] : {std::pair<std::int32_t, float>{homogeneous_medium_imp_t::sigma_s_plug, 0.3f},
                                           {homogeneous_medium_imp_t::sigma_a_plug, 0.2f}}) {
             iface::iptr<api::i_node1_t> source;
