@@ -100,7 +100,7 @@ spectral_value_t heterogeneous_medium_imp_t::index_of_refraction(const render_co
 
 float heterogeneous_medium_imp_t::density_at(const vector4_t& p, const render_context_t& context) const
 {
-    return lookup_ ? held_density(lookup_->value(p, context)) : 0.0f;
+    return lookup_ ? held_density(lookup_->value(point_3d_t{p.x, p.y, p.z}, context)) : 0.0f;
 }
 
 float heterogeneous_medium_imp_t::segment_transmittance(const ray_t& segment, const render_context_t& context) const

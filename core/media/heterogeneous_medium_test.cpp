@@ -41,9 +41,9 @@ public:
         return data;
     }
 
-    float value(const vector4_t& p, const render_context_t&) const override
+    float value(const point_3d_t& p, const render_context_t&) const override
     {
-        return inside(p) ? rho : 0.0f;
+        return inside(vector4_t{p[0], p[1], p[2], 0.0f}) ? rho : 0.0f;
     }
     float integrate(const ray_t& ray, float cutoff, const render_context_t&) const override
     {
@@ -57,7 +57,8 @@ public:
                        const render_context_t& context) const override
     {
         sum = start_density = end_density = 0.0f;
-        start_density = value(ray.origin + ray.direction * ray.t_near, context);
+        const vector4_t start = ray.origin + ray.direction * ray.t_near;
+        start_density = value(point_3d_t{start.x, start.y, start.z}, context);
         float t0, t1;
         if (!span(ray, t0, t1))
             return 0.0f;
