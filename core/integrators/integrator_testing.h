@@ -521,6 +521,8 @@ public:
     bool occluded(const ray_t& ray) const override { return sphere_distance(ray) < INFINITY; }
     void intersect_environment(const ray_t&, surface_hit_t&, const render_context_t&) const override {}
     i_medium_t* medium() const override { return nullptr; }
+    // The medium inside the sphere, which paths enter and leave by transmission through its surface.
+    void set_sphere_medium(i_medium_t* medium) { sphere_.record.face_groups[0].medium = medium; }
 
 private:
     // The nearest crossing of the unit sphere within the ray's interval; infinity for none.

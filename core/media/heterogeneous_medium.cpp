@@ -100,7 +100,7 @@ spectral_value_t heterogeneous_medium_imp_t::index_of_refraction(const render_co
 
 float heterogeneous_medium_imp_t::density_at(const vector4_t& p, const render_context_t& context) const
 {
-    return lookup_ ? held_density(lookup_->value(p, context)) : 0.0f;
+    return lookup_ ? held_density(lookup_->value(point_3d_t{p.x, p.y, p.z}, context)) : 0.0f;
 }
 
 float heterogeneous_medium_imp_t::segment_transmittance(const ray_t& segment, const render_context_t& context) const
@@ -141,8 +141,8 @@ spectral_value_t heterogeneous_medium_imp_t::sample_distance(const ray_t& segmen
         const vector4_t p = segment.origin + segment.direction * reached;
         // the transmittance to the event itself: the density integrated to the target
         const float T_event = attenuation(density_scale_, target);
-        pdf_scatter = T_event * density_scale_ * held_density(end_density);
-        pdf_scatter_reverse = T_event * density_scale_ * held_density(start_density);
+        pdf_scatter = std::fmin(T_event * density_scale_ * held_density(end_density), FLT_MAX);
+        pdf_scatter_reverse = std::fmin(T_event * density_scale_ * held_density(start_density), FLT_MAX);
         phase = phase_ && pdf_scatter > 0.0f ? phase_->create_bsdf(p, context) : nullptr;
         if (!phase) {
             pdf_scatter = pdf_scatter_reverse = 0.0f;
@@ -159,10 +159,11 @@ spectral_value_t heterogeneous_medium_imp_t::evaluate_segment(const ray_t& segme
                                                               const render_context_t& context) const
 {
     const float T = segment_transmittance(segment, context);
-    pdf_scatter_end = std::isfinite(segment.t_far)
-                          ? T * density_scale_ * density_at(segment.origin + segment.direction * segment.t_far, context)
-                          : 0.0f;
-    pdf_scatter_end_reverse = T * density_scale_ * density_at(segment.origin + segment.direction * segment.t_near, context);
+    const auto end_density = [&](float t) {
+        return std::fmin(T * density_scale_ * density_at(segment.origin + segment.direction * t, context), FLT_MAX);
+    };
+    pdf_scatter_end = std::isfinite(segment.t_far) ? end_density(segment.t_far) : 0.0f;
+    pdf_scatter_end_reverse = end_density(segment.t_near);
     pdf_pass = T;
     return spectral_value_t(T);
 }

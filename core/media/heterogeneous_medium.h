@@ -7,7 +7,7 @@
 
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
-#include "core/media/density_grid.h"
+#include "core/volumes/grid_interfaces.h"
 #include "core/media/medium.h"
 #include "core/media/phase_function.h"
 #include "core/values/evaluation.h"

@@ -28,18 +28,17 @@ float automatic_sampling_weight(const spectral_value_t& sigma_s, const spectral_
 {
     float albedo = 0.0f;
     for (int i = 0; i < lanes; ++i)
-        albedo = std::fmax(albedo, sigma_t.lane[i] > 0.0f ? sigma_s.lane[i] / sigma_t.lane[i] : 0.0f);
+        albedo = std::fmax(albedo, select_lane(sigma_t.lane[i] > 0.0f, sigma_s.lane[i] / sigma_t.lane[i], 0.0f));
     return std::fmax(0.5f, albedo);
 }
 
-flight_densities_t flight_densities(const homogeneous_coefficients_t& c, float s)
+flight_densities_t flight_densities(const homogeneous_coefficients_t& c, float s, const spectral_value_t& T)
 {
     if (c.strategy == 0) {
         float pdf = 0.0f, pass = 0.0f;
         for (int i = 0; i < lanes; ++i) {
-            const float e = attenuation(c.sigma_t.lane[i], s);
-            pdf += c.sigma_t.lane[i] * e;
-            pass += e;
+            pdf += c.sigma_t.lane[i] * T.lane[i];
+            pass += T.lane[i];
         }
         return {pdf * (1.0f / lanes), pass * (1.0f / lanes)};
     }
@@ -47,14 +46,19 @@ flight_densities_t flight_densities(const homogeneous_coefficients_t& c, float s
     return {c.density * e, e};
 }
 
+flight_densities_t flight_densities(const homogeneous_coefficients_t& c, float s)
+{
+    return flight_densities(c, s, attenuation(c.sigma_t, s));
+}
+
 spectral_value_t homogeneous_segment(const homogeneous_coefficients_t& c, float d, float& pdf_scatter_end,
                                      float& pdf_scatter_end_reverse, float& pdf_pass)
 {
-    const flight_densities_t at = flight_densities(c, d);
+    const spectral_value_t T = attenuation(c.sigma_t, d);
+    const flight_densities_t at = flight_densities(c, d, T);
     pdf_scatter_end = at.pdf;
     pdf_scatter_end_reverse = 0.0f;
     pdf_pass = at.pass;
-    const spectral_value_t T = attenuation(c.sigma_t, d);
     if (largest(T) < 1e-20f)
         return spectral_value_t(0.0f);
     pdf_scatter_end = pdf_scatter_end_reverse = c.weight * at.pdf;
@@ -143,13 +147,26 @@ void homogeneous_medium_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>&
     }
 }
 
+spectral_value_t homogeneous_medium_imp_t::extinction(const render_context_t& context) const
+{
+    const spectral_value_t s = sigma_s_ ? sigma_s_->evaluate_reflectance(context) : spectral_value_t(0.0f);
+    const spectral_value_t a = sigma_a_ ? sigma_a_->evaluate_reflectance(context) : spectral_value_t(0.0f);
+    spectral_value_t t;
+    for (int i = 0; i < lanes; ++i)
+        t.lane[i] = held_coefficient(held_coefficient(a.lane[i] * density_scale_) +
+                                     held_coefficient(s.lane[i] * density_scale_));
+    return t;
+}
+
 homogeneous_coefficients_t homogeneous_medium_imp_t::coefficients(const render_context_t& context) const
 {
     homogeneous_coefficients_t c;
     const spectral_value_t s = sigma_s_ ? sigma_s_->evaluate_reflectance(context) : spectral_value_t(0.0f);
     const spectral_value_t a = sigma_a_ ? sigma_a_->evaluate_reflectance(context) : spectral_value_t(0.0f);
-    c.sigma_s = held_coefficients(s * density_scale_);
-    c.sigma_t = held_coefficients(held_coefficients(a * density_scale_) + c.sigma_s);
+    for (int i = 0; i < lanes; ++i) {
+        c.sigma_s.lane[i] = held_coefficient(s.lane[i] * density_scale_);
+        c.sigma_t.lane[i] = held_coefficient(held_coefficient(a.lane[i] * density_scale_) + c.sigma_s.lane[i]);
+    }
     c.weight = weight_ != 0.0f ? weight_ : automatic_sampling_weight(c.sigma_s, c.sigma_t);
     c.strategy = strategy_;
     c.density = density_;
@@ -163,8 +180,7 @@ spectral_value_t homogeneous_medium_imp_t::index_of_refraction(const render_cont
 
 spectral_value_t homogeneous_medium_imp_t::transmittance(const ray_t& segment, const render_context_t& context) const
 {
-    const homogeneous_coefficients_t c = coefficients(context);
-    return attenuation(c.sigma_t, segment_length(segment.t_near, segment.t_far));
+    return attenuation(extinction(context), segment_length(segment.t_near, segment.t_far));
 }
 
 spectral_value_t homogeneous_medium_imp_t::sample_distance(const ray_t& segment, float u, float& t, bsdf_t*& phase,

@@ -46,6 +46,8 @@ struct flight_densities_t {
     float pass;
 };
 flight_densities_t flight_densities(const homogeneous_coefficients_t& c, float s);
+// The same, given the lanes' transmittance T = e^(-sigma_t s) already computed.
+flight_densities_t flight_densities(const homogeneous_coefficients_t& c, float s, const spectral_value_t& T);
 
 // `at_origin(s)` says whether the point at s coincides with the segment's origin, where no scattering
 // function can be placed: the event then passes at that short distance.
@@ -86,6 +88,8 @@ public:
 
     // The inputs evaluated at the context's wavelengths.
     homogeneous_coefficients_t coefficients(const render_context_t& context) const;
+    // The extinction alone.
+    spectral_value_t extinction(const render_context_t& context) const;
 
 private:
     const i_spectrum_t* sigma_s_ = nullptr;
@@ -133,10 +137,10 @@ free_flight_t sample_free_flight(const homogeneous_coefficients_t& c, float d, f
         s = d;
     }
     f.s = s;
-    const flight_densities_t at = flight_densities(c, s);
+    const spectral_value_t T = attenuation(c.sigma_t, s);
+    const flight_densities_t at = flight_densities(c, s, T);
     f.pdf_scatter = at.pdf;
     f.pdf_pass = at.pass;
-    const spectral_value_t T = attenuation(c.sigma_t, s);
     if (largest(T) < 1e-20f)
         return f;
     f.pdf_scatter = f.pdf_scatter_reverse = w * at.pdf;

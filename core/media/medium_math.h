@@ -14,7 +14,9 @@ namespace quorvel {
 // that a product with a distance of 0 is 0 rather than NaN.
 inline float held_coefficient(float sigma)
 {
-    return select_lane(sigma > 0.0f, std::fmin(sigma, FLT_MAX), 0.0f);
+    // written as comparisons, which become the vector max and min
+    const float positive = sigma > 0.0f ? sigma : 0.0f;
+    return positive < FLT_MAX ? positive : FLT_MAX;
 }
 inline spectral_value_t held_coefficients(spectral_value_t sigma)
 {

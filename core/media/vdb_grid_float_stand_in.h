@@ -5,7 +5,7 @@
 
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
-#include "core/media/density_grid.h"
+#include "core/volumes/grid_interfaces.h"
 
 namespace quorvel {
 
@@ -15,7 +15,7 @@ public:
     explicit vdb_grid_float_stand_in_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}
     static const node_class_data_t& class_data();
 
-    float value(const vector4_t&, const render_context_t&) const override { return 0.0f; }
+    float value(const point_3d_t&, const render_context_t&) const override { return 0.0f; }
     float integrate(const ray_t&, float, const render_context_t&) const override { return 0.0f; }
     float integrate_to(const ray_t&, float, float& sum, float& start_density, float& end_density,
                        const render_context_t&) const override
@@ -29,7 +29,8 @@ class vdb_grid_float_stand_in_t final : public node_object_t<vdb_grid_float_stan
 public:
     using vdb_grid_float_stand_in_imp_t = quorvel::vdb_grid_float_stand_in_imp_t;
     using node_object_t<vdb_grid_float_stand_in_imp_t>::node_object_t;
-    // The maker the heterogeneous medium asks for its default grid.
+    // The maker the heterogeneous medium asks for its default grid, until the real one (make_vdb_grid_float_node)
+    // exists.
     static bool create(const iface::iptr<iface::i_unknown_t>& outer, const iface::guid_t& iid, void* out);
 };
 
