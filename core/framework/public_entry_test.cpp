@@ -265,6 +265,17 @@ iptr<api::i_node1_t> scene_around(const public_entry_t& entry, const iptr<api::i
     return scene;
 }
 
+// The bytes with the random id of every embedded OpenVDB stream (36 characters after its magic number, the
+// file and library versions and the offsets flag) blanked: volume grids write a fresh one each time.
+std::string without_grid_stream_ids(std::string bytes)
+{
+    const std::string magic("\x20\x42\x44\x56\0\0\0\0", 8);
+    for (std::size_t at = bytes.find(magic); at != std::string::npos; at = bytes.find(magic, at + 1))
+        if (at + 21 + 36 <= bytes.size())
+            bytes.replace(at + 21, 36, 36, '-');
+    return bytes;
+}
+
 std::string class_name_of(const iface::i_object_factory_t& registry, const iface::guid_t& clsid)
 {
     try {
@@ -296,10 +307,11 @@ TEST(PublicEntry, EveryRegisteredClassLoadsWhatItSaves)
             if (const auto scene = scene_around(entry, node))
                 saved = scene;
         }
-        const std::string first = write_graph(saved);
+        const std::string written = write_graph(saved);
+        const std::string first = without_grid_stream_ids(written);
         iptr<iface::i_unknown_t> loaded;
         try {
-            loaded = read_graph(first, entry.registry);
+            loaded = read_graph(written, entry.registry);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "reading back: " << e.what();
             continue;
@@ -309,7 +321,7 @@ TEST(PublicEntry, EveryRegisteredClassLoadsWhatItSaves)
         // read plugs are marked changed until the graph's first update, as they were before the first write
         if (const auto node = query<api::i_node1_t>(loaded))
             node->update(nullptr, false);
-        const std::string second = write_graph(loaded);
+        const std::string second = without_grid_stream_ids(write_graph(loaded));
         EXPECT_EQ(second.size(), first.size());
         const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
         EXPECT_TRUE(differ.first == first.end() && differ.second == second.end())

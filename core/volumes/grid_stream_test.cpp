@@ -1,0 +1,238 @@
+// The volume-grid body: round trips of both grid types through the object stream, the stored compression,
+// streams of the older file version, the reader's refusals (no grid, another type, cut or damaged bytes)
+// and damaged streams that OpenVDB's own reader would take on trust.
+#include "core/volumes/grid_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+#include <openvdb/io/Stream.h>
+#include <openvdb/tools/LevelSetSphere.h>
+
+#include "core/volumes/vdb_grid_testing.h"
+
+namespace {
+
+using namespace vdb_grid_testing;
+using iface::query;
+
+template <class Grid>
+class GridStream : public ::testing::Test {};
+using grid_types = ::testing::Types<openvdb::FloatGrid, openvdb::Vec3SGrid>;
+TYPED_TEST_SUITE(GridStream, grid_types);
+
+// Every active voxel of `a` is active in `b` with the same value, and the counts agree.
+template <class Grid>
+::testing::AssertionResult same_voxels(const Grid& a, const Grid& b)
+{
+    if (a.activeVoxelCount() != b.activeVoxelCount())
+        return ::testing::AssertionFailure() << a.activeVoxelCount() << " voxels, not " << b.activeVoxelCount();
+    auto accessor = b.getConstAccessor();
+    for (auto voxel = a.cbeginValueOn(); voxel; ++voxel) {
+        if (!voxel.isVoxelValue())
+            return ::testing::AssertionFailure() << "an active tile";
+        if (!accessor.isValueOn(voxel.getCoord()) || accessor.getValue(voxel.getCoord()) != *voxel)
+            return ::testing::AssertionFailure() << "voxel " << voxel.getCoord() << " differs";
+    }
+    if (a.background() != b.background())
+        return ::testing::AssertionFailure() << "another background";
+    return ::testing::AssertionSuccess();
+}
+
+TYPED_TEST(GridStream, NodesRoundTripTheirGridThroughTheObjectStream)
+{
+    using info_t = grid_class<TypeParam>;
+    auto node = quorvel::testing::make_node(info_t::clsid());
+    node->update(nullptr, false);
+    // the default grid, then a grid of the application's with a name, metadata and a transform of its own
+    auto grid = grid_with<TypeParam>({openvdb::Coord(-300, 2, 7), openvdb::Coord(0, 0, 0), openvdb::Coord(5000, -9, 1)},
+                                     info_t::voxel(0.75f));
+    grid->setName("smoke");
+    grid->insertMeta("author", openvdb::StringMetadata("quorvel"));
+    grid->setTransform(openvdb::math::Transform::createLinearTransform(0.5));
+    for (const auto& held : {imp<TypeParam>(node).grid(), grid}) {
+        query<typename info_t::public_t>(node)->set_grid(held);
+        const std::string bytes = quorvel::testing::write_stream(node);
+        auto again = quorvel::testing::read_stream(bytes);
+        ASSERT_TRUE(again);
+        const auto& read = imp<TypeParam>(again).grid();
+        ASSERT_NE(read, held);
+        EXPECT_TRUE(same_voxels(*held, *read));
+        EXPECT_EQ(read->getName(), held->getName());
+        EXPECT_EQ(read->voxelSize(), held->voxelSize());
+        if (held == grid) {
+            EXPECT_EQ(read->template metaValue<std::string>("author"), "quorvel");
+        }
+        // the plugs come from the node body
+        EXPECT_EQ(again->plugs().size(), 2u);
+        EXPECT_EQ(again->plugs().at(1)->connections().size(), 1u);
+    }
+}
+
+TEST(GridStream, StoredStreamIsZipWithActiveMasks)
+{
+    const std::string bytes = write_grid_stream(filled_leaf(1.0f));
+    std::istringstream in(bytes);
+    openvdb::io::Stream stream(in, false);
+    ASSERT_EQ(stream.getGrids()->size(), 1u);
+    EXPECT_EQ(stream.getGrids()->front()->metaValue<std::string>("file_compression"),
+              openvdb::io::compressionToString(openvdb::io::COMPRESS_ZIP | openvdb::io::COMPRESS_ACTIVE_MASK));
+}
+
+TEST(GridStream, TheFirstOfSeveralGridsIsRead)
+{
+    auto first = grid_with<openvdb::FloatGrid>({openvdb::Coord(1, 1, 1)}, 3.0f);
+    auto second = grid_with<openvdb::FloatGrid>({openvdb::Coord(2, 2, 2)}, 4.0f);
+    std::ostringstream out;
+    openvdb::io::Stream stream(out);
+    stream.setCompression(openvdb::io::COMPRESS_ZIP | openvdb::io::COMPRESS_ACTIVE_MASK);
+    stream.write(openvdb::GridCPtrVec{first, second});
+    auto read = read_grid<openvdb::FloatGrid>(out.str());
+    EXPECT_TRUE(same_voxels(*first, *read));
+}
+
+TEST(GridStream, StreamsOfTheOlderFileVersionAreRead)
+{
+    // the node-mask compression version (222) stores float and vector grids as the newest does
+    auto grid = filled_leaf(2.0f);
+    std::string bytes = write_grid_stream(grid);
+    bytes[8] = static_cast<char>(222);
+    auto read = read_grid<openvdb::FloatGrid>(bytes);
+    EXPECT_TRUE(same_voxels(*grid, *read));
+    bytes[8] = static_cast<char>(221);
+    EXPECT_THROW(check_grid_stream(bytes), std::runtime_error);
+}
+
+TEST(GridStream, InternalMetadataIsDroppedBeforeOpenVdbReadsIt)
+{
+    // a grid of a thousand leaves carries a compressed delayed-loading table, which OpenVDB would parse
+    auto sphere = openvdb::tools::createLevelSetSphere<openvdb::FloatGrid>(50.0f, openvdb::Vec3f(0), 1.0f, 3.0f);
+    const std::string bytes = write_grid_stream(sphere);
+    ASSERT_NE(bytes.find("__delayedload"), std::string::npos);
+    auto read = read_grid<openvdb::FloatGrid>(bytes);
+    EXPECT_TRUE(same_voxels(*sphere, *read));
+}
+
+TEST(GridStream, RecordsOfFourGigabytesAreRefused)
+{
+    EXPECT_NO_THROW(check_grid_record_size(0xFFFFFFFFull));
+    EXPECT_THROW(check_grid_record_size(0x100000000ull), std::length_error);
+}
+
+std::string message_of(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(GridStream, ReaderRefusesStreamsWithoutAGridOfTheNodesType)
+{
+    std::ostringstream none;
+    openvdb::io::Stream(none).write(openvdb::GridCPtrVec{});
+    const std::string vector_stream = write_grid_stream(grid_with<openvdb::Vec3SGrid>({openvdb::Coord(0)}, {1, 2, 3}));
+    struct refusal_t {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } const cases[] = {
+        {"empty", "", "not a VDB stream"},
+        {"not a stream", "not a VDB stream at all, just text", "not a VDB stream"},
+        {"no grid", none.str(), "the stored volume holds no grid"},
+        {"another type", vector_stream, "the stored volume grid is of type Tree_vec3s_5_4_3, not Tree_float_5_4_3"},
+    };
+    for (const refusal_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(message_of([&] { read_grid<openvdb::FloatGrid>(c.bytes); }).find(c.message), std::string::npos)
+            << message_of([&] { read_grid<openvdb::FloatGrid>(c.bytes); });
+    }
+
+    // through the object stream: the load fails with that error instead of keeping the default grid
+    auto node = quorvel::testing::make_node(api::clsids::VDBFloatGrid);
+    std::string body = quorvel::testing::write_stream(node);
+    // the string record is the body's last field
+    const std::size_t stored = body.rfind(std::string("\x20\x42\x44\x56\0\0\0\0", 8));
+    ASSERT_NE(stored, std::string::npos);
+    body.resize(stored - 4);
+    body += quorvel::testing::le32(static_cast<std::uint32_t>(none.str().size())) + none.str();
+    auto stream = test_bytes::stream_of(body);
+    auto reader = iface::make_reader(stream, quorvel::testing::node_registry(), quorvel::testing::stream_version);
+    iptr<iface::i_serializable_t> read;
+    EXPECT_THROW(reader->read_object(read), std::runtime_error);
+}
+
+TEST(GridStream, CutStreamsAreRefusedWherever)
+{
+    const std::string bytes = write_grid_stream(filled_leaf(1.0f));
+    for (std::size_t size = 0; size < bytes.size(); size += 1 + size / 7)
+        EXPECT_THROW(check_grid_stream(bytes.substr(0, size)), std::runtime_error) << size;
+    EXPECT_THROW(check_grid_stream(bytes + '\0'), std::runtime_error);
+    EXPECT_NO_THROW(check_grid_stream(bytes));
+}
+
+// Damage at places of a stored stream of one filled leaf, found from the transform's type name: each
+// would have OpenVDB write past a buffer, allocate what a count says or keep a broken tree.
+struct damage_t {
+    const char* name;
+    std::function<void(std::string&, std::size_t topology)> apply;
+};
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+}
+void put64(std::string& bytes, std::size_t at, std::int64_t value)
+{
+    put32(bytes, at, static_cast<std::uint32_t>(value));
+    put32(bytes, at + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) >> 32));
+}
+
+// Offsets from the topology's start: buffer count 0, background 4, tiles 8, children 12, first child's
+// origin 16, its child mask 28, value mask 4124, value layout 8220, compressed size 8221.
+const damage_t damages[] = {
+    {"a raw block longer than its node", [](std::string& b, std::size_t t) { put64(b, t + 8221, -(32768 * 4 + 4096)); }},
+    {"a raw block shorter than its node", [](std::string& b, std::size_t t) { put64(b, t + 8221, -16); }},
+    {"a compressed size beyond the stream", [](std::string& b, std::size_t t) { put64(b, t + 8221, 1ll << 40); }},
+    {"an unknown value layout", [](std::string& b, std::size_t t) { b[t + 8220] = 9; }},
+    {"a root child count past the bytes", [](std::string& b, std::size_t t) { put32(b, t + 12, 0x7FFFFFFF); }},
+    {"a root tile count past the bytes", [](std::string& b, std::size_t t) { put32(b, t + 8, 0x10000000); }},
+    {"a root child off the root's grid", [](std::string& b, std::size_t t) { put32(b, t + 16, 17); }},
+    {"a child that is also an active tile", [](std::string& b, std::size_t t) { b[t + 4124] = b[t + 28]; }},
+    {"two buffers", [](std::string& b, std::size_t t) { put32(b, t, 2); }},
+    {"a transform's name past the stream",
+     [](std::string& b, std::size_t t) { put32(b, t - 120 - 15 - 4, 0xFFFFFFF0u); }},
+    {"an unknown transform", [](std::string& b, std::size_t t) { b[t - 120 - 15] = 'X'; }},
+    {"Blosc compression", [](std::string& b, std::size_t) { put32(b, b.find("Tree_float_5_4_3") + 16 + 4 + 24, 5); }},
+    {"a grid type name past the stream", [](std::string& b, std::size_t) { put32(b, b.find("Tree_float_5_4_3") - 4, 0xFFFFFF00u); }},
+    {"a grid count past the stream", [](std::string& b, std::size_t) { put32(b, 61, 0x7FFFFFFF); }},
+    {"a negative grid count", [](std::string& b, std::size_t) { put32(b, 61, 0xFFFFFFFFu); }},
+    {"a metadata count past the stream", [](std::string& b, std::size_t) { put32(b, 57, 0x40000000); }},
+    {"a newer file version", [](std::string& b, std::size_t) { b[8] = static_cast<char>(225); }},
+    {"grid offsets", [](std::string& b, std::size_t) { b[20] = 1; }},
+};
+
+TEST(GridStream, DamagedStreamsAreRefusedBeforeOpenVdbReadsThem)
+{
+    const std::string bytes = write_grid_stream(filled_leaf(1.0f));
+    const std::size_t map = bytes.find("UniformScaleMap");
+    ASSERT_NE(map, std::string::npos);
+    const std::size_t topology = map + 15 + 120;
+    ASSERT_EQ(bytes.substr(topology, 4), quorvel::testing::le32(1));
+    for (const damage_t& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::string damaged = bytes;
+        damage.apply(damaged, topology);
+        ASSERT_NE(damaged, bytes);
+        EXPECT_THROW(check_grid_stream(damaged), std::runtime_error);
+        EXPECT_THROW(read_first_grid(damaged), std::runtime_error);
+    }
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// VDBFloatGrid: class data and registration.
+#include "core/volumes/vdb_grid.h"
+
+namespace quorvel {
+
+template <>
+const node_class_data_t& vdb_grid<openvdb::FloatGrid>::class_data()
+{
+    static const node_class_data_t data(describe_vdb_grid_class(api::clsids::VDBFloatGrid, api::iids::i_vdb_grid_float_t));
+    return data;
+}
+
+QUORVEL_NODE_CLASS(node_class_of<vdb_grid_float_t>());
+
+} // namespace quorvel
