@@ -267,6 +267,11 @@ void Image::write_block(const iface::iptr<iface::i_serializer_t>& serializer, st
             write_length(serializer, 0);
             return;
         }
+        if (!kept_jpeg_.empty()) {
+            write_length(serializer, kept_jpeg_.size());
+            serializer->write(kept_jpeg_.data(), kept_jpeg_.size());
+            return;
+        }
         const std::vector<unsigned char> encoded = encode_jpeg(packed, width_, height_);
         write_length(serializer, encoded.size());
         serializer->write(encoded.data(), encoded.size());
@@ -279,8 +284,9 @@ void Image::write_block(const iface::iptr<iface::i_serializer_t>& serializer, st
 
 void Image::read_block(const iface::iptr<iface::i_serializer_t>& serializer, std::int32_t mode,
                        std::size_t pixel_bytes, bool jpeg, std::uint64_t& width, std::uint64_t& height,
-                       std::vector<unsigned char>& packed)
+                       std::vector<unsigned char>& packed, std::vector<unsigned char>& jpeg_payload)
 {
+    jpeg_payload.clear();
     width = iface::read_value<std::uint32_t>(serializer);
     height = iface::read_value<std::uint32_t>(serializer);
     const std::size_t size = block_size(width, height, pixel_bytes);
@@ -302,7 +308,8 @@ void Image::read_block(const iface::iptr<iface::i_serializer_t>& serializer, std
         if (size / max_jpeg_ratio > length)
             throw pixel_block_error("JPEG data in pixel block is too short for " + size_text(width, height) +
                                     " pixels");
-        packed = decode_jpeg(read_bytes(serializer, length), width, height);
+        jpeg_payload = read_bytes(serializer, length);
+        packed = decode_jpeg(jpeg_payload, width, height);
         return;
     }
     default:

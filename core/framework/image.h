@@ -106,7 +106,7 @@ struct pixel_block_error : std::runtime_error {
 constexpr std::uint64_t max_block_bytes = 0xFFFFFFFFu;
 
 // Size, name and the block codec shared by every pixel type.
-class Image : public sys::RefCount, public aligned_object_t {
+class Image : public ::sys::RefCount, public aligned_object_t {
 public:
     // A pixel as linear R, G, B and a fourth lane.
     using rgb_t = math::vec<float, 4, math::use_simd>;
@@ -127,28 +127,34 @@ public:
     static std::vector<unsigned char> read_deflated(const iface::iptr<iface::i_serializer_t>& serializer,
                                                     std::size_t size);
 
+    // width x height x `pixel_bytes`; a pixel_block_error when a block cannot carry that many.
+    static std::size_t block_size(std::uint64_t width, std::uint64_t height, std::size_t pixel_bytes);
+
+    // The JPEG payload this store was read from, while its pixels are still the ones it decoded to: a
+    // mode-3 write gives it back unchanged instead of encoding (and losing quality) again.
+    const std::vector<unsigned char>& kept_jpeg() const { return kept_jpeg_; }
+
 protected:
     Image(std::uint64_t width, std::uint64_t height, std::string name)
         : width_(width), height_(height), name_(std::move(name))
     {
     }
 
-    // width x height x `pixel_bytes`; a pixel_block_error when a block cannot carry that many.
-    static std::size_t block_size(std::uint64_t width, std::uint64_t height, std::size_t pixel_bytes);
-
     // Writes width, height and the payload of the packed pixels in `mode`. Mode 3 needs three bytes
     // a pixel and `jpeg` set.
     void write_block(const iface::iptr<iface::i_serializer_t>& serializer, std::int32_t mode,
                      const std::vector<unsigned char>& packed, std::size_t pixel_bytes, bool jpeg) const;
     // Reads a block into `packed` (exactly width x height x `pixel_bytes` bytes) and its size; the
-    // store itself is not touched, so a bad block leaves it as it was.
+    // store itself is not touched, so a bad block leaves it as it was. A mode-3 payload is left in
+    // `jpeg_payload`, emptied otherwise.
     static void read_block(const iface::iptr<iface::i_serializer_t>& serializer, std::int32_t mode,
                            std::size_t pixel_bytes, bool jpeg, std::uint64_t& width, std::uint64_t& height,
-                           std::vector<unsigned char>& packed);
+                           std::vector<unsigned char>& packed, std::vector<unsigned char>& jpeg_payload);
 
     std::uint64_t width_;
     std::uint64_t height_;
     std::string name_;
+    std::vector<unsigned char> kept_jpeg_;
 };
 
 // How one pixel type converts to and from linear RGB and packs into the stream. The image textures
@@ -220,11 +226,20 @@ public:
         width_ = height_ = 0;
     }
 
-    // Row after row from row 0; no gap between rows. 64-byte aligned.
-    T* pixels() { return pixels_; }
+    // Row after row from row 0; no gap between rows. 64-byte aligned. Writable access means new pixels:
+    // a JPEG payload kept from reading no longer stands for them.
+    T* pixels()
+    {
+        kept_jpeg_.clear();
+        return pixels_;
+    }
     const T* pixels() const { return pixels_; }
     // Coordinates are not checked: column < width and row < height is the caller's duty.
-    T& pixel(std::uint64_t column, std::uint64_t row) { return pixels_[row * width_ + column]; }
+    T& pixel(std::uint64_t column, std::uint64_t row)
+    {
+        kept_jpeg_.clear();
+        return pixels_[row * width_ + column];
+    }
     const T& pixel(std::uint64_t column, std::uint64_t row) const { return pixels_[row * width_ + column]; }
 
     rgb_t get_rgb(std::uint64_t column, std::uint64_t row) const override
@@ -250,8 +265,8 @@ public:
     void read(const iface::iptr<iface::i_serializer_t>& serializer, std::int32_t mode) override
     {
         std::uint64_t width = 0, height = 0;
-        std::vector<unsigned char> packed;
-        read_block(serializer, mode, format::stored_bytes, format::jpeg, width, height, packed);
+        std::vector<unsigned char> packed, jpeg_payload;
+        read_block(serializer, mode, format::stored_bytes, format::jpeg, width, height, packed, jpeg_payload);
         T* pixels = allocate(width, height);
         const std::uint64_t count = width * height;
         for (std::uint64_t i = 0; i < count; ++i)
@@ -260,6 +275,7 @@ public:
         pixels_ = pixels;
         width_ = width;
         height_ = height;
+        kept_jpeg_ = std::move(jpeg_payload);
     }
 
 private:

@@ -7,7 +7,7 @@
 #include "core/framework/node_class.h"
 #include "core/scattering/scattering_node.h"
 #include "core/scene/hit.h"
-#include "core/scene/standins/image_texture_rgb8.h"
+#include "core/textures/image_texture.h"
 
 namespace quorvel {
 
@@ -32,7 +32,11 @@ const node_class_data_t& bump_displacement_imp_t::class_data()
         {"http://en.wikipedia.org/wiki/Bump_mapping"},
         {
             {map_plug, "scale", {iids::i_surface_numeric_t}, false,
-             [] { return standins::make_uniform_texture(1.0f / 255, 1.0f / 255, 1.0f / 255); },
+             [] {
+                 iface::iptr<api::i_node1_t> node;
+                 image_texture_rgb8_t::create(nullptr, api::i_node1_t::iid, node.slot());
+                 return node;
+             },
              scattering_plug_info("Map", "Heightfield texture.")},
             {amount_plug, "amount", {iids::i_float_t}, false, float_t::default_source(10.0f),
              scattering_slider_info("Amount", "Scale of the bump mapping perturbation.", "log", 1e-05f, 100000.0f,

@@ -7,7 +7,7 @@
 #include "core/framework/node_class.h"
 #include "core/scattering/scattering_node.h"
 #include "core/scene/hit.h"
-#include "core/scene/standins/image_texture_rgb8.h"
+#include "core/textures/image_texture.h"
 
 namespace quorvel {
 
@@ -30,8 +30,8 @@ void normal_frame(surface_hit_t& hit, const vector4_t& n, float amount)
 
 const node_class_data_t& normal_displacement_imp_t::class_data()
 {
-    // the default map decodes to the unperturbed normal (0, 0, 1): a map of texels (1, 1, 1) would decode
-    // to (-1, -1, -1) and tilt every normal by 55 degrees
+    // the default map decodes to the unperturbed normal (0, 0, 1): a new texture's texels (1, 1, 1) would
+    // decode to (-1, -1, -1) and tilt every normal by 55 degrees, and no 8-bit texel holds exactly 0.5
     static const node_class_data_t data(node_class_description_t{
         api::clsids::NormalMapping,
         node_class_info(api::clsids::NormalMapping, answered_interfaces()),
@@ -40,7 +40,13 @@ const node_class_data_t& normal_displacement_imp_t::class_data()
         {"http://en.wikipedia.org/wiki/Normal_mapping"},
         {
             {map_plug, "normal", {iids::i_surface_normal_t}, false,
-             [] { return standins::make_uniform_texture(0.5f, 0.5f, 1.0f); },
+             [] {
+                 iface::iptr<api::i_node1_t> node;
+                 image_texture_rgb32f_t::create(nullptr, api::i_node1_t::iid, node.slot());
+                 const float upright[3] = {0.5f, 0.5f, 1.0f};
+                 iface::query<api::i_image_texture_rgb32f_t>(node)->set_data(1, 1, upright, 1.0f);
+                 return node;
+             },
              scattering_plug_info("Normal Map", "Normal map texture.")},
             {amount_plug, "amount", {iids::i_float_t}, false, float_t::default_source(1.0f),
              scattering_slider_info("Amount", "Scale of normal mapping perturbation.", "linear", 0.0f, 10.0f, 0.0f,

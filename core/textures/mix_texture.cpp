@@ -17,8 +17,7 @@ const node_class_data_t& lerp_imp_t::class_data()
           texture_plug_info("Source 1", "The second texture.")},
          {amount_plug, "amount", {iids::i_surface_numeric_t}, false, float_t::default_source(0.5f),
           texture_slider_info("Amount", "The amount of the first texture versus the second texture.", 0.0f, 1.0f,
-                              0.0f, 1.0f)}},
-        false));
+                              0.0f, 1.0f)}}));
     return data;
 }
 

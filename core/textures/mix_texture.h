@@ -9,7 +9,8 @@
 namespace quorvel {
 
 class lerp_imp_t final
-    : public texture_node_t<lerp_imp_t, i_surface_spectrum_t, i_surface_numeric_t, api::i_texture_t> {
+    : public texture_node_t<lerp_imp_t,
+                            node_t<lerp_imp_t, i_surface_spectrum_t, i_surface_numeric_t, api::i_texture_t>> {
 public:
     enum plug_index_t : std::int32_t { source_0_plug, source_1_plug, amount_plug };
 

@@ -7,7 +7,7 @@ const node_class_data_t& multiply_imp_t::class_data()
 {
     static const node_class_data_t data(texture_class_description<multiply_imp_t>(
         clsids::MultiplyTexture, "Texture that is the resulty of multiplying a number of textures together.",
-        {texture_refs::texture_mapping}, {sources_plug_declaration("The textures to be multiplied.")}, false));
+        {texture_refs::texture_mapping}, {sources_plug_declaration("The textures to be multiplied.")}));
     return data;
 }
 

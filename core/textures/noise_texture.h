@@ -30,8 +30,8 @@ struct noise_plugs_t {
 
 // The surface evaluations, the plug refresh and the cached numbers of every noise texture.
 template <class Class, class... Interfaces>
-class noise_texture_base_t : public texture_node_t<Class, Interfaces...> {
-    using base_t = texture_node_t<Class, Interfaces...>;
+class noise_texture_base_t : public texture_node_t<Class, previewable_node_t<Class, Interfaces...>> {
+    using base_t = texture_node_t<Class, previewable_node_t<Class, Interfaces...>>;
 
 public:
     using base_t::base_t;

@@ -16,8 +16,8 @@ namespace quorvel {
 
 template <class Class>
 class source_list_texture_t
-    : public texture_node_t<Class, i_surface_spectrum_t, i_surface_numeric_t, api::i_texture_t> {
-    using base_t = texture_node_t<Class, i_surface_spectrum_t, i_surface_numeric_t, api::i_texture_t>;
+    : public texture_node_t<Class, node_t<Class, i_surface_spectrum_t, i_surface_numeric_t, api::i_texture_t>> {
+    using base_t = texture_node_t<Class, node_t<Class, i_surface_spectrum_t, i_surface_numeric_t, api::i_texture_t>>;
 
 public:
     static constexpr std::int32_t sources_plug = 0;

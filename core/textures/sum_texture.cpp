@@ -7,7 +7,7 @@ const node_class_data_t& sum_imp_t::class_data()
 {
     static const node_class_data_t data(texture_class_description<sum_imp_t>(
         api::clsids::SumTexture, "Texture that is the resulty of summing a number of textures together.",
-        {texture_refs::texture_mapping}, {sources_plug_declaration("The textures to be summed.")}, false));
+        {texture_refs::texture_mapping}, {sources_plug_declaration("The textures to be summed.")}));
     return data;
 }
 

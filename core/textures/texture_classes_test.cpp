@@ -3,7 +3,9 @@
 // again to the same bytes.
 #include <boost/any.hpp>
 
+#include "core/api/image_preview.h"
 #include "core/framework/class_table.h"
+#include "core/framework/core.h"
 #include "core/textures/checker_2d_texture.h"
 #include "core/textures/texture_testing.h"
 
@@ -17,7 +19,8 @@ const guid_t surface_spectrum = iids::i_surface_spectrum_t, surface_numeric = ii
              planar_numeric = iids::i_2d_numeric_t, planar_spectrum = iids::i_2d_spectrum_t,
              rgb_color = iids::i_2d_rgb_color_t, texture = api::iids::i_texture_t,
              preview = api::iids::i_image_preview_t, node1 = api::iids::i_node1_t,
-             serializable = iface::i_serializable_t::iid, deprecated = api::iids::i_deprecated_t;
+             serializable = iface::i_serializable_t::iid, deprecated = api::iids::i_deprecated_t,
+             preview_id = api::iids::i_image_preview_t;
 
 struct texture_class_t {
     const char* class_name;
@@ -33,13 +36,14 @@ const std::vector<guid_t> current_noise_listed{node1,           texture,      su
                                                planar_spectrum, surface_numeric, serializable,  preview,
                                                rgb_color};
 const std::vector<guid_t> current_noise_answered{surface_spectrum, planar_numeric, planar_spectrum, surface_numeric,
-                                                 rgb_color, texture};
+                                                 rgb_color, texture, preview};
 const std::vector<guid_t> deprecated_listed{node1, texture, surface_spectrum, surface_numeric, serializable,
                                             preview, rgb_color, deprecated};
-const std::vector<guid_t> deprecated_answered{surface_spectrum, surface_numeric, rgb_color, texture};
+const std::vector<guid_t> deprecated_answered{surface_spectrum, surface_numeric, rgb_color, texture, preview};
 const std::vector<guid_t> two_source_listed{node1, texture, surface_spectrum, planar_numeric, surface_numeric,
                                             serializable, preview, rgb_color};
-const std::vector<guid_t> two_source_answered{surface_spectrum, planar_numeric, surface_numeric, rgb_color, texture};
+const std::vector<guid_t> two_source_answered{surface_spectrum, planar_numeric, surface_numeric, rgb_color, texture,
+                                              preview};
 const std::vector<guid_t> combining_listed{node1, texture, surface_spectrum, surface_numeric, serializable};
 const std::vector<guid_t> combining_answered{surface_spectrum, surface_numeric, texture};
 
@@ -190,6 +194,39 @@ TEST(TextureClasses, CheckerMakerAnswersWithAnUpdatableNode)
     EXPECT_FALSE(checker_2d_t::create(make_node(api::clsids::Mapping3D), api::i_node1_t::iid, refused.slot()));
     EXPECT_FALSE(refused);
     EXPECT_FALSE(checker_2d_t::create(nullptr, iids::i_3d_spectrum_t, refused.slot()));
+}
+
+} // namespace
+} // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+class TextureThumbnails : public ::testing::Test {
+protected:
+    void SetUp() override { core().init(); }
+    void TearDown() override { core().exit(); }
+};
+
+// The pattern textures hand thumbnail requests to the engine core's preview manager under their own
+// identity; an edit of a texture with a pending request reaches the manager without harm.
+TEST_F(TextureThumbnails, PatternTexturesForwardRequestsAndEdits)
+{
+    for (const texture_class_t& c : texture_classes) {
+        auto node = made(c.clsid);
+        auto preview = iface::query<api::i_image_preview_t>(node);
+        const bool has_thumbnail = std::find(c.answered.begin(), c.answered.end(), preview_id) != c.answered.end();
+        ASSERT_EQ(static_cast<bool>(preview), has_thumbnail) << c.class_name;
+        if (!preview)
+            continue;
+        const std::int32_t size[2] = {4, 2};
+        const std::uint32_t first = preview->request_preview(size, [](const std::int32_t*, const float*) {});
+        EXPECT_EQ(preview->request_preview(size, [](const std::int32_t*, const float*) {}), first + 1) << c.class_name;
+        set_source(node, node->plugs().begin()->second->name(), rgb_node(0.5f, 0.5f, 0.5f));
+        node->invalidate();
+        preview->cancel_preview(first);
+        preview->cancel_preview(first + 1);
+    }
 }
 
 } // namespace

@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/api/texture.h"
+#include "core/api/image_texture.h"
 #include "core/framework/class_table.h"
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
+#include "core/renderer/preview_forwarding.h"
 #include "core/values/evaluation.h"
 #include "core/values/float.h"
 #include "core/values/int.h"
@@ -56,24 +57,23 @@ iface::any_map texture_slider_info(const char* ui_name, const char* desc, float 
                                    float slider_max);
 
 // The static data of a texture class: names from its row of the class table, the interfaces its node
-// answers and the thumbnail interface, its texts and its plugs.
+// answers, its texts and its plugs.
 template <class Imp>
 node_class_description_t texture_class_description(const iface::guid_t& clsid, std::string desc,
                                                    std::vector<std::string> refs,
-                                                   std::vector<plug_declaration_t> plugs, bool previewable = true)
+                                                   std::vector<plug_declaration_t> plugs)
 {
-    iface::guid_set interfaces = Imp::answered_interfaces();
-    if (previewable)
-        interfaces.insert(api::iids::i_image_preview_t);
-    return node_class_description_t{clsid, node_class_info(clsid, std::move(interfaces)), std::move(desc),
+    return node_class_description_t{clsid, node_class_info(clsid, Imp::answered_interfaces()), std::move(desc),
                                     std::move(refs), std::move(plugs)};
 }
 
-// The inner object of a texture node. `Class` derives from it as node_t asks.
-template <class Class, class... Interfaces>
-class texture_node_t : public node_t<Class, Interfaces...> {
+// The inner object of a texture node over `Base`: node_t<Class, Interfaces...>, or previewable_node_t for
+// the textures that have thumbnails (they forward their thumbnail calls and every invalidation to the
+// preview manager). `Class` derives from it as node_t asks.
+template <class Class, class Base>
+class texture_node_t : public Base {
 public:
-    using node_t<Class, Interfaces...>::node_t;
+    using Base::Base;
 
 protected:
     // The first source of `plug` as I, held without a reference (the connection keeps the source alive).

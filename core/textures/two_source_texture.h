@@ -17,10 +17,11 @@
 namespace quorvel {
 
 template <class Class>
-class two_source_texture_t : public texture_node_t<Class, i_surface_spectrum_t, i_2d_numeric_t, i_surface_numeric_t,
-                                                   i_2d_rgb_color_t, api::i_texture_t> {
-    using base_t = texture_node_t<Class, i_surface_spectrum_t, i_2d_numeric_t, i_surface_numeric_t, i_2d_rgb_color_t,
-                                  api::i_texture_t>;
+class two_source_texture_t
+    : public texture_node_t<Class, previewable_node_t<Class, i_surface_spectrum_t, i_2d_numeric_t, i_surface_numeric_t,
+                                                      i_2d_rgb_color_t, api::i_texture_t>> {
+    using base_t = texture_node_t<Class, previewable_node_t<Class, i_surface_spectrum_t, i_2d_numeric_t,
+                                                            i_surface_numeric_t, i_2d_rgb_color_t, api::i_texture_t>>;
 
 public:
     enum plug_index_t : std::int32_t { source_0_plug, source_1_plug, value_plug, mapping_plug };
