@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
   libembree-dev libtbb-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-regex-dev
   libboost-iostreams-dev libboost-serialization-dev libboost-date-time-dev libboost-random-dev
