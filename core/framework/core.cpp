@@ -32,7 +32,7 @@ void core_t::init()
         openvdb::initialize();
         default_threads_ = std::max(1, tbb::info::default_concurrency());
 
-        preview_manager_ = make_preview_manager(std::max<std::int64_t>(1, default_threads_ / 4));
+        preview_manager_ = make_preview_manager(static_cast<std::uint64_t>(std::max(1, default_threads_ / 4)));
 
         iface::iptr<iface::i_object_factory_t> factory;
         if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))
@@ -82,7 +82,7 @@ void core_t::stop_engines()
 void core_t::node_removed(iface::i_unknown_t* node)
 {
     if (preview_manager_)
-        preview_manager_->node_removed(node);
+        preview_manager_->remove_node(node);
 }
 
 } // namespace quorvel

@@ -29,6 +29,8 @@ public:
     void node_removed(iface::i_unknown_t* node);
 
     const iface::iptr<iface::i_object_factory_t>& object_factory() const { return object_factory_; }
+    // Null before the first initialisation and after the last exit.
+    const iface::iptr<i_preview_manager_t>& preview_manager() const { return preview_manager_; }
     std::int64_t edit_depth() const { return edit_depth_.load(); }
     int default_thread_count() const { return default_threads_; }
 

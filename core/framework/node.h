@@ -122,6 +122,8 @@ public:
                                     std::uint32_t& version);
 
     bool is_dirty() const { return dirty_; }
+    // The controlling object: what the engine core and the preview manager know the node by.
+    iface::i_unknown_t* identity() const { return identity_; }
     // Whether the node is between the start and the end of its own update (its sources being brought up to
     // date, or its hooks running).
     bool is_updating() const { return updating_; }

@@ -63,25 +63,11 @@ const node_class_data_t& image_luminance_imp_t::class_data()
     return data;
 }
 
-void image_luminance_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t)
+iface::iptr<api::i_output_image_region_t> image_luminance_imp_t::make_input_region(
+    const sml::int2& origin, const sml::int2& image_size, const sml::int2& size, iface::iptr<api::i_output_image_t> input,
+    iface::iptr<quorvel::i_output_image_region_t> input_region)
 {
-    if (plug->index() == input_image_plug)
-        input_image_ = source_as<api::i_output_image_t>(input_image_plug);
-}
-
-iface::iptr<api::i_output_image_region_t> image_luminance_imp_t::create_region(const sml::int2& origin,
-                                                                               const sml::int2& image_size,
-                                                                               const sml::int2& size)
-{
-    if (!input_image_)
-        return nullptr;
-    check_region_rectangle(origin, image_size, size);
-    auto input_region = source_region(input_image_, origin, image_size, size);
-    if (!input_region)
-        return nullptr;
-    return make_region<image_luminance_region_t>(identity(), origin, image_size, size,
-                                                 iface::iptr<api::i_output_image_t>(input_image_),
-                                                 std::move(input_region));
+    return make_region<image_luminance_region_t>(identity(), origin, image_size, size, std::move(input), std::move(input_region));
 }
 
 QUORVEL_NODE_CLASS(node_class_of<image_luminance_t>());

@@ -5,24 +5,19 @@
 
 namespace quorvel {
 
-class image_luminance_imp_t final : public imaging_node_t<image_luminance_imp_t> {
+class image_luminance_imp_t final : public single_input_node_t<image_luminance_imp_t> {
 public:
     enum plug_index_t : std::int32_t { input_image_plug };
 
-    using imaging_node_t::imaging_node_t;
+    using single_input_node_t::single_input_node_t;
     static const node_class_data_t& class_data();
 
-    sml::int2 get_size() override { return input_image_ ? input_image_->get_size() : sml::int2{{0, 0}}; }
     std::int32_t get_channel_type() override { return api::channel_float32; }
     std::int32_t get_pixel_layout() override { return api::layout_gray; }
-    iface::iptr<api::i_output_image_region_t> create_region(const sml::int2& origin, const sml::int2& image_size,
-                                                            const sml::int2& size) override;
-
-    void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
-    void on_update(update_context_t) override { evaluated(); }
-
-private:
-    api::i_output_image_t* input_image_ = nullptr;
+    iface::iptr<api::i_output_image_region_t> make_input_region(const sml::int2& origin, const sml::int2& image_size,
+                                                                const sml::int2& size,
+                                                                iface::iptr<api::i_output_image_t> input,
+                                                                iface::iptr<quorvel::i_output_image_region_t> input_region);
 };
 
 class image_luminance_t final : public node_object_t<image_luminance_imp_t> {

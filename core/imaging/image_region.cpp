@@ -405,13 +405,24 @@ void image_region_base_t::get_pixels(std::int32_t channel_type, std::int32_t pix
     next_tile_.store(0);
     if (!request.supported() || source_layout < 0 || source_layout > 2)
         return;
+    fill_request_tiles(grid_, next_tile_, tasks, source_layout, request,
+                       [&](std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                           float* scratch) { read_tile(reads, source_layout, task, first, last, stride, scratch); });
+}
+
+void fill_request_tiles(
+    const tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count, std::int32_t source_layout,
+    const pixel_request_t& request,
+    const std::function<void(std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                             float* scratch)>& read)
+{
     const std::int32_t floats = scratch_pixel_floats(source_layout);
     const std::int32_t scratch_stride = region_tile_side * floats * 4;
-    std::vector<aligned_buffer_t> scratch(tasks);
-    run_tile_tasks(grid_, next_tile_, tasks, [&](std::uint64_t task, const sml::int2& first, const sml::int2& last) {
+    std::vector<aligned_buffer_t> scratch(task_count);
+    run_tile_tasks(grid, next, task_count, [&](std::uint64_t task, const sml::int2& first, const sml::int2& last) {
         if (!scratch[task])
             scratch[task] = allocate_floats(std::size_t(region_tile_side) * region_tile_side * floats);
-        read_tile(reads, source_layout, task, first, last, scratch_stride, scratch[task].get());
+        read(task, first, last, scratch_stride, scratch[task].get());
         convert_tile(scratch[task].get(), scratch_stride, source_layout, request, first, last);
     });
 }

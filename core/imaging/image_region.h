@@ -80,6 +80,15 @@ void read_tile(quorvel::i_output_image_region_t& region, std::int32_t layout, st
                const sml::int2& last, std::int32_t row_stride, float* destination);
 inline std::int32_t scratch_pixel_floats(std::int32_t layout) { return layout == api::layout_gray ? 1 : 4; }
 
+// The tile loop of a fill: `task_count` tasks read the tiles of `grid` in `source_layout` into scratch
+// memory of their own with `read(task, first, last, scratch_stride, scratch)` and convert them into the
+// request's buffer.
+void fill_request_tiles(
+    const tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count, std::int32_t source_layout,
+    const pixel_request_t& request,
+    const std::function<void(std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                             float* scratch)>& read);
+
 // Begins `region` and ends it when it goes out of scope, also when an exception leaves the fill.
 class region_fill_t {
 public:

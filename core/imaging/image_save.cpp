@@ -34,12 +34,9 @@ const node_class_data_t& image_save_imp_t::class_data()
     return data;
 }
 
-void image_save_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t)
+void image_save_imp_t::on_other_plug_update(std::int32_t index)
 {
-    switch (plug->index()) {
-    case input_image_plug:
-        input_image_ = source_as<api::i_output_image_t>(input_image_plug);
-        break;
+    switch (index) {
     case interval_plug:
         interval_ = source_as<i_int_t>(interval_plug);
         break;
@@ -123,19 +120,11 @@ void image_save_imp_t::save()
     }
 }
 
-iface::iptr<api::i_output_image_region_t> image_save_imp_t::create_region(const sml::int2& origin,
-                                                                          const sml::int2& image_size,
-                                                                          const sml::int2& size)
+iface::iptr<api::i_output_image_region_t> image_save_imp_t::make_input_region(
+    const sml::int2& origin, const sml::int2& image_size, const sml::int2& size, iface::iptr<api::i_output_image_t> input,
+    iface::iptr<quorvel::i_output_image_region_t> input_region)
 {
-    if (!input_image_)
-        return nullptr;
-    check_region_rectangle(origin, image_size, size);
-    auto input_region = source_region(input_image_, origin, image_size, size);
-    if (!input_region)
-        return nullptr;
-    return make_region<pass_through_region_t>(identity(), origin, image_size, size,
-                                              iface::iptr<api::i_output_image_t>(input_image_),
-                                              std::move(input_region));
+    return make_region<pass_through_region_t>(identity(), origin, image_size, size, std::move(input), std::move(input_region));
 }
 
 QUORVEL_NODE_CLASS(node_class_of<image_save_t>());

@@ -11,30 +11,21 @@
 
 namespace quorvel {
 
-class image_save_imp_t final : public imaging_node_t<image_save_imp_t> {
+class image_save_imp_t final : public single_input_node_t<image_save_imp_t> {
 public:
     enum plug_index_t : std::int32_t { input_image_plug, interval_plug, path_plug };
 
-    using imaging_node_t::imaging_node_t;
+    using single_input_node_t::single_input_node_t;
     static const node_class_data_t& class_data();
 
-    sml::int2 get_size() override { return input_image_ ? input_image_->get_size() : sml::int2{{0, 0}}; }
-    std::int32_t get_channel_type() override
-    {
-        return input_image_ ? input_image_->get_channel_type() : api::channel_none;
-    }
-    std::int32_t get_pixel_layout() override
-    {
-        return input_image_ ? input_image_->get_pixel_layout() : api::layout_none;
-    }
-    iface::iptr<api::i_output_image_region_t> create_region(const sml::int2& origin, const sml::int2& image_size,
-                                                            const sml::int2& size) override;
+    iface::iptr<api::i_output_image_region_t> make_input_region(const sml::int2& origin, const sml::int2& image_size,
+                                                                const sml::int2& size,
+                                                                iface::iptr<api::i_output_image_t> input,
+                                                                iface::iptr<quorvel::i_output_image_region_t> input_region);
 
-    using imaging_node_t::update;
+    using single_input_node_t::update;
     void update(api::i_output_t::UpdateType kind, const boost::posix_time::ptime& time) override;
 
-    void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
-    void on_update(update_context_t) override { evaluated(); }
     // An edit of the path, or a new source for it, is the user's: the path is trusted from then on.
     void on_input_changed(const iface::iptr<api::i_plug1_t>& plug, const iface::iptr<api::i_node1_t>& source) override;
     void on_connect(const iface::iptr<api::i_plug1_t>& plug, const iface::iptr<api::i_node1_t>& source) override;
@@ -47,8 +38,10 @@ public:
     // Writes the image now (the step of a due notification); failures and refusals go to the core log.
     void save();
 
+protected:
+    void on_other_plug_update(std::int32_t index) override;
+
 private:
-    api::i_output_image_t* input_image_ = nullptr;
     i_int_t* interval_ = nullptr;
     i_string_t* path_ = nullptr;
     boost::posix_time::ptime last_save_{boost::posix_time::neg_infin};

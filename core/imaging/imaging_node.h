@@ -2,6 +2,7 @@
 // and the passing-on of updates down the node graph. Derived classes supply the image and its regions.
 #pragma once
 
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/framework/node.h"
 #include "core/imaging/image_region.h"
 #include "core/imaging/output.h"
+#include "core/values/float.h"
 
 namespace quorvel {
 
@@ -111,6 +113,67 @@ private:
     update_callback_table_t callbacks_;
     mutable std::mutex time_mutex_;
     boost::posix_time::ptime last_update_{boost::posix_time::neg_infin};
+};
+
+// An imaging node whose image is made from one input image on plug 0, with FloatParameters number plugs
+// right after it. The image has the input's size and, unless the class says otherwise, its channels;
+// without an input there is no image. Class supplies make_input_region (its region over the input's).
+template <class Class, int FloatParameters = 0>
+class single_input_node_t : public imaging_node_t<Class> {
+public:
+    using imaging_node_t<Class>::imaging_node_t;
+
+    sml::int2 get_size() override { return input_image_ ? input_image_->get_size() : sml::int2{{0, 0}}; }
+    std::int32_t get_channel_type() override
+    {
+        return input_image_ ? input_image_->get_channel_type() : api::channel_none;
+    }
+    std::int32_t get_pixel_layout() override
+    {
+        return input_image_ ? input_image_->get_pixel_layout() : api::layout_none;
+    }
+
+    iface::iptr<api::i_output_image_region_t> create_region(const sml::int2& origin, const sml::int2& image_size,
+                                                            const sml::int2& size) override
+    {
+        if (!input_image_)
+            return nullptr;
+        check_region_rectangle(origin, image_size, size);
+        auto input_region = source_region(input_image_, origin, image_size, size);
+        if (!input_region)
+            return nullptr;
+        return static_cast<Class*>(this)->make_input_region(origin, image_size, size,
+                                                            iface::iptr<api::i_output_image_t>(input_image_),
+                                                            std::move(input_region));
+    }
+
+    void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, api::i_node1_t::update_context_t) override
+    {
+        const std::int32_t index = plug->index();
+        if (index == 0)
+            input_image_ = this->template source_as<api::i_output_image_t>(0);
+        else if (index <= FloatParameters)
+            parameters_[std::size_t(index - 1)] = this->template source_as<i_float_t>(index);
+        else
+            on_other_plug_update(index);
+    }
+    void on_update(api::i_node1_t::update_context_t) override { this->evaluated(); }
+
+protected:
+    // The plugs after the number parameters.
+    virtual void on_other_plug_update(std::int32_t index) {}
+
+    // The parameters' current sources, held for a region's lifetime.
+    std::array<iface::iptr<i_float_t>, FloatParameters> parameter_sources() const
+    {
+        std::array<iface::iptr<i_float_t>, FloatParameters> sources;
+        for (int i = 0; i < FloatParameters; ++i)
+            sources[std::size_t(i)] = iface::iptr<i_float_t>(parameters_[std::size_t(i)]);
+        return sources;
+    }
+
+    api::i_output_image_t* input_image_ = nullptr;
+    std::array<i_float_t*, FloatParameters> parameters_{};
 };
 
 // A region that reads one input region through: begin, reads and end pass to it.

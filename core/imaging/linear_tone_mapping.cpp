@@ -107,31 +107,12 @@ const node_class_data_t& linear_tone_mapping_imp_t::class_data()
     return data;
 }
 
-void linear_tone_mapping_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t)
+iface::iptr<api::i_output_image_region_t> linear_tone_mapping_imp_t::make_input_region(
+    const sml::int2& origin, const sml::int2& image_size, const sml::int2& size, iface::iptr<api::i_output_image_t> input,
+    iface::iptr<quorvel::i_output_image_region_t> input_region)
 {
-    const std::int32_t index = plug->index();
-    if (index == input_image_plug)
-        input_image_ = source_as<api::i_output_image_t>(input_image_plug);
-    else if (index >= exposure_plug && index <= gamma_plug)
-        parameters_[index - exposure_plug] = source_as<i_float_t>(index);
-}
-
-iface::iptr<api::i_output_image_region_t> linear_tone_mapping_imp_t::create_region(const sml::int2& origin,
-                                                                                   const sml::int2& image_size,
-                                                                                   const sml::int2& size)
-{
-    if (!input_image_)
-        return nullptr;
-    check_region_rectangle(origin, image_size, size);
-    auto input_region = source_region(input_image_, origin, image_size, size);
-    if (!input_region)
-        return nullptr;
-    std::array<iface::iptr<i_float_t>, 4> parameters;
-    for (int i = 0; i < 4; ++i)
-        parameters[i] = iface::iptr<i_float_t>(parameters_[i]);
-    return make_region<linear_tone_mapping_region_t>(identity(), origin, image_size, size,
-                                                     iface::iptr<api::i_output_image_t>(input_image_),
-                                                     std::move(input_region), std::move(parameters));
+    return make_region<linear_tone_mapping_region_t>(identity(), origin, image_size, size, std::move(input), std::move(input_region),
+                                                     parameter_sources());
 }
 
 QUORVEL_NODE_CLASS(node_class_of<linear_tone_mapping_t>());

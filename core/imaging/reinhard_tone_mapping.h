@@ -17,31 +17,17 @@ struct reinhard_factors_t {
 reinhard_factors_t reinhard_factors(float pre_scale, float post_scale, float burn, float luminance_sum,
                                     std::int64_t luminance_count);
 
-class reinhard_tone_mapping_imp_t final : public imaging_node_t<reinhard_tone_mapping_imp_t> {
+class reinhard_tone_mapping_imp_t final : public single_input_node_t<reinhard_tone_mapping_imp_t, 3> {
 public:
     enum plug_index_t : std::int32_t { input_image_plug, pre_scale_plug, post_scale_plug, burn_plug };
 
-    using imaging_node_t::imaging_node_t;
+    using single_input_node_t::single_input_node_t;
     static const node_class_data_t& class_data();
 
-    sml::int2 get_size() override { return input_image_ ? input_image_->get_size() : sml::int2{{0, 0}}; }
-    std::int32_t get_channel_type() override
-    {
-        return input_image_ ? input_image_->get_channel_type() : api::channel_none;
-    }
-    std::int32_t get_pixel_layout() override
-    {
-        return input_image_ ? input_image_->get_pixel_layout() : api::layout_none;
-    }
-    iface::iptr<api::i_output_image_region_t> create_region(const sml::int2& origin, const sml::int2& image_size,
-                                                            const sml::int2& size) override;
-
-    void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
-    void on_update(update_context_t) override { evaluated(); }
-
-private:
-    api::i_output_image_t* input_image_ = nullptr;
-    i_float_t* parameters_[3] = {nullptr, nullptr, nullptr};
+    iface::iptr<api::i_output_image_region_t> make_input_region(const sml::int2& origin, const sml::int2& image_size,
+                                                                const sml::int2& size,
+                                                                iface::iptr<api::i_output_image_t> input,
+                                                                iface::iptr<quorvel::i_output_image_region_t> input_region);
 };
 
 class reinhard_tone_mapping_t final : public node_object_t<reinhard_tone_mapping_imp_t> {

@@ -16,44 +16,15 @@ struct film_guard_t {
     i_film_t& film_;
 };
 
-class renderer_output_image_region_t final : public api::i_output_image_region_t,
-                                             public quorvel::i_output_image_region_t,
-                                             public aligned_object_t {
+class renderer_output_image_region_t final : public image_region_base_t {
 public:
     renderer_output_image_region_t(iface::iptr<renderer_output_image_t> image, const sml::int2& origin,
                                    const sml::int2& image_size, const sml::int2& size)
-        : origin_(origin), image_size_(image_size), grid_((check_region_rectangle(origin, image_size, size), size)),
+        : image_region_base_t(iface::iptr<iface::i_unknown_t>(static_cast<api::i_output_t*>(image.get())), origin,
+                              image_size, size),
           image_(std::move(image))
     {
     }
-
-    bool query_interface(const iface::guid_t& iid, void* out) override
-    {
-        iface::release_slot(out);
-        void* found = nullptr;
-        if (iid == iface::i_unknown_t::iid || iid == api::i_output_image_region_t::iid)
-            found = static_cast<api::i_output_image_region_t*>(this);
-        else if (iid == quorvel::i_output_image_region_t::iid)
-            found = static_cast<quorvel::i_output_image_region_t*>(this);
-        if (!found)
-            return false;
-        *static_cast<void**>(out) = found;
-        add_ref();
-        return true;
-    }
-    std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    std::int32_t release() override
-    {
-        if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete this;
-            return 0;
-        }
-        return count_.load(std::memory_order_relaxed);
-    }
-
-    sml::int2 get_origin() override { return origin_; }
-    sml::int2 get_image_size() override { return image_size_; }
-    sml::int2 get_size() override { return grid_.size; }
 
     void get_pixels(std::int32_t channel_type, std::int32_t pixel_layout, std::int32_t row_stride, void* buffer,
                     float gamma) override
@@ -65,19 +36,12 @@ public:
         const bool alpha = pixel_layout == api::layout_rgba && image_->alpha_slot() >= 0;
         const std::int32_t source =
             pixel_layout == api::layout_gray ? api::layout_gray : (alpha ? api::layout_rgba : api::layout_rgb);
-        const std::int32_t floats = scratch_pixel_floats(source);
-        const std::int32_t scratch_stride = region_tile_side * floats * 4;
         const iface::iptr<i_film_t> film = image_->film();
         next_tile_.store(0);
         const film_guard_t lock(*film);
-        const std::uint64_t tasks = fill_task_count();
-        std::vector<aligned_buffer_t> scratch(tasks);
-        run_tile_tasks(grid_, next_tile_, tasks, [&](std::uint64_t task, const sml::int2& first, const sml::int2& last) {
-            if (!scratch[task])
-                scratch[task] = allocate_floats(std::size_t(region_tile_side) * region_tile_side * floats);
-            read(source, first, last, scratch_stride, scratch[task].get());
-            convert_tile(scratch[task].get(), scratch_stride, source, request, first, last);
-        });
+        fill_request_tiles(grid_, next_tile_, fill_task_count(), source, request,
+                           [&](std::uint64_t, const sml::int2& first, const sml::int2& last, std::int32_t stride,
+                               float* scratch) { read(source, first, last, stride, scratch); });
     }
 
     void begin(std::uint64_t, const sml::int2&) override { image_->film()->lock(); }
@@ -118,11 +82,6 @@ private:
         }
     }
 
-    std::atomic<std::int32_t> count_{0};
-    sml::int2 origin_;
-    sml::int2 image_size_;
-    tile_grid_t grid_;
-    std::atomic<std::int64_t> next_tile_{0};
     iface::iptr<renderer_output_image_t> image_;
 };
 

@@ -135,36 +135,21 @@ spectral_value_t direct_integrator_instance_t::gather(const surface_hit_t& hit, 
 {
     spectral_value_t sum;
     for (std::int32_t i = 0; i < settings_.light_samples; ++i) {
-        light_pick_t fresh{};
-        const light_pick_t* pick =
-            light_pick(sample, i, arrays_.light_pick_2d, arrays_.light_pick_1d, fresh, context);
-        if (!pick || !(pick->density > 0.0f))
-            continue;
-        surface_hit_t light_point;
-        reset_hit(light_point);
-        light_ray_t light_ray{};
-        std::uint32_t light_flags = 0;
-        label_t light_label;
-        float emission_density = 0.0f, distance = 0.0f;
-        spectral_value_t radiance;
-        pick->emitter->sample_toward(radiance, hit, light_point, light_ray, light_flags, light_label,
-                                     emission_density, distance, pick->sample, context);
-        const float p = light_ray.density * pick->density;
-        radiance *= 1.0f / pick->density;
-        if (all_lanes_zero(radiance) || !(p > 0.0f) || !std::isfinite(p))
+        light_arrival_t light;
+        if (!sample_light(hit, sample, i, arrays_.light_pick_2d, arrays_.light_pick_1d, light, context))
             continue;
         const float t_near = hit.epsilon_scale * settings_.epsilon;
         ++context.ray_count;
-        if (context.scene->occluded(make_ray(hit.P, light_ray.direction, t_near, distance - t_near)))
+        if (context.scene->occluded(make_ray(hit.P, light.ray.direction, t_near, light.distance - t_near)))
             continue;
         float bsdf_density = 0.0f;
-        const spectral_value_t f = bsdf.eval_pdf(wo, light_ray.direction, 31, bsdf_density, context);
+        const spectral_value_t f = bsdf.eval_pdf(wo, light.ray.direction, 31, bsdf_density, context);
         float w = 1.0f;
         if (settings_.use_mis) {
-            const float e = static_cast<float>(settings_.light_samples) * p;
+            const float e = static_cast<float>(settings_.light_samples) * light.density;
             w = e * e / (bsdf_density * bsdf_density + e * e);
         }
-        sum += f * radiance * (w * inverse_light_samples_);
+        sum += f * light.radiance * (w * inverse_light_samples_);
     }
     return sum;
 }

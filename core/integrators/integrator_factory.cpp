@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "core/integrators/kernel_helpers.h"
 #include "core/lights/emission_sampler.h"
 #include "core/samplers/sampler.h"
 
@@ -140,6 +141,29 @@ const light_pick_t* integrator_instance_base_t::light_pick(const camera_sample_t
     const sml::float2 uv = sample.arrays_2d[static_cast<std::size_t>(array_2d)][i];
     const float u3 = sample.arrays_1d[static_cast<std::size_t>(array_1d)][i];
     return pick_light(*lights, uv, u3, fresh, context) ? &fresh : nullptr;
+}
+
+bool integrator_instance_base_t::sample_light(const surface_hit_t& receiver, const camera_sample_t& sample,
+                                              std::int32_t i, std::int32_t array_2d, std::int32_t array_1d,
+                                              light_arrival_t& arrival, render_context_t& context) const
+{
+    const light_pick_t* pick = light_pick(sample, i, array_2d, array_1d, arrival.fresh, context);
+    arrival.pick = pick;
+    if (!pick || !(pick->density > 0.0f))
+        return false;
+    reset_hit(arrival.point);
+    pick->emitter->sample_toward(arrival.radiance, receiver, arrival.point, arrival.ray, arrival.flags, arrival.label,
+                                 arrival.emission_density, arrival.distance, pick->sample, context);
+    if (const emission_sampler_t* lights = factory_->emission_sampler()) {
+        if (pick->index >= 0 && static_cast<std::size_t>(pick->index) < lights->elements().size()) {
+            const emission_sampler_t::element_t& element = lights->elements()[static_cast<std::size_t>(pick->index)];
+            arrival.point.instance_id = element.instance;
+            arrival.point.primitive_id = element.element;
+        }
+    }
+    arrival.density = arrival.ray.density * pick->density;
+    arrival.radiance *= 1.0f / pick->density;
+    return !all_lanes_zero(arrival.radiance) && arrival.density > 0.0f && std::isfinite(arrival.density);
 }
 
 } // namespace quorvel

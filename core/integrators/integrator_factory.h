@@ -12,6 +12,8 @@
 #include "core/integrators/integrator.h"
 #include "core/integrators/light_pick.h"
 #include "core/integrators/path_accumulator.h"
+#include "core/lights/emission.h"
+#include "core/scene/hit.h"
 #include "object_model/object.h"
 
 namespace quorvel {
@@ -76,6 +78,26 @@ private:
     std::shared_ptr<AccumAutomata> automaton_;
 };
 
+// One light sample toward a receiver: the light point (with its emitter element's instance and element
+// ids), the ray toward it, the radiance arriving over the pick's probability, the ray's density times that
+// probability, and the light's lobe and label. The pick may point into `fresh`.
+struct light_arrival_t {
+    light_pick_t fresh{};
+    const light_pick_t* pick = nullptr;
+    surface_hit_t point;
+    light_ray_t ray{};
+    spectral_value_t radiance;
+    float density = 0.0f;
+    float emission_density = 0.0f;
+    float distance = 0.0f;
+    std::uint32_t flags = 0;
+    label_t label;
+
+    light_arrival_t() = default;
+    light_arrival_t(const light_arrival_t&) = delete;
+    light_arrival_t& operator=(const light_arrival_t&) = delete;
+};
+
 // The instance boilerplate: not counted by its users (the factory deletes it), answering its own
 // interface only. `set_count` output sets for the kernel's accumulator.
 class integrator_instance_base_t : public i_integrator_instance_t, public aligned_object_t {
@@ -98,6 +120,11 @@ public:
     // when nothing was picked.
     const light_pick_t* light_pick(const camera_sample_t& sample, std::int32_t i, std::int32_t array_2d,
                                    std::int32_t array_1d, light_pick_t& fresh, render_context_t& context) const;
+    // Light sample i of the current sample toward `receiver` (see light_pick); false when nothing arrives:
+    // no pick, a light that sends nothing, or a density that is not positive and finite.
+    bool sample_light(const surface_hit_t& receiver, const camera_sample_t& sample, std::int32_t i,
+                      std::int32_t array_2d, std::int32_t array_1d, light_arrival_t& arrival,
+                      render_context_t& context) const;
     // Film values dropped because they were not finite.
     std::int64_t dropped_values = 0;
 

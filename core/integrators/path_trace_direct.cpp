@@ -138,28 +138,16 @@ void path_trace_integrator_instance_t::direct_lighting(path_state_t& path, const
     const vector4_t wo = -path.ray_direction;
 
     for (std::int32_t i = 0; i < n; ++i) {
-        light_pick_t fresh{};
-        const light_pick_t* pick =
-            light_pick(sample, i, arrays_.light_pick_2d, arrays_.light_pick_1d, fresh, context);
-        if (!pick || !(pick->density > 0.0f))
+        light_arrival_t light;
+        if (!sample_light(path.vertex, sample, i, arrays_.light_pick_2d, arrays_.light_pick_1d, light, context))
             continue;
-
-        surface_hit_t light_point;
-        reset_hit(light_point);
-        light_ray_t light_ray{};
-        std::uint32_t light_flags = 0;
-        label_t light_label;
-        float emission_density = 0.0f, distance = 0.0f;
-        spectral_value_t radiance;
-        pick->emitter->sample_toward(radiance, path.vertex, light_point, light_ray, light_flags, light_label,
-                                     emission_density, distance, pick->sample, context);
-        const emission_sampler_t::element_t& element = lights->elements()[static_cast<std::size_t>(pick->index)];
-        light_point.instance_id = element.instance;
-        light_point.primitive_id = element.element;
-        const float direction_density = light_ray.density * pick->density;
-        radiance *= 1.0f / pick->density;
-        if (all_lanes_zero(radiance) || !(direction_density > 0.0f) || !std::isfinite(direction_density))
-            continue;
+        const surface_hit_t& light_point = light.point;
+        const light_ray_t& light_ray = light.ray;
+        const float direction_density = light.density;
+        const float distance = light.distance;
+        const spectral_value_t& radiance = light.radiance;
+        const std::uint32_t light_flags = light.flags;
+        const label_t light_label = light.label;
 
         shadow_level_t level(context.medium_stack);
         lobe_record_t* lobes = nullptr;

@@ -162,24 +162,14 @@ void path_trace_integrator_deprecated_instance_t::direct_light(const surface_hit
 {
     const lpe_symbols_t& sym = lpe_symbols();
     for (std::int32_t i = 0; i < settings_.light_samples; ++i) {
-        light_pick_t fresh{};
-        const light_pick_t* pick = light_pick(sample, i, arrays_.light_pick_2d, arrays_.light_pick_1d, fresh, context);
-        if (!pick || !(pick->density > 0.0f))
+        light_arrival_t light_sample;
+        if (!sample_light(hit, sample, i, arrays_.light_pick_2d, arrays_.light_pick_1d, light_sample, context))
             continue;
-        surface_hit_t light_point;
-        reset_hit(light_point);
-        light_ray_t light_ray{};
-        std::uint32_t light_flags = 0;
-        label_t light_label;
-        float emission_density = 0.0f, distance = 0.0f;
-        spectral_value_t radiance;
-        pick->emitter->sample_toward(radiance, hit, light_point, light_ray, light_flags, light_label,
-                                     emission_density, distance, pick->sample, context);
-        const float light_density = light_ray.density * pick->density;
-        radiance *= 1.0f / pick->density;
-        if (all_lanes_zero(radiance) || !(light_density > 0.0f) || !std::isfinite(light_density))
-            continue;
-        const vector4_t& wi = light_ray.direction;
+        const vector4_t& wi = light_sample.ray.direction;
+        const float light_density = light_sample.density;
+        const float distance = light_sample.distance;
+        const std::uint32_t light_flags = light_sample.flags;
+        const spectral_value_t& radiance = light_sample.radiance;
         const std::uint32_t side = dot3(wo, hit.Ng) * dot3(wi, hit.Ng) > 0.0f ? lobe_flags::reflection
                                                                               : lobe_flags::transmission;
         float density = 0.0f;

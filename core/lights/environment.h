@@ -9,6 +9,7 @@
 #include "core/framework/bounds.h"
 #include "core/framework/node.h"
 #include "core/lights/emission.h"
+#include "core/lights/light_bsdf.h"
 #include "core/scene/scene_interfaces.h"
 #include "core/values/transform.h"
 
@@ -53,6 +54,20 @@ struct sphere_crossing_t {
 sphere_crossing_t cross_environment_sphere(const vector4_t& origin, const vector4_t& direction,
                                            const bounding_sphere_t& sphere);
 
+// The density of the light point `light_hit` of an environment, seen from `receiver`, for a light whose
+// density over world directions toward it is `direction_pdf(w)`: carried to the sphere's area.
+template <class DirectionPdf>
+float environment_point_pdf(const surface_hit_t& receiver, const surface_hit_t& light_hit,
+                            const DirectionPdf& direction_pdf)
+{
+    const vector4_t delta = light_hit.P - receiver.P;
+    const float d2 = dot3(delta, delta);
+    if (!(d2 > 0.0f))
+        return 0.0f;
+    const vector4_t w = normalize(delta);
+    return direction_pdf(w) * dot3(-w, light_hit.Ng) / d2;
+}
+
 // The orientation of an environment: its local frame (+y the zenith) to the world by the matrix, back by
 // the inverse; translations never apply to directions.
 class environment_transform_t {
@@ -69,6 +84,62 @@ private:
 
 // The default source of every environment's "transform" plug: a RotationTransform with its defaults.
 iface::iptr<api::i_node1_t> make_default_environment_transform();
+
+// The scattering function of a point of the environment sphere for a light that draws its own directions:
+// L / pi toward the scene with the light's density of the way back, one lobe of flags `Lobe`. Light
+// answers orientation(), direction_pdf(local), radiance(local, context) and
+// draw_direction(u0, u1, local, pdf), all in the light's local frame.
+template <class Light, std::uint32_t Lobe>
+class drawn_direction_bsdf_t final : public light_bsdf_t {
+public:
+    static constexpr std::uint32_t lobe = Lobe;
+
+    drawn_direction_bsdf_t(const surface_hit_t& hit, const Light* light, label_t light_label)
+        : light_bsdf_t(hit, Lobe, light_label), light_(light)
+    {
+    }
+
+    spectral_value_t evaluate(const vector4_t&, const vector4_t& wi, std::uint32_t mask, bool adjoint,
+                              std::uint32_t& flags_out, label_t& label_out, float& pdf,
+                              render_context_t& context) const override
+    {
+        flags_out = Lobe;
+        label_out = label;
+        pdf = 0.0f;
+        const float c = dot3(wi, Ng);
+        if (matches(mask) == 0 || !(c > 0.0f))
+            return spectral_value_t(0.0f);
+        const vector4_t local = light_->orientation().to_local(-wi);
+        pdf = light_->direction_pdf(local);
+        return light_->radiance(local, context) * (adjoint ? c * light_constants::inv_pi : light_constants::inv_pi);
+    }
+    // A direction drawn by the light, pointing into the scene.
+    spectral_value_t sample_adjoint(const vector4_t&, bsdf_sample_t& sample, const sml::float2& u2, float,
+                                    std::uint32_t mask, std::uint32_t& flags_out, label_t& label_out,
+                                    render_context_t& context) const override
+    {
+        sample.pdf = 0.0f;
+        flags_out = 0;
+        label_out = label_t();
+        vector4_t local;
+        float p = 0.0f;
+        if (matches(mask) == 0 || !light_->draw_direction(u2[0], u2[1], local, p))
+            return spectral_value_t(0.0f);
+        const vector4_t omega = normalize(light_->orientation().to_world(local));
+        sample.direction = -omega;
+        const float c = dot3(-omega, Ng);
+        if (!(c > 0.0f))
+            return spectral_value_t(0.0f);
+        sample.pdf = p;
+        flags_out = Lobe;
+        label_out = label;
+        return light_->radiance(local, context) * (c * light_constants::inv_pi / p);
+    }
+    std::int32_t matches(std::uint32_t mask) const override { return admits(mask, Lobe); }
+
+private:
+    const Light* light_;
+};
 
 // The inner object of an environment class: the node with the instance and environment-emission
 // interfaces and its marker, the instance record and the light elements. `Class` supplies the emission
@@ -127,6 +198,31 @@ public:
     }
 
 protected:
+    // A light vertex of this environment at a point of the environment sphere: the value pi, the sphere's
+    // point density and a new Bsdf(light_hit, args...) in the context.
+    template <class Bsdf, class... Args>
+    spectral_value_t& sphere_light_vertex(spectral_value_t& out, const surface_hit_t& light_hit, bsdf_t*& bsdf,
+                                          float& area_density, render_context_t& context, const Args&... args) const
+    {
+        area_density = environment_area_density(environment_sphere(context));
+        bsdf = make_in_context<Bsdf>(context, light_hit, args...);
+        return out = spectral_value_t(light_constants::pi);
+    }
+    // The start of a light path at a uniform point of the environment sphere, facing inward, with a new
+    // Bsdf(light_hit, args...) there.
+    template <class Bsdf, class... Args>
+    spectral_value_t& sphere_emission(spectral_value_t& out, surface_hit_t& light_hit, bsdf_t*& bsdf,
+                                      float& area_density, const float uv[2], render_context_t& context,
+                                      const Args&... args) const
+    {
+        const bounding_sphere_t sphere = environment_sphere(context);
+        const vector4_t v = uniform_sphere_direction(uv[0], uv[1]);
+        fill_light_hit(light_hit, sphere.centre + v * sphere.radius, -v, max_abs3(v));
+        area_density = environment_area_density(sphere);
+        bsdf = make_in_context<Bsdf>(context, light_hit, args...);
+        return out = spectral_value_t(light_constants::pi / area_density);
+    }
+
     // The one element of an emitting environment: an empty box, element 0, area 1.
     void set_power(float power)
     {

@@ -186,33 +186,21 @@ spectral_value_t& hdri_environment_imp_t::sample_toward(spectral_value_t& out, c
 float hdri_environment_imp_t::direct_position_pdf(const surface_hit_t& receiver, const surface_hit_t& light_hit,
                                                   render_context_t&) const
 {
-    const vector4_t delta = light_hit.P - receiver.P;
-    const float d2 = dot3(delta, delta);
-    if (!(d2 > 0.0f))
-        return 0.0f;
-    const vector4_t d = normalize(delta);
-    return direction_pdf(d) * dot3(-d, light_hit.Ng) / d2;
+    return environment_point_pdf(receiver, light_hit, [this](const vector4_t& w) { return direction_pdf(w); });
 }
 
 spectral_value_t& hdri_environment_imp_t::eval_light_vertex(spectral_value_t& out, const surface_hit_t& light_hit,
                                                             bsdf_t*& bsdf, float& area_density,
                                                             render_context_t& context) const
 {
-    area_density = environment_area_density(environment_sphere(context));
-    bsdf = make_in_context<hdri_environment_bsdf_t>(context, light_hit, this, label_);
-    return out = spectral_value_t(pi);
+    return sphere_light_vertex<hdri_environment_bsdf_t>(out, light_hit, bsdf, area_density, context, this, label_);
 }
 
 spectral_value_t& hdri_environment_imp_t::sample_emission(spectral_value_t& out, surface_hit_t& light_hit,
                                                           bsdf_t*& bsdf, float& area_density, const float uv[2],
                                                           std::int32_t, render_context_t& context) const
 {
-    const bounding_sphere_t sphere = environment_sphere(context);
-    const vector4_t w = uniform_sphere_direction(uv[0], uv[1]);
-    fill_light_hit(light_hit, sphere.centre + w * sphere.radius, -w, max_abs3(w));
-    area_density = environment_area_density(sphere);
-    bsdf = make_in_context<hdri_environment_bsdf_t>(context, light_hit, this, label_);
-    return out = spectral_value_t(pi / area_density);
+    return sphere_emission<hdri_environment_bsdf_t>(out, light_hit, bsdf, area_density, uv, context, this, label_);
 }
 
 spectral_value_t hdri_environment_bsdf_t::evaluate(const vector4_t&, const vector4_t& wi, std::uint32_t mask,

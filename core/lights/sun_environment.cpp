@@ -158,70 +158,22 @@ spectral_value_t& sun_environment_imp_t::sample_toward(spectral_value_t& out, co
 float sun_environment_imp_t::direct_position_pdf(const surface_hit_t& receiver, const surface_hit_t& light_hit,
                                                  render_context_t&) const
 {
-    const vector4_t delta = light_hit.P - receiver.P;
-    const float d2 = dot3(delta, delta);
-    if (!(d2 > 0.0f))
-        return 0.0f;
-    const vector4_t w = normalize(delta);
-    return cone_pdf(transform_.to_local(w)) * dot3(-w, light_hit.Ng) / d2;
+    return environment_point_pdf(receiver, light_hit,
+                                 [this](const vector4_t& w) { return cone_pdf(transform_.to_local(w)); });
 }
 
 spectral_value_t& sun_environment_imp_t::eval_light_vertex(spectral_value_t& out, const surface_hit_t& light_hit,
                                                            bsdf_t*& bsdf, float& area_density,
                                                            render_context_t& context) const
 {
-    area_density = environment_area_density(environment_sphere(context));
-    bsdf = make_in_context<sun_bsdf_t>(context, light_hit, this, label_);
-    return out = spectral_value_t(pi);
+    return sphere_light_vertex<sun_bsdf_t>(out, light_hit, bsdf, area_density, context, this, label_);
 }
 
 spectral_value_t& sun_environment_imp_t::sample_emission(spectral_value_t& out, surface_hit_t& light_hit,
                                                          bsdf_t*& bsdf, float& area_density, const float uv[2],
                                                          std::int32_t, render_context_t& context) const
 {
-    const bounding_sphere_t sphere = environment_sphere(context);
-    const vector4_t v = uniform_sphere_direction(uv[0], uv[1]);
-    fill_light_hit(light_hit, sphere.centre + v * sphere.radius, -v, max_abs3(v));
-    area_density = environment_area_density(sphere);
-    bsdf = make_in_context<sun_bsdf_t>(context, light_hit, this, label_);
-    return out = spectral_value_t(pi / area_density);
-}
-
-spectral_value_t sun_bsdf_t::evaluate(const vector4_t&, const vector4_t& wi, std::uint32_t mask, bool adjoint,
-                                      std::uint32_t& flags_out, label_t& label_out, float& pdf,
-                                      render_context_t& context) const
-{
-    flags_out = lobe;
-    label_out = label;
-    pdf = 0.0f;
-    const float c = dot3(wi, Ng);
-    if (matches(mask) == 0 || !(c > 0.0f))
-        return spectral_value_t(0.0f);
-    const vector4_t local = environment_->orientation().to_local(-wi);
-    pdf = environment_->cone_pdf(local);
-    return environment_->radiance(local, context) * (adjoint ? c * inv_pi : inv_pi);
-}
-
-spectral_value_t sun_bsdf_t::sample_adjoint(const vector4_t&, bsdf_sample_t& sample, const sml::float2& u2, float,
-                                            std::uint32_t mask, std::uint32_t& flags_out, label_t& label_out,
-                                            render_context_t& context) const
-{
-    sample.pdf = 0.0f;
-    flags_out = 0;
-    label_out = label_t();
-    const float p = environment_->cone_density();
-    if (matches(mask) == 0 || !(p > 0.0f))
-        return spectral_value_t(0.0f);
-    const vector4_t local = environment_->draw_direction(u2[0], u2[1]);
-    const vector4_t omega = normalize(environment_->orientation().to_world(local));
-    sample.direction = -omega;
-    const float c = dot3(-omega, Ng);
-    if (!(c > 0.0f))
-        return spectral_value_t(0.0f);
-    sample.pdf = p;
-    flags_out = lobe;
-    label_out = label;
-    return environment_->radiance(local, context) * (c * inv_pi / p);
+    return sphere_emission<sun_bsdf_t>(out, light_hit, bsdf, area_density, uv, context, this, label_);
 }
 
 QUORVEL_NODE_CLASS(node_class_of<sun_environment_t>());

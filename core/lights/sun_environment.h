@@ -15,26 +15,7 @@ class sun_environment_imp_t;
 
 // The scattering function of a point of the environment sphere: the sun's radiance / pi toward the
 // scene, one glossy lobe (flags 17) with the cone's density.
-class sun_bsdf_t final : public light_bsdf_t {
-public:
-    static constexpr std::uint32_t lobe = lobe_flags::reflection | lobe_flags::glossy;
-
-    sun_bsdf_t(const surface_hit_t& hit, const sun_environment_imp_t* environment, label_t light_label)
-        : light_bsdf_t(hit, lobe, light_label), environment_(environment)
-    {
-    }
-    spectral_value_t evaluate(const vector4_t& wo, const vector4_t& wi, std::uint32_t mask, bool adjoint,
-                              std::uint32_t& flags_out, label_t& label_out, float& pdf,
-                              render_context_t& context) const override;
-    // A direction from the sun's cone, pointing into the scene.
-    spectral_value_t sample_adjoint(const vector4_t& wo, bsdf_sample_t& sample, const sml::float2& u2, float u1,
-                                    std::uint32_t mask, std::uint32_t& flags_out, label_t& label_out,
-                                    render_context_t& context) const override;
-    std::int32_t matches(std::uint32_t mask) const override { return admits(mask, lobe); }
-
-private:
-    const sun_environment_imp_t* environment_;
-};
+using sun_bsdf_t = drawn_direction_bsdf_t<sun_environment_imp_t, lobe_flags::reflection | lobe_flags::glossy>;
 
 class sun_environment_imp_t final : public environment_node_t<sun_environment_imp_t>, public sun_sky_t {
 public:
@@ -55,6 +36,14 @@ public:
     // A local direction uniform over the cone, with the cone's density.
     vector4_t draw_direction(float u0, float u1) const;
     float cone_density() const { return cone_density_; }
+    // The same, as the environment sphere's scattering function asks: false when the cone has no density.
+    float direction_pdf(const vector4_t& local) const { return cone_pdf(local); }
+    bool draw_direction(float u0, float u1, vector4_t& local, float& pdf) const
+    {
+        local = draw_direction(u0, u1);
+        pdf = cone_density_;
+        return pdf > 0.0f;
+    }
 
     void emission_at_hit(const surface_hit_t& from, const surface_hit_t& light_hit, float scale, float& weight_sum,
                          emission_record_t**& tail, render_context_t& context) const override;

@@ -81,25 +81,9 @@ private:
     float sun_luminance_ = 0.0f;
 };
 
-class sun_sky_bsdf_t final : public light_bsdf_t {
-public:
-    sun_sky_bsdf_t(const surface_hit_t& hit, const sun_sky_light_t* light, label_t light_label)
-        : light_bsdf_t(hit, light_front_lobe, light_label), light_(light)
-    {
-    }
-    // Toward the scene: L / pi with the table's density of the way back.
-    spectral_value_t evaluate(const vector4_t& wo, const vector4_t& wi, std::uint32_t mask, bool adjoint,
-                              std::uint32_t& flags_out, label_t& label_out, float& pdf,
-                              render_context_t& context) const override;
-    // A direction drawn from the table, pointing into the scene.
-    spectral_value_t sample_adjoint(const vector4_t& wo, bsdf_sample_t& sample, const sml::float2& u2, float u1,
-                                    std::uint32_t mask, std::uint32_t& flags_out, label_t& label_out,
-                                    render_context_t& context) const override;
-    std::int32_t matches(std::uint32_t mask) const override { return admits(mask, light_front_lobe); }
-
-private:
-    const sun_sky_light_t* light_;
-};
+// The scattering function of a point of the environment sphere: L / pi toward the scene with the table's
+// density of the way back.
+using sun_sky_bsdf_t = drawn_direction_bsdf_t<sun_sky_light_t, light_front_lobe>;
 
 // The eight emission operations of a sun-sky environment on the environment sphere.
 struct sun_sky_emission_t {
@@ -133,8 +117,6 @@ struct sun_sky_emission_t {
         distance = crossing.t;
         return out = own->value;
     }
-    static float direct_position_pdf(const sun_sky_light_t& light, const surface_hit_t& receiver,
-                                     const surface_hit_t& light_hit);
 };
 
 // The inner object of a sun-sky environment class: the node, the light and the operations forwarded to it.
@@ -182,25 +164,22 @@ public:
     float direct_position_pdf(const surface_hit_t& receiver, const surface_hit_t& light_hit,
                               render_context_t&) const override
     {
-        return sun_sky_emission_t::direct_position_pdf(light_, receiver, light_hit);
+        return environment_point_pdf(receiver, light_hit, [this](const vector4_t& w) {
+            return light_.direction_pdf(light_.orientation().to_local(w));
+        });
     }
     spectral_value_t& eval_light_vertex(spectral_value_t& out, const surface_hit_t& light_hit, bsdf_t*& bsdf,
                                         float& area_density, render_context_t& context) const override
     {
-        area_density = environment_area_density(environment_sphere(context));
-        bsdf = make_in_context<sun_sky_bsdf_t>(context, light_hit, &light_, light_.label());
-        return out = spectral_value_t(light_constants::pi);
+        return this->template sphere_light_vertex<sun_sky_bsdf_t>(out, light_hit, bsdf, area_density, context, &light_,
+                                                                  light_.label());
     }
     spectral_value_t& sample_emission(spectral_value_t& out, surface_hit_t& light_hit, bsdf_t*& bsdf,
                                       float& area_density, const float uv[2], std::int32_t,
                                       render_context_t& context) const override
     {
-        const bounding_sphere_t sphere = environment_sphere(context);
-        const vector4_t v = uniform_sphere_direction(uv[0], uv[1]);
-        this->fill_light_hit(light_hit, sphere.centre + v * sphere.radius, -v, max_abs3(v));
-        area_density = environment_area_density(sphere);
-        bsdf = make_in_context<sun_sky_bsdf_t>(context, light_hit, &light_, light_.label());
-        return out = spectral_value_t(light_constants::pi / area_density);
+        return this->template sphere_emission<sun_sky_bsdf_t>(out, light_hit, bsdf, area_density, uv, context, &light_,
+                                                              light_.label());
     }
 
     const sun_sky_light_t& light() const { return light_; }

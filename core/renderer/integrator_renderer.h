@@ -29,6 +29,8 @@
 namespace quorvel {
 
 class emission_sampler_t;
+class quick_shader_t;
+class direct_shader_t;
 struct i_scene_t;
 struct i_2d_spectrum_t;
 struct i_2d_numeric_t;
@@ -76,7 +78,8 @@ std::int32_t free_callback_id(const std::map<std::int32_t, Value>& table)
 }
 
 class integrator_renderer_imp_t final
-    : public node_t<integrator_renderer_imp_t, i_renderer_t, api::i_renderer_t, api::i_output_list_t> {
+    : public node_t<integrator_renderer_imp_t, i_renderer_t, api::i_renderer_t, api::i_screen_interceptor_t,
+                    api::i_output_list_t, api::i_selection_mask_t> {
 public:
     static constexpr std::int32_t scene_plug = 0;
     static constexpr std::int32_t camera_plug = 1;
@@ -110,6 +113,12 @@ public:
     // api::i_output_list_t
     output_list_t get_outputs() override;
 
+    // api::i_screen_interceptor_t: the object under an image point of the last set-up's camera and scene.
+    bool pick(const sml::float2& point, api::screen_hit_t& hit) override;
+    // api::i_selection_mask_t
+    void get_selection_mask(const api::selection_t& selection, const sml::int2& start, const sml::int2& end,
+                            const sml::int2& size, std::int32_t row_stride, std::uint8_t* mask) override;
+
     // node hooks
     void on_input_changed(const iface::iptr<api::i_plug1_t>& plug, const iface::iptr<api::i_node1_t>& source) override;
     void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
@@ -132,6 +141,8 @@ public:
     std::int32_t beauty_color_slot() const { return beauty_color_slot_; }
     std::int32_t beauty_alpha_slot() const { return beauty_alpha_slot_; }
     const iface::iptr<i_film_t>& film() const { return film_; }
+    const std::shared_ptr<quick_shader_t>& quick_shader() const { return quick_shader_; }
+    const std::shared_ptr<direct_shader_t>& direct_shader() const { return direct_shader_; }
     i_integrator_factory_t* integrator_factory() const { return integrator_factory_.get(); }
     // 0 running, 1 paused, 2 stopped
     std::int32_t state() const { return state_.load(); }
@@ -152,6 +163,8 @@ private:
     // One pass with the lock held; false when it was cut short.
     void run_pass(std::unique_lock<std::mutex>& lock);
     void run_standard_pass(float fraction);
+    // Runs the pass of a preview mode; its cumulative sample count.
+    std::int64_t run_shader_pass(float fraction);
     void run_worker(std::uint64_t task);
     void notify(const boost::posix_time::ptime& pass_end);
     // The node update of resume; a failure is logged and leaves the renderer paused.
@@ -198,6 +211,8 @@ private:
     std::int32_t beauty_alpha_slot_ = 1;
     std::shared_ptr<emission_sampler_t> emission_sampler_;
     std::vector<std::shared_ptr<memory_pool_t>> pools_;
+    std::shared_ptr<quick_shader_t> quick_shader_;
+    std::shared_ptr<direct_shader_t> direct_shader_;
 
     engine_face_t engine_face_{*this};
     std::thread thread_;

@@ -1,5 +1,5 @@
-// The preview manager as the engine core sees it: an engine that renders node thumbnails. Until the
-// thumbnail renderer exists it holds no work: it registers as an engine and answers the core's calls.
+// The engine core's one preview manager: it queues thumbnail renders per node and size, runs them pass by
+// pass on a thread of its own and hands the pixels to the requesters' callbacks.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 namespace quorvel {
 
-iface::iptr<i_preview_manager_t> make_preview_manager(std::int64_t thread_budget);
+// `thread_budget` is the idle budget, clamped to [1, 100].
+iface::iptr<i_preview_manager_t> make_preview_manager(std::uint64_t thread_budget);
 
 } // namespace quorvel

@@ -13,18 +13,14 @@
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
 #include "core/imaging/output.h"
+#include "core/renderer/direct_shader.h"
+#include "core/renderer/float_control.h"
 #include "core/renderer/integrator_renderer.h"
+#include "core/renderer/quick_shader.h"
 
 namespace quorvel {
 
 namespace {
-
-// Flush-to-zero and denormals-are-zero for the calling thread.
-void set_flush_to_zero()
-{
-    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-}
 
 // One step below normal priority for the calling thread only.
 void lower_thread_priority()
@@ -74,7 +70,8 @@ void integrator_renderer_imp_t::render_loop()
 
 void integrator_renderer_imp_t::run_pass(std::unique_lock<std::mutex>&)
 {
-    if (!scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_ || pools_.empty())
+    if (!scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_ || pools_.empty() || !quick_shader_ ||
+        !direct_shader_)
         throw std::logic_error("the renderer was resumed without a render set-up");
     set_flush_to_zero();
     pass_rays_.store(0);
@@ -89,10 +86,14 @@ void integrator_renderer_imp_t::run_pass(std::unique_lock<std::mutex>&)
     camera_factory_->begin_pass(pass);
     const float fraction = pass_fraction(stats_.msamples_per_second, width_, height_);
 
-    // Until the preview shaders exist every render mode runs the integrator, so that the splat weight is
-    // always that of the samples the pass drew.
-    run_standard_pass(fraction);
-    const std::int64_t cumulative = sampler_factory_->total_samples();
+    // the splat weight is that of the samples the mode drew
+    std::int64_t cumulative = 0;
+    if (render_mode_ == render_standard) {
+        run_standard_pass(fraction);
+        cumulative = sampler_factory_->total_samples();
+    } else {
+        cumulative = run_shader_pass(fraction);
+    }
     const float weight = cumulative > 0 ? 1.0f / static_cast<float>(cumulative) : 0.0f;
     film_->splat(thread_count_, weight, &stop_);
 
@@ -123,6 +124,23 @@ void integrator_renderer_imp_t::run_standard_pass(float fraction)
     for (std::size_t task = 0; task < tasks; ++task)
         group.run([this, task] { run_worker(task); });
     group.wait();
+}
+
+std::int64_t integrator_renderer_imp_t::run_shader_pass(float fraction)
+{
+    const std::int32_t pass = pass_index_.load();
+    shader_t* shader = direct_shader_.get();
+    if (render_mode_ != render_direct_lighting) {
+        // render modes 1 to 4 are quick modes 1, 0, 2 and 3
+        static constexpr std::int32_t quick_modes[] = {quick_shader_t::shaded, quick_shader_t::wireframe,
+                                                       quick_shader_t::wireframe_on_shaded,
+                                                       quick_shader_t::ambient_occlusion};
+        quick_shader_->set_quick_mode(quick_modes[render_mode_ - render_shaded]);
+        shader = quick_shader_.get();
+    }
+    shader->run_pass(pass, fraction, thread_count_);
+    pass_rays_.store(shader->pass_rays());
+    return shader->samples_so_far();
 }
 
 void integrator_renderer_imp_t::run_worker(std::uint64_t task)

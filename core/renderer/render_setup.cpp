@@ -5,6 +5,8 @@
 
 #include "core/framework/core.h"
 #include "core/lights/emission_sampler.h"
+#include "core/renderer/direct_shader.h"
+#include "core/renderer/quick_shader.h"
 #include "core/renderer/integrator_renderer.h"
 #include "core/scene/scene_interfaces.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 const lpe_rule_set_t beauty_color_rules{"C<.>*L"};
 const lpe_rule_set_t beauty_coverage_rules{"C<Ts>*B"};
+// share of a tile's pixels that a preview pass samples once the first passes are over
+constexpr float tile_sample_factor = 0.5f;
 
 } // namespace
 
@@ -78,6 +82,14 @@ void integrator_renderer_imp_t::on_update(update_context_t)
         film_->init(size, tile, n, filters_, layers);
         rebuild_ = false;
     }
+    // the old shaders go first: they point at what the new ones replace
+    quick_shader_.reset();
+    direct_shader_.reset();
+    quick_shader_ = std::make_shared<quick_shader_t>(scene_, camera_factory_.get(), film_.get(), filter_, size, tile,
+                                                     tile_sample_factor, beauty_color_slot_, beauty_alpha_slot_);
+    direct_shader_ = std::make_shared<direct_shader_t>(scene_, emission_sampler_.get(), camera_factory_.get(),
+                                                       film_.get(), filter_, background_image_, background_opacity_,
+                                                       size, tile, tile_sample_factor, rule_sets_, n);
 
     const dependents_t dependents = this->dependents();
     for (const auto& plug : dependents)

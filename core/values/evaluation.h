@@ -120,7 +120,8 @@ struct i_rgb_color_t : iface::i_unknown_t {
     virtual vector4_t color() const = 0;
 };
 
-// The colour at a 2D point, as the point's texture holds it: no scale, no spectral conversion.
+// A texture's colour at (u, v), with no spectral conversion: red, green, blue (linear) and a fourth lane that
+// is not part of it. Thumbnails of textures are made from it.
 struct i_2d_rgb_color_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_2d_rgb_color_t;
     virtual vector4_t color(const point_2d_t& point) const = 0;

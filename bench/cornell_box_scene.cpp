@@ -1,0 +1,236 @@
+// Builds a quad scene through the core's public entry: each quad a two-triangle mesh with a diffuse or an
+// emitting generic material, a pinhole camera on a look-at transform, the path tracer and a box filter.
+#include "bench/cornell_box_scene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "core/api/mesh.h"
+#include "core/api/output.h"
+#include "core/api/values.h"
+#include "core/api/wavelength_values.h"
+#include "core/framework/class_table.h"
+
+namespace quorvel::bench {
+
+using boost::property_tree::ptree;
+using iface::iptr;
+using iface::query;
+
+namespace {
+
+// RGBSpectrum keeps gamma-encoded colours.
+constexpr float colour_gamma = 2.2f;
+constexpr float pi = 3.14159265358979f;
+
+iptr<api::i_node1_t> float3_node(const public_entry_t& entry, const sml::float3& v)
+{
+    auto node = entry.make(api::clsids::Float3);
+    query<api::i_float3_t>(node)->set_value(v);
+    return node;
+}
+
+// A linear RGB colour, possibly above 1, as an RGBSpectrum node.
+iptr<api::i_node1_t> rgb_node(const public_entry_t& entry, const sml::float3& linear)
+{
+    const float scale = std::max({linear[0], linear[1], linear[2], 1e-9f});
+    sml::float3 encoded;
+    for (int i = 0; i < 3; ++i)
+        encoded[i] = std::pow(linear[i] / scale, 1.0f / colour_gamma);
+    auto node = entry.make(api::clsids::RGBSpectrum);
+    query<api::i_rgb_spectrum_t>(node)->set_value(scale, encoded);
+    return node;
+}
+
+void attach(const iptr<api::i_node1_t>& node, const std::string& plug_name, const iptr<api::i_node1_t>& source)
+{
+    const auto plug = node->find_plug(plug_name);
+    if (!plug)
+        throw std::runtime_error("no plug \"" + plug_name + "\"");
+    if (!plug->is_multiple())
+        while (!plug->connections().empty())
+            node->disconnect(plug, *plug->connections().begin());
+    if (!node->connect(plug, source))
+        throw std::runtime_error("the plug \"" + plug_name + "\" refused its source");
+}
+
+sml::float3 float3_of(const ptree& list)
+{
+    sml::float3 v{{0.0f, 0.0f, 0.0f}};
+    int i = 0;
+    for (const auto& item : list) {
+        if (i == 3)
+            throw std::runtime_error("a vector of more than three numbers");
+        v[i++] = item.second.get_value<float>();
+    }
+    if (i != 3)
+        throw std::runtime_error("a vector of fewer than three numbers");
+    return v;
+}
+
+// One quad as a surface instance: a two-triangle mesh with a diffuse or an emitting material.
+iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad)
+{
+    std::vector<sml::float3> positions;
+    for (const auto& vertex : quad.get_child("vertices"))
+        positions.push_back(float3_of(vertex.second));
+    if (positions.size() != 4)
+        throw std::runtime_error("a quad without four vertices");
+    const std::uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    const std::int32_t groups[2] = {0, 0};
+    auto mesh = entry.make(api::clsids::TriangleMeshSurface);
+    query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(4, positions.data(), sizeof(sml::float3), nullptr, 0, nullptr, 0,
+                                                        2, triangles, 3 * sizeof(std::uint32_t), 1, groups,
+                                                        sizeof(std::int32_t));
+    auto instance = entry.make(api::clsids::SurfaceInstance);
+    attach(instance, "geometry", mesh);
+    instance->update(nullptr, false); // its material plug comes with the mesh's face group
+
+    auto material = entry.make(api::clsids::GenericMaterial);
+    auto diffuse = entry.make(clsids::DiffuseScattering);
+    if (const auto radiance = quad.get_child_optional("emitted_radiance_rgb")) {
+        attach(diffuse, "reflectance", rgb_node(entry, sml::float3{{0.0f, 0.0f, 0.0f}}));
+        // The area emission's intensity is the power leaving a unit of area; a one-sided Lambertian
+        // emitter of radiance L gives off pi L, and only toward the side of the quad's normal.
+        const sml::float3 l = float3_of(*radiance);
+        auto emission = entry.make(clsids::UniformAreaEmission);
+        attach(emission, "intensity", rgb_node(entry, sml::float3{{pi * l[0], pi * l[1], pi * l[2]}}));
+        attach(material, "area_emission", emission);
+        attach(material, "directional_emission", entry.make(clsids::HemiEmission));
+    } else {
+        attach(diffuse, "reflectance", rgb_node(entry, float3_of(quad.get_child("reflectance_rgb"))));
+    }
+    attach(material, "scattering", diffuse);
+    attach(instance, "material", material);
+    return instance;
+}
+
+} // namespace
+
+public_entry_t::public_entry_t()
+{
+    quorvel_create(&root);
+    registry = root->object_factory();
+}
+
+iptr<api::i_node1_t> public_entry_t::make(const iface::guid_t& clsid) const
+{
+    iptr<api::i_node1_t> node;
+    if (!registry->create(clsid, nullptr, nullptr, api::i_node1_t::iid, node.slot()))
+        throw std::runtime_error("the registry made no node of a class the scene needs");
+    return node;
+}
+
+built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& description)
+{
+    built_scene_t built;
+    built.size = sml::int2{{description.get<int>("image.width"), description.get<int>("image.height")}};
+    built.samples_per_pixel = description.get<int>("render.samples_per_pixel");
+    built.path_length = description.get<int>("render.max_path_length");
+    if (built.size[0] < 1 || built.size[1] < 1 || built.size[0] > 32000 || built.size[1] > 32000 ||
+        built.samples_per_pixel < 1 || built.path_length < 1)
+        throw std::runtime_error("image size, samples per pixel and path length must be positive");
+
+    // the edit ends however the build ends
+    struct edit_t {
+        const public_entry_t& entry;
+        explicit edit_t(const public_entry_t& e) : entry(e) { entry.root->begin_edit(); }
+        ~edit_t() { entry.root->end_edit(); }
+    } edit(entry);
+
+    auto scene = entry.make(api::clsids::Scene);
+    for (const auto& quad : description.get_child("quads"))
+        attach(scene, "instances", make_quad(entry, quad.second));
+
+    const ptree& view = description.get_child("camera");
+    auto camera = entry.make(api::clsids::PinholeCamera);
+    auto look = entry.make(api::clsids::LookAtTransform);
+    attach(look, "eye", float3_node(entry, float3_of(view.get_child("eye"))));
+    attach(look, "target", float3_node(entry, float3_of(view.get_child("target"))));
+    attach(look, "up", float3_node(entry, float3_of(view.get_child("up"))));
+    attach(camera, "transform", look);
+    auto fov = entry.make(api::clsids::Float);
+    query<api::i_float_t>(fov)->set_value(view.get<float>("vertical_fov_degrees"));
+    attach(camera, "fov", fov);
+
+    auto integrator = entry.make(api::clsids::PathTraceIntegrator);
+    auto length = entry.make(api::clsids::Int);
+    query<api::i_int_t>(length)->set_value(built.path_length);
+    attach(integrator, "max path length", length);
+    // the box filter of one pixel, as the scene asks
+    auto filter = entry.make(clsids::BoxFilter);
+    auto filter_size = entry.make(api::clsids::Float2);
+    query<api::i_float2_t>(filter_size)->set_value(sml::float2{{1.0f, 1.0f}});
+    attach(filter, "size", filter_size);
+
+    built.renderer = entry.make(api::clsids::IntegratorRenderer);
+    attach(built.renderer, "scene", scene);
+    attach(built.renderer, "camera", camera);
+    auto resolution = entry.make(api::clsids::Int2);
+    query<api::i_int2_t>(resolution)->set_value(built.size);
+    attach(built.renderer, "resolution", resolution);
+    attach(built.renderer, "integrator", integrator);
+    attach(built.renderer, "filter", filter);
+    return built;
+}
+
+render_result_t render_to(const built_scene_t& scene, int samples_per_pixel)
+{
+    const auto control = query<api::i_renderer_t>(scene.renderer);
+    const std::uint64_t target = static_cast<std::uint64_t>(samples_per_pixel) * scene.size[0] * scene.size[1];
+    std::mutex mutex;
+    std::condition_variable done;
+    render_result_t result;
+    bool finished = false;
+    const auto start = std::chrono::steady_clock::now();
+    auto first_pass = start;
+    const std::int32_t id = control->add_progress_callback([&](const api::i_renderer_t::stats_t& stats) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (result.passes++ == 0)
+            first_pass = std::chrono::steady_clock::now();
+        result.stats = stats;
+        if (stats.total_samples >= target && !finished) {
+            finished = true;
+            done.notify_all();
+        }
+    });
+    control->resume();
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        done.wait(hold, [&] { return finished || control->is_paused(); });
+    }
+    control->pause();
+    const auto end = std::chrono::steady_clock::now();
+    control->remove_progress_callback(id);
+    if (!finished)
+        throw std::runtime_error("the render stopped before it reached its samples");
+    result.seconds = std::chrono::duration<double>(end - start).count();
+    result.setup_milliseconds = std::chrono::duration<double, std::milli>(first_pass - start).count();
+
+    const auto image =
+        query<api::i_output_image_t>(query<api::i_output_list_t>(scene.renderer)->get_outputs().at("beauty(rgba)"));
+    const sml::int2 size = image->get_size();
+    const auto region = image->create_region(sml::int2{{0, 0}}, size, size);
+    result.rgba.assign(static_cast<std::size_t>(size[0]) * size[1] * 4, 0.0f);
+    region->get_pixels(api::channel_float32, api::layout_rgba, size[0] * 16, result.rgba.data(), 1.0f);
+    return result;
+}
+
+double mean_luminance(const std::vector<float>& rgba)
+{
+    const std::size_t pixels = rgba.size() / 4;
+    if (pixels == 0)
+        return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < pixels; ++i)
+        sum += 0.212671 * rgba[4 * i] + 0.71516 * rgba[4 * i + 1] + 0.072169 * rgba[4 * i + 2];
+    return sum / static_cast<double>(pixels);
+}
+
+} // namespace quorvel::bench

@@ -1,0 +1,52 @@
+// A scene description of quads (cornell_box.json's format) built into a renderer through the core's public
+// entry alone: the engine root, its class registry, nodes and plugs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include "core/api/node.h"
+#include "core/api/quorvel.h"
+#include "core/api/renderer.h"
+#include "object_model/sml.h"
+
+namespace quorvel::bench {
+
+struct public_entry_t {
+    public_entry_t();
+    iface::iptr<api::i_node1_t> make(const iface::guid_t& clsid) const;
+
+    iface::iptr<api::i_quorvel_t> root;
+    iface::iptr<iface::i_object_factory_t> registry;
+};
+
+struct built_scene_t {
+    iface::iptr<api::i_node1_t> renderer;
+    sml::int2 size;
+    int samples_per_pixel = 0;
+    int path_length = 0;
+};
+
+// Builds the description's quads, camera, path tracer and box filter and a renderer over them, inside one
+// edit. Throws std::runtime_error on a description it cannot build.
+built_scene_t build_quad_scene(const public_entry_t& entry, const boost::property_tree::ptree& description);
+
+struct render_result_t {
+    double seconds = 0.0;            // resume to the pass that reached the samples
+    double setup_milliseconds = 0.0; // resume to the first announced pass
+    std::uint64_t passes = 0;
+    api::i_renderer_t::stats_t stats; // of the last announced pass
+    std::vector<float> rgba;          // "beauty(rgba)", rows from the top
+};
+
+// Resumes the renderer until `samples_per_pixel` samples per pixel were announced, pauses it and reads
+// its "beauty(rgba)" output. Throws when the renderer pauses by itself before.
+render_result_t render_to(const built_scene_t& scene, int samples_per_pixel);
+
+// Relative luminance of RGBA floats, averaged over the pixels.
+double mean_luminance(const std::vector<float>& rgba);
+
+} // namespace quorvel::bench

@@ -1,0 +1,29 @@
+// Thumbnails of materials and textures for the application's node browser: a request names a size and a
+// callback that receives the pixels later, on the preview manager's thread, until the request is withdrawn.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/api/ids.h"
+#include "object_model/unknown.h"
+
+namespace quorvel {
+
+// Called with the thumbnail's (width, height) and its width x height RGB float triples, rows bottom to top,
+// values display-encoded (linear ^ 1/2.2). Both pointers are valid only during the call: copy the pixels,
+// and do not call the preview manager from inside.
+using preview_callback_t = std::function<void(const std::int32_t* size, const float* pixels)>;
+
+namespace api {
+
+struct i_image_preview_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_image_preview_t;
+    // `size` points to (width, height). The id stays live until `cancel_preview`.
+    virtual std::uint32_t request_preview(const std::int32_t* size, const preview_callback_t& callback) = 0;
+    // An id that is not live is ignored.
+    virtual void cancel_preview(const std::uint32_t& id) = 0;
+};
+
+} // namespace api
+} // namespace quorvel

@@ -1,0 +1,61 @@
+// How a node class offers thumbnails: it answers api::i_image_preview_t by forwarding both calls, with its
+// own identity, to the engine core's preview manager, and reports every invalidation to the manager so that
+// its thumbnails render again after the edit. A class derives from
+//     previewable_node_t<Class, Interfaces...>
+// instead of node_t<Class, Interfaces...> (and inherits its constructors under that name); a class that
+// overrides `invalidate` itself calls previewable_node_t's.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "core/api/image_preview.h"
+#include "core/framework/core.h"
+#include "core/framework/node.h"
+
+namespace quorvel {
+
+namespace preview_forwarding {
+
+// The call holds a reference on the manager, so that a core shutting down meanwhile cannot free it.
+inline std::uint32_t request_preview(iface::i_unknown_t* node, const std::int32_t* size,
+                                     const preview_callback_t& callback)
+{
+    iface::iptr<i_preview_manager_t> manager = core().preview_manager();
+    if (!manager)
+        throw std::runtime_error("thumbnails need an initialised engine core");
+    return manager->request_preview(node, size, callback);
+}
+
+inline void cancel_preview(const std::uint32_t& id)
+{
+    if (iface::iptr<i_preview_manager_t> manager = core().preview_manager())
+        manager->cancel_preview(id);
+}
+
+inline void node_changed(iface::i_unknown_t* node)
+{
+    if (iface::iptr<i_preview_manager_t> manager = core().preview_manager())
+        manager->node_changed(node);
+}
+
+} // namespace preview_forwarding
+
+template <class Class, class... Interfaces>
+class previewable_node_t : public node_t<Class, Interfaces..., api::i_image_preview_t> {
+public:
+    using node_t<Class, Interfaces..., api::i_image_preview_t>::node_t;
+
+    std::uint32_t request_preview(const std::int32_t* size, const preview_callback_t& callback) override
+    {
+        return preview_forwarding::request_preview(this->identity(), size, callback);
+    }
+    void cancel_preview(const std::uint32_t& id) override { preview_forwarding::cancel_preview(id); }
+    void invalidate() override
+    {
+        preview_forwarding::node_changed(this->identity());
+        node_imp_t::invalidate();
+    }
+};
+
+} // namespace quorvel
