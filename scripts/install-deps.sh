@@ -12,6 +12,7 @@ packages=(
   libboost-program-options-dev
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libglew-dev mesa-utils libgl1-mesa-dri
   libopenvdb-dev libopenexr-dev libimath-dev
+  libopenimageio-dev
   libassimp-dev
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev
   xvfb xauth

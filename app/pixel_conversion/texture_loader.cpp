@@ -50,7 +50,7 @@ void fill(const iface::iptr<iface::i_unknown_t>& node, const std::shared_ptr<any
     const auto pixel_interface = iface::query<Interface>(node);
     if (!pixel_interface)
         throw std::runtime_error("load_image_texture: the node has no pixel interface of its format");
-    pixel_interface->set_data(static_cast<std::int32_t>(picture->width()), static_cast<std::int32_t>(picture->height()),
+    pixel_interface->set_data(static_cast<std::uint32_t>(picture->width()), static_cast<std::uint32_t>(picture->height()),
                               reinterpret_cast<const Channel*>(buffer.data()), gamma);
 }
 

@@ -34,17 +34,26 @@ class texture_imp_t
 public:
     explicit texture_imp_t(iface::i_unknown_t* controller) : inner_t(controller) {}
     void set_compression_mode(std::int32_t mode) override { received.compression = mode; }
+    // what the loader never calls
+    std::uint32_t get_width() override { return 0; }
+    std::uint32_t get_height() override { return 0; }
+    float get_gamma() override { return 0.0f; }
+    void get_float_rgb(float*) override {}
+    void share_with(const iface::iptr<api::i_image_texture_t>&) override {}
+    void get_data(std::uint8_t*) override {}
+    void get_data(std::uint16_t*) override {}
+    void get_data(float*) override {}
     template <typename Channel>
-    void record(std::int32_t width, std::int32_t height, const Channel* pixels, float gamma, int channels)
+    void record(std::uint32_t width, std::uint32_t height, const Channel* pixels, float gamma, int channels)
     {
         received.width = width;
         received.height = height;
         received.gamma = gamma;
         received.samples.assign(pixels, pixels + std::size_t(width) * height * channels);
     }
-    void set_data(std::int32_t w, std::int32_t h, const std::uint8_t* p, float g) override { record(w, h, p, g, channels); }
-    void set_data(std::int32_t w, std::int32_t h, const std::uint16_t* p, float g) override { record(w, h, p, g, channels); }
-    void set_data(std::int32_t w, std::int32_t h, const float* p, float g) override { record(w, h, p, g, 3); }
+    void set_data(std::uint32_t w, std::uint32_t h, const std::uint8_t* p, float g) override { record(w, h, p, g, channels); }
+    void set_data(std::uint32_t w, std::uint32_t h, const std::uint16_t* p, float g) override { record(w, h, p, g, channels); }
+    void set_data(std::uint32_t w, std::uint32_t h, const float* p, float g) override { record(w, h, p, g, 3); }
     int channels = 1;
 };
 using texture_t = iface::outer_t<texture_imp_t>;
