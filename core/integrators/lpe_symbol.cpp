@@ -25,14 +25,22 @@ lpe_symbol_t lpe_standard_symbol(int number)
 
 namespace {
 
-// Interned texts are separate heap nodes, so some shift of their addresses separates them in a small table.
+// Interned texts are separate heap nodes at addresses that change from run to run; multiplicative hashing
+// with a few candidate multipliers separates thirteen of them in a small table for any such addresses.
 lpe_standard_table_t build_standard_table()
 {
-    for (unsigned mask = 15; mask < lpe_standard_table_t::size; mask = mask * 2 + 1) {
-        for (unsigned shift = 0; shift < 40; ++shift) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (unsigned bits = 5; (1u << bits) <= static_cast<unsigned>(lpe_standard_table_t::size); ++bits) {
+        for (int attempt = 0; attempt < 256; ++attempt) {
+            // splitmix64 steps give well-mixed odd multipliers
+            state += 0x9E3779B97F4A7C15ull;
+            std::uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            z ^= z >> 31;
             lpe_standard_table_t table;
-            table.shift = shift;
-            table.mask = mask;
+            table.multiplier = z | 1u;
+            table.shift = 64 - bits;
             for (int i = 0; i < lpe_standard_table_t::size; ++i) {
                 table.ids[i] = 1; // odd: no text's address
                 table.numbers[i] = -1;
@@ -40,7 +48,7 @@ lpe_standard_table_t build_standard_table()
             bool separated = true;
             for (int n = 0; n < lpe_standard_symbol_count && separated; ++n) {
                 const std::uintptr_t id = lpe_standard_symbol(n).id();
-                const unsigned slot = static_cast<unsigned>(id >> shift) & mask;
+                const auto slot = static_cast<unsigned>((static_cast<std::uint64_t>(id) * table.multiplier) >> table.shift);
                 separated = table.numbers[slot] < 0;
                 table.ids[slot] = id;
                 table.numbers[slot] = static_cast<std::int8_t>(n);

@@ -25,11 +25,12 @@ const lpe_symbols_t& lpe_symbols();
 // keep one direct row of targets for them: the kernels feed nothing else but custom labels.
 constexpr int lpe_standard_symbol_count = 13;
 
-// A collision-free table from a symbol's id to its standard number, found once for the interned texts.
+// A collision-free table from a symbol's id to its standard number, found once for the interned texts: the
+// slot is the top bits of the id times an odd multiplier, which spreads any heap addresses.
 struct lpe_standard_table_t {
     static constexpr int size = 256;
+    std::uint64_t multiplier;
     unsigned shift;
-    unsigned mask;
     std::uintptr_t ids[size];
     std::int8_t numbers[size];
 };
@@ -39,7 +40,7 @@ const lpe_standard_table_t& lpe_standard_table();
 inline int lpe_standard_number(lpe_symbol_t symbol, const lpe_standard_table_t& table)
 {
     const std::uintptr_t id = symbol.id();
-    const unsigned slot = static_cast<unsigned>(id >> table.shift) & table.mask;
+    const unsigned slot = static_cast<unsigned>((static_cast<std::uint64_t>(id) * table.multiplier) >> table.shift);
     return table.ids[slot] == id ? table.numbers[slot] : -1;
 }
 

@@ -9,7 +9,7 @@
 #include "core/media/dielectric_medium.h"
 #include "core/media/medium_math.h"
 #include "core/media/medium_plugs.h"
-#include "core/media/vdb_grid_float_stand_in.h"
+#include "core/volumes/grid_interfaces.h"
 #include "core/values/float.h"
 #include "core/values/int.h"
 #include "core/values/rgb_color.h"
@@ -21,7 +21,7 @@ namespace {
 iface::iptr<api::i_node1_t> default_grid()
 {
     iface::iptr<api::i_node1_t> node;
-    vdb_grid_float_stand_in_t::create(nullptr, api::i_node1_t::iid, node.slot());
+    make_vdb_grid_float_node(nullptr, api::i_node1_t::iid, node.slot());
     return node;
 }
 

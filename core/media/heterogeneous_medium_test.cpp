@@ -15,7 +15,6 @@
 #include "core/framework/node_class.h"
 #include "core/framework/testing/chi2.h"
 #include "core/framework/testing/node_body.h"
-#include "core/media/vdb_grid_float_stand_in.h"
 #include "core/values/float.h"
 #include "core/values/rgb_color.h"
 #include "core/values/wavelength_node_testing.h"

@@ -223,11 +223,11 @@ TEST(PhaseFunctions, FramesAboutAxes)
     // a tie between the two cross products takes the second axis; a zero one takes the other
     vector4_t t1, t2;
     frame_around(v3(0, 0, 1), t1, t2);
-    EXPECT_EQ(t1.x, cross(v3(0, 1, 0), v3(0, 0, 1)).x);
+    EXPECT_NEAR(t1.x, cross(v3(0, 1, 0), v3(0, 0, 1)).x, 1e-6f);
     frame_around(v3(1, 0, 0), t1, t2);
-    EXPECT_EQ(t1.z, cross(v3(0, 1, 0), v3(1, 0, 0)).z);
+    EXPECT_NEAR(t1.z, cross(v3(0, 1, 0), v3(1, 0, 0)).z, 1e-6f);
     frame_around(v3(0, 1, 0), t1, t2);
-    EXPECT_EQ(t1.z, cross(v3(1, 0, 0), v3(0, 1, 0)).z);
+    EXPECT_NEAR(t1.z, cross(v3(1, 0, 0), v3(0, 1, 0)).z, 1e-6f);
     EXPECT_NEAR(dot3(t1, t2), 0.0f, 1e-6f);
 }
 

@@ -591,8 +591,8 @@ TEST_F(SurfaceInstance, SampleTowardDrawsTheLightPointInWorldSpace)
         material_setup_t setup;
         setup.flags = material_visible | material_emits;
         setup.emitted = 3.0f;
-        setup.value = 0.5f;
-        setup.adjoint = 0.25f; // not read: the radiance leaves the cosine at the light to the density
+        setup.value = 0.25f; // not read: the adjoint value holds the cosine at the light
+        setup.adjoint = 0.5f;
         setup.bsdf_pdf = 0.125f;
         auto quad = make_quad();
         auto node = make_instance(cls.clsid, quad, make_srt({2, 2, 2}, {0, 0, 0}, {1, 0, 0}));
@@ -636,7 +636,7 @@ TEST_F(SurfaceInstance, SampleTowardDrawsTheLightPointInWorldSpace)
         EXPECT_EQ(emission_density, 0.125f);
         EXPECT_EQ(label, label_t::intern("light"));
         const bsdf_call_t& call = material_of(material).last_call;
-        EXPECT_FALSE(call.adjoint);
+        EXPECT_TRUE(call.adjoint);
         EXPECT_TRUE(near_xyz(call.wo, {0, 0, 1}));
         EXPECT_TRUE(near_xyz(call.wi, {0.5f / length, 0, 4 / length}, 1e-5f));
         EXPECT_EQ(call.u, 0.75f);

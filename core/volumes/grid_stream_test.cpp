@@ -76,6 +76,7 @@ TEST(GridStream, StoredStreamIsZipWithActiveMasks)
 {
     const std::string bytes = write_grid_stream(filled_leaf(1.0f));
     std::istringstream in(bytes);
+    openvdb::initialize(); // the library reads the stream directly here, before any grid of ours
     openvdb::io::Stream stream(in, false);
     ASSERT_EQ(stream.getGrids()->size(), 1u);
     EXPECT_EQ(stream.getGrids()->front()->metaValue<std::string>("file_compression"),
