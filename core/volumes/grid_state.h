@@ -37,10 +37,10 @@ public:
     // One record per thread the task scheduler runs by default: render pools are sized by it.
     static std::size_t default_record_count() { return static_cast<std::size_t>(std::max(1, tbb::info::default_concurrency())); }
 
-    // Everything is built before anything is kept: the intersector refuses an empty grid and one whose
-    // voxels are not cubes (openvdb::RuntimeError), and the caller's state stays as it was.
+    // Everything is built before anything is kept: an empty grid and one whose voxels are not cubes are
+    // refused (openvdb::RuntimeError), and the caller's state stays as it was.
     grid_state_t(grid_ptr shared_grid, std::size_t record_count)
-        : grid_(std::move(shared_grid)), master_(std::make_unique<intersector_t>(*grid_, 0)),
+        : grid_(std::move(shared_grid)), master_(std::make_unique<intersector_t>(intersectable(*grid_), 0)),
           spare_(std::make_unique<thread_record_t>(*grid_, *master_))
     {
         records_.reserve(record_count);
@@ -100,6 +100,17 @@ public:
     }
 
 private:
+    // The intersector throws these refusals itself only after it has allocated its topology tree, which is
+    // then lost; they are checked here first.
+    static const Grid& intersectable(const Grid& grid)
+    {
+        if (!grid.hasUniformVoxels())
+            OPENVDB_THROW(openvdb::RuntimeError, "a volume grid's voxels must be cubes");
+        if (grid.empty())
+            OPENVDB_THROW(openvdb::RuntimeError, "a volume grid must hold active values");
+        return grid;
+    }
+
     grid_ptr grid_;
     std::unique_ptr<intersector_t> master_;
     std::unique_ptr<thread_record_t> spare_;
