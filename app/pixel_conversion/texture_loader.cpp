@@ -1,32 +1,19 @@
 #include "app/pixel_conversion/texture_loader.h"
 
 #include <strings.h>
+#include <stdexcept>
 #include <vector>
 
+#include "app/commands/node_helpers.h"
 #include "app/image_io/read_image_file.h"
 #include "app/pixel_conversion/texture_pixels.h"
+#include "core/api/ids.h"
+#include "core/api/image_texture.h"
 #include "image_files/stream_failure.h"
 
 namespace gil = boost::gil;
 namespace api = quorvel::api;
 using image_files::image_kind;
-
-namespace dorevezuvi {
-
-iface::iptr<iface::i_unknown_t> make_graph_node(const iface::iptr<iface::i_unknown_t>&,
-                                                const iface::iptr<iface::i_object_factory_t>& factory,
-                                                const iface::guid_t& clsid, const std::string&,
-                                                std::pair<float, float>&)
-{
-    if (!factory)
-        throw std::runtime_error("make_graph_node: no class registry");
-    iface::iptr<iface::i_unknown_t> node;
-    if (!factory->create(clsid, nullptr, nullptr, iface::i_unknown_t::iid, node.slot()) || !node)
-        throw std::runtime_error("make_graph_node: the node could not be made");
-    return node;
-}
-
-}  // namespace dorevezuvi
 
 namespace {
 
@@ -95,7 +82,13 @@ iface::iptr<iface::i_unknown_t> load_image_texture(const std::filesystem::path& 
     default: clsid = api::clsids::ImageTextureRGB32F; break;
     }
     const auto factory = controller ? controller->get_object_factory() : iface::iptr<iface::i_object_factory_t>();
-    iface::iptr<iface::i_unknown_t> node = dorevezuvi::make_graph_node(parent, factory, clsid, name, position);
+    if (!factory)
+        throw std::runtime_error("load_image_texture: no class registry");
+    // the node-graph item that wraps the new texture; the texture's interfaces are reached through it
+    iface::iptr<iface::i_unknown_t> node = dorevezuvi::make_graph_node(
+        parent, factory, clsid, name, dorevezuvi::vector2f{{position.first, position.second}});
+    if (!node)
+        throw std::runtime_error("load_image_texture: the node could not be made");
 
     switch (kind) {
     case image_kind::gray8:

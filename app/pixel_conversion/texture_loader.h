@@ -7,7 +7,9 @@
 
 #include "app/pixel_conversion/texture_loader_stand_ins.h"
 
-// Returns the new node holding one reference; every failure is an exception and leaves no node.
+// Returns the new node-graph item (made by make_graph_node under `parent`, not yet attached) holding one
+// reference; the texture's interfaces are reached through its query_interface. Every failure is an
+// exception and leaves no node.
 iface::iptr<iface::i_unknown_t> load_image_texture(const std::filesystem::path& path,
                                                    dorevezuvi::app_manager_t* controller,
                                                    std::pair<float, float>& position,

@@ -1,14 +1,8 @@
-// The least of what the image-texture loader calls in subsystems that have not landed yet: the controller's
-// class registry and the node model's node maker.
-// Each goes when its owner brings the real one; the loader's calls stay as they are.
+// The least of what the image-texture loader calls in a subsystem that has not landed yet: the application
+// controller, of which the loader uses the class registry alone. It goes when the controller comes; the
+// loader's call stays as it is.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <utility>
-
-#include "core/api/ids.h"
-#include "core/api/image_texture.h"
 #include "object_model/interfaces.h"
 #include "object_model/unknown.h"
 
@@ -19,12 +13,5 @@ struct app_manager_t {
     virtual ~app_manager_t() = default;
     virtual iface::iptr<iface::i_object_factory_t> get_object_factory() = 0;
 };
-
-// Makes a node of the class through the factory; until the node-graph items exist, the render-core node
-// stands for its item (name and position are not kept). The factory's exception passes.
-iface::iptr<iface::i_unknown_t> make_graph_node(const iface::iptr<iface::i_unknown_t>& parent,
-                                                const iface::iptr<iface::i_object_factory_t>& factory,
-                                                const iface::guid_t& clsid, const std::string& name,
-                                                std::pair<float, float>& position);
 
 }  // namespace dorevezuvi

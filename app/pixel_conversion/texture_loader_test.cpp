@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sstream>
 #include <tiffio.h>
 
 #include "app/image_io/fixture_writers.h"
 #include "app/image_io/reader_testing.h"
-#include "object_model/object.h"
+#include "app/commands/core_library_testing.h"
+#include "app/commands/node_helpers.h"
+#include "core/api/ids.h"
+#include "core/api/image_texture.h"
+#include "object_model/basic_serializer.h"
 #include "object_model/object_factory.h"
 
 namespace {
@@ -15,82 +20,81 @@ namespace {
 namespace api = quorvel::api;
 using namespace image_io::testing;
 
-// What a texture node received, shared by every node of the test's registry.
+// The application's class registry over a real core build: the loader makes real texture nodes, wrapped
+// as node-graph items.
+struct controller_t : dorevezuvi::app_manager_t {
+    iface::iptr<iface::i_object_factory_t> get_object_factory() override
+    {
+        static const iface::iptr<iface::i_object_factory_t> registry = dorevezuvi::testing::chained_registry();
+        return registry;
+    }
+};
+
+// What a loaded node holds: its core class, gamma and pixels as its pixel interface hands them out.
 struct received_t {
     iface::guid_t clsid{};
-    int width = 0, height = 0;
+    std::uint32_t width = 0, height = 0;
     float gamma = 0;
     std::vector<double> samples;
-    int compression = -1;
-    int nodes = 0;
-};
-received_t received;
-
-// A stand-in texture node: every pixel interface, recording what it is given.
-class texture_imp_t
-    : public iface::inner_t<api::i_image_texture_t, api::i_image_texture_gray8_t, api::i_image_texture_rgb8_t,
-                            api::i_image_texture_gray16_t, api::i_image_texture_rgb16_t,
-                            api::i_image_texture_rgb32f_t, api::i_image_texture_rgbe8_t> {
-public:
-    explicit texture_imp_t(iface::i_unknown_t* controller) : inner_t(controller) {}
-    void set_compression_mode(std::int32_t mode) override { received.compression = mode; }
-    // what the loader never calls
-    std::uint32_t get_width() override { return 0; }
-    std::uint32_t get_height() override { return 0; }
-    float get_gamma() override { return 0.0f; }
-    void get_float_rgb(float*) override {}
-    void share_with(const iface::iptr<api::i_image_texture_t>&) override {}
-    void get_data(std::uint8_t*) override {}
-    void get_data(std::uint16_t*) override {}
-    void get_data(float*) override {}
-    template <typename Channel>
-    void record(std::uint32_t width, std::uint32_t height, const Channel* pixels, float gamma, int channels)
-    {
-        received.width = width;
-        received.height = height;
-        received.gamma = gamma;
-        received.samples.assign(pixels, pixels + std::size_t(width) * height * channels);
-    }
-    void set_data(std::uint32_t w, std::uint32_t h, const std::uint8_t* p, float g) override { record(w, h, p, g, channels); }
-    void set_data(std::uint32_t w, std::uint32_t h, const std::uint16_t* p, float g) override { record(w, h, p, g, channels); }
-    void set_data(std::uint32_t w, std::uint32_t h, const float* p, float g) override { record(w, h, p, g, 3); }
-    int channels = 1;
-};
-using texture_t = iface::outer_t<texture_imp_t>;
-
-struct controller_t : dorevezuvi::app_manager_t {
-    iface::iptr<iface::i_object_factory_t> factory = iface::make_basic_factory();
-    controller_t()
-    {
-        const std::pair<iface::guid_t, int> classes[] = {
-            {api::clsids::ImageTextureGray8, 1}, {api::clsids::ImageTextureRGB8, 3}, {api::clsids::ImageTextureGray16, 1},
-            {api::clsids::ImageTextureRGB16, 3}, {api::clsids::ImageTextureRGB32F, 3}, {api::clsids::ImageTextureRGBE8, 4}};
-        for (const auto& [clsid, channels] : classes) {
-            const iface::guid_t id = clsid;
-            const int per_pixel = channels;
-            factory->register_class(
-                clsid,
-                [id, per_pixel](const iface::iptr<iface::i_unknown_t>& outer, const iface::iptr<iface::i_unknown_map_t>&,
-                                const iface::guid_t& iid, void* out) {
-                    received.clsid = id;
-                    ++received.nodes;
-                    iface::iptr<iface::i_unknown_t> object(new texture_t(outer.get()));
-                    static_cast<texture_t*>(object.get())->imp().channels = per_pixel;
-                    return object->query_interface(iid, out);
-                },
-                iface::make_class_info("ImageTexture", {}), nullptr, nullptr);
-        }
-    }
-    iface::iptr<iface::i_object_factory_t> get_object_factory() override { return factory; }
 };
 
-iface::iptr<iface::i_unknown_t> load(const std::string& path, bool alpha = false)
+template <typename Interface, typename Channel>
+bool samples_of(const iface::iptr<iface::i_unknown_t>& node, std::size_t channels, received_t& out)
 {
-    received = received_t();
+    const auto pixels = iface::query<Interface>(node);
+    if (!pixels)
+        return false;
+    std::vector<Channel> data(std::size_t(out.width) * out.height * channels);
+    pixels->get_data(data.data());
+    out.samples.assign(data.begin(), data.end());
+    return true;
+}
+
+received_t received_by(const iface::iptr<iface::i_unknown_t>& node)
+{
+    received_t r;
+    const auto wrapper = iface::query<dorevezuvi::i_quorvel_node_t>(node);
+    const auto texture = iface::query<api::i_image_texture_t>(node);
+    if (!wrapper || !texture) {
+        ADD_FAILURE() << "the loader returned no wrapped texture";
+        return r;
+    }
+    r.clsid = wrapper->core_class_id();
+    r.width = texture->get_width();
+    r.height = texture->get_height();
+    r.gamma = texture->get_gamma();
+    samples_of<api::i_image_texture_gray8_t, std::uint8_t>(node, 1, r) ||
+        samples_of<api::i_image_texture_rgb8_t, std::uint8_t>(node, 3, r) ||
+        samples_of<api::i_image_texture_gray16_t, std::uint16_t>(node, 1, r) ||
+        samples_of<api::i_image_texture_rgb16_t, std::uint16_t>(node, 3, r) ||
+        samples_of<api::i_image_texture_rgbe8_t, std::uint8_t>(node, 4, r) ||
+        samples_of<api::i_image_texture_rgb32f_t, float>(node, 3, r);
+    return r;
+}
+
+std::string saved(const iface::iptr<iface::i_unknown_t>& node)
+{
+    auto stream = std::make_shared<std::stringstream>();
+    iface::make_writer(stream, 0x10204)->write_object(iface::query<iface::i_serializable_t>(node));
+    return stream->str();
+}
+
+// An 8-bit RGB texture is saved as JPEG when asking for JPEG changes nothing in what it saves.
+bool saves_jpeg(const iface::iptr<iface::i_unknown_t>& node)
+{
+    const std::string before = saved(node);
+    iface::query<api::i_image_texture_t>(node)->set_compression_mode(3);
+    return saved(node) == before;
+}
+
+iface::iptr<iface::i_unknown_t> load_node(const std::string& path, bool alpha = false)
+{
     controller_t controller;
     std::pair<float, float> position{10.0f, 20.0f};
     return load_image_texture(path, &controller, position, nullptr, alpha);
 }
+
+received_t load(const std::string& path, bool alpha = false) { return received_by(load_node(path, alpha)); }
 
 TEST(TextureLoader, ClassGammaAndCompressionFollowThePicture)
 {
@@ -119,18 +123,25 @@ TEST(TextureLoader, ClassGammaAndCompressionFollowThePicture)
         {"a.ies", api::clsids::ImageTextureRGB32F, 1.0f, -1},
     };
     for (const auto& c : cases) {
-        const auto node = load(folder.file(c.file));
-        EXPECT_NE(node, nullptr) << c.file;
-        EXPECT_EQ(received.clsid, c.clsid) << c.file;
-        EXPECT_EQ(received.gamma, c.gamma) << c.file;
-        EXPECT_EQ(received.compression, c.compression) << c.file;
+        const auto node = load_node(folder.file(c.file));
+        ASSERT_NE(node, nullptr) << c.file;
+        const received_t r = received_by(node);
+        EXPECT_EQ(r.clsid, c.clsid) << c.file;
+        EXPECT_EQ(r.gamma, c.gamma) << c.file;
+        // named after the file without its extension, placed where asked
+        EXPECT_EQ(dorevezuvi::get_node_display_name(node), std::filesystem::path(c.file).stem().string()) << c.file;
+        const GraphEditor::vector2f at = iface::query<GraphEditor::i_shape_t>(node)->position();
+        EXPECT_TRUE(at[0] == 10.0f && at[1] == 20.0f) << c.file;
+        if (c.clsid == api::clsids::ImageTextureRGB8)
+            EXPECT_EQ(saves_jpeg(node), c.compression == 3) << c.file;
     }
     // a 3 x 2 picture: six pixels, the lower row first
-    load(folder.file("plain.png"));
-    EXPECT_EQ(received.samples, (std::vector<double>{10, 11, 12, 13, 14, 15, 16, 17, 18, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    const received_t plain = load(folder.file("plain.png"));
+    EXPECT_EQ(plain.width, 3u);
+    EXPECT_EQ(plain.height, 2u);
+    EXPECT_EQ(plain.samples, (std::vector<double>{10, 11, 12, 13, 14, 15, 16, 17, 18, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // a Radiance pixel goes in as it was stored
-    load(folder.file("a.hdr"));
-    EXPECT_EQ(received.samples, (std::vector<double>{1, 2, 3, 128}));
+    EXPECT_EQ(load(folder.file("a.hdr")).samples, (std::vector<double>{1, 2, 3, 128}));
 }
 
 TEST(TextureLoader, AlphaRequest)
@@ -141,41 +152,42 @@ TEST(TextureLoader, AlphaRequest)
     folder.write("alpha.tga", bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0, 10, 20, 30, 77});
     folder.write("colour.tga", bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 10, 20, 30});
 
-    load(folder.file("alpha.png"), true);
-    EXPECT_EQ(received.clsid, api::clsids::ImageTextureRGB16);
-    EXPECT_EQ(received.samples, (std::vector<double>{40000, 40000, 40000, 65535, 65535, 65535}));
-    EXPECT_EQ(received.gamma, 1.0f) << "an alpha picture is linear";
-    load(folder.file("alpha.png"), false);
-    EXPECT_EQ(received.samples[0], std::uint16_t(1000 * 40000u / 65535u));
-    EXPECT_EQ(received.gamma, 2.2f);
+    const received_t alpha = load(folder.file("alpha.png"), true);
+    EXPECT_EQ(alpha.clsid, api::clsids::ImageTextureRGB16);
+    EXPECT_EQ(alpha.samples, (std::vector<double>{40000, 40000, 40000, 65535, 65535, 65535}));
+    EXPECT_EQ(alpha.gamma, 1.0f) << "an alpha picture is linear";
+    const received_t colour = load(folder.file("alpha.png"), false);
+    EXPECT_EQ(colour.samples[0], std::uint16_t(1000 * 40000u / 65535u));
+    EXPECT_EQ(colour.gamma, 2.2f);
 
-    load(folder.file("alpha.tga"), true);
-    EXPECT_EQ(received.clsid, api::clsids::ImageTextureRGB8);
-    EXPECT_EQ(received.samples, (std::vector<double>{77, 77, 77}));
-    load(folder.file("colour.tga"), true);
-    EXPECT_EQ(received.samples, (std::vector<double>{30, 20, 10}));
-    EXPECT_EQ(received.gamma, 2.2f);
+    const received_t alpha8 = load(folder.file("alpha.tga"), true);
+    EXPECT_EQ(alpha8.clsid, api::clsids::ImageTextureRGB8);
+    EXPECT_EQ(alpha8.samples, (std::vector<double>{77, 77, 77}));
+    const received_t colour8 = load(folder.file("colour.tga"), true);
+    EXPECT_EQ(colour8.samples, (std::vector<double>{30, 20, 10}));
+    EXPECT_EQ(colour8.gamma, 2.2f);
 }
 
 TEST(TextureLoader, FailuresMakeNoNode)
 {
     scratch_folder folder;
     folder.write("dark.ies", std::string("IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 2 1 1 2 0 0 0\n1 1 100\n0 180\n0\n0 0\n"));
-    EXPECT_EQ(stream_failure_of([&] { load("photo.gif"); }), "Syntax error in file name or format not supported: photo.gif");
-    EXPECT_EQ(received.nodes, 0);
-    EXPECT_NE(stream_failure_of([&] { load(folder.file("dark.ies")); }), "");
-    EXPECT_EQ(received.nodes, 0);
-    EXPECT_NE(stream_failure_of([&] { load(folder.file("missing.png")); }), "");
-    EXPECT_EQ(received.nodes, 0);
+    EXPECT_EQ(stream_failure_of([&] { load_node("photo.gif"); }), "Syntax error in file name or format not supported: photo.gif");
+    EXPECT_NE(stream_failure_of([&] { load_node(folder.file("dark.ies")); }), "");
+    EXPECT_NE(stream_failure_of([&] { load_node(folder.file("missing.png")); }), "");
 
-    // an unregistered class: the factory's exception passes
+    // a registry without the class: the factory's exception passes; without a registry no node is made
     folder.write("a.tga", bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3});
-    struct empty_controller_t : dorevezuvi::app_manager_t {
-        iface::iptr<iface::i_object_factory_t> get_object_factory() override { return iface::make_basic_factory(); }
-    } empty;
+    struct registry_controller_t : dorevezuvi::app_manager_t {
+        iface::iptr<iface::i_object_factory_t> registry;
+        iface::iptr<iface::i_object_factory_t> get_object_factory() override { return registry; }
+    } empty, none;
+    empty.registry = iface::make_basic_factory();
     std::pair<float, float> position{0, 0};
     EXPECT_THROW(load_image_texture(folder.file("a.tga"), &empty, position, nullptr, false),
                  iface::i_object_factory_t::class_not_registered);
+    EXPECT_THROW(load_image_texture(folder.file("a.tga"), &none, position, nullptr, false), std::runtime_error);
+    EXPECT_THROW(load_image_texture(folder.file("a.tga"), nullptr, position, nullptr, false), std::runtime_error);
 }
 
 }  // namespace

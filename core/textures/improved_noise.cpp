@@ -21,4 +21,15 @@ const std::int32_t noise_permutation[512] = {QUORVEL_NOISE_PERMUTATION, QUORVEL_
 
 #undef QUORVEL_NOISE_PERMUTATION
 
+namespace noise_detail {
+
+const gradient_row_t gradient_rows[16] = {
+    {1, 1, 0, 0},  {-1, 1, 0, 0},  {1, -1, 0, 0},  {-1, -1, 0, 0}, // a, b
+    {1, 0, 1, 0},  {-1, 0, 1, 0},  {1, 0, -1, 0},  {-1, 0, -1, 0}, // a, c
+    {0, 1, 1, 0},  {0, -1, 1, 0},  {0, 1, -1, 0},  {0, -1, -1, 0}, // b, c
+    {1, 1, 0, 0},  {-1, 1, 0, 0},  {0, 1, -1, 0}, {0, -1, -1, 0},  // a, b twice; b, c twice
+};
+
+} // namespace noise_detail
+
 } // namespace quorvel

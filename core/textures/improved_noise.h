@@ -29,11 +29,10 @@ constexpr std::int32_t max_octave_count = 129;
 // equal value and slope.
 inline smoothed_abs_t smoothed_abs(float x, float t)
 {
-    if (x > t)
-        return {x, 1.0f};
-    if (x < -t)
-        return {-x, -1.0f};
-    return {x * x / (2.0f * t) + t * 0.5f, x / t};
+    // both pieces computed and one selected: the noise's sign would otherwise steer a branch per octave
+    const float magnitude = std::fabs(x);
+    const bool outside = magnitude > t;
+    return {outside ? magnitude : x * x / (2.0f * t) + t * 0.5f, outside ? std::copysign(1.0f, x) : x / t};
 }
 
 namespace noise_detail {
@@ -65,13 +64,19 @@ inline float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f)
 inline float fade_derivative(float t) { return 30.0f * t * t * (t * (t - 2.0f) + 1.0f); }
 inline float lerp(float s, float a, float b) { return a + s * (b - a); }
 
-// Rows 12 to 15 are this system's own: (a, b) for 12 and 13, (b, c) for 14 and 15.
+// The gradient rows as the weights of a, b and c: u = a for rows 0-7, b for 8-11; v = b for rows 0-3, c
+// for 4-11; rows 12 to 15 are this system's own: (a, b) for 12 and 13, (b, c) for 14 and 15; bit 0 negates
+// u, bit 1 v. A weight of 0 adds a signed zero, so the sum equals (+-u) + (+-v) exactly; the table keeps
+// the hash from steering branches.
+struct gradient_row_t {
+    float a, b, c, pad;
+};
+extern const gradient_row_t gradient_rows[16];
+
 inline float grad(std::int32_t hash, float a, float b, float c)
 {
-    const std::int32_t h = hash & 15;
-    const float u = (h < 8 || h == 12 || h == 13) ? a : b;
-    const float v = (h < 4 || h == 12 || h == 13) ? b : c;
-    return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
+    const gradient_row_t& row = gradient_rows[hash & 15];
+    return row.a * a + row.b * b + row.c * c;
 }
 
 // The eight corner values of the point's cell and the point's fractions.
