@@ -71,6 +71,12 @@ void recorded_commands_t::undo()
         (*command)->undo();
 }
 
+void recorded_commands_t::rollback()
+{
+    undo();
+    commands_.clear();
+}
+
 namespace {
 
 // Opens the engine root's edit bracket for an application command and closes it whatever happens.

@@ -61,6 +61,8 @@ public:
     void run(const iface::iptr<iface::i_command_t>& command);
     void replay();
     void undo();
+    // Undoes what was recorded and forgets it: a first do that failed part-way leaves nothing applied.
+    void rollback();
 
 private:
     std::vector<iface::iptr<iface::i_command_t>> commands_;
