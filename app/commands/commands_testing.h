@@ -59,7 +59,12 @@ struct host_t final : command_host_t {
     GraphEditor::item_set selected;
     std::vector<iptr<iface::i_event_t>> broadcast; // what went straight to the panels
 
-    iptr<api::i_quorvel_t> engine_root() override { return iface::query<api::i_quorvel_t>(root_object); }
+    // the counting root, or a real engine root when one is given
+    iptr<api::i_quorvel_t> engine_root() override
+    {
+        return engine ? engine : iface::query<api::i_quorvel_t>(root_object);
+    }
+    iptr<api::i_quorvel_t> engine;
     iface::i_event_handler_t* event_handler() override { return &handler; }
     void broadcast_event(const iptr<iface::i_event_t>& event) override
     {
