@@ -8,6 +8,8 @@
 
 namespace dorevezuvi {
 
+class command_manager_t;
+
 class command_host_t {
 public:
     virtual ~command_host_t() = default;
@@ -21,6 +23,8 @@ public:
     // The project's top graph, and the chained class registry new nodes are made through.
     virtual iface::iptr<GraphEditor::i_graph_t> root_graph() = 0;
     virtual iface::iptr<iface::i_object_factory_t> object_factory() = 0;
+    // The controller's undo and redo stacks.
+    virtual command_manager_t& command_manager() = 0;
 };
 
 } // namespace dorevezuvi

@@ -75,8 +75,10 @@ struct host_t final : command_host_t {
     void set_selection(const GraphEditor::item_set& items) override { selected = items; }
     iptr<GraphEditor::i_graph_t> root_graph() override { return top; }
     iptr<iface::i_object_factory_t> object_factory() override { return registry; }
+    command_manager_t& command_manager() override { return commands; }
     iptr<GraphEditor::i_graph_t> top;
     iptr<iface::i_object_factory_t> registry;
+    command_manager_t commands{*this};
 
     std::size_t count(const iface::guid_t& kind) const
     {
@@ -87,7 +89,7 @@ struct host_t final : command_host_t {
 // A project graph on the loaded core build with the controller above and its command manager.
 struct graph_fixture_t {
     host_t host;
-    command_manager_t manager{host};
+    command_manager_t& manager = host.commands;
     iptr<iface::i_object_factory_t> registry = core().root ? chained_registry() : nullptr;
     iptr<GraphEditor::i_graph_t> root = make_root();
     graph_fixture_t()
