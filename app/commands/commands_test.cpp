@@ -205,6 +205,33 @@ TEST_F(graph_commands_test, RefusedConnectionChangesNothing)
     EXPECT_EQ(host.root.depth, 0);
 }
 
+TEST_F(graph_commands_test, RefusedSafeConnectGivesTheOldEdgeBack)
+{
+    // x feeds t; t feeds u; putting u on t's "parent" would close a cycle
+    auto x = node(api::clsids::SRTTransform, "x"), t = node(api::clsids::SRTTransform, "t");
+    auto u = node(api::clsids::SRTTransform, "u");
+    manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(x), plug(t, "parent")));
+    manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(t), plug(u, "parent")));
+    const auto edges = root->edges();
+    EXPECT_THROW(manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(u), plug(t, "parent"))),
+                 std::runtime_error);
+    EXPECT_TRUE(feeds(x, t, "parent"));
+    EXPECT_FALSE(feeds(u, t, "parent"));
+    EXPECT_EQ(root->edges(), edges);
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
+}
+
+TEST_F(graph_commands_test, DeletingANodeOutsideItsGraphLeavesItsConnections)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(b, "parent")));
+    root->remove_node(b); // still owned by the graph, no longer in it
+    const auto edges = root->edges();
+    EXPECT_THROW(manager.execute_and_push(make_app_command<delete_node_command_t>(&host, b)), std::runtime_error);
+    EXPECT_TRUE(feeds(a, b, "parent"));
+    EXPECT_EQ(root->edges(), edges);
+}
+
 TEST_F(graph_commands_test, DisconnectAndDeletePoint)
 {
     auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
