@@ -166,8 +166,9 @@ TEST_F(volume_box_test, RefusalsMakeNothing)
                 create_volume_box(node, c.path, host, {{0, 0}}, root, boxed);
                 ADD_FAILURE() << "accepted";
             } catch (const std::runtime_error& error) {
-                if (c.message)
+                if (c.message) {
                     EXPECT_STREQ(error.what(), c.message);
+                }
             }
             EXPECT_FALSE(node);
             EXPECT_TRUE(root->nodes().empty());
