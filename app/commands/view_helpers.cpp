@@ -3,8 +3,12 @@
 
 #include <limits>
 
+#include "app/commands/node_helpers.h"
+#include "core/api/camera.h"
 #include "core/api/ids.h"
 #include "core/api/node.h"
+#include "core/api/renderer.h"
+#include "core/scene/scene_interfaces.h"
 
 namespace dorevezuvi {
 
@@ -121,6 +125,77 @@ bool set_render_resolution(const iptr<iface::i_unknown_t>& renderer, const std::
         aspect->set_value(aspect_ratio);
     if (auto size = iface::query<api::i_int2_t>(first_source(node, "resolution")))
         size->set_value(sml::int2{{resolution[0], resolution[1]}});
+    return true;
+}
+
+bool zoom_extents(const iptr<iface::i_unknown_t>& renderer, const GraphEditor::item_set& items)
+{
+    const auto renderer_node = iface::query<api::i_node1_t>(renderer);
+    const auto camera_node = first_source(renderer_node, "camera");
+    const auto camera = iface::query<api::i_camera_t>(camera_node);
+    const auto render = iface::query<api::i_renderer_t>(renderer);
+    if (!camera || !render)
+        return false;
+
+    node_set materials, instances;
+    for (const auto& item : items) {
+        collect_nodes_by_interface(iface::query<iface::i_unknown_t>(item), api::iids::i_material_t, materials, true);
+        collect_nodes_by_interface(iface::query<iface::i_unknown_t>(item), api::iids::i_surface_instance_t, instances,
+                                   true);
+    }
+    bbox_t box{};
+    bbox_reset(box);
+    const bbox_t empty = box;
+    std::set<api::i_node1_t*> counted;
+    for (const auto& material : materials) {
+        auto core = iface::query<api::i_node1_t>(material);
+        if (!core)
+            continue;
+        for (api::i_plug1_t* plug : core->dependents()) {
+            auto owner = plug->owner();
+            auto instance = iface::query<api::i_surface_instance_t>(owner);
+            auto first_material = owner ? owner->find_plug("material") : nullptr;
+            if (!instance || !first_material)
+                continue;
+            bbox_extend(box, instance->face_group_bounds(plug->index() - first_material->index()));
+            if (auto graph_node = iface::query<GraphEditor::i_node_t>(owner))
+                instances.insert(graph_node);
+            counted.insert(owner.get());
+        }
+    }
+    for (const auto& node : instances) {
+        auto core = iface::query<api::i_node1_t>(node);
+        if (counted.count(core.get()))
+            continue;
+        if (auto instance = iface::query<api::i_surface_instance_t>(node))
+            bbox_extend(box, instance->bounds());
+    }
+    if (box == empty) {
+        const auto scene = render->get_scene_bounds();
+        box = {scene.min[0], scene.min[1], scene.min[2], scene.max[0], scene.max[1], scene.max[2]};
+    }
+
+    iptr<api::i_float3_t> eye_node, target_node, up_node;
+    if (!get_camera_lookat(renderer, eye_node, target_node, up_node))
+        return false;
+    sml::float3 eye{}, target{}, up{};
+    eye_node->get_value(eye);
+    target_node->get_value(target);
+    up_node->get_value(up);
+    sml::float3 new_eye = eye, new_target = target, new_up = up;
+    float window[6] = {};
+    const char* const window_plugs[6] = {"left", "right", "bottom", "top", "near", "far"};
+    for (int i = 0; i < 6; ++i)
+        if (auto value = iface::query<api::i_float_t>(first_source(camera_node, window_plugs[i])))
+            value->get_value(window[i]);
+    camera->frame_bounds(box, eye, target, up, new_eye, new_target, new_up, window[0], window[1], window[2], window[3],
+                         window[4], window[5]);
+    for (int i = 0; i < 6; ++i)
+        if (auto value = iface::query<api::i_float_t>(first_source(camera_node, window_plugs[i])))
+            value->set_value(window[i]);
+    eye_node->set_value(new_eye);
+    target_node->set_value(new_target);
+    up_node->set_value(new_up);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/GraphEditor/interfaces.h"
 #include "core/api/values.h"
 #include "object_model/unknown.h"
 
@@ -37,5 +38,11 @@ bool get_render_resolution(const iface::iptr<iface::i_unknown_t>& renderer, std:
 // Writes the camera's aspect ratio (width / height), then the resolution. A width or height below 1 would
 // give an infinite or negative aspect: such a size is refused (false) and nothing is written.
 bool set_render_resolution(const iface::iptr<iface::i_unknown_t>& renderer, const std::array<std::int32_t, 2>& resolution);
+
+// Frames the renderer's camera on `items` (the whole scene when they hold no instance): instances reached
+// through a selected material count with that material's faces only, other selected instances whole,
+// containers searched. Writes the camera's window plugs it has and its look-at vectors; true when the
+// camera was changed.
+bool zoom_extents(const iface::iptr<iface::i_unknown_t>& renderer, const GraphEditor::item_set& items);
 
 } // namespace dorevezuvi

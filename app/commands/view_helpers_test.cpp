@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/commands_testing.h"
+#include "core/api/camera.h"
+#include "core/api/mesh.h"
+#include "core/api/renderer.h"
+#include "core/scene/scene_interfaces.h"
 
 namespace dorevezuvi {
 namespace {
@@ -28,6 +32,11 @@ TEST(bbox_test, ResetExtendSizeCentre)
 
 struct view_helpers_test : ::testing::Test, graph_fixture_t {
     void SetUp() override { ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY; }
+    template <class T>
+    static iptr<GraphEditor::i_item_t> item(const iptr<T>& object)
+    {
+        return iface::query<GraphEditor::i_item_t>(object);
+    }
     template <class T>
     static iptr<iface::i_unknown_t> u(const iptr<T>& object)
     {
@@ -112,6 +121,112 @@ TEST_F(view_helpers_test, ResolutionAndAspect)
     EXPECT_TRUE(get_render_resolution(u(vector), size, aspect));
     EXPECT_EQ(size, (std::array<std::int32_t, 2>{7, 8}));
     EXPECT_EQ(aspect, 9.0f);
+}
+
+// A renderer whose pinhole camera looks through a look-at transform at a scene of one instance: a mesh of
+// two face groups, group 0 near x = 0 and group 1 near x = 10, group 1 given its own material.
+struct zoom_test : view_helpers_test {
+    void SetUp() override
+    {
+        view_helpers_test::SetUp();
+        renderer = node(api::clsids::IntegratorRenderer, "renderer");
+        iface::query<api::i_renderer_t>(renderer)->pause();
+        camera = node(api::clsids::PinholeCamera, "camera");
+        look = node(api::clsids::LookAtTransform, "look");
+        connect(out(camera), plug(renderer, "camera"));
+        connect(out(look), plug(camera, "transform"));
+        box = container("box");
+        instance = node(api::clsids::SurfaceInstance, "instance", box);
+        auto mesh = node(api::clsids::TriangleMeshSurface, "mesh", box);
+        const float positions[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 10, 0, 0, 11, 0, 0, 10, 1, 2};
+        const std::uint32_t triangles[] = {0, 1, 2, 3, 4, 5};
+        const std::int32_t groups[] = {0, 1};
+        iface::query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(6, positions, 12, nullptr, 12, nullptr, 8, 2,
+                                                                   triangles, 12, 2, groups, 4);
+        connect(out(mesh), plug(instance, "geometry"));
+        // the second face group's material, outside the container and fed in through its "In"
+        material = node(api::clsids::GenericMaterial, "material");
+        const auto points = instance->top_connection_points();
+        ASSERT_EQ(points.size(), 4u);
+        connect(out(material), in(box));
+        connect(in(box), points.rbegin()->second);
+        auto scene = node(api::clsids::Scene, "scene");
+        connect(out(instance), out(box));
+        connect(out(box), plug(scene, "instances"));
+        connect(out(scene), plug(renderer, "scene"));
+    }
+    // The camera's eye after framing `expected`, by the camera's own framing.
+    sml::float3 eye_framing(const bbox_t& expected)
+    {
+        iptr<api::i_float3_t> eye, target, up;
+        EXPECT_TRUE(get_camera_lookat(u(renderer), eye, target, up));
+        sml::float3 e{}, t{}, w{}, out_eye{}, out_target{}, out_up{};
+        eye->get_value(e);
+        target->get_value(t);
+        up->get_value(w);
+        float window[6] = {};
+        iface::query<api::i_camera_t>(camera)->frame_bounds(expected, e, t, w, out_eye, out_target, out_up, window[0],
+                                                           window[1], window[2], window[3], window[4], window[5]);
+        return out_eye;
+    }
+    sml::float3 eye_now()
+    {
+        iptr<api::i_float3_t> eye, target, up;
+        get_camera_lookat(u(renderer), eye, target, up);
+        sml::float3 e{};
+        eye->get_value(e);
+        return e;
+    }
+    bbox_t group_box(int group)
+    {
+        return iface::query<api::i_surface_instance_t>(instance)->face_group_bounds(group);
+    }
+    static void expect_near(const sml::float3& a, const sml::float3& b)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-3f) << i;
+    }
+
+    iptr<GraphEditor::i_node_t> renderer, camera, look, instance, material;
+    iptr<GraphEditor::i_graph_t> box;
+};
+
+TEST_F(zoom_test, MaterialFramesOnlyItsFaces)
+{
+    ASSERT_GT(group_box(1)[0], 9.0f); // the oracle's box is the second group alone
+    const auto expected = eye_framing(group_box(1));
+    // the instance selected as well does not widen the box
+    for (const GraphEditor::item_set& items :
+         {GraphEditor::item_set{item(material)}, GraphEditor::item_set{item(material), item(instance)}}) {
+        ASSERT_TRUE(zoom_extents(u(renderer), items));
+        expect_near(eye_now(), expected);
+    }
+}
+
+TEST_F(zoom_test, ContainerFramesItsInstancesWhole)
+{
+    const auto expected = eye_framing(iface::query<api::i_surface_instance_t>(instance)->bounds());
+    ASSERT_TRUE(zoom_extents(u(renderer), {item(box)}));
+    expect_near(eye_now(), expected);
+}
+
+TEST_F(zoom_test, NothingSelectedFramesTheScene)
+{
+    core_of(renderer)->update(nullptr, false);
+    const auto scene = iface::query<api::i_renderer_t>(renderer)->get_scene_bounds();
+    const bbox_t bounds{scene.min[0], scene.min[1], scene.min[2], scene.max[0], scene.max[1], scene.max[2]};
+    ASSERT_LT(bounds[0], bounds[3]); // a scene with extent
+    const auto expected = eye_framing(bounds);
+    ASSERT_TRUE(zoom_extents(u(renderer), {}));
+    expect_near(eye_now(), expected);
+}
+
+TEST_F(zoom_test, CameraWithoutLookAtIsLeftAlone)
+{
+    auto srt = node(api::clsids::SRTTransform, "srt");
+    connect(out(srt), plug(camera, "transform"));
+    EXPECT_FALSE(zoom_extents(u(renderer), {item(box)}));
+    EXPECT_FALSE(zoom_extents(u(camera), {item(box)})); // not a renderer
 }
 
 } // namespace
