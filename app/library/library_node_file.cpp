@@ -10,6 +10,7 @@
 #include "app/commands/connections.h"
 #include "app/commands/nodes_change_graph_command.h"
 #include "app/commands/quorvel_node.h"
+#include "app/library/library_thumbnail.h"
 #include "object_model/basic_serializer.h"
 
 namespace dorevezuvi {
@@ -176,9 +177,8 @@ void write_library_nodes(command_host_t& controller, const std::shared_ptr<std::
     header.thumbnail_width = header.thumbnail_height = library_thumbnail_size;
     header.interface_set_count = static_cast<std::uint32_t>(core_nodes.size());
     stream->write(reinterpret_cast<const char*>(&header), sizeof header);
-    // the thumbnail's picture is the library view's business; the block is black here
-    const std::string thumbnail(std::size_t(library_thumbnail_size) * library_thumbnail_size * 3, '\0');
-    stream->write(thumbnail.data(), static_cast<std::streamsize>(thumbnail.size()));
+    const auto thumbnail = make_library_thumbnail(nodes, core_nodes, library_thumbnail_size, library_thumbnail_size);
+    stream->write(reinterpret_cast<const char*>(thumbnail.data()), static_cast<std::streamsize>(thumbnail.size()));
     if (!*stream)
         throw std::runtime_error("The library node stream could not be written");
 
