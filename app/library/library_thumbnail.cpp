@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include <wx/filefn.h>
-#include <wx/log.h>
 
 #include "app/library/library_node_file.h"
+#include "app/pixel_conversion/display_image.h"
 #include "app/pixel_conversion/parallel_for.h"
 #include "core/api/image_texture.h"
 
@@ -65,14 +65,17 @@ std::vector<unsigned char> make_library_thumbnail(const node_set& nodes,
     if (texture && texture->get_width() > 0 && texture->get_height() > 0) {
         picture = texture_picture(*texture);
     } else {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxImage::AddHandler(new wxPNGHandler);
         const char* icon = nodes.size() != 1                                   ? "icons/LibraryGlob.png"
                            : iface::query<GraphEditor::i_graph_t>(*nodes.begin()) ? "icons/LibraryContainer.png"
                                                                                  : "icons/LibraryNode.png";
-        wxLogNull quiet; // a missing icon is no error worth a dialog: the picture stays black
-        if (wxFileExists(icon))
-            picture.LoadFile(icon, wxBITMAP_TYPE_PNG);
+        // read by our own readers (no toolkit handler to register); a missing or unreadable icon leaves the
+        // picture black
+        try {
+            if (wxFileExists(icon))
+                load_image_to_wx_image(icon, picture);
+        } catch (const std::exception&) {
+            picture = wxImage();
+        }
     }
     if (!picture.IsOk())
         return std::vector<unsigned char>(std::size_t(width) * height * 3, 0);

@@ -23,9 +23,11 @@ struct thumbnail_test : ::testing::Test, graph_fixture_t {
     void SetUp() override
     {
         ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY;
+        // the test writes its icons through the toolkit's handler, removed (and freed) again afterwards
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
     }
+    void TearDown() override { wxImage::RemoveHandler("PNG file"); }
     iptr<GraphEditor::i_node_t> texture(const std::vector<float>& rgb, std::uint32_t width, std::uint32_t height,
                                         float gamma)
     {
