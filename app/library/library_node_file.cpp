@@ -2,12 +2,14 @@
 #include "app/library/library_node_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/queries.h"
 #include "app/commands/commands.h"
 #include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
 #include "app/commands/nodes_change_graph_command.h"
 #include "app/commands/quorvel_node.h"
 #include "app/library/library_thumbnail.h"
@@ -214,6 +216,53 @@ void write_library_nodes(command_host_t& controller, const std::shared_ptr<std::
         throw;
     }
     manager.undo_command(temporary);
+}
+
+void save_to_library_file(command_host_t& controller, const std::string& target, const GraphEditor::item_set& items,
+                          std::string& written, bool recentre)
+{
+    namespace fs = std::filesystem;
+    fs::path path(target);
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        node_set nodes;
+        for (const auto& item : items)
+            if (auto node = GraphEditor::to_node(item))
+                nodes.insert(node);
+        std::string base = "glob";
+        if (nodes.size() == 1) {
+            base = get_node_display_name(*nodes.begin());
+            if (base.empty())
+                base = "no-name";
+            // one file-name component: the separator and the terminator cannot be part of it
+            std::replace(base.begin(), base.end(), '/', '_');
+            std::replace(base.begin(), base.end(), '\0', '_');
+        }
+        path = fs::path(target) / (base + ".qvn");
+        for (int n = 1; fs::symlink_status(path, error).type() != fs::file_type::not_found && !error; ++n)
+            path = fs::path(target) / (base + "-" + std::to_string(n) + ".qvn");
+    }
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        auto file = std::make_shared<std::ofstream>(temporary, std::ios::binary | std::ios::trunc);
+        if (!file->is_open())
+            throw std::runtime_error("Can't open file!");
+        try {
+            write_library_nodes(controller, file, items, recentre);
+            file->close();
+            if (file->fail())
+                throw std::runtime_error("The library file could not be written");
+        } catch (...) {
+            fs::remove(temporary, error);
+            throw;
+        }
+    }
+    fs::rename(temporary, path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        throw std::runtime_error("Can't open file!");
+    }
+    written = path.string();
 }
 
 } // namespace dorevezuvi

@@ -64,4 +64,11 @@ void load_library_file(const iface::iptr<iface::i_object_factory_t>& factory, co
 void write_library_nodes(command_host_t& controller, const std::shared_ptr<std::ostream>& stream,
                          const GraphEditor::item_set& items, bool recentre);
 
+// Writes `items` to a library node file: `target` itself, or, when it names a folder, a new file there
+// named after the one node saved ("no-name" when its name is empty, "glob" for several), with "-1",
+// "-2" … added until the name is free. The file is written under a temporary name and renamed into
+// place; `written` receives its path. "Can't open file!" when it cannot be written.
+void save_to_library_file(command_host_t& controller, const std::string& target, const GraphEditor::item_set& items,
+                          std::string& written, bool recentre);
+
 } // namespace dorevezuvi

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,48 @@ TEST_F(library_file_test, FileHeaderAndInterfaceSets)
     EXPECT_EQ(loaded.size(), 2u);
     std::remove(path.c_str());
     EXPECT_THROW(read_library_header(path, header), std::runtime_error);
+}
+
+} // namespace
+} // namespace dorevezuvi
+
+namespace dorevezuvi {
+namespace {
+
+TEST_F(library_file_test, SavedFilesAreNamedAfterWhatTheyHold)
+{
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "library_file_test_folder";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* taken : {"Brick.qvn", "Brick-1.qvn"})
+        std::ofstream(folder / taken) << "x";
+    auto brick = node(api::clsids::Float3, "Brick"), unnamed = node(api::clsids::Float3, "");
+    auto slashed = node(api::clsids::Float3, "a/b");
+    struct case_t {
+        GraphEditor::item_set items;
+        const char* name;
+    };
+    const case_t cases[] = {{{item(brick)}, "Brick-2.qvn"},
+                            {{item(unnamed)}, "no-name.qvn"},
+                            {{item(slashed)}, "a_b.qvn"},
+                            {{item(brick), item(unnamed)}, "glob.qvn"},
+                            {{item(brick), item(unnamed)}, "glob-1.qvn"}};
+    for (const auto& c : cases) {
+        std::string written;
+        save_to_library_file(host, folder.string(), c.items, written, false);
+        EXPECT_EQ(written, (folder / c.name).string());
+        GraphEditor::item_set loaded;
+        load_library_file(registry, written, loaded);
+        EXPECT_EQ(loaded.size(), c.items.size());
+    }
+    // a file path is overwritten; no temporary file is left behind
+    std::string written;
+    save_to_library_file(host, (folder / "Brick.qvn").string(), {item(brick)}, written, false);
+    EXPECT_GT(std::filesystem::file_size(folder / "Brick.qvn"), 49188u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 7);
+    EXPECT_THROW(save_to_library_file(host, (folder / "missing" / "x.qvn").string(), {item(brick)}, written, false),
+                 std::runtime_error);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
