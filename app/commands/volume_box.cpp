@@ -112,8 +112,9 @@ void load_vdb_grid(iptr<GraphEditor::i_node_t>& node, const std::string& path, c
     else
         throw std::runtime_error("Unsupported grid type");
 
-    openvdb::CoordBBox voxels(openvdb::Coord(std::numeric_limits<std::int32_t>::max()),
-                              openvdb::Coord(std::numeric_limits<std::int32_t>::min()));
+    const openvdb::Coord lowest{std::numeric_limits<std::int32_t>::max()};
+    const openvdb::Coord highest{std::numeric_limits<std::int32_t>::min()};
+    openvdb::CoordBBox voxels{lowest, highest};
     grid->baseTreePtr()->evalActiveVoxelBoundingBox(voxels);
     for (int axis = 0; axis < 3; ++axis) {
         box[axis] = static_cast<float>(voxels.min()[axis]);
