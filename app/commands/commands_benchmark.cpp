@@ -117,14 +117,17 @@ void BM_MoveNodesIntoContainer(benchmark::State& state)
 }
 BENCHMARK(BM_MoveNodesIntoContainer)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A 100 x 100 grid of copies made, added and wired, then undone.
+// A grid of n x n copies made, added and wired, then undone; the second argument puts the source in a scene.
 void BM_InstanceGrid(benchmark::State& state)
 {
     graph_fixture_t scene;
     scene.host.engine = core().root;
     auto source = scene.node(api::clsids::SurfaceInstance, "source");
-    auto sink = scene.node(api::clsids::Scene, "scene");
-    connect_points(nullptr, scene.out(source), scene.plug(sink, "instances"));
+    // with the source in a scene, every copy joins it too (and the scene is brought up to date each time)
+    if (state.range(1) != 0) {
+        auto sink = scene.node(api::clsids::Scene, "scene");
+        connect_points(nullptr, scene.out(source), scene.plug(sink, "instances"));
+    }
     connect_points(nullptr, scene.out(scene.node(api::clsids::TriangleMeshSurface, "mesh")), scene.plug(source, "geometry"));
     instance_grid_t grid;
     grid.count = {static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(0)), 1};
@@ -138,7 +141,7 @@ void BM_InstanceGrid(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
-BENCHMARK(BM_InstanceGrid)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstanceGrid)->Args({30, 1})->Args({100, 1})->Args({30, 0})->Args({100, 0})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
