@@ -1,12 +1,14 @@
 // What the application's commands need of the controller that runs them: the engine root for the edit
 // bracket, the event handler that marks the project modified and broadcasts, the broadcast itself, and
-// the shared selection. The controller implements it; tests implement it too.
+// the shared selection, the project's top graph and the class registry. The controller implements it; tests implement it too.
 #pragma once
 
 #include "app/GraphEditor/interfaces.h"
 #include "core/api/quorvel.h"
 
 namespace dorevezuvi {
+
+class command_manager_t;
 
 class command_host_t {
 public:
@@ -18,6 +20,11 @@ public:
     virtual void broadcast_event(const iface::iptr<iface::i_event_t>& event) = 0;
     virtual GraphEditor::item_set& selection() = 0;
     virtual void set_selection(const GraphEditor::item_set& items) = 0;
+    // The project's top graph, and the chained class registry new nodes are made through.
+    virtual iface::iptr<GraphEditor::i_graph_t> root_graph() = 0;
+    virtual iface::iptr<iface::i_object_factory_t> object_factory() = 0;
+    // The controller's undo and redo stacks.
+    virtual command_manager_t& command_manager() = 0;
 };
 
 } // namespace dorevezuvi

@@ -61,14 +61,27 @@ void recorded_commands_t::run(const iface::iptr<iface::i_command_t>& command)
 
 void recorded_commands_t::replay()
 {
-    for (const auto& command : commands_)
-        command->execute();
+    std::size_t done = 0;
+    try {
+        for (; done < commands_.size(); ++done)
+            commands_[done]->execute();
+    } catch (...) {
+        while (done > 0)
+            commands_[--done]->undo();
+        throw;
+    }
 }
 
 void recorded_commands_t::undo()
 {
     for (auto command = commands_.rbegin(); command != commands_.rend(); ++command)
         (*command)->undo();
+}
+
+void recorded_commands_t::rollback()
+{
+    undo();
+    commands_.clear();
 }
 
 namespace {

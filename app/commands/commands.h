@@ -59,8 +59,11 @@ public:
     bool empty() const { return commands_.empty(); }
     // Appends `command` and runs it; a command that throws is not recorded.
     void run(const iface::iptr<iface::i_command_t>& command);
+    // Runs the recorded commands again; one that throws has those before it undone first.
     void replay();
     void undo();
+    // Undoes what was recorded and forgets it: a first do that failed part-way leaves nothing applied.
+    void rollback();
 
 private:
     std::vector<iface::iptr<iface::i_command_t>> commands_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GraphEditor/graph.h"
+#include "app/commands/commands_testing.h"
 #include "app/commands/core_library_testing.h"
 #include "core/api/ids.h"
 #include "object_model/object.h"
@@ -13,54 +14,6 @@ namespace {
 
 using iface::iptr;
 using namespace testing;
-
-// An engine root that counts its edit brackets.
-struct counting_root_imp_t final : iface::inner_t<api::i_quorvel_t> {
-    using inner_t::inner_t;
-    iptr<iface::i_object_factory_t> object_factory() override { return nullptr; }
-    void begin_edit() override { ++depth, ++brackets; }
-    void end_edit() override { --depth; }
-    void stop_engines() override {}
-    int depth = 0, brackets = 0;
-};
-
-// The controller's part that commands see: it records the events it is handed.
-struct host_t final : command_host_t {
-    struct handler_imp_t final : iface::inner_t<iface::i_event_handler_t> {
-        using inner_t::inner_t;
-        void handle(const iptr<iface::i_event_t>& event) override
-        {
-            for (const iface::guid_t& kind :
-                 {GraphEditor::iids::i_refresh_event_t, GraphEditor::iids::i_edge_added_event_t,
-                  GraphEditor::iids::i_edge_removed_event_t, GraphEditor::iids::i_node_added_event_t,
-                  GraphEditor::iids::i_node_removed_event_t, GraphEditor::iids::i_selection_changed_event_t,
-                  GraphEditor::iids::i_connection_point_added_event_t,
-                  GraphEditor::iids::i_connection_point_removed_event_t}) {
-                iptr<iface::i_unknown_t> answer;
-                if (event->query_interface(kind, answer.slot()))
-                    events.push_back(kind);
-            }
-        }
-        std::vector<iface::guid_t> events;
-    };
-
-    iptr<iface::i_unknown_t> root_object{new iface::outer_t<counting_root_imp_t>(nullptr)};
-    iptr<iface::i_unknown_t> handler_object{new iface::outer_t<handler_imp_t>(nullptr)};
-    counting_root_imp_t& root = static_cast<iface::outer_t<counting_root_imp_t>&>(*root_object).imp();
-    handler_imp_t& handler = static_cast<iface::outer_t<handler_imp_t>&>(*handler_object).imp();
-    GraphEditor::item_set selected;
-
-    iptr<api::i_quorvel_t> engine_root() override { return iface::query<api::i_quorvel_t>(root_object); }
-    iface::i_event_handler_t* event_handler() override { return &handler; }
-    void broadcast_event(const iptr<iface::i_event_t>& event) override { handler.handle(event); }
-    GraphEditor::item_set& selection() override { return selected; }
-    void set_selection(const GraphEditor::item_set& items) override { selected = items; }
-
-    std::size_t count(const iface::guid_t& kind) const
-    {
-        return static_cast<std::size_t>(std::count(handler.events.begin(), handler.events.end(), kind));
-    }
-};
 
 // A command that appends its name to a log, and throws on do when told to.
 struct logged_command_t final : command_t {
@@ -169,35 +122,8 @@ TEST_F(commands_test, ObjectsAnswerOnlyTheirInterfaces)
 
 // --- structural commands on wrapped core nodes
 
-struct graph_commands_test : commands_test {
+struct graph_commands_test : ::testing::Test, graph_fixture_t {
     void SetUp() override { ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY; }
-
-    iptr<iface::i_object_factory_t> registry = core().root ? chained_registry() : nullptr;
-    iptr<GraphEditor::i_graph_t> root = make_root();
-
-    static iptr<GraphEditor::i_graph_t> make_root()
-    {
-        iptr<GraphEditor::i_graph_t> graph;
-        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, graph.slot());
-        return graph;
-    }
-    iptr<GraphEditor::i_node_t> node(const iface::guid_t& core_class, const std::string& name)
-    {
-        auto made = make_graph_node(iface::query<iface::i_unknown_t>(root), registry, core_class, name, vector2f{{0, 0}});
-        attach_node_to_graph(made);
-        return made;
-    }
-    static point_t out(const iptr<GraphEditor::i_node_t>& node) { return node->bottom_connection_points().at(0); }
-    static point_t plug(const iptr<GraphEditor::i_node_t>& node, const std::string& name)
-    {
-        return find_plug_by_name(node, name);
-    }
-    static bool feeds(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEditor::i_node_t>& target,
-                      const std::string& name)
-    {
-        return iface::query<api::i_node1_t>(target)->find_plug(name)->connections().count(
-                   iface::query<api::i_node1_t>(source)) == 1;
-    }
 };
 
 TEST_F(graph_commands_test, DeleteNodeRecordsItsDisconnectionsAndReplaysThem)
@@ -277,6 +203,33 @@ TEST_F(graph_commands_test, RefusedConnectionChangesNothing)
     EXPECT_FALSE(feeds(b, a, "parent"));
     EXPECT_EQ(manager.undo_stack().size(), 1u);
     EXPECT_EQ(host.root.depth, 0);
+}
+
+TEST_F(graph_commands_test, RefusedSafeConnectGivesTheOldEdgeBack)
+{
+    // x feeds t; t feeds u; putting u on t's "parent" would close a cycle
+    auto x = node(api::clsids::SRTTransform, "x"), t = node(api::clsids::SRTTransform, "t");
+    auto u = node(api::clsids::SRTTransform, "u");
+    manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(x), plug(t, "parent")));
+    manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(t), plug(u, "parent")));
+    const auto edges = root->edges();
+    EXPECT_THROW(manager.execute_and_push(make_app_command<safe_connect_command_t>(&host, out(u), plug(t, "parent"))),
+                 std::runtime_error);
+    EXPECT_TRUE(feeds(x, t, "parent"));
+    EXPECT_FALSE(feeds(u, t, "parent"));
+    EXPECT_EQ(root->edges(), edges);
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
+}
+
+TEST_F(graph_commands_test, DeletingANodeOutsideItsGraphLeavesItsConnections)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(b, "parent")));
+    root->remove_node(b); // still owned by the graph, no longer in it
+    const auto edges = root->edges();
+    EXPECT_THROW(manager.execute_and_push(make_app_command<delete_node_command_t>(&host, b)), std::runtime_error);
+    EXPECT_TRUE(feeds(a, b, "parent"));
+    EXPECT_EQ(root->edges(), edges);
 }
 
 TEST_F(graph_commands_test, DisconnectAndDeletePoint)

@@ -372,4 +372,34 @@ void refresh_plug_points(app_manager_t* controller, const point_set& points)
         [](const point_t& fresh) { GraphEditor::owner_node_of(fresh)->add_top_connection_point(fresh); });
 }
 
+void collect_compatible_outputs(const iptr<iface::i_unknown_t>& item, const iptr<i_connection_point_t>& plug_point,
+                                point_set& found)
+{
+    auto node = iface::query<GraphEditor::i_node_t>(item);
+    auto plug_side = iface::query<i_quorvel_plug_connection_point_t>(plug_point);
+    auto plug = plug_side ? plug_side->plug() : nullptr;
+    if (!node || !plug)
+        return;
+    const iface::guid_set& accepted = plug->accepted_interfaces();
+    for (const auto& entry : node->bottom_connection_points()) {
+        point_set sources;
+        collect_sources(entry.second, sources);
+        if (!plug->is_multiple() && sources.size() > 1)
+            continue;
+        bool supported = true;
+        for (const auto& source : sources) {
+            auto node_side = iface::query<i_quorvel_node_connection_point_t>(source);
+            auto core_node = node_side ? node_side->node() : nullptr;
+            if (!core_node)
+                continue;
+            const iface::guid_set& offered = core_node->supported_interfaces();
+            for (const auto& id : accepted)
+                if (!offered.count(id))
+                    supported = false;
+        }
+        if (supported)
+            found.insert(entry.second);
+    }
+}
+
 } // namespace dorevezuvi

@@ -35,6 +35,11 @@ connection_kind classify_connection(const iface::iptr<GraphEditor::i_connection_
 // of container points is followed once.
 void collect_sources(const iface::iptr<GraphEditor::i_connection_point_t>& point, point_set& found);
 void collect_destinations(const iface::iptr<GraphEditor::i_connection_point_t>& point, point_set& found);
+// The output points of `item` that may feed `plug_point`'s plug: a single-connection plug takes a point
+// that stands for one node at most, and every node behind the point must support every interface the
+// plug accepts. A point with no sources qualifies.
+void collect_compatible_outputs(const iface::iptr<iface::i_unknown_t>& item,
+                                const iface::iptr<GraphEditor::i_connection_point_t>& plug_point, point_set& found);
 void collect_node_sources(const iface::iptr<GraphEditor::i_node_t>& node, point_set& found);
 
 iface::iptr<GraphEditor::i_graph_t> connection_graph(const iface::iptr<GraphEditor::i_connection_point_t>& source,

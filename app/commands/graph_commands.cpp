@@ -80,17 +80,29 @@ delete_node_command_t::delete_node_command_t(command_host_t* controller, iptr<Gr
 
 void delete_node_command_t::execute()
 {
-    if (sub_commands_.empty()) {
-        for (const auto& entry : node_->top_connection_points())
-            disconnect_all(controller(), entry.second->outer_edges(), sub_commands_);
-        for (const auto& entry : node_->bottom_connection_points())
-            disconnect_all(controller(), entry.second->outer_edges(), sub_commands_);
+    const bool first_do = sub_commands_.empty();
+    if (first_do) {
+        try {
+            for (const auto& entry : node_->top_connection_points())
+                disconnect_all(controller(), entry.second->outer_edges(), sub_commands_);
+            for (const auto& entry : node_->bottom_connection_points())
+                disconnect_all(controller(), entry.second->outer_edges(), sub_commands_);
+        } catch (...) {
+            sub_commands_.rollback();
+            throw;
+        }
     } else {
         sub_commands_.replay();
     }
     auto graph = GraphEditor::owner_graph_of(node_);
-    if (!graph)
+    if (!graph || !graph->nodes().count(node_)) {
+        // nothing half-done: the disconnections are taken back
+        if (first_do)
+            sub_commands_.rollback();
+        else
+            sub_commands_.undo();
         throw std::runtime_error("Node not found");
+    }
     graph->remove_node(node_);
     post_to(controller(), new GraphEditor::node_removed_event_t(node_));
 }
@@ -219,14 +231,20 @@ void safe_connect_command_t::execute()
         auto plug = iface::query<i_quorvel_plug_connection_point_t>(destination)->plug();
         single = single || (plug && !plug->is_multiple());
     }
-    if (single) {
-        // the destination's own edges go as recorded disconnections, which give the old sources back on undo
-        auto node = GraphEditor::owner_node_of(traced.destination);
-        const bool output = node && node->has_bottom_connection_point(traced.destination);
-        disconnect_all(controller(), output ? traced.destination->inner_edges() : traced.destination->outer_edges(),
-                       sub_commands_);
+    try {
+        if (single) {
+            // the destination's own edges go as recorded disconnections, which give the old sources back on undo
+            auto node = GraphEditor::owner_node_of(traced.destination);
+            const bool output = node && node->has_bottom_connection_point(traced.destination);
+            disconnect_all(controller(), output ? traced.destination->inner_edges() : traced.destination->outer_edges(),
+                           sub_commands_);
+        }
+        sub_commands_.run(make_app_command<connect_command_t>(controller(), first_, second_));
+    } catch (...) {
+        // a refused connection gives the old ones back
+        sub_commands_.rollback();
+        throw;
     }
-    sub_commands_.run(make_app_command<connect_command_t>(controller(), first_, second_));
 }
 
 void safe_connect_command_t::undo() { sub_commands_.undo(); }

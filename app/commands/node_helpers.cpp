@@ -1,6 +1,8 @@
 // Node lookup, creation and query helpers over the application's double model.
 #include "app/commands/node_helpers.h"
 
+#include <stdexcept>
+
 #include <boost/any.hpp>
 
 #include "app/GraphEditor/queries.h"
@@ -43,10 +45,10 @@ iface::iptr<GraphEditor::i_node_t> make_graph_node(const iface::iptr<iface::i_un
                                                    const vector2f& position)
 {
     iface::iptr<GraphEditor::i_node_t> node;
-    if (!quorvel_node_t::create(nullptr, registry, iface::query<GraphEditor::i_item_t>(owner), core_class,
-                                GraphEditor::i_node_t::iid, node.slot()) ||
+    if (!registry || !quorvel_node_t::create(nullptr, registry, iface::query<GraphEditor::i_item_t>(owner), core_class,
+                                             GraphEditor::i_node_t::iid, node.slot()) ||
         !node)
-        return nullptr;
+        throw std::runtime_error("The node class cannot be made");
     iface::query<quorvel::api::i_node1_t>(node)->update(nullptr, false);
     iface::query<GraphEditor::i_shape_t>(node)->set_position(position);
     iface::set_string_value(iface::query<iface::i_unknown_map_t>(node), "name", name);

@@ -15,7 +15,7 @@ using GraphEditor::item_set;
 using GraphEditor::vector2f;
 
 // A new wrapper of `core_class` owned by the graph of `owner`, updated once, placed and named; not yet
-// added to the graph. Empty when the registry cannot make the class.
+// added to the graph. A class the registry cannot make throws std::runtime_error.
 iface::iptr<GraphEditor::i_node_t> make_graph_node(const iface::iptr<iface::i_unknown_t>& owner,
                                                    const iface::iptr<iface::i_object_factory_t>& registry,
                                                    const iface::guid_t& core_class, const std::string& name,

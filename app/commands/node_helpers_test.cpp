@@ -60,9 +60,12 @@ TEST_F(helpers_test, MakeGraphNodePlacesAndNamesButDoesNotAdd)
     EXPECT_EQ(get_node_display_name(node), "Placement");
     EXPECT_EQ(iface::query<GraphEditor::i_shape_t>(node)->position(), (vector2f{{2.0f, -3.0f}}));
     EXPECT_EQ(iface::query<GraphEditor::i_graph_t>(iface::query<GraphEditor::i_item_t>(node)->owner()), root);
-    // a class the registry cannot make gives nothing
-    EXPECT_FALSE(make_graph_node(iface::query<iface::i_unknown_t>(root), registry, GraphEditor::clsids::edge_t, "x",
-                                 vector2f{{0, 0}}));
+    // a class the registry cannot make, or no registry, is a clear error and nothing is made
+    for (const auto& factory : {registry, iface::iptr<iface::i_object_factory_t>()})
+        EXPECT_THROW(make_graph_node(iface::query<iface::i_unknown_t>(root), factory, GraphEditor::clsids::edge_t, "x",
+                                     vector2f{{0, 0}}),
+                     std::runtime_error);
+    EXPECT_EQ(root->nodes().size(), 0u);
 }
 
 TEST_F(helpers_test, PlugLookupsByExactName)

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -129,6 +130,57 @@ TEST_F(wrapper_test, RegistryAndOuterRules)
     EXPECT_FALSE(quorvel_node_t::create(outer, registry, nullptr, api::clsids::Float, iface::i_unknown_t::iid, made.slot()));
     EXPECT_FALSE(quorvel_node_connection_point_t::create(outer, nullptr, nullptr, iface::i_unknown_t::iid, made.slot()));
     EXPECT_FALSE(made);
+}
+
+// The first write of a wrapper of a Float node (no owner, no plugs), field by field: its own header, the
+// headers of its two parts, then its body: the editor node's body with its output point, and the core body.
+TEST_F(wrapper_test, FirstWrittenWrapperIsByteExact)
+{
+    iptr<i_quorvel_node_t> node;
+    ASSERT_TRUE(quorvel_node_t::create(nullptr, registry, nullptr, api::clsids::Float, i_quorvel_node_t::iid, node.slot()));
+    std::string expected;
+    const auto u32 = [&](std::uint32_t v) { expected.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto f32 = [&](float v) { expected.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto header = [&](std::uint32_t index, const char* clsid) {
+        u32(2); // a new object
+        u32(index);
+        const iface::guid_t id = iface::guid_t::parse(clsid, 38);
+        expected.append(reinterpret_cast<const char*>(id.data), 16);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    header(0, "{D61B8808-A5F8-47f0-8439-F1001E6A07E5}"); // the wrapper
+    header(1, "{B2585A3D-EFB5-487C-923D-1333E4915A34}"); // its editor part, a graph node
+    header(2, "{AD1BA4D0-B1DF-4162-8E41-A126145E598C}"); // its core part, Float
+    u32(0x10000);                                        // the wrapper's body version
+    // the editor node: version, no owner, no inputs, one output at index 0
+    u32(0x10000), u32(0), u32(0), u32(1), u32(0);
+    header(3, "{7088070E-B5F7-4ae7-A6BB-35D914FCDAA6}"); // the output point
+    header(4, "{BC08B68D-7838-4DE8-983E-B4B4652097BC}"); // its editor connection point
+    header(5, "{AD409247-FD65-4D5A-BC6B-90A224C55AEE}"); // the point's attribute map
+    u32(0x10000);                                        // the output point's body version
+    u32(0x10000), u32(1), u32(0);                        // the point: version, owner = back-reference 0
+    u32(0), u32(0);                                      // no inner and no outer edges
+    u32(0x10000), u32(1), u32(4);                        // attributes: one entry, the key "name"
+    expected += "name";
+    header(6, "{43D4FF6A-038F-4D67-B193-8D21B14DA8BC}"); // its text object
+    u32(0x10000), u32(0);                                // the empty text
+    u32(0), f32(0), f32(0);                              // index 0, position (0, 0)
+    f32(inf), f32(inf), f32(-inf), f32(-inf);            // no bounds yet
+    u32(1), u32(0);                                      // the node it stands for: back-reference to the wrapper
+    u32(0x10000), u32(0);                                // the node's attributes: none
+    f32(0), f32(0), f32(2), f32(1);                      // position (0, 0), size (2, 1)
+    // the core body: version, no plugs in map or table, no dependents, updated; the value 0
+    u32(0x10002), u32(0), u32(0), u32(0), u32(0), f32(0);
+    EXPECT_EQ(write(iface::query<iface::i_unknown_t>(node)), expected);
+
+    // the fixture reads back through the chained registry into a wrapper whose output leads to it
+    auto back = read<i_quorvel_node_t>(expected);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->core_class_id(), api::clsids::Float);
+    auto output = iface::query<i_quorvel_node_connection_point_t>(
+        iface::query<GraphEditor::i_node_t>(back)->bottom_connection_points().at(0));
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->node(), iface::query<api::i_node1_t>(back));
 }
 
 TEST_F(wrapper_test, OutputPointWithoutNodeRoundTrips)
