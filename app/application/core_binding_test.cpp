@@ -1,10 +1,13 @@
 // Binding the core from an application folder that holds some, none or a wrong build.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <dlfcn.h>
 #include <thread>
 
 #include "app/application/core_binding.h"
 #include "app/application/test_folder.h"
+#include "app/GraphEditor/ids.h"
 #include "app/commands/app_ids.h"
 #include "core/api/ids.h"
 
@@ -16,6 +19,14 @@ using testing::message_recorder_t;
 using testing::temp_folder_t;
 
 const fs::path built_avx = fs::path(QUORVEL_CORE_DIR) / "quorvel-avx.so";
+
+// The file of the C math library, a shared library that exports no creation function.
+fs::path math_library()
+{
+    Dl_info info{};
+    dladdr(reinterpret_cast<void*>(static_cast<double (*)(double)>(&::cos)), &info);
+    return info.dli_fname;
+}
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -69,14 +80,14 @@ TEST(CoreBinding, FailuresEndTheStartUpWithTheirMessages)
         {"processor below level 5", 4, nullptr,
          {"CPU info: 4", "Failed to find a suitable Quorvel library"},
          "The CPU doesn't support the required features"},
-        {"a library without the entry", 10, "libm.so.6",
+        {"a library without the entry", 10, "math",
          {"CPU info: 10", "Loading SSE42...done", "Getting symbol from dll...Failed to get symbol from dll!"},
          "Failed to load Quorvel library, error: "},
     };
     for (const auto& c : cases) {
         temp_folder_t folder;
         if (c.library)
-            fs::create_symlink(c.library, folder.path / "quorvel-sse42.so");
+            fs::create_symlink(math_library(), folder.path / "quorvel-sse42.so");
         message_recorder_t messages;
         std::ostringstream log;
         core_binding_t binding;
