@@ -172,6 +172,7 @@ public:
 
     // Start-up pieces that tests drive alone.
     bool find_app_folder(const std::filesystem::path& executable_folder);
+    void set_start_folder(const std::filesystem::path& folder) { start_folder_ = folder; }
     void set_user_folders(const std::filesystem::path& documents);
     bool bind_render_core(std::uint32_t level);
     void load_settings();
