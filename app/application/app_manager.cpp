@@ -107,6 +107,23 @@ void app_manager_t::set_selection(const GraphEditor::item_set& items)
         state_->selection = items;
 }
 
+const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
+{
+    // The library list and the two canvases join this rule with their subsystems.
+    const bool over_browser = dynamic_cast<Browser*>(under) != nullptr;
+    if (dynamic_cast<app_dragging_nodes_t*>(state_.get()))
+        return over_browser ? &cursor_dragging_nodes_ : &cursor_dragging_nodes_unavailable_;
+    if (dynamic_cast<app_dragging_image_t*>(state_.get()))
+        return &cursor_dragging_image_unavailable_;
+    return nullptr;
+}
+
+void app_manager_t::update_drag_cursor(wxWindow* under)
+{
+    if (const wxCursor* cursor = drag_cursor(under); cursor && under)
+        under->SetCursor(*cursor);
+}
+
 // --- broadcast
 
 namespace {
@@ -251,13 +268,13 @@ void app_manager_t::import_model(const wxString& path)
     try {
         const fs::path file = resolve(path);
         const std::string extension = file.extension().string();
+        if (web_logger_)
+            web_logger_->log(4, extension);
         const model_importer_t importer = find_model_importer(extension);
         if (!importer) {
             show_message("File format not supported: " + wx_to_utf8(path), "Message");
             return;
         }
-        if (web_logger_)
-            web_logger_->log(4, extension);
         iface::iptr<GraphEditor::i_graph_t> imported;
         GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, imported.slot());
         importer(file, *this, imported);

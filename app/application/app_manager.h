@@ -148,7 +148,14 @@ public:
     any_map& get_options() { return options_; }
     std::shared_ptr<web_logger_t>& get_web_logger() { return web_logger_; }
     iface::iptr<iface::i_object_factory_t> get_object_factory() { return core_.object_factory; }
-    iface::iptr<iface::i_object_factory_t> get_core() { return core_.core_registry; }
+    // The engine root, with a reference for the caller (empty before start-up bound the core).
+    iface::iptr<quorvel::api::i_quorvel_t> get_core() { return core_.engine_root; }
+    iface::iptr<iface::i_object_factory_t> get_core_registry() { return core_.core_registry; }
+    // The cursor rule of a drag: the cursor for the window under the pointer, or null when the state is
+    // no drag (the cursor then stays).
+    const wxCursor* drag_cursor(wxWindow* under) const;
+    void update_drag_cursor(wxWindow* under);
+    void set_state(std::shared_ptr<app_status_t> state) { state_ = std::move(state); }
     MainFrame* main_frame() const { return main_frame_; }
     void set_main_frame(MainFrame* frame) { main_frame_ = frame; }
     bool modified() const { return modified_; }

@@ -377,6 +377,24 @@ TEST(ExitFiles, SettingsAndHistoryAreWrittenAndReadBack)
     EXPECT_TRUE(fs::exists(third->settings_folder() / "settings.bin.unreadable"));
 }
 
+TEST_F(broadcast_test, DragCursorRule)
+{
+    auto* browser = add<Browser>("Browser", false);
+    auto* graph = add<GraphView>("GraphView", 0, false);
+    EXPECT_EQ(c->drag_cursor(browser), nullptr); // idle: the cursor stays
+    c->set_state(std::make_shared<app_dragging_nodes_t>());
+    const wxCursor* nodes_over_browser = c->drag_cursor(browser);
+    const wxCursor* nodes_elsewhere = c->drag_cursor(graph);
+    ASSERT_NE(nodes_over_browser, nullptr);
+    EXPECT_NE(nodes_over_browser, nodes_elsewhere);
+    c->set_state(std::make_shared<app_dragging_image_t>());
+    const wxCursor* image_over_browser = c->drag_cursor(browser);
+    EXPECT_NE(image_over_browser, nullptr);
+    EXPECT_NE(image_over_browser, nodes_over_browser);
+    EXPECT_NE(image_over_browser, nodes_elsewhere);
+    EXPECT_EQ(image_over_browser, c->drag_cursor(graph));
+}
+
 TEST(Guards, ReportTypeAndMessage)
 {
     message_recorder_t messages;
@@ -457,8 +475,9 @@ TEST(OpenGlTest, DriverCases)
         EXPECT_EQ(tester(), c.passes) << c.name;
         EXPECT_EQ(info.error_text, c.error) << c.name;
         EXPECT_EQ(info.max_samples, c.max_samples) << c.name;
-        if (c.init)
+        if (c.init) {
             EXPECT_EQ(info.vendor, c.vendor ? "text" : "Failed") << c.name;
+        }
     }
     EXPECT_EQ(gl_failure_message(gl_info_t{}),
               "The video card doesn't support the required features, error: No Error\nPlease try updating the video "

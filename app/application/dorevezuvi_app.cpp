@@ -29,7 +29,7 @@ std::string type_name(const std::type_info& type)
 void install_toolkit_dialogs()
 {
     static_assert(message_ok == wxOK && message_cancel == wxCANCEL && message_yes == wxYES && message_no == wxNO &&
-                  message_centre == wxCENTRE);
+                  message_centre == long(wxCENTRE));
     set_message_box([](const std::string& text, const std::string& caption, long style) -> long {
         const int answer = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), int(style), nullptr);
         return answer;

@@ -436,6 +436,11 @@ int app_manager_t::filter_event(wxEvent& event)
     if (type == wxEVT_MOUSEWHEEL) {
         // The canvases that take the wheel whatever has the focus arrive with the render view and the
         // graph editor; nothing to redirect yet.
+    } else if (type == wxEVT_MOTION) {
+        if (drag_cursor(nullptr)) { // only while something is dragged
+            wxPoint at;
+            update_drag_cursor(wxFindWindowAtPointer(at));
+        }
     } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_) {
         auto& key = static_cast<wxKeyEvent&>(event);
         const int id = host_key_command(key.GetKeyCode(), key.ControlDown(), key.ShiftDown());
