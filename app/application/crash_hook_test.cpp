@@ -1,6 +1,7 @@
 // The crash hook in a faulting child, and the offer at the next start.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,14 +28,17 @@ TEST(CrashHook, FaultingChildWritesTheDumpAndDiesOfItsSignal)
     ASSERT_GE(child, 0);
     if (child == 0) {
         install_crash_hook(dump.string());
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        raise(SIGSEGV); // as a fault would (a real null store would stop a sanitizer build first)
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    // The signal goes on to the previous action: the default one ends the child by the signal; a
+    // sanitizer's handler, when one was there, reports and exits with an error.
+    if (WIFSIGNALED(status))
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    else
+        EXPECT_NE(WEXITSTATUS(status), 0);
     const std::string text = read_text(dump);
     EXPECT_NE(text.find("signal 11"), std::string::npos) << text;
     EXPECT_NE(text.find("Backtrace:"), std::string::npos);
