@@ -123,6 +123,8 @@ public_entry_t::public_entry_t()
 
 iptr<api::i_node1_t> public_entry_t::make(const iface::guid_t& clsid) const
 {
+    if (maker)
+        return maker(clsid);
     iptr<api::i_node1_t> node;
     if (!registry->create(clsid, nullptr, nullptr, api::i_node1_t::iid, node.slot()))
         throw std::runtime_error("the registry made no node of a class the scene needs");

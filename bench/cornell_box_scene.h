@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace quorvel::bench {
 struct public_entry_t {
     public_entry_t();
     iface::iptr<api::i_node1_t> make(const iface::guid_t& clsid) const;
+
+    // When set, nodes are made by it instead of the registry (the application wraps them for its editor).
+    std::function<iface::iptr<api::i_node1_t>(const iface::guid_t& clsid)> maker;
 
     iface::iptr<api::i_quorvel_t> root;
     iface::iptr<iface::i_object_factory_t> registry;

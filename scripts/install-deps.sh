@@ -15,7 +15,7 @@ packages=(
   libopenimageio-dev
   libassimp-dev
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev
-  xvfb xauth
+  xvfb xauth xdotool openbox
   imagemagick python3-pil
   ruby-dev
 )

@@ -1,0 +1,423 @@
+// The controller: identity, accessors, broadcast, project operations, panel openers.
+#include "app/application/app_manager.h"
+
+#include <wx/aui/aui.h>
+#include <wx/sizer.h>
+
+#include "app/application/host_link.h"
+#include "app/application/importers.h"
+#include "app/application/main_frame.h"
+#include "app/application/message_box.h"
+#include "app/application/panel_window.h"
+#include "app/application/panels.h"
+#include "app/application/project_file.h"
+#include "app/application/version.h"
+#include "app/application/web_logger.h"
+#include "app/GraphEditor/graph.h"
+#include "app/commands/node_helpers.h"
+#include "core/api/output.h"
+#include "core/api/renderer.h"
+
+#include <tbb/global_control.h>
+
+namespace dorevezuvi {
+namespace fs = std::filesystem;
+namespace api = quorvel::api;
+
+std::string wx_to_utf8(const wxString& text)
+{
+    const wxScopedCharBuffer converted = text.utf8_str();
+    return converted.data() ? std::string(converted.data(), converted.length()) : std::string();
+}
+
+app_manager_t::app_manager_t(wxEvtHandler* owner)
+    : owner_(owner), state_(std::make_shared<app_idle_t>()), file_name_(wxGetTranslation("untitled")), commands_(*this),
+      file_history_(std::make_shared<wxFileHistory>(9, 5051))
+{
+    options_["project"] = std::string();
+    options_["mode"] = std::string("normal");
+    options_["host"] = std::string();
+    options_["hostarch"] = std::string();
+    options_["hostvers"] = std::string();
+}
+
+app_manager_t::~app_manager_t()
+{
+    // The link goes first, before any project object (members go in reverse order of declaration).
+    host_link_.reset();
+}
+
+bool app_manager_t::query_interface(const iface::guid_t& iid, void* out)
+{
+    iface::release_slot(out);
+    void* found = nullptr;
+    if (iid == iface::i_event_handler_t::iid)
+        found = static_cast<iface::i_event_handler_t*>(this);
+    else if (iid == GraphEditor::i_graph_manager_t::iid)
+        found = static_cast<GraphEditor::i_graph_manager_t*>(this);
+    else if (iid == iface::i_command_manager_t::iid)
+        found = static_cast<iface::i_command_manager_t*>(this);
+    if (!found)
+        return false;
+    *static_cast<void**>(out) = found;
+    add_ref();
+    return true;
+}
+
+std::int32_t app_manager_t::add_ref() { return ref_count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+std::int32_t app_manager_t::release()
+{
+    const std::int32_t left = ref_count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+void app_manager_t::handle(const iface::iptr<iface::i_event_t>& event)
+{
+    // The canvas gestures become commands with the graph-editing subsystem; every event marks the project.
+    modified_ = true;
+    broadcast_event(event);
+}
+
+void app_manager_t::undo_command(const iface::iptr<iface::i_command_t>& command) { commands_.undo_command(command); }
+
+iface::iptr<GraphEditor::i_graph_t> app_manager_t::root_graph() { return project_root_; }
+
+bool app_manager_t::can_connect(const iface::iptr<GraphEditor::i_graph_t>&, const iface::iptr<GraphEditor::i_connection_point_t>&,
+                                const iface::iptr<GraphEditor::i_connection_point_t>&)
+{
+    return false; // the connection rules arrive with the graph-editing subsystem
+}
+
+std::string app_manager_t::item_caption(const iface::iptr<GraphEditor::i_item_t>& item)
+{
+    return get_node_display_name(iface::query<iface::i_unknown_t>(item));
+}
+
+std::string app_manager_t::item_name(const iface::iptr<GraphEditor::i_item_t>& item)
+{
+    return get_node_display_name(iface::query<iface::i_unknown_t>(item));
+}
+
+void app_manager_t::set_selection(const GraphEditor::item_set& items)
+{
+    if (&items != &state_->selection)
+        state_->selection = items;
+}
+
+const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
+{
+    // The library list and the two canvases join this rule with their subsystems.
+    const bool over_browser = dynamic_cast<Browser*>(under) != nullptr;
+    if (dynamic_cast<app_dragging_nodes_t*>(state_.get()))
+        return over_browser ? &cursor_dragging_nodes_ : &cursor_dragging_nodes_unavailable_;
+    if (dynamic_cast<app_dragging_image_t*>(state_.get()))
+        return &cursor_dragging_image_unavailable_;
+    return nullptr;
+}
+
+void app_manager_t::update_drag_cursor(wxWindow* under)
+{
+    if (const wxCursor* cursor = drag_cursor(under); cursor && under)
+        under->SetCursor(*cursor);
+}
+
+// --- broadcast
+
+namespace {
+
+template <class Panel>
+void deliver_event(Panel* panel, const iface::iptr<iface::i_event_t>& event)
+{
+    if (panel->event_handler)
+        panel->event_handler->handle(event);
+}
+
+} // namespace
+
+void app_manager_t::broadcast_event(const iface::iptr<iface::i_event_t>& event)
+{
+    auto pass = [this, &event](auto* kind) {
+        using Panel = std::remove_pointer_t<decltype(kind)>;
+        const iface::iptr<iface::i_event_t> held = event; // the event outlives every handler of the pass
+        for_each_panel<Panel>([&held](Panel* panel) { deliver_event(panel, held); });
+    };
+    pass(static_cast<Browser*>(nullptr));
+    pass(static_cast<Outliner*>(nullptr));
+    pass(static_cast<OutlinerPanel*>(nullptr));
+    pass(static_cast<GraphView*>(nullptr));
+    pass(static_cast<RenderView*>(nullptr));
+    pass(static_cast<AttributeEditor2*>(nullptr));
+    pass(static_cast<AttributeEditorPanel*>(nullptr));
+}
+
+// --- project operations
+
+void app_manager_t::set_window_title()
+{
+    if (main_frame_ && !host_link_)
+        main_frame_->SetTitle(wxString::FromUTF8(get_vers()->product_name()) + " - " + file_name_);
+}
+
+fs::path app_manager_t::resolve(const wxString& path) const
+{
+    fs::path resolved = fs::u8path(wx_to_utf8(path));
+    if (!resolved.has_root_directory() && !start_folder_.empty())
+        resolved = start_folder_ / resolved;
+    return resolved;
+}
+
+void app_manager_t::remove_from_history(const wxString& path)
+{
+    for (std::size_t i = 0; i < file_history_->GetCount();) {
+        if (file_history_->GetHistoryFile(i) == path)
+            file_history_->RemoveFileFromHistory(i);
+        else
+            ++i;
+    }
+}
+
+void app_manager_t::new_project()
+{
+    for (const auto& node : renderers_)
+        if (auto renderer = iface::query<api::i_renderer_t>(node))
+            renderer->pause();
+    iface::iptr<GraphEditor::i_graph_t> root;
+    GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, root.slot());
+    project_root_ = root;
+    state_ = std::make_shared<app_idle_t>();
+    renderers_.clear();
+    output_lists_.clear();
+    commands_.clear();
+    file_name_ = wxGetTranslation("untitled");
+    set_window_title();
+    broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
+    modified_ = false;
+    backup_on_save_ = true;
+}
+
+void app_manager_t::resume_renderers()
+{
+    for (const auto& node : renderers_) {
+        auto renderer = iface::query<api::i_renderer_t>(node);
+        if (renderer && renderer->is_paused()) {
+            renderer->resume();
+            broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(
+                new renderer_status_change_event_t(iface::query<iface::i_unknown_t>(node)))));
+        }
+    }
+}
+
+void app_manager_t::update_renderers()
+{
+    for (const auto& node : renderers_)
+        if (auto core_node = iface::query<api::i_node1_t>(node))
+            core_node->update(nullptr, false);
+}
+
+void app_manager_t::zoom_all_renderers()
+{
+    // Framing the cameras needs the camera helpers of the graph-editing subsystem; the bracket stays.
+    if (!core_.engine_root)
+        return;
+    core_.engine_root->begin_edit();
+    core_.engine_root->end_edit();
+}
+
+void app_manager_t::after_load(bool opened)
+{
+    renderers_.clear();
+    output_lists_.clear();
+    collect_nodes_by_interface(iface::query<iface::i_unknown_t>(project_root_), api::i_renderer_t::iid, renderers_, true);
+    collect_nodes_by_interface(iface::query<iface::i_unknown_t>(project_root_), api::i_output_list_t::iid, output_lists_, true);
+    update_renderers();
+    (void)opened;
+}
+
+void app_manager_t::open_project(const wxString& path)
+{
+    try {
+        // Read into a new root: a file that cannot be read leaves the open project as it was.
+        iface::iptr<GraphEditor::i_graph_t> loaded;
+        read_project_file(core_.object_factory, resolve(path), loaded);
+        add_missing_plug_points(iface::query<iface::i_unknown_t>(loaded));
+        new_project();
+        project_root_ = loaded;
+        after_load(true);
+        if (!host_link_) {
+            file_name_ = path;
+            set_window_title();
+        }
+        file_history_->AddFileToHistory(path);
+        broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
+        if (renderers_.size() == 1)
+            resume_renderers();
+    } catch (const unrecognized_format&) {
+        show_message("Unrecongnized file format", "Message");
+        remove_from_history(path);
+    } catch (const std::exception&) {
+        show_message("Can't open file!", "Message");
+        remove_from_history(path);
+    }
+}
+
+void app_manager_t::import_model(const wxString& path)
+{
+    try {
+        const fs::path file = resolve(path);
+        const std::string extension = file.extension().string();
+        if (web_logger_)
+            web_logger_->log(4, extension);
+        const model_importer_t importer = find_model_importer(extension);
+        if (!importer) {
+            show_message("File format not supported: " + wx_to_utf8(path), "Message");
+            return;
+        }
+        iface::iptr<GraphEditor::i_graph_t> imported;
+        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, imported.slot());
+        importer(file, *this, imported);
+        new_project();
+        project_root_ = imported;
+        after_load(false);
+        broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
+        if (renderers_.size() == 1)
+            resume_renderers();
+    } catch (const unrecognized_format&) {
+        show_message("Unrecongnized file format", "Message");
+    } catch (const std::exception&) {
+        show_message("Can't open file: " + wx_to_utf8(path), "Message");
+    }
+}
+
+void app_manager_t::save_project(const wxString& path) { save_project_checked(path); }
+
+bool app_manager_t::save_project_checked(const wxString& path)
+{
+    try {
+        write_project_file(resolve(path), backup_on_save_, iface::query<iface::i_unknown_t>(project_root_));
+        if (!host_link_) {
+            file_name_ = path;
+            set_window_title();
+            modified_ = false;
+            backup_on_save_ = false;
+        }
+        file_history_->AddFileToHistory(path);
+        return true;
+    } catch (const std::exception&) {
+        show_message("Can't save file!", "Message");
+        remove_from_history(path);
+        return false;
+    }
+}
+
+// --- panels
+
+wxString app_manager_t::pane_name(const char* prefix, pane_kind kind)
+{
+    auto& counter = pane_counters_[std::size_t(kind)];
+    const wxString name = wxString(prefix) + wxString::Format("%i", int(std::uint32_t(counter)));
+    ++counter;
+    return name;
+}
+
+namespace {
+
+struct opener_row_t {
+    const char* prefix;
+    const char* caption;
+    int side, layer, position;
+    wxSize minimum;
+    const char* frame_title;
+    wxSize frame_size;
+};
+
+const opener_row_t& opener_row(pane_kind kind)
+{
+    static const opener_row_t rows[] = {
+        {"AttributeEditor2 ", "Attribute Editor", wxAUI_DOCK_RIGHT, 0, 0, {520, 200}, "AttributeEditor", {520, 200}},
+        {"GraphView ", "Graph View", wxAUI_DOCK_BOTTOM, 1, 0, {200, 160}, "GraphView", {400, 200}},
+        {"RenderView ", nullptr, wxAUI_DOCK_CENTER, 1, 1, {200, 200}, "RenderView", {800, 600}},
+        {"Library ", "Library", wxAUI_DOCK_LEFT, 0, 0, {380, 300}, "Library", {520, 300}},
+        {"Outliner ", "Outliner", wxAUI_DOCK_LEFT, 0, 0, {380, 300}, "Outliner", {380, 300}},
+        {"Browser ", "Browser", wxAUI_DOCK_BOTTOM, 1, 1, {300, 160}, "Browser", {500, 300}},
+        {"GettingStarted ", "GettingStarted", wxAUI_DOCK_RIGHT, 0, 0, {1060, 600}, "Getting Started", {1060, 600}},
+    };
+    return rows[std::size_t(kind)];
+}
+
+const char* const getting_started_page = "doc/en_US/gettingstarted/GettingStarted.html";
+
+} // namespace
+
+wxWindow* app_manager_t::make_panel(pane_kind kind, wxWindow* parent, bool own_window)
+{
+    const wxString standard = standard_library_folder_.wstring(), user = user_libraries_folder_.wstring();
+    switch (kind) {
+    case pane_kind::attribute_editor: return new AttributeEditor2(parent, this, this, own_window);
+    case pane_kind::graph_view: return new GraphView(parent, this, this, fsaa_samples_, own_window);
+    case pane_kind::render_view: return new RenderView(parent, this, this, fsaa_samples_, own_window);
+    case pane_kind::library: return new LibraryPanel(parent, this, this, standard, user, own_window);
+    case pane_kind::outliner: return new Outliner(parent, this, this, own_window);
+    case pane_kind::browser: return new Browser(parent, this, this, own_window);
+    case pane_kind::getting_started: {
+        auto* page = new HtmlPanel(parent);
+        page->html_window()->LoadPage(getting_started_page);
+        return page;
+    }
+    }
+    return nullptr;
+}
+
+void app_manager_t::open_panel(pane_kind kind)
+{
+    if (!main_frame_)
+        return;
+    const opener_row_t& row = opener_row(kind);
+    if (host_link_) {
+        // The getting-started page draws no title bar of its own: its frame gets a close box.
+        auto* frame = new PanelWindow(main_frame_, row.frame_title, wxDefaultPosition, row.frame_size,
+                                      kind == pane_kind::getting_started);
+        wxWindow* panel = make_panel(kind, frame, true);
+        put_into_frame(frame, panel);
+        if (auto* view = dynamic_cast<GraphView*>(panel))
+            view->zoom_extents();
+        frame->Show();
+        return;
+    }
+    wxWindow* panel = make_panel(kind, main_frame_, false);
+    wxAuiPaneInfo pane = wxAuiPaneInfo().DefaultPane();
+    pane.Name(pane_name(row.prefix, kind))
+        .Caption(row.caption ? wxString(row.caption) : panel->GetLabel())
+        .DestroyOnClose(true)
+        .Direction(row.side)
+        .Layer(row.layer)
+        .Position(row.position)
+        .MaximizeButton(true)
+        .PinButton(true)
+        .MinSize(row.minimum)
+        .Float();
+    main_frame_->docking_manager().AddPane(panel, pane);
+    main_frame_->docking_manager().Update();
+    if (auto* view = dynamic_cast<GraphView*>(panel))
+        view->zoom_extents();
+}
+
+void app_manager_t::put_into_frame(wxWindow* frame, wxWindow* panel)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND, 0);
+    frame->SetSizer(sizer);
+    frame->Layout();
+}
+
+void app_manager_t::new_attribute_editor() { open_panel(pane_kind::attribute_editor); }
+void app_manager_t::new_graph_view() { open_panel(pane_kind::graph_view); }
+void app_manager_t::new_render_view() { open_panel(pane_kind::render_view); }
+void app_manager_t::new_library_view() { open_panel(pane_kind::library); }
+void app_manager_t::new_outliner() { open_panel(pane_kind::outliner); }
+void app_manager_t::new_browser() { open_panel(pane_kind::browser); }
+void app_manager_t::show_getting_started() { open_panel(pane_kind::getting_started); }
+
+} // namespace dorevezuvi

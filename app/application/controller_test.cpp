@@ -1,0 +1,496 @@
+// The controller under the toolkit: identity, command line, broadcast order, panel openers, project
+// operations with the AVX build, the exit question, exit files, popups and the OpenGL checks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <wx/cmdline.h>
+#include <wx/glcanvas.h>
+
+#include "app/GraphEditor/graph.h"
+#include "app/application/app_manager.h"
+#include "app/application/dorevezuvi_app.h"
+#include "app/application/gl_test.h"
+#include "app/application/gui_testing.h"
+#include "app/application/main_frame.h"
+#include "app/application/panels.h"
+#include "app/application/popups.h"
+#include "app/application/project_file.h"
+#include "app/application/settings.h"
+#include "app/application/test_folder.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
+#include "core/api/ids.h"
+
+namespace dorevezuvi {
+namespace {
+
+namespace fs = std::filesystem;
+using iface::iptr;
+using testing::message_recorder_t;
+using testing::pump_events;
+using testing::temp_folder_t;
+
+// A controller as the application object holds it: one reference.
+struct controller_holder_t {
+    controller_holder_t() : controller(new app_manager_t(nullptr)) { controller->add_ref(); }
+    ~controller_holder_t()
+    {
+        if (controller->main_frame())
+            delete controller->main_frame();
+        controller->shutdown();
+        controller->release();
+    }
+    app_manager_t* operator->() const { return controller; }
+    app_manager_t* controller;
+};
+
+TEST(Controller, IdentityAndDefaults)
+{
+    controller_holder_t c;
+    iptr<iface::i_unknown_t> unknown;
+    EXPECT_FALSE(c->query_interface(iface::i_unknown_t::iid, unknown.slot()));
+    EXPECT_FALSE(unknown);
+    {
+        iptr<GraphEditor::i_graph_manager_t> manager;
+        EXPECT_TRUE(c->query_interface(GraphEditor::i_graph_manager_t::iid, manager.slot()));
+        iptr<iface::i_command_manager_t> commands;
+        EXPECT_TRUE(c->query_interface(iface::i_command_manager_t::iid, commands.slot()));
+    }
+    EXPECT_EQ(c->add_ref(), 2);
+    EXPECT_EQ(c->release(), 1);
+    EXPECT_EQ(any_map_get<std::string>(c->get_options(), "mode"), "normal");
+    EXPECT_EQ(any_map_get<std::string>(c->get_options(), "project"), "");
+    EXPECT_EQ(c->get_options().count("shared_memory"), 0u);
+    EXPECT_EQ(c->file_name(), "untitled");
+    EXPECT_FALSE(c->modified());
+    EXPECT_TRUE(c->backup_on_save());
+    // set_selection with the state's own set changes nothing
+    GraphEditor::item_set& own = c->selection();
+    c->set_selection(own);
+    EXPECT_TRUE(c->selection().empty());
+}
+
+TEST(Controller, CommandLine)
+{
+    struct case_t {
+        std::vector<const char*> args;
+        bool parses;
+        std::map<std::string, std::string> expected; // "-" for an absent key
+    } cases[] = {
+        {{}, true, {{"project", ""}, {"mode", "normal"}, {"host", ""}, {"hostvers", ""}, {"hostarch", ""}, {"shared_memory", "-"}}},
+        {{"-i", "models/box.obj"}, true, {{"project", "models/box.obj"}, {"mode", "import"}}},
+        {{"-i", "-t"}, true, {{"mode", "integration"}}},
+        {{"-t"}, true, {{"mode", "integration"}, {"shared_memory", "-"}}},
+        {{"-t", "-shm", "link7", "-h", "Host", "-hv", "2014", "-ha", "x64"}, true,
+         {{"shared_memory", "link7"}, {"host", "Host"}, {"hostvers", "2014"}, {"hostarch", "x64"}}},
+        {{"\xc3\xa9t\xc3\xa9.qvt"}, true, {{"project", "\xc3\xa9t\xc3\xa9.qvt"}, {"mode", "normal"}}},
+        {{"a.qvt", "b.qvt"}, false, {}},
+        {{"-x"}, false, {}},
+    };
+    for (const auto& c : cases) {
+        controller_holder_t holder;
+        std::vector<char*> argv{const_cast<char*>("quorvelrt")};
+        for (const char* arg : c.args)
+            argv.push_back(const_cast<char*>(arg));
+        wxCmdLineParser parser(int(argv.size()), argv.data());
+        holder->on_init_cmd_line(parser);
+        wxLogNull quiet;
+        const bool parsed = parser.Parse(false) == 0;
+        ASSERT_EQ(parsed, c.parses) << (c.args.empty() ? "" : c.args[0]);
+        if (!parsed)
+            continue;
+        EXPECT_TRUE(holder->on_cmd_line_parsed(parser));
+        for (const auto& [key, value] : c.expected) {
+            if (value == "-")
+                EXPECT_EQ(holder->get_options().count(key), 0u) << key;
+            else
+                EXPECT_EQ(any_map_get<std::string>(holder->get_options(), key), value) << key;
+        }
+    }
+}
+
+// Records which panel kind handled an event, in delivery order.
+struct recording_handler_t : iface::listed_object_t<iface::i_event_handler_t> {
+    recording_handler_t(std::vector<std::string>& log, std::string name, std::function<void()> action = {})
+        : log(log), name(std::move(name)), action(std::move(action)) {}
+    void handle(const iptr<iface::i_event_t>&) override
+    {
+        log.push_back(name);
+        if (action)
+            action();
+    }
+    std::vector<std::string>& log;
+    std::string name;
+    std::function<void()> action;
+};
+
+struct broadcast_test : ::testing::Test {
+    void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "panels"); }
+    void TearDown() override
+    {
+        frame->Destroy();
+        pump_events();
+    }
+    template <class Panel, class... Args>
+    Panel* add(const std::string& name, Args... args)
+    {
+        auto* panel = new Panel(frame, c.controller, c.controller, args...);
+        listen(panel, name);
+        return panel;
+    }
+    void listen(listening_panel_t* panel, const std::string& name, std::function<void()> action = {})
+    {
+        panel->event_handler = iptr<iface::i_event_handler_t>(new recording_handler_t(log, name, std::move(action)));
+    }
+    static iptr<iface::i_event_t> event() { return iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)); }
+
+    controller_holder_t c;
+    wxFrame* frame = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(broadcast_test, PassesInKindOrder)
+{
+    c->broadcast_event(event()); // nothing open: nothing happens
+    EXPECT_TRUE(log.empty());
+    add<AttributeEditorPanel>("AttributeEditorPanel", false);
+    add<RenderView>("RenderView", 0, false);
+    auto* editor = add<AttributeEditor2>("AttributeEditor2", false);
+    add<GraphView>("GraphView", 0, false);
+    add<RenderView>("RenderView", 0, false);
+    new LibraryPanel(frame, c.controller, c.controller, "", "", false);
+    add<Outliner>("Outliner", false);
+    add<Browser>("Browser", false);
+    // the editor's own outliner and attribute panels are registered in their own right
+    for (wxWindow* child : editor->GetChildren())
+        if (auto* panel = dynamic_cast<listening_panel_t*>(child))
+            listen(panel, dynamic_cast<OutlinerPanel*>(child) ? "OutlinerPanel" : "AttributeEditorPanel");
+    c->broadcast_event(event());
+    const std::vector<std::string> expected = {"Browser", "Outliner", "OutlinerPanel", "GraphView", "RenderView",
+                                               "RenderView", "AttributeEditor2", "AttributeEditorPanel",
+                                               "AttributeEditorPanel"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(broadcast_test, HandlerThatClosesAPanelAndHandlerThatThrows)
+{
+    auto* graph = add<GraphView>("GraphView", 0, false);
+    auto* doomed = add<RenderView>("RenderView", 0, false);
+    add<AttributeEditor2>("AttributeEditor2", false);
+    listen(graph, "GraphView", [&] {
+        delete doomed; // leaves the registry mid-broadcast
+        doomed = nullptr;
+    });
+    c->broadcast_event(event());
+    EXPECT_EQ(log, (std::vector<std::string>{"GraphView", "AttributeEditor2"}));
+
+    log.clear();
+    listen(graph, "GraphView", [] { throw std::runtime_error("handler failed"); });
+    auto held = event();
+    EXPECT_THROW(c->broadcast_event(held), std::runtime_error);
+    EXPECT_EQ(log, (std::vector<std::string>{"GraphView"}));
+    EXPECT_EQ(held->add_ref(), 2); // the pass's own reference went on the way out
+    held->release();
+}
+
+TEST_F(broadcast_test, ControllerHandleMarksModifiedAndBroadcasts)
+{
+    add<Browser>("Browser", false);
+    c->handle(event());
+    EXPECT_TRUE(c->modified());
+    EXPECT_EQ(log, std::vector<std::string>{"Browser"});
+}
+
+struct frame_test : ::testing::Test {
+    frame_test()
+    {
+        c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
+        c->main_frame()->Show();
+    }
+    controller_holder_t c;
+    message_recorder_t messages{message_ok};
+};
+
+TEST_F(frame_test, PaneNamesAndCounters)
+{
+    auto& docking = c->main_frame()->docking_manager();
+    c->new_graph_view();
+    c->new_graph_view();
+    EXPECT_TRUE(docking.GetPane("GraphView 0").IsOk());
+    EXPECT_TRUE(docking.GetPane("GraphView 1").IsOk());
+    docking.ClosePane(docking.GetPane("GraphView 1"));
+    pump_events();
+    c->new_graph_view();
+    EXPECT_TRUE(docking.GetPane("GraphView 2").IsOk());
+    c->new_outliner();
+    c->new_browser();
+    EXPECT_TRUE(docking.GetPane("Outliner 0").IsOk());
+    EXPECT_TRUE(docking.GetPane("Browser 0").IsOk());
+    c->new_attribute_editor();
+    EXPECT_EQ(docking.GetPane("AttributeEditor2 0").caption, "Attribute Editor");
+    c->new_render_view();
+    EXPECT_EQ(docking.GetPane("RenderView 0").caption, ""); // the new view's empty label
+    const std::size_t registered = c->panels().size();
+    c->show_getting_started();
+    EXPECT_TRUE(docking.GetPane("GettingStarted 0").IsOk());
+    EXPECT_EQ(c->panels().size(), registered); // the page does not listen
+    EXPECT_EQ(c->pane_counter(pane_kind::graph_view), 3u);
+    EXPECT_EQ(c->pane_counter(pane_kind::library), 0u);
+}
+
+TEST_F(frame_test, ExitQuestion)
+{
+    struct case_t {
+        const char* name;
+        bool modified;
+        long answer;
+        std::string chosen;
+        bool go_on;
+        std::size_t boxes;
+    } cases[] = {
+        {"not modified", false, message_cancel, "", true, 0},
+        {"cancel", true, message_cancel, "", false, 1},
+        {"no", true, message_no, "", true, 1},
+        {"yes, untitled, dialog cancelled", true, message_yes, "", false, 1},
+    };
+    for (const auto& c_ : cases) {
+        message_recorder_t answers(c_.answer);
+        if (c_.modified)
+            c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
+        auto previous = set_file_dialog([&](const std::string&, const std::string&, bool) { return c_.chosen; });
+        EXPECT_EQ(c->main_frame()->ask_save_changes(), c_.go_on) << c_.name;
+        set_file_dialog(previous);
+        ASSERT_EQ(answers.messages.size(), c_.boxes) << c_.name;
+        if (c_.boxes) {
+            EXPECT_EQ(answers.messages[0].text, "Project modified, save changes?");
+            EXPECT_EQ(answers.messages[0].caption, "Quorvel RT");
+        }
+        c->new_project();
+    }
+}
+
+struct project_test : frame_test {
+    project_test()
+    {
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        bound = c->bind_render_core(11);
+        c->new_project();
+        c->set_start_folder(folder.path);
+    }
+    iptr<GraphEditor::i_graph_t> graph_with_node(const char* name)
+    {
+        iptr<GraphEditor::i_graph_t> root;
+        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, root.slot());
+        attach_node_to_graph(make_graph_node(iface::query<iface::i_unknown_t>(root), c->get_object_factory(),
+                                             quorvel::api::clsids::SRTTransform, name, GraphEditor::vector2f{{0, 0}}));
+        return root;
+    }
+    std::string title() const { return wx_to_utf8(c->main_frame()->GetTitle()); }
+    bool bound = false;
+    temp_folder_t folder;
+};
+
+TEST_F(project_test, OpenSaveAndFailures)
+{
+    ASSERT_TRUE(bound);
+    write_project_file(folder.path / "a.qvt", false, iface::query<iface::i_unknown_t>(graph_with_node("in a")));
+    c->open_project("a.qvt"); // relative: looked for in the launch folder
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+    EXPECT_EQ(title(), "Quorvel RT - a.qvt");
+    EXPECT_EQ(c->file_history().GetHistoryFile(0), "a.qvt");
+    ASSERT_EQ(c->root_graph()->nodes().size(), 1u);
+    const auto opened = c->root_graph();
+
+    // a missing file: the message, the name leaves the history, the open project stays
+    c->file_history().AddFileToHistory("missing.qvt");
+    c->open_project("missing.qvt");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Can't open file!");
+    EXPECT_EQ(c->root_graph(), opened);
+    EXPECT_EQ(title(), "Quorvel RT - a.qvt");
+    EXPECT_EQ(c->file_history().GetCount(), 1u);
+
+    std::ofstream(folder.path / "lib.qvt", std::ios::binary) << std::string("\xFE\xAE\xF0\xA0\x01\0\0\0\x02\0\0\0\x04\0\0\0\x24\0\0\0\0\0\0\0", 24);
+    c->open_project("lib.qvt");
+    EXPECT_EQ(messages.messages.back().text, "Unrecongnized file format");
+    EXPECT_EQ(c->root_graph(), opened);
+
+    // save: backup once, then overwrite; flags cleared
+    c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
+    c->save_project("a.qvt");
+    EXPECT_TRUE(fs::exists(folder.path / "a.qvt.bak"));
+    EXPECT_FALSE(c->modified());
+    EXPECT_FALSE(c->backup_on_save());
+    messages.messages.clear();
+
+    // a failed save keeps the flags and says so
+    c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
+    c->save_project("no/such/folder/b.qvt");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Can't save file!");
+    EXPECT_TRUE(c->modified());
+    EXPECT_EQ(title(), "Quorvel RT - a.qvt");
+}
+
+TEST_F(project_test, ImportTable)
+{
+    ASSERT_TRUE(bound);
+    const auto before = c->root_graph();
+    c->import_model("notes.txt");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "File format not supported: notes.txt");
+    c->import_model("model.FBX"); // the importer is not built yet: it fails like an unreadable file
+    EXPECT_EQ(messages.messages.back().text, "Can't open file: model.FBX");
+    EXPECT_EQ(c->root_graph(), before);
+}
+
+TEST(ExitFiles, SettingsAndHistoryAreWrittenAndReadBack)
+{
+    temp_folder_t folder;
+    {
+        controller_holder_t c;
+        c->set_user_folders(folder.path);
+        fs::create_directories(c->settings_folder());
+        c->load_settings();
+        c->get_settings()["notify"] = false;
+        c->file_history().AddFileToHistory("first.qvt");
+        c->on_exit();
+    }
+    EXPECT_TRUE(fs::exists(folder.path / "QuorvelRT" / "Settings" / "history.bin"));
+    controller_holder_t again;
+    again->set_user_folders(folder.path);
+    message_recorder_t messages;
+    again->load_settings();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(any_map_get<bool>(again->get_settings(), "notify"), false);
+    EXPECT_EQ(any_map_get<std::int32_t>(again->get_settings(), "version"), 2);
+
+    // an unreadable file: the warning, the defaults, and the file kept aside
+    std::ofstream(again->settings_folder() / "settings.bin", std::ios::binary) << "\x05garbage";
+    controller_holder_t third;
+    third->set_user_folders(folder.path);
+    third->load_settings();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Can't load settings file, restoring default.");
+    EXPECT_EQ(messages.messages[0].caption, "Warning");
+    EXPECT_EQ(any_map_get<bool>(third->get_settings(), "notify"), true);
+    EXPECT_TRUE(fs::exists(third->settings_folder() / "settings.bin.unreadable"));
+}
+
+TEST_F(broadcast_test, DragCursorRule)
+{
+    auto* browser = add<Browser>("Browser", false);
+    auto* graph = add<GraphView>("GraphView", 0, false);
+    EXPECT_EQ(c->drag_cursor(browser), nullptr); // idle: the cursor stays
+    c->set_state(std::make_shared<app_dragging_nodes_t>());
+    const wxCursor* nodes_over_browser = c->drag_cursor(browser);
+    const wxCursor* nodes_elsewhere = c->drag_cursor(graph);
+    ASSERT_NE(nodes_over_browser, nullptr);
+    EXPECT_NE(nodes_over_browser, nodes_elsewhere);
+    c->set_state(std::make_shared<app_dragging_image_t>());
+    const wxCursor* image_over_browser = c->drag_cursor(browser);
+    EXPECT_NE(image_over_browser, nullptr);
+    EXPECT_NE(image_over_browser, nodes_over_browser);
+    EXPECT_NE(image_over_browser, nodes_elsewhere);
+    EXPECT_EQ(image_over_browser, c->drag_cursor(graph));
+}
+
+TEST(Guards, ReportTypeAndMessage)
+{
+    message_recorder_t messages;
+    EXPECT_FALSE(run_guarded("Unhandled Exception in OnInit: ", "Unhandled Exception in OnInit",
+                             [] { throw std::runtime_error("boom"); }));
+    EXPECT_FALSE(run_guarded("Unhandled Exception in OnInit: ", "Unhandled Exception in OnInit", [] { throw 7; }));
+    EXPECT_TRUE(run_guarded("x", "y", [] {}));
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[0].text, "Unhandled Exception in OnInit: std::runtime_error: boom");
+    EXPECT_EQ(messages.messages[1].text, "Unhandled Exception in OnInit");
+    EXPECT_EQ(messages.messages[1].caption, "Message");
+}
+
+TEST(EventFilter, KeysAreNotTranslatedWithoutAHostLink)
+{
+    controller_holder_t c;
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'Z';
+    key.SetControlDown(true);
+    EXPECT_EQ(c->filter_event(key), -1);
+    EXPECT_TRUE(c->filter_assert("wxGLCanvasBase::SetCurrent", "IsShownOnScreen()"));
+    EXPECT_FALSE(c->filter_assert("wxGLCanvasBase::SetCurrent", ""));
+}
+
+TEST(Popups, BackgroundReachesTheInnerPanelAndDocumentationGoesAway)
+{
+    auto* popup = new HtmlPopupWindow(nullptr, "Node Reference", "<p>doc</p>", wxSize(840, 400));
+    const wxColour dark(20, 20, 20, 255);
+    EXPECT_TRUE(popup->SetBackgroundColour(dark));
+    EXPECT_EQ(popup->inner_panel()->html_window()->GetBackgroundColour(), dark);
+    EXPECT_EQ(popup->inner_panel()->GetBackgroundColour(), dark);
+    popup->SetBackgroundColour(dark); // the same colour again still reaches the panel
+    EXPECT_EQ(popup->inner_panel()->html_window()->GetBackgroundColour(), dark);
+
+    wxActivateEvent active(wxEVT_ACTIVATE, true);
+    popup->ProcessWindowEvent(active);
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(popup));
+    wxActivateEvent inactive(wxEVT_ACTIVATE, false);
+    popup->ProcessWindowEvent(inactive);
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(popup));
+    pump_events();
+
+    auto* colour = new RGBPopupWindow(nullptr);
+    colour->SetBackgroundColour(dark);
+    EXPECT_EQ(colour->inner_panel()->GetBackgroundColour(), dark);
+    colour->ProcessWindowEvent(inactive);
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(colour));
+    colour->Destroy();
+    pump_events();
+}
+
+TEST(OpenGlTest, DriverCases)
+{
+    struct case_t {
+        const char* name;
+        bool init;
+        bool vendor;
+        std::set<std::string> extensions;
+        int samples;
+        bool passes;
+        std::string error;
+        int max_samples;
+    } cases[] = {
+        {"glewInit fails", false, true, {}, 0, false, "glewInit failed", 0},
+        {"no OpenGL 2.0", true, true, {"GL_ARB_texture_rectangle"}, 0, false, "GL_VERSION_2_0 not supported", 0},
+        {"no rectangle textures", true, true, {"GL_VERSION_2_0"}, 0, false, "GL_ARB_texture_rectangle not supported", 0},
+        {"no framebuffer objects", true, true, {"GL_VERSION_2_0", "GL_ARB_texture_rectangle", "GL_ARB_multisample"}, 8, true, "No Error", 0},
+        {"32 samples", true, false, {"GL_VERSION_2_0", "GL_ARB_texture_rectangle", "GL_ARB_multisample", "GL_EXT_framebuffer_object"}, 32, true, "No Error", 32},
+    };
+    for (const auto& c : cases) {
+        gl_info_t info;
+        gl_tester_t tester(info, gl_driver_t{
+                                     [&] { return c.init; },
+                                     [&](unsigned) { return c.vendor ? "text" : nullptr; },
+                                     [&](const char* name) { return c.extensions.count(name) > 0; },
+                                     [&] { return c.samples; },
+                                 });
+        EXPECT_EQ(tester(), c.passes) << c.name;
+        EXPECT_EQ(info.error_text, c.error) << c.name;
+        EXPECT_EQ(info.max_samples, c.max_samples) << c.name;
+        if (c.init) {
+            EXPECT_EQ(info.vendor, c.vendor ? "text" : "Failed") << c.name;
+        }
+    }
+    EXPECT_EQ(gl_failure_message(gl_info_t{}),
+              "The video card doesn't support the required features, error: No Error\nPlease try updating the video "
+              "card drivers.\nAlso, Quorvel RT cannot be used on a Virtual Machine or through a remote desktop.");
+}
+
+TEST(OpenGlTest, ThisDisplayPasses)
+{
+    gl_info_t info;
+    const int attributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
+    EXPECT_TRUE(run_gl_test(attributes, gl_tester_t(info))) << info.error_text;
+    EXPECT_NE(info.version, "Unknown");
+}
+
+} // namespace
+} // namespace dorevezuvi

@@ -1,0 +1,124 @@
+// The application object and the process entry.
+#include "app/application/dorevezuvi_app.h"
+
+extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with ours
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <xmmintrin.h>
+
+#include "app/application/app_manager.h"
+#include "app/application/message_box.h"
+
+wxIMPLEMENT_APP_NO_MAIN(dorevezuvi::DorevezUvi);
+
+namespace dorevezuvi {
+namespace {
+
+std::string type_name(const std::type_info& type)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : type.name();
+    std::free(readable);
+    return name;
+}
+
+void install_toolkit_dialogs()
+{
+    static_assert(message_ok == wxOK && message_cancel == wxCANCEL && message_yes == wxYES && message_no == wxNO &&
+                  message_centre == long(wxCENTRE));
+    set_message_box([](const std::string& text, const std::string& caption, long style) -> long {
+        const int answer = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), int(style), nullptr);
+        return answer;
+    });
+    set_file_dialog([](const std::string& title, const std::string& wildcard, bool save) {
+        wxFileDialog dialog(nullptr, wxString::FromUTF8(title), wxEmptyString, wxEmptyString, wxString::FromUTF8(wildcard),
+                            save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                            wxDefaultPosition, wxDefaultSize, "filedlg");
+        return dialog.ShowModal() == wxID_OK ? wx_to_utf8(dialog.GetPath()) : std::string();
+    });
+}
+
+} // namespace
+
+bool run_guarded(const std::string& prefix, const std::string& fixed, const std::function<void()>& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception& error) {
+        show_message(prefix + type_name(typeid(error)) + ": " + error.what(), "Message");
+    } catch (...) {
+        show_message(fixed, "Message");
+    }
+    return false;
+}
+
+DorevezUvi::DorevezUvi() : controller_(new app_manager_t(this))
+{
+    controller_->add_ref();
+    run_guarded("Unhandled Exception in DorevezUvi::DorevezUvi: ", "Unhandled Exception in DorevezUvi::DorevezUvi",
+                [this] { controller_->init_runtime(); });
+}
+
+DorevezUvi::~DorevezUvi()
+{
+    run_guarded("Unhandled Exception in DorevezUvi::~DorevezUvi: ", "Unhandled Exception in DorevezUvi::~DorevezUvi",
+                [this] { controller_->shutdown(); });
+    controller_->release();
+}
+
+void DorevezUvi::OnInitCmdLine(wxCmdLineParser& parser) { controller_->on_init_cmd_line(parser); }
+
+bool DorevezUvi::OnCmdLineParsed(wxCmdLineParser& parser) { return controller_->on_cmd_line_parsed(parser); }
+
+bool DorevezUvi::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    bool result = false;
+    if (!run_guarded("Unhandled Exception in OnInit: ", "Unhandled Exception in OnInit",
+                     [&] { result = controller_->on_init(); }))
+        return false;
+    return result;
+}
+
+int DorevezUvi::OnExit()
+{
+    if (!run_guarded("Unhandled Exception in OnExit: ", "Unhandled Exception in OnExit", [this] { controller_->on_exit(); }))
+        return 0;
+    return wxApp::OnExit();
+}
+
+bool DorevezUvi::OnExceptionInMainLoop()
+{
+    // Reported, and the program goes on: only start-up failures end it.
+    run_guarded("Unhandled Exception in Main Loop: ", "Unhandled Exception", [] { throw; });
+    return true;
+}
+
+void DorevezUvi::OnAssertFailure(const wxChar* file, int line, const wxChar* function, const wxChar* condition,
+                                 const wxChar* message)
+{
+    if (controller_->filter_assert(function ? function : wxT(""), condition ? condition : wxT("")))
+        return;
+    wxApp::OnAssertFailure(file, line, function, condition, message);
+}
+
+int DorevezUvi::FilterEvent(wxEvent& event) { return controller_->filter_event(event); }
+
+int run_application(int argc, char** argv)
+{
+    XInitThreads();
+    setenv("GDK_BACKEND", "x11", 0); // the toolkit's GL canvas is GLX-only
+    _mm_setcsr(_mm_getcsr() | 0x8000 | 0x40);
+    wxSetAssertHandler(nullptr);
+    wxLog::SetLogLevel(wxLOG_Info);
+    install_toolkit_dialogs();
+    return wxEntry(argc, argv);
+}
+
+} // namespace dorevezuvi

@@ -1,0 +1,44 @@
+// Writes a sample project: the bench's Cornell box, every node made as an application wrapper through the
+// editor's node helpers, saved as a project file. Usage: make_sample_project scene.json out.qvt
+#include <boost/property_tree/json_parser.hpp>
+#include <iostream>
+
+#include "app/GraphEditor/graph.h"
+#include "app/application/core_binding.h"
+#include "app/application/project_file.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
+#include "bench/cornell_box_scene.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: make_sample_project scene.json out.qvt\n";
+        return 2;
+    }
+    try {
+        boost::property_tree::ptree description;
+        boost::property_tree::read_json(argv[1], description);
+        quorvel::bench::public_entry_t entry;
+        const auto chain = dorevezuvi::make_chained_registry(entry.registry);
+        iface::iptr<GraphEditor::i_graph_t> root;
+        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, root.slot());
+        int count = 0;
+        entry.maker = [&](const iface::guid_t& clsid) {
+            const float x = float(count % 8) * 160.0f, y = float(count / 8) * 120.0f;
+            auto node = dorevezuvi::make_graph_node(iface::query<iface::i_unknown_t>(root), chain, clsid,
+                                                    "node" + std::to_string(count++), GraphEditor::vector2f{{x, y}});
+            if (!node)
+                throw std::runtime_error("the registry made no node of a class the scene needs");
+            dorevezuvi::attach_node_to_graph(node);
+            return iface::query<quorvel::api::i_node1_t>(node);
+        };
+        quorvel::bench::build_quad_scene(entry, description);
+        dorevezuvi::write_project_file(argv[2], false, iface::query<iface::i_unknown_t>(root));
+        std::cout << "wrote " << argv[2] << " with " << root->nodes().size() << " nodes\n";
+    } catch (const std::exception& error) {
+        std::cerr << "make_sample_project: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
