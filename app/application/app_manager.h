@@ -174,6 +174,9 @@ public:
         return renderers_;
     }
     const command_manager_t& command_manager() const { return commands_; }
+    // command_host_t: the registry new nodes are made through, and the undo and redo stacks
+    iface::iptr<iface::i_object_factory_t> object_factory() override { return get_object_factory(); }
+    command_manager_t& command_manager() override { return commands_; }
     int fsaa_samples() const { return fsaa_samples_; }
     const wxString& version_text() const { return version_text_; }
 
