@@ -1,6 +1,10 @@
 // The application's command base, groups, events and command manager.
 #include "app/commands/commands.h"
 
+#include <optional>
+
+#include "app/commands/graph_commands.h"
+
 namespace dorevezuvi {
 
 void command_t::begin_edit()
@@ -29,19 +33,31 @@ multi_command_t::multi_command_t(command_host_t* controller, std::vector<iface::
 
 void multi_command_t::execute()
 {
+    const bool first_do = !done_;
+    std::optional<deferred_refresh_t> gathered;
+    if (first_do)
+        gathered.emplace();
     std::size_t done = 0;
     try {
         for (; done < commands_.size(); ++done)
             commands_[done]->execute();
+        if (first_do)
+            gathered->run(controller(), refreshes_);
+        else
+            refreshes_.replay();
     } catch (...) {
+        if (first_do)
+            refreshes_.rollback();
         while (done > 0)
             commands_[--done]->undo();
         throw;
     }
+    done_ = true;
 }
 
 void multi_command_t::undo()
 {
+    refreshes_.undo();
     std::size_t left = commands_.size();
     try {
         for (; left > 0; --left)
@@ -49,6 +65,7 @@ void multi_command_t::undo()
     } catch (...) {
         for (; left < commands_.size(); ++left)
             commands_[left]->execute();
+        refreshes_.replay();
         throw;
     }
 }

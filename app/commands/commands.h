@@ -41,18 +41,6 @@ private:
     command_host_t* controller_; // not counted: the controller outlives its command stacks
 };
 
-// Several commands as one undo step: done in order, undone in reverse. A command that throws part-way
-// has the ones before it undone first, so the group leaves nothing applied.
-class multi_command_t final : public command_t {
-public:
-    multi_command_t(command_host_t* controller, std::vector<iface::iptr<iface::i_command_t>> commands);
-    void execute() override;
-    void undo() override;
-
-private:
-    std::vector<iface::iptr<iface::i_command_t>> commands_;
-};
-
 // Runs sub-commands as a structural command records them: each is run as it is made, then replayed.
 class recorded_commands_t {
 public:
@@ -67,6 +55,23 @@ public:
 
 private:
     std::vector<iface::iptr<iface::i_command_t>> commands_;
+};
+
+// Several commands as one undo step: done in order, undone in reverse. A command that throws part-way
+// has the ones before it undone first, so the group leaves nothing applied. The plug-point refreshes of
+// the structural commands inside are gathered during the first do and run once per point after the last
+// command (graph_commands.h), recorded here: a group of n connections to one node brings that node up to
+// date once, not n times.
+class multi_command_t final : public command_t {
+public:
+    multi_command_t(command_host_t* controller, std::vector<iface::iptr<iface::i_command_t>> commands);
+    void execute() override;
+    void undo() override;
+
+private:
+    std::vector<iface::iptr<iface::i_command_t>> commands_;
+    recorded_commands_t refreshes_;
+    bool done_ = false;
 };
 
 // --- the application's events

@@ -123,7 +123,7 @@ void BM_InstanceGrid(benchmark::State& state)
     graph_fixture_t scene;
     scene.host.engine = core().root;
     auto source = scene.node(api::clsids::SurfaceInstance, "source");
-    // with the source in a scene, every copy joins it too (and the scene is brought up to date each time)
+    // with the source in a scene, every copy joins it too (the scene is brought up to date once per do)
     if (state.range(1) != 0) {
         auto sink = scene.node(api::clsids::Scene, "scene");
         connect_points(nullptr, scene.out(source), scene.plug(sink, "instances"));

@@ -1,12 +1,16 @@
 // The command manager, groups, application events and the structural graph commands on a real core build.
 #include "app/commands/graph_commands.h"
 
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "app/GraphEditor/graph.h"
 #include "app/commands/commands_testing.h"
 #include "app/commands/core_library_testing.h"
 #include "core/api/ids.h"
+#include "core/api/mesh.h"
 #include "object_model/object.h"
 
 namespace dorevezuvi {
@@ -251,6 +255,130 @@ TEST_F(graph_commands_test, DisconnectAndDeletePoint)
     EXPECT_TRUE(b->has_top_connection_point(point));
     EXPECT_EQ(root->edges().size(), 1u);
     EXPECT_TRUE(feeds(a, b, "parent"));
+}
+
+// --- groups refresh each node once, after their last command
+
+// A geometry in two face groups (a second material plug on the instance it feeds) and two instances;
+// `updates` counts the scene's updates.
+struct group_refresh_test : graph_commands_test {
+    void SetUp() override
+    {
+        graph_commands_test::SetUp();
+        geometry = node(api::clsids::TriangleMeshSurface, "geometry");
+        const float positions[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+        const std::uint32_t triangles[] = {0, 1, 2, 1, 3, 2};
+        const std::int32_t groups[] = {0, 1};
+        iface::query<api::i_triangle_mesh_t>(geometry)->set_mesh_data(4, positions, 12, nullptr, 12, nullptr, 8, 2,
+                                                                       triangles, 12, 2, groups, 4);
+        scene = node(api::clsids::Scene, "scene");
+        for (auto& instance : instances)
+            instance = node(api::clsids::SurfaceInstance, "instance");
+        core_of(scene)->update(nullptr, false);
+        core_of(scene)->add_observer([this] {
+            ++updates;
+            instances_at_update = core_of(scene)->find_plug("instances")->connections().size();
+        });
+    }
+    // geometry on both instances, both instances into the scene
+    std::vector<iptr<iface::i_command_t>> connections()
+    {
+        std::vector<iptr<iface::i_command_t>> made;
+        for (const auto& instance : instances) {
+            made.push_back(make_app_command<connect_command_t>(&host, out(geometry), plug(instance, "geometry")));
+            made.push_back(make_app_command<connect_command_t>(&host, out(instance), plug(scene, "instances")));
+        }
+        return made;
+    }
+    // The instance's input points match its plugs, as its last update left them.
+    bool in_step(std::size_t instance) const
+    {
+        std::set<std::int32_t> plugs, held;
+        for (const auto& entry : core_of(instances[instance])->plugs())
+            plugs.insert(entry.first);
+        for (const auto& entry : points(instance))
+            held.insert(entry.first);
+        return plugs == held;
+    }
+    std::map<std::int32_t, point_t> points(std::size_t instance) const
+    {
+        const auto& held = instances[instance]->top_connection_points();
+        return {held.begin(), held.end()};
+    }
+
+    iptr<GraphEditor::i_node_t> geometry, scene, instances[2];
+    int updates = 0;
+    std::size_t instances_at_update = 0;
+};
+
+TEST_F(group_refresh_test, GroupUpdatesTheSceneOnceAfterAllItsConnections)
+{
+    const std::size_t before = points(0).size();
+    // the group nested in another: the outer one alone refreshes
+    auto inner = make_app_command<multi_command_t>(&host, connections());
+    manager.execute_and_push(make_app_command<multi_command_t>(&host, std::vector<iptr<iface::i_command_t>>{inner}));
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(instances_at_update, 2u);
+    // the material plugs that the geometry brings have their points, on both instances
+    const auto with_materials = points(0);
+    EXPECT_EQ(with_materials.size(), before + 1);
+    EXPECT_TRUE(in_step(0));
+    EXPECT_TRUE(in_step(1));
+
+    manager.undo();
+    EXPECT_EQ(points(0).size(), before);
+    EXPECT_TRUE(root->edges().empty());
+    EXPECT_FALSE(feeds(geometry, instances[1], "geometry"));
+    manager.redo();
+    EXPECT_EQ(points(0), with_materials); // the very same points
+    EXPECT_EQ(root->edges().size(), 4u);
+    EXPECT_TRUE(feeds(instances[1], scene, "instances"));
+}
+
+TEST_F(group_refresh_test, DisconnectionsInAGroupDropStalePointsOnce)
+{
+    const std::size_t before = points(0).size();
+    manager.execute_and_push(make_app_command<multi_command_t>(&host, connections()));
+    const int connected = updates;
+    // a material on the first instance's last material plug, then the geometry taken away again
+    auto material = node(api::clsids::GenericMaterial, "material");
+    const std::int32_t material_index = points(0).rbegin()->first;
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(material), points(0).at(material_index)));
+    const auto edges = root->edges();
+    std::vector<iptr<iface::i_command_t>> cuts;
+    for (const auto& instance : instances) {
+        cuts.push_back(make_app_command<disconnect_command_t>(&host, out(geometry), plug(instance, "geometry")));
+        cuts.push_back(make_app_command<disconnect_command_t>(&host, out(instance), plug(scene, "instances")));
+    }
+    manager.execute_and_push(make_app_command<multi_command_t>(&host, cuts));
+    EXPECT_EQ(updates, connected + 1);
+    EXPECT_EQ(instances_at_update, 0u);
+    // the stale material point went with its edge
+    EXPECT_EQ(points(0).size(), before);
+    EXPECT_FALSE(points(0).count(material_index));
+    EXPECT_TRUE(in_step(0));
+    EXPECT_TRUE(root->edges().empty());
+    manager.undo();
+    EXPECT_EQ(root->edges(), edges);
+    EXPECT_EQ(points(0).size(), before + 1);
+}
+
+TEST_F(group_refresh_test, FailingGroupLeavesThePointsAsTheyWere)
+{
+    const auto before = points(0);
+    auto commands = connections();
+    // an SRT transform is no geometry: refused after the first connections ran
+    commands.push_back(make_app_command<connect_command_t>(&host, out(node(api::clsids::SRTTransform, "t")),
+                                                            plug(instances[1], "geometry")));
+    EXPECT_THROW(manager.execute_and_push(make_app_command<multi_command_t>(&host, commands)), std::runtime_error);
+    EXPECT_EQ(points(0), before);
+    EXPECT_TRUE(root->edges().empty());
+    EXPECT_FALSE(feeds(geometry, instances[0], "geometry"));
+    EXPECT_TRUE(manager.undo_stack().empty());
+    // a later command refreshes at once again
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(geometry), plug(instances[0], "geometry")));
+    EXPECT_EQ(points(0).size(), before.size() + 1);
+    EXPECT_TRUE(in_step(0));
 }
 
 TEST_F(graph_commands_test, SelectionChangePostsEvenWhenEqual)

@@ -302,8 +302,43 @@ void selection_change_command_t::apply(const GraphEditor::item_set& items)
 
 // --- plug points
 
+namespace {
+
+// The outermost open gathering of this thread, or null.
+thread_local deferred_refresh_t* open_gathering = nullptr;
+
+} // namespace
+
+deferred_refresh_t::deferred_refresh_t()
+{
+    if (!open_gathering) {
+        open_gathering = this;
+        outermost_ = true;
+    }
+}
+
+deferred_refresh_t::~deferred_refresh_t()
+{
+    if (outermost_ && open_gathering == this)
+        open_gathering = nullptr;
+}
+
+void deferred_refresh_t::run(command_host_t* controller, recorded_commands_t& commands)
+{
+    if (!outermost_ || open_gathering != this)
+        return;
+    open_gathering = nullptr;
+    const point_set points = std::move(points_);
+    points_.clear();
+    refresh_plug_points_undoable(controller, points, commands);
+}
+
 void refresh_plug_points_undoable(command_host_t* controller, const point_set& points, recorded_commands_t& commands)
 {
+    if (open_gathering) {
+        open_gathering->points_.insert(points.begin(), points.end());
+        return;
+    }
     repair_plug_points(
         points,
         [&](const iptr<GraphEditor::i_node_t>&, const point_t& stale) {

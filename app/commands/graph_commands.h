@@ -83,6 +83,28 @@ private:
 };
 
 // Makes the input points of the nodes behind `points` match their plugs again, as recorded commands.
+// While a deferred_refresh_t is open on this thread the points are handed to it instead.
 void refresh_plug_points_undoable(command_host_t* controller, const point_set& points, recorded_commands_t& commands);
+
+// Gathers, while open on this thread, the points that the connect and disconnect commands would refresh,
+// so that a group refreshes each point (bringing its node up to date) once after all its commands
+// instead of after every one: the node update is the costly part (a Scene rebuilds its whole top-level
+// scene). A gathering opened inside an open one adds to the outer one, which alone runs them.
+class deferred_refresh_t {
+public:
+    deferred_refresh_t();
+    ~deferred_refresh_t();
+    deferred_refresh_t(const deferred_refresh_t&) = delete;
+    deferred_refresh_t& operator=(const deferred_refresh_t&) = delete;
+
+    // Closes the gathering and runs the refreshes of what it gathered, recorded in `commands`; nothing for
+    // a gathering inside another. Commands that those refreshes run refresh at once.
+    void run(command_host_t* controller, recorded_commands_t& commands);
+
+private:
+    friend void refresh_plug_points_undoable(command_host_t*, const point_set&, recorded_commands_t&);
+    bool outermost_ = false;
+    point_set points_;
+};
 
 } // namespace dorevezuvi

@@ -105,6 +105,23 @@ TEST_F(instancing_test, RowOfCopiesPlacedAndWired)
     EXPECT_EQ(root->edges().size(), edges);
 }
 
+TEST_F(instancing_test, SceneIsBroughtUpToDateOnceForTheWholeGrid)
+{
+    int updates = 0;
+    std::size_t placed = 0;
+    auto core_scene = core_of(scene);
+    core_scene->update(nullptr, false);
+    core_scene->add_observer([&] {
+        ++updates;
+        placed = core_scene->find_plug("instances")->connections().size();
+    });
+    instance_grid_t grid;
+    grid.count = {4, 3, 1};
+    run(grid);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(placed, 13u); // the source and every copy
+}
+
 TEST_F(instancing_test, GridColumnsFollowXThenZ)
 {
     instance_grid_t grid;
