@@ -111,6 +111,8 @@ const line_case_t line_cases[] = {
     // t_near 0 starts at 1e-9: the first sample is at 1, the last at 7, then the leaf's box ends at 8
     {"from the origin on", {0, 4, 4, 1}, {1, 0, 0, 0}, 0, INFINITY, 100, 7, 1.5f, 1.5f, 1, 1, 1},
     {"no whole parameter", {0, 4, 4, 1}, {1, 0, 0, 0}, 2.2f, 2.8f, 100, 0, 0.5f, 0, 0, 1, 0},
+    // met in the step of the sample at 3, which reaches back to 2: the distance stays at the segment's start
+    {"target before the segment's start", {0, 4, 4, 1}, {1, 0, 0, 0}, 2.5f, 6.2f, 100, 4, 0.3f, 2.5f, 0, 1, 1},
     // a zero target is met where the segment starts
     {"zero target", {0, 4, 4, 1}, {1, 0, 0, 0}, 2.5f, 6.2f, 100, 4, 0, 2.5f, 0, 1, 1},
     // the start value is read where the segment starts, outside the grid

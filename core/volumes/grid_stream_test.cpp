@@ -1,12 +1,15 @@
 // The volume-grid body: round trips of both grid types through the object stream, the stored compression,
 // streams of the older file version, the reader's refusals (no grid, another type, cut or damaged bytes)
-// and damaged streams that OpenVDB's own reader would take on trust.
+// and damaged streams that OpenVDB's own reader would take on trust, among them the inputs on which the
+// fuzzer saw OpenVDB 10 itself fail.
 #include "core/volumes/grid_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include <openvdb/io/Stream.h>
@@ -233,6 +236,40 @@ TEST(GridStream, DamagedStreamsAreRefusedBeforeOpenVdbReadsThem)
         ASSERT_NE(damaged, bytes);
         EXPECT_THROW(check_grid_stream(damaged), std::runtime_error);
         EXPECT_THROW(read_first_grid(damaged), std::runtime_error);
+    }
+}
+
+// Inputs of the fuzz target on which OpenVDB 10.0.1's reader, given the stream alone, wrote past a heap
+// block, asked for an allocation no memory holds or did not finish; the first byte is the target's
+// selector, the rest the grid record's contents. Each is refused before OpenVDB reads a byte of it.
+struct openvdb_fault_t {
+    const char* file;
+    const char* openvdb_does;
+};
+
+const openvdb_fault_t openvdb_faults[] = {
+    {"fault_leaf_values_overflow", "one byte changed: a leaf's values unzipped past the leaf's buffer"},
+    {"fault_internal_node_overflow", "a raw block as long as its count says copied over an internal node's values"},
+    {"fault_zip_size_allocation", "four bytes changed: a compressed size allocated as it stands"},
+    {"fault_grid_count_allocation", "a grid count allocated as descriptors before any is read"},
+    {"fault_grid_name_allocation", "a grid name's length allocated as it stands"},
+    {"fault_metadata_allocation", "a metadata value of unknown type allocated as its length says"},
+    {"fault_buffer_count_hang", "a buffer count of millions: the topology read again and again"},
+};
+
+TEST(GridStream, InputsOnWhichOpenVdbFailedAreRefused)
+{
+    for (const openvdb_fault_t& fault : openvdb_faults) {
+        SCOPED_TRACE(std::string(fault.file) + ": " + fault.openvdb_does);
+        std::ifstream file(std::string(QUORVEL_SOURCE_DIR) + "/fuzz_corpus/fuzz_grid_body/" + fault.file,
+                           std::ios::binary);
+        ASSERT_TRUE(file) << "fixture missing";
+        const std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GT(input.size(), 1u);
+        const std::string record = input.substr(1);
+        EXPECT_THROW(check_grid_stream(record), std::runtime_error);
+        EXPECT_THROW(read_grid<openvdb::FloatGrid>(record), std::runtime_error);
+        EXPECT_THROW(read_grid<openvdb::Vec3SGrid>(record), std::runtime_error);
     }
 }
 

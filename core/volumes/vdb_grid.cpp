@@ -2,6 +2,7 @@
 // and the stored body.
 #include "core/volumes/vdb_grid.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <stdexcept>
 
@@ -184,7 +185,8 @@ float vdb_grid<Grid>::integrate_to(const ray_t& ray, float target, float& partia
             if (next >= target) {
                 // next > sum here, as sum < target <= next: the division is safe
                 const double back = index.step * (double(next) - target) / (double(next) - sum);
-                reached_at = static_cast<float>((s - back) * index.inverse_length);
+                // a span's first step reaches back before the span: the distance stays on the segment
+                reached_at = static_cast<float>(std::max(s - back, a) * index.inverse_length);
                 end_value = v;
                 return false;
             }
