@@ -50,7 +50,7 @@ bool is_jpeg(const std::filesystem::path& path)
 }  // namespace
 
 iface::iptr<iface::i_unknown_t> load_image_texture(const std::filesystem::path& path,
-                                                   dorevezuvi::app_manager_t* controller,
+                                                   dorevezuvi::command_host_t* controller,
                                                    std::pair<float, float>& position,
                                                    const iface::iptr<iface::i_unknown_t>& parent, bool alpha)
 {
@@ -81,7 +81,7 @@ iface::iptr<iface::i_unknown_t> load_image_texture(const std::filesystem::path& 
     case image_kind::rgba16: clsid = api::clsids::ImageTextureRGB16; break;
     default: clsid = api::clsids::ImageTextureRGB32F; break;
     }
-    const auto factory = controller ? controller->get_object_factory() : iface::iptr<iface::i_object_factory_t>();
+    const auto factory = controller ? controller->object_factory() : iface::iptr<iface::i_object_factory_t>();
     if (!factory)
         throw std::runtime_error("load_image_texture: no class registry");
     // the node-graph item that wraps the new texture; the texture's interfaces are reached through it

@@ -8,6 +8,7 @@
 
 #include "app/image_io/fixture_writers.h"
 #include "app/image_io/reader_testing.h"
+#include "app/commands/commands_testing.h"
 #include "app/commands/core_library_testing.h"
 #include "app/commands/node_helpers.h"
 #include "core/api/ids.h"
@@ -22,13 +23,11 @@ using namespace image_io::testing;
 
 // The application's class registry over a real core build: the loader makes real texture nodes, wrapped
 // as node-graph items.
-struct controller_t : dorevezuvi::app_manager_t {
-    iface::iptr<iface::i_object_factory_t> get_object_factory() override
-    {
-        static const iface::iptr<iface::i_object_factory_t> registry = dorevezuvi::testing::chained_registry();
-        return registry;
-    }
-};
+iface::iptr<iface::i_object_factory_t> application_registry()
+{
+    static const iface::iptr<iface::i_object_factory_t> registry = dorevezuvi::testing::chained_registry();
+    return registry;
+}
 
 // What a loaded node holds: its core class, gamma and pixels as its pixel interface hands them out.
 struct received_t {
@@ -89,7 +88,8 @@ bool saves_jpeg(const iface::iptr<iface::i_unknown_t>& node)
 
 iface::iptr<iface::i_unknown_t> load_node(const std::string& path, bool alpha = false)
 {
-    controller_t controller;
+    dorevezuvi::testing::host_t controller;
+    controller.registry = application_registry();
     std::pair<float, float> position{10.0f, 20.0f};
     return load_image_texture(path, &controller, position, nullptr, alpha);
 }
@@ -178,10 +178,7 @@ TEST(TextureLoader, FailuresMakeNoNode)
 
     // a registry without the class: the factory's exception passes; without a registry no node is made
     folder.write("a.tga", bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3});
-    struct registry_controller_t : dorevezuvi::app_manager_t {
-        iface::iptr<iface::i_object_factory_t> registry;
-        iface::iptr<iface::i_object_factory_t> get_object_factory() override { return registry; }
-    } empty, none;
+    dorevezuvi::testing::host_t empty, none;
     empty.registry = iface::make_basic_factory();
     std::pair<float, float> position{0, 0};
     EXPECT_THROW(load_image_texture(folder.file("a.tga"), &empty, position, nullptr, false),
