@@ -15,6 +15,7 @@
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
 #include "app/commands/node_helpers.h"
+#include "app/commands/view_helpers.h"
 #include "core/api/output.h"
 #include "core/api/renderer.h"
 
@@ -219,11 +220,10 @@ void app_manager_t::update_renderers()
 
 void app_manager_t::zoom_all_renderers()
 {
-    // Framing the cameras needs the camera helpers of the graph-editing subsystem; the bracket stays.
-    if (!core_.engine_root)
-        return;
-    core_.engine_root->begin_edit();
-    core_.engine_root->end_edit();
+    // every renderer's camera framed on the whole scene, the engines paused for all of it
+    edit_scope_t scope(core_.engine_root);
+    for (const auto& node : renderers_)
+        zoom_extents(iface::query<iface::i_unknown_t>(node), GraphEditor::item_set());
 }
 
 void app_manager_t::after_load(bool opened)

@@ -32,21 +32,6 @@ iptr<api::i_node1_t> first_source(const iptr<api::i_node1_t>& node, const char* 
     return *plug->connections().begin();
 }
 
-// Closes the engines' edit bracket however the caller leaves.
-struct edit_scope_t {
-    explicit edit_scope_t(iptr<api::i_quorvel_t> root) : root(std::move(root))
-    {
-        if (this->root)
-            this->root->begin_edit();
-    }
-    ~edit_scope_t()
-    {
-        if (root)
-            root->end_edit();
-    }
-    iptr<api::i_quorvel_t> root;
-};
-
 template <class Grid, class Interface>
 iptr<GraphEditor::i_node_t> make_grid_node(const openvdb::GridBase::Ptr& grid, const iface::guid_t& core_class,
                                            const std::string& name, command_host_t& controller,

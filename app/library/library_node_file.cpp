@@ -126,30 +126,6 @@ void load_library_file(const iptr<iface::i_object_factory_t>& factory, const std
     read_library_nodes(factory, open_input(path), items);
 }
 
-namespace {
-
-// Closes the engines' edit bracket however the writer leaves.
-class edit_scope_t {
-public:
-    explicit edit_scope_t(iptr<quorvel::api::i_quorvel_t> root) : root_(std::move(root))
-    {
-        if (root_)
-            root_->begin_edit();
-    }
-    ~edit_scope_t()
-    {
-        if (root_)
-            root_->end_edit();
-    }
-    edit_scope_t(const edit_scope_t&) = delete;
-    edit_scope_t& operator=(const edit_scope_t&) = delete;
-
-private:
-    iptr<quorvel::api::i_quorvel_t> root_;
-};
-
-} // namespace
-
 void write_library_nodes(command_host_t& controller, const std::shared_ptr<std::ostream>& stream,
                          const GraphEditor::item_set& items, bool recentre)
 {
