@@ -128,8 +128,9 @@ void run_node(benchmark::State& state, const iface::guid_t& clsid)
         benchmark::DoNotOptimize(pdf);
         benchmark::DoNotOptimize(s);
         i = (i + 1) & (hit_count - 1);
-        if (i == 0)
-            c.pool.reset();
+        // a render worker rewinds its pool at the end of every camera sample, so the functions of one
+        // path reuse the same few cache lines
+        c.pool.reset();
     }
     state.SetItemsProcessed(state.iterations());
 }
