@@ -176,24 +176,21 @@ private:
         const vector4_t lo = frame().to_local(wo), li = frame().to_local(wi);
         spectral_value_t values[lobe_count];
         float pdfs[lobe_count] = {};
-        float t[lobe_count] = {};
-        float total = 0.0f;
+        one_sample_choice_t<lobe_count> choice;
         for_each_lobe([&](int i, const auto& lobe) {
             if (!lobe_admitted(lobe.flags, admitted))
                 return;
             const lobe_value_t v = adjoint ? lobe.eval_adjoint(lo, li, context) : lobe.eval(lo, li, context);
             values[i] = v.value;
             pdfs[i] = v.pdf;
-            t[i] = selection_weight(v.value, v.pdf, context.lane_weight);
-            total += t[i];
+            choice.weigh_evaluation(i, v.value, v.pdf, context.lane_weight);
         });
-        const int c = choose_lobe(t, lobe_count, total, u);
-        if (c < 0)
+        if (!choice.choose(lobe_count, u))
             return spectral_value_t(0.0f);
+        const int c = choice.chosen();
         report(c, flags_out, label_out);
-        const float p = t[c] / total;
-        pdf = p * pdfs[c];
-        spectral_value_t value = approx_reciprocal(p) * values[c];
+        pdf = choice.pdf(pdfs[c]);
+        spectral_value_t value = choice.value(values[c]);
         if (adjoint)
             value *= std::fabs(dot3(wi, Ng) / dot3(wo, Ng));
         return value;
@@ -215,23 +212,18 @@ private:
             return spectral_value_t(0.0f);
         const vector4_t lo = frame().to_local(wo);
         lobe_sample_t samples[lobe_count];
-        float t[lobe_count] = {};
-        float r[lobe_count] = {};
-        float total = 0.0f, reverse_total = 0.0f;
+        one_sample_choice_t<lobe_count> choice;
         for_each_lobe([&](int i, const auto& lobe) {
             if (!lobe_admitted(lobe.flags, mask))
                 return;
             samples[i] = lobe.template sample_form<adjoint, reverse>(lo, u2, context);
-            t[i] = selection_weight(samples[i].weight, context.lane_weight);
-            total += t[i];
-            if (reverse) {
-                r[i] = selection_weight(samples[i].reverse_weight, context.lane_weight);
-                reverse_total += r[i];
-            }
+            choice.weigh_sample(i, samples[i].weight, context.lane_weight);
+            if (reverse)
+                choice.weigh_reverse(i, samples[i].reverse_weight, context.lane_weight);
         });
-        const int c = choose_lobe(t, lobe_count, total, u);
-        if (c < 0)
+        if (!choice.choose(lobe_count, u))
             return spectral_value_t(0.0f);
+        const int c = choice.chosen();
         const lobe_sample_t& s = samples[c];
         report(c, flags_out, label_out);
         sample_out.direction = frame().to_world(s.direction);
@@ -242,16 +234,10 @@ private:
         const float side = adjoint ? cos_i / cos_o : reverse ? cos_o / cos_i : cos_o * cos_i;
         if (!lobe_admitted(lobe_flags_of(c), side_mask(side, mask)))
             return spectral_value_t(0.0f);
-        const float p = t[c] / total;
-        sample_out.pdf = p * s.pdf;
-        if (reverse && reverse_total > 0.0f && r[c] > 0.0f) {
-            const float pr = r[c] / reverse_total;
-            *reverse_pdf = pr * s.reverse_pdf;
-            *reverse_weight = approx_reciprocal(pr) * s.reverse_weight;
-            if (!adjoint)
-                *reverse_weight *= std::fabs(side);
-        }
-        spectral_value_t weight = approx_reciprocal(p) * s.weight;
+        sample_out.pdf = choice.pdf(s.pdf);
+        if (reverse && choice.reverse(s.reverse_pdf, s.reverse_weight, *reverse_pdf, *reverse_weight) && !adjoint)
+            *reverse_weight *= std::fabs(side);
+        spectral_value_t weight = choice.value(s.weight);
         if (adjoint)
             weight *= std::fabs(side);
         return weight;

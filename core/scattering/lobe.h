@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #include <xmmintrin.h>
 
+#include "core/framework/wavelength_math.h"
 #include "core/framework/wavelengths.h"
 #include "core/framework/vector.h"
 #include "core/scattering/bsdf.h"
@@ -46,6 +47,41 @@ basic_spectral_value_t<N> approx_reciprocal(const basic_spectral_value_t<N>& x)
         const __m128 r = _mm_rcp_ps(v);
         _mm_store_ps(&result.lane[i], _mm_mul_ps(r, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(r, v))));
     }
+    return result;
+}
+
+// e^x in every lane as lane_exp gives it (arguments limited to [-87, 88], NaN taking 88), on whole vectors
+// of the build: the AVX build has no 256-bit integer arithmetic, so 2^n is made by converting the float
+// (n + 127) 2^23, whose integer is the bit pattern of 2^n.
+inline spectral_value_t lane_exp(const spectral_value_t& v)
+{
+    spectral_value_t result;
+#if defined(__AVX__)
+    if constexpr (lanes % 8 == 0) {
+        for (int i = 0; i < lanes; i += 8) {
+            __m256 x = _mm256_min_ps(_mm256_load_ps(&v.lane[i]), _mm256_set1_ps(88.0f));
+            x = _mm256_max_ps(x, _mm256_set1_ps(-87.0f));
+            __m256 n = _mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f));
+            n = _mm256_sub_ps(_mm256_add_ps(n, _mm256_set1_ps(12582912.0f)), _mm256_set1_ps(12582912.0f));
+            __m256 r = _mm256_sub_ps(x, _mm256_mul_ps(n, _mm256_set1_ps(0.693359375f)));
+            r = _mm256_sub_ps(r, _mm256_mul_ps(n, _mm256_set1_ps(-2.12194440E-4f)));
+            const __m256 z = _mm256_mul_ps(r, r);
+            __m256 p = _mm256_set1_ps(1.9875691500E-4f);
+            p = _mm256_add_ps(_mm256_mul_ps(p, r), _mm256_set1_ps(1.3981999507E-3f));
+            p = _mm256_add_ps(_mm256_mul_ps(p, r), _mm256_set1_ps(8.3334519073E-3f));
+            p = _mm256_add_ps(_mm256_mul_ps(p, r), _mm256_set1_ps(4.1665795894E-2f));
+            p = _mm256_add_ps(_mm256_mul_ps(p, r), _mm256_set1_ps(1.6666665459E-1f));
+            p = _mm256_add_ps(_mm256_mul_ps(p, r), _mm256_set1_ps(5.0000001201E-1f));
+            const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p, z), r), _mm256_set1_ps(1.0f));
+            const __m256 scale = _mm256_castsi256_ps(
+                _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(n, _mm256_set1_ps(127.0f)), _mm256_set1_ps(8388608.0f))));
+            _mm256_store_ps(&result.lane[i], _mm256_mul_ps(y, scale));
+        }
+        return result;
+    }
+#endif
+    for (int i = 0; i < lanes; ++i)
+        result.lane[i] = lane_exp(v.lane[i]);
     return result;
 }
 

@@ -150,23 +150,20 @@ private:
         float pdfs[N] = {};
         std::uint32_t flags[N] = {};
         label_t labels[N];
-        float t[N] = {};
-        float total = 0.0f;
+        one_sample_choice_t<N> choice;
         for (int i = 0; i < count; ++i) {
             const spectral_value_t v = adjoint ? children[i]->eval_adjoint(wo, wi, u, mask, flags[i], labels[i], pdfs[i], context)
                                                : children[i]->eval(wo, wi, u, mask, flags[i], labels[i], pdfs[i], context);
             values[i] = normalised_weight(i) * v;
-            t[i] = selection_weight(values[i], pdfs[i], context.lane_weight);
-            total += t[i];
+            choice.weigh_evaluation(i, values[i], pdfs[i], context.lane_weight);
         }
-        const int c = choose_lobe(t, count, total, u);
-        if (c < 0)
+        if (!choice.choose(count, u))
             return spectral_value_t(0.0f);
-        const float p = t[c] / total;
+        const int c = choice.chosen();
         flags_out = flags[c];
         label_out = labels[c];
-        pdf = p * pdfs[c];
-        return approx_reciprocal(p) * values[c];
+        pdf = choice.pdf(pdfs[c]);
+        return choice.value(values[c]);
     }
 
     template <bool adjoint, bool reverse>
@@ -187,8 +184,7 @@ private:
         float reverse_pdfs[N] = {};
         std::uint32_t flags[N] = {};
         label_t labels[N];
-        float t[N] = {}, r[N] = {};
-        float total = 0.0f, reverse_total = 0.0f;
+        one_sample_choice_t<N> choice;
         for (int i = 0; i < count; ++i) {
             spectral_value_t w;
             if (reverse) {
@@ -197,30 +193,24 @@ private:
                             : children[i]->sample_bidir(wo, samples[i], u2, u1, mask, flags[i], labels[i],
                                                         reverse_weights[i], reverse_pdfs[i], context);
                 reverse_weights[i] = normalised_weight(i) * reverse_weights[i];
-                r[i] = selection_weight(reverse_weights[i], context.lane_weight);
-                reverse_total += r[i];
+                choice.weigh_reverse(i, reverse_weights[i], context.lane_weight);
             } else {
                 w = adjoint ? children[i]->sample_adjoint(wo, samples[i], u2, u1, mask, flags[i], labels[i], context)
                             : children[i]->sample(wo, samples[i], u2, u1, mask, flags[i], labels[i], context);
             }
             weights_out[i] = normalised_weight(i) * w;
-            t[i] = selection_weight(weights_out[i], context.lane_weight);
-            total += t[i];
+            choice.weigh_sample(i, weights_out[i], context.lane_weight);
         }
-        const int c = choose_lobe(t, count, total, u1);
-        if (c < 0)
+        if (!choice.choose(count, u1))
             return spectral_value_t(0.0f);
-        const float p = t[c] / total;
+        const int c = choice.chosen();
         sample_out.direction = samples[c].direction;
-        sample_out.pdf = p * samples[c].pdf;
+        sample_out.pdf = choice.pdf(samples[c].pdf);
         flags_out = flags[c];
         label_out = labels[c];
-        if (reverse && reverse_total > 0.0f && r[c] > 0.0f) {
-            const float pr = r[c] / reverse_total;
-            *reverse_pdf = pr * reverse_pdfs[c];
-            *reverse_weight = approx_reciprocal(pr) * reverse_weights[c];
-        }
-        return approx_reciprocal(p) * weights_out[c];
+        if (reverse)
+            choice.reverse(reverse_pdfs[c], reverse_weights[c], *reverse_pdf, *reverse_weight);
+        return choice.value(weights_out[c]);
     }
 };
 

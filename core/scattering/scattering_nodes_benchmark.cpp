@@ -19,6 +19,11 @@
 #include "core/scattering/fresnel_conductor.h"
 #include "core/scattering/metal.h"
 #include "core/scattering/mirror.h"
+#include "core/scattering/null_scattering.h"
+#include "core/scattering/obj_scattering.h"
+#include "core/scattering/plastic.h"
+#include "core/scattering/thin_dielectric.h"
+#include "core/scattering/velvet.h"
 #include "core/scattering/thin_transmission.h"
 #include "core/values/evaluation.h"
 
@@ -123,8 +128,9 @@ void run_node(benchmark::State& state, const iface::guid_t& clsid)
         benchmark::DoNotOptimize(pdf);
         benchmark::DoNotOptimize(s);
         i = (i + 1) & (hit_count - 1);
-        if (i == 0)
-            c.pool.reset();
+        // a render worker rewinds its pool at the end of every camera sample, so the functions of one
+        // path reuse the same few cache lines
+        c.pool.reset();
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -272,6 +278,363 @@ void Metal_Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The pieces the reference loops below share, written per lane with exact divisions: the dielectric
+// Fresnel term, cosine-weighted and power-cosine half-vector sampling, the V-cavity term, and the one-sample
+// choice between lobes that the composite functions make.
+float dielectric_lane(float e, float c)
+{
+    const float t = 1.0f - e * e * (1.0f - c * c);
+    if (t <= 0.0f)
+        return 1.0f;
+    const float ct = std::sqrt(t);
+    const float rs = (e * c - ct) / (e * c + ct), rp = (c - e * ct) / (c + e * ct);
+    return 0.5f * (rs * rs + rp * rp);
+}
+
+local_t cosine_direction(const local_t& a, const sml::float2& u2)
+{
+    const float phi = 2.0f * pi * u2[0];
+    const float cos_t = std::sqrt(u2[1]), sin_t = std::sqrt(1.0f - u2[1]);
+    return {sin_t * std::cos(phi), sin_t * std::sin(phi), a.z < 0.0f ? -cos_t : cos_t};
+}
+
+float dot_local(const local_t& a, const local_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+float vcavity(float cos_h, float cos_a, float cos_b, float c)
+{
+    return std::min(1.0f, std::min(2.0f * cos_h * std::fabs(cos_a) / c, 2.0f * cos_h * std::fabs(cos_b) / c));
+}
+
+// A glossy reflection of power-cosine exponent n, per lane through `fresnel(lane, c)`: the sample's
+// direction, pdf and weight, and the value and pdf of a given pair.
+template <class Fresnel>
+void glossy_sample(const local_t& a, const sml::float2& u2, float n, const Fresnel& fresnel, local_t& b, float& pdf,
+                   spectral_value_t& weight)
+{
+    const float cos_h = std::pow(u2[1], 1.0f / (n + 1.0f)), sin_h = std::sqrt(std::max(0.0f, 1.0f - cos_h * cos_h));
+    const float phi = 2.0f * pi * u2[0];
+    const local_t h{sin_h * std::cos(phi), sin_h * std::sin(phi), cos_h};
+    const float ah = dot_local(a, h);
+    b = {2.0f * ah * h.x - a.x, 2.0f * ah * h.y - a.y, 2.0f * ah * h.z - a.z};
+    pdf = 0.0f;
+    weight = spectral_value_t(0.0f);
+    const float power = std::pow(cos_h, n) / (2.0f * pi);
+    const float pdf_h = power * (n + 1.0f), D = power * (n + 2.0f);
+    if (!(a.z * b.z > 0.0f) || !(pdf_h > 0.0f))
+        return;
+    const float c = std::fabs(ah);
+    pdf = pdf_h / (4.0f * c);
+    const float g = vcavity(cos_h, a.z, b.z, c);
+    for (int l = 0; l < lanes; ++l)
+        weight.lane[l] = fresnel(l, c) * g * (D * c / pdf_h) / std::fabs(a.z);
+}
+
+template <class Fresnel>
+float glossy_eval(const local_t& a, const local_t& b, float n, const Fresnel& fresnel, spectral_value_t& value)
+{
+    if (!(a.z * b.z > 0.0f))
+        return 0.0f;
+    local_t h{a.x + b.x, a.y + b.y, a.z + b.z};
+    const float length = std::sqrt(dot_local(h, h));
+    h = {h.x / length, h.y / length, std::fabs(h.z / length)};
+    const float c = std::fabs(dot_local(a, h));
+    const float power = std::pow(h.z, n) / (2.0f * pi);
+    const float D = power * (n + 2.0f);
+    const float g = vcavity(h.z, a.z, b.z, c);
+    for (int l = 0; l < lanes; ++l)
+        value.lane[l] += fresnel(l, c) * D * g / (4.0f * std::fabs(a.z));
+    return power * (n + 1.0f) / (4.0f * c);
+}
+
+// The lobe that u picks among weights w[0..count) in proportion to their lane means, with its probability.
+int choose(const spectral_value_t* w, int count, float u, float& probability)
+{
+    float t[3], total = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        float sum = 0.0f;
+        for (int l = 0; l < lanes; ++l)
+            sum += w[k].lane[l];
+        t[k] = sum / lanes;
+        total += t[k];
+    }
+    probability = 0.0f;
+    if (!(total > 0.0f))
+        return -1;
+    float x = u * total;
+    int chosen = -1;
+    for (int k = 0; k < count; ++k) {
+        if (!(t[k] > 0.0f))
+            continue;
+        chosen = k;
+        x -= t[k];
+        if (x < 0.0f)
+            break;
+    }
+    probability = t[chosen] / total;
+    return chosen;
+}
+
+void Null_Node(benchmark::State& state) { run_node(state, api::clsids::NullScattering); }
+void Null_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const local_t a = local_of(h, p.wo[i]);
+        const vector4_t direction = world_of(h, local_t{-a.x, -a.y, -a.z});
+        spectral_value_t v(1.0f);
+        // evaluation: only the opposite direction passes
+        const local_t li = local_of(h, p.wi[i]);
+        const float pdf = dot_local(a, li) <= -1.0f + 1.52587890625e-05f ? 1.0f : 0.0f;
+        for (int l = 0; l < lanes; ++l)
+            v.lane[l] += pdf;
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Velvet_Node(benchmark::State& state) { run_node(state, clsids::VelvetScattering); }
+void Velvet_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsids::VelvetScattering);
+    const i_surface_spectrum_t* back_colour = source_of<i_surface_spectrum_t>(node, "reflectance");
+    const i_surface_numeric_t* back_exponent = source_of<i_surface_numeric_t>(node, "back_scattering");
+    const i_surface_spectrum_t* horizon_colour = source_of<i_surface_spectrum_t>(node, "horizon_scattering_color");
+    const i_surface_numeric_t* horizon_exponent = source_of<i_surface_numeric_t>(node, "horizon_scattering_falloff");
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const spectral_value_t cb = back_colour->evaluate_reflectance(h, c.context);
+        const float eb = std::max(back_exponent->evaluate(h, c.context), 0.0f);
+        const spectral_value_t ch = horizon_colour->evaluate_reflectance(h, c.context);
+        const float eh = std::max(horizon_exponent->evaluate(h, c.context), 0.0f);
+        const auto back = [eb](const local_t& x, const local_t& y) {
+            return std::pow(std::min(std::max(dot_local(x, y), 0.0f), 1.0f), eb);
+        };
+        const auto horizon = [eh](const local_t& x) { return std::pow(std::sqrt(std::max(0.0f, 1.0f - std::fabs(x.z))), eh); };
+        const local_t a = local_of(h, p.wo[i]);
+        // both lobes sample the cosine from the same numbers; one is chosen by its weight
+        const local_t b = cosine_direction(a, p.u2[i]);
+        spectral_value_t w[2];
+        for (int l = 0; l < lanes; ++l) {
+            w[0].lane[l] = cb.lane[l] * back(a, b);
+            w[1].lane[l] = ch.lane[l] * horizon(a);
+        }
+        float probability;
+        const int chosen = choose(w, 2, p.u1[i], probability);
+        spectral_value_t v(0.0f);
+        float sample_pdf = 0.0f;
+        if (chosen >= 0) {
+            sample_pdf = probability * std::fabs(b.z) / pi;
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] = w[chosen].lane[l] / probability;
+        }
+        const vector4_t direction = world_of(h, b);
+        // evaluation: both lobes add
+        const local_t li = local_of(h, p.wi[i]);
+        float pdf = 0.0f;
+        if (a.z * li.z > 0.0f) {
+            const float cosine = std::fabs(li.z) / pi;
+            pdf = 2.0f * cosine;
+            const float sb = back(a, li), sh = horizon(a);
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] += (cb.lane[l] * sb + ch.lane[l] * sh) * cosine;
+        }
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(sample_pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void ThinDielectric_Node(benchmark::State& state) { run_node(state, clsids::ThinDielectricScattering); }
+void ThinDielectric_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsids::ThinDielectricScattering);
+    const i_surface_spectrum_t* reflectance = source_of<i_surface_spectrum_t>(node, "reflectance");
+    const i_surface_spectrum_t* transmittance = source_of<i_surface_spectrum_t>(node, "transmittance");
+    const i_surface_numeric_t* eta = source_of<i_surface_numeric_t>(node, "eta");
+    const i_surface_numeric_t* thickness = source_of<i_surface_numeric_t>(node, "thickness");
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const float e = 1.0f / eta->evaluate(h, c.context);
+        const spectral_value_t R = reflectance->evaluate_reflectance(h, c.context);
+        const spectral_value_t Tr = transmittance->evaluate_reflectance(h, c.context);
+        const float d = thickness->evaluate(h, c.context);
+        const local_t a = local_of(h, p.wo[i]);
+        const auto passed = [&](float cosine, int l) {
+            return std::exp(d / cosine * std::log(std::max(Tr.lane[l], 1e-30f))) * (1.0f - dielectric_lane(e, cosine));
+        };
+        const float ca = std::fabs(a.z);
+        spectral_value_t w[2];
+        for (int l = 0; l < lanes; ++l) {
+            w[0].lane[l] = R.lane[l] * dielectric_lane(e, ca);
+            w[1].lane[l] = passed(ca, l);
+        }
+        float probability;
+        const int chosen = choose(w, 2, p.u1[i], probability);
+        spectral_value_t v(0.0f);
+        const local_t b = chosen == 0 ? local_t{-a.x, -a.y, a.z} : local_t{-a.x, -a.y, -a.z};
+        const vector4_t direction = world_of(h, b);
+        const float sample_pdf = probability;
+        if (chosen >= 0)
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] = w[chosen].lane[l] / probability;
+        // evaluation: only the straight line through the slice has a value
+        const local_t li = local_of(h, p.wi[i]);
+        float pdf = 0.0f;
+        if (dot_local(a, li) <= -1.0f + 1.52587890625e-05f) {
+            pdf = 1.0f;
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] += passed(ca, l);
+        }
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(sample_pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Plastic_Node(benchmark::State& state) { run_node(state, clsids::PlasticScattering); }
+void Plastic_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsids::PlasticScattering);
+    const i_surface_spectrum_t* reflectance = source_of<i_surface_spectrum_t>(node, "reflectance");
+    const i_surface_numeric_t* eta = source_of<i_surface_numeric_t>(node, "eta");
+    const i_surface_numeric_t* roughness = source_of<i_surface_numeric_t>(node, "roughness");
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const float n = 1.0f / roughness->evaluate(h, c.context);
+        const float e = 1.0f / eta->evaluate(h, c.context);
+        spectral_value_t R = reflectance->evaluate_reflectance(h, c.context);
+        for (int l = 0; l < lanes; ++l)
+            R.lane[l] = std::min(std::max(R.lane[l], 0.0f), 1.0f);
+        const auto fresnel = [e](int, float cosine) { return dielectric_lane(e, cosine); };
+        const local_t a = local_of(h, p.wo[i]);
+        // the diffuse base and the glossy coat each sample from the same numbers
+        local_t b[2];
+        float pdfs[2];
+        spectral_value_t w[2];
+        b[0] = cosine_direction(a, p.u2[i]);
+        pdfs[0] = std::fabs(b[0].z) / pi;
+        w[0] = a.z * b[0].z > 0.0f ? R : spectral_value_t(0.0f);
+        glossy_sample(a, p.u2[i], n, fresnel, b[1], pdfs[1], w[1]);
+        float probability;
+        const int chosen = choose(w, 2, p.u1[i], probability);
+        spectral_value_t v(0.0f);
+        float sample_pdf = 0.0f;
+        vector4_t direction{};
+        if (chosen >= 0) {
+            sample_pdf = probability * pdfs[chosen];
+            direction = world_of(h, b[chosen]);
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] = w[chosen].lane[l] / probability;
+        }
+        // evaluation: the two lobes add
+        const local_t li = local_of(h, p.wi[i]);
+        float pdf = 0.0f;
+        if (a.z * li.z > 0.0f) {
+            pdf = std::fabs(li.z) / pi;
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] += R.lane[l] * pdf;
+            pdf += glossy_eval(a, li, n, fresnel, v);
+        }
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(sample_pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Obj_Node(benchmark::State& state) { run_node(state, api::clsids::ObjScattering); }
+void Obj_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(api::clsids::ObjScattering);
+    const i_surface_spectrum_t* diffuse = source_of<i_surface_spectrum_t>(node, "diffuse");
+    const i_surface_spectrum_t* specular = source_of<i_surface_spectrum_t>(node, "specular");
+    const i_surface_spectrum_t* transparent = source_of<i_surface_spectrum_t>(node, "transparent color");
+    const i_surface_numeric_t* shininess = source_of<i_surface_numeric_t>(node, "shininess");
+    const i_surface_numeric_t* opaqueness = source_of<i_surface_numeric_t>(node, "opaqueness");
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        const float opacity = std::min(std::max(opaqueness->evaluate(h, c.context), 0.0f), 1.0f);
+        const spectral_value_t T = transparent->evaluate_reflectance(h, c.context);
+        spectral_value_t D = diffuse->evaluate_reflectance(h, c.context);
+        spectral_value_t S = specular->evaluate_reflectance(h, c.context);
+        for (int l = 0; l < lanes; ++l) {
+            D.lane[l] = std::min(std::max(opacity * D.lane[l], 0.0f), 1.0f);
+            S.lane[l] = std::min(std::max(opacity * S.lane[l], 0.0f), 1.0f);
+        }
+        const float n = std::min(std::max(shininess->evaluate(h, c.context), 1.0f), 10000.0f);
+        const auto fresnel = [&S](int l, float) { return S.lane[l]; };
+        const local_t a = local_of(h, p.wo[i]);
+        // the diffuse, glossy and straight lobes each sample; one is chosen by its weight
+        local_t b[3];
+        float pdfs[3];
+        spectral_value_t w[3];
+        b[0] = cosine_direction(a, p.u2[i]);
+        pdfs[0] = std::fabs(b[0].z) / pi;
+        w[0] = a.z * b[0].z > 0.0f ? D : spectral_value_t(0.0f);
+        glossy_sample(a, p.u2[i], n, fresnel, b[1], pdfs[1], w[1]);
+        b[2] = local_t{-a.x, -a.y, -a.z};
+        pdfs[2] = 1.0f;
+        for (int l = 0; l < lanes; ++l)
+            w[2].lane[l] = (1.0f - opacity) * T.lane[l];
+        float probability;
+        const int chosen = choose(w, 3, p.u1[i], probability);
+        spectral_value_t v(0.0f);
+        float sample_pdf = 0.0f;
+        vector4_t direction{};
+        if (chosen >= 0) {
+            sample_pdf = probability * pdfs[chosen];
+            direction = world_of(h, b[chosen]);
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] = w[chosen].lane[l] / probability;
+        }
+        // evaluation: the diffuse and glossy lobes add; the straight one only on the line through
+        const local_t li = local_of(h, p.wi[i]);
+        float pdf = 0.0f;
+        if (a.z * li.z > 0.0f) {
+            pdf = std::fabs(li.z) / pi;
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] += D.lane[l] * pdf;
+            pdf += glossy_eval(a, li, n, fresnel, v);
+        } else if (dot_local(a, li) <= -1.0f + 1.52587890625e-05f) {
+            pdf = 1.0f;
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] += w[2].lane[l];
+        }
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(sample_pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The conductor term alone, on whole spectral values and lane by lane.
 void ConductorFresnel_Lanes(benchmark::State& state)
 {
@@ -409,6 +772,16 @@ BENCHMARK(Mirror_Node);
 BENCHMARK(Mirror_Reference);
 BENCHMARK(Metal_Node);
 BENCHMARK(Metal_Reference);
+BENCHMARK(Null_Node);
+BENCHMARK(Null_Reference);
+BENCHMARK(Velvet_Node);
+BENCHMARK(Velvet_Reference);
+BENCHMARK(ThinDielectric_Node);
+BENCHMARK(ThinDielectric_Reference);
+BENCHMARK(Plastic_Node);
+BENCHMARK(Plastic_Reference);
+BENCHMARK(Obj_Node);
+BENCHMARK(Obj_Reference);
 BENCHMARK(ConductorFresnel_Lanes);
 BENCHMARK(ConductorFresnel_PerLane);
 BENCHMARK(ThinSlice_Lanes);

@@ -98,9 +98,19 @@ TEST(ScatteringNodes, StoredBodyIsTheNodeBodyAndALostLabelPlugIsAdded)
         auto fresh = made(c.clsid);
         std::vector<stored_plug_t> plugs = stored_plugs_of(fresh);
         ASSERT_EQ(test_bytes::to_hex(scene_testing::write_stream(fresh)), test_bytes::to_hex(stored_node(c.clsid, plugs)));
+        // a stored body read and written again gives the same bytes
+        auto again = scene_testing::read_stream(stored_node(c.clsid, plugs));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(test_bytes::to_hex(scene_testing::write_stream(again)), test_bytes::to_hex(stored_node(c.clsid, plugs)));
         plugs.pop_back();
         auto read = scene_testing::read_stream(stored_node(c.clsid, plugs));
         ASSERT_TRUE(read);
+        // the repaired body is written with its label plug and reads back to the same bytes
+        const std::string repaired = scene_testing::write_stream(read);
+        auto reread = scene_testing::read_stream(repaired);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->plugs().size(), c.plugs.size());
+        EXPECT_EQ(test_bytes::to_hex(scene_testing::write_stream(reread)), test_bytes::to_hex(repaired));
         ASSERT_EQ(read->plugs().size(), c.plugs.size());
         const iptr<api::i_plug1_t>& label = read->plugs().at(static_cast<std::int32_t>(c.plugs.size() - 1));
         EXPECT_EQ(label->name(), "label");

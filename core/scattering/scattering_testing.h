@@ -72,60 +72,23 @@ struct drawn_t {
     vector4_t direction{};
 };
 
-// Histograms the valid directions of `count` draws over a grid of cos(theta) about +z by phi and tests
-// them against the density integrated over the same cells; rejected draws go to one more cell, which
-// expects the mass the density leaves out.
+// The chi-square test over the sphere (sampling_test::chi2_test_sphere) for draws and densities in the
+// core's vector type.
 inline sampling_test::chi2_result_t chi2_sphere(const std::function<drawn_t(double, double, double)>& draw,
                                                const std::function<double(const vector4_t&)>& pdf,
                                                int count = 200000, int cos_bins = 40, int phi_bins = 80,
                                                unsigned seed = 1, int steps = 4)
 {
-    const std::vector<double> u = sampling_test::uniform_numbers(static_cast<std::size_t>(count) * 3, seed);
-    const int cells = cos_bins * phi_bins;
-    std::vector<double> observed(static_cast<std::size_t>(cells) + 1, 0.0);
-    for (int k = 0; k < count; ++k) {
-        const drawn_t d = draw(u[3 * k], u[3 * k + 1], u[3 * k + 2]);
-        if (!d.valid) {
-            observed[cells] += 1.0;
-            continue;
-        }
-        const double z = std::fmax(-1.0, std::fmin(1.0, static_cast<double>(d.direction.z)));
-        double phi = std::atan2(static_cast<double>(d.direction.y), static_cast<double>(d.direction.x));
-        if (phi < 0.0)
-            phi += 2.0 * M_PI;
-        const int i = std::min(cos_bins - 1, static_cast<int>((z + 1.0) / 2.0 * cos_bins));
-        const int j = std::min(phi_bins - 1, static_cast<int>(phi / (2.0 * M_PI) * phi_bins));
-        observed[static_cast<std::size_t>(i * phi_bins + j)] += 1.0;
-    }
-    // Simpson's rule on each cell, over cos(theta) and phi (the solid angle is d cos dphi)
-    // Simpson's weights 1, 4, 2, ..., 4, 1 over an even number of steps
-    steps = 2 * std::max(1, steps / 2);
-    std::vector<double> weights(static_cast<std::size_t>(steps) + 1, 2.0);
-    for (int a = 1; a < steps; a += 2)
-        weights[static_cast<std::size_t>(a)] = 4.0;
-    weights.front() = weights.back() = 1.0;
-    std::vector<double> expected(static_cast<std::size_t>(cells) + 1, 0.0);
-    double total = 0.0;
-    const double dz = 2.0 / cos_bins, dphi = 2.0 * M_PI / phi_bins;
-    for (int i = 0; i < cos_bins; ++i)
-        for (int j = 0; j < phi_bins; ++j) {
-            double sum = 0.0;
-            for (int a = 0; a <= steps; ++a)
-                for (int b = 0; b <= steps; ++b) {
-                    // the poles themselves have no azimuth; a node just off them keeps its phi
-                    const double z = std::fmax(-1.0 + 1e-6, std::fmin(1.0 - 1e-6, -1.0 + dz * (i + static_cast<double>(a) / steps)));
-                    const double phi = dphi * (j + static_cast<double>(b) / steps);
-                    const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
-                    const vector4_t w = v3(static_cast<float>(r * std::cos(phi)), static_cast<float>(r * std::sin(phi)),
-                                           static_cast<float>(z));
-                    sum += weights[static_cast<std::size_t>(a)] * weights[static_cast<std::size_t>(b)] * pdf(w);
-                }
-            const double mass = sum * (dz / (3.0 * steps)) * (dphi / (3.0 * steps));
-            expected[static_cast<std::size_t>(i * phi_bins + j)] = mass * count;
-            total += mass;
-        }
-    expected[cells] = std::fmax(0.0, 1.0 - total) * count;
-    return sampling_test::chi2_test(observed, expected);
+    return sampling_test::chi2_test_sphere(
+        [&](double a, double b, double c) {
+            const drawn_t d = draw(a, b, c);
+            return sampling_test::sphere_draw_t{d.valid, {static_cast<double>(d.direction.x), static_cast<double>(d.direction.y),
+                                                          static_cast<double>(d.direction.z)}};
+        },
+        [&](const std::array<double, 3>& w) {
+            return pdf(v3(static_cast<float>(w[0]), static_cast<float>(w[1]), static_cast<float>(w[2])));
+        },
+        count, cos_bins, phi_bins, seed, steps);
 }
 
 // The integral over the sphere of `value`(w) (a value that carries its cosine), by the midpoint rule on

@@ -26,18 +26,47 @@ struct thin_transmission : lobe_head_t, lobe_functions_t<thin_transmission<Fresn
             return spectral_value_t(0.0f);
         const float e_h = fresnel.eta.lane[collapse_to_primary_lane(fresnel.eta, context)];
         const float t = std::sqrt(std::fmax(0.0f, 1.0f - e_h * e_h * std::fmax(0.0f, 1.0f - c * c)));
+        const float length = thickness * approx_reciprocal(c);
+#if defined(__AVX__)
+        // whole 256-bit vectors: spectral temporaries copied in 128-bit halves and read back as one value
+        // stall every operation of the lane form
+        if constexpr (lanes % 8 == 0) {
+            spectral_value_t passed, exponent;
+            const __m256 vc = _mm256_set1_ps(c), vt = _mm256_set1_ps(t), one = _mm256_set1_ps(1.0f);
+            const auto reciprocal = [](__m256 x) {
+                const __m256 r = _mm256_rcp_ps(x);
+                return _mm256_mul_ps(r, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(r, x)));
+            };
+            for (int i = 0; i < lanes; i += 8) {
+                const __m256 eta = _mm256_load_ps(&fresnel.eta.lane[i]);
+                const __m256 e_c = _mm256_mul_ps(eta, vc), e_t = _mm256_mul_ps(eta, vt);
+                const __m256 r1 = _mm256_mul_ps(_mm256_sub_ps(e_c, vt), reciprocal(_mm256_add_ps(e_c, vt)));
+                const __m256 r2 = _mm256_mul_ps(_mm256_sub_ps(vc, e_t), reciprocal(_mm256_add_ps(vc, e_t)));
+                const __m256 sum = _mm256_add_ps(_mm256_mul_ps(r1, r1), _mm256_mul_ps(r2, r2));
+                _mm256_store_ps(&passed.lane[i], _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(0.5f), sum)));
+                // an endless path through a clear slice (inf * 0, NaN) keeps everything
+                const __m256 x = _mm256_mul_ps(_mm256_set1_ps(length), _mm256_load_ps(&log_transmittance.lane[i]));
+                _mm256_store_ps(&exponent.lane[i], _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q)));
+            }
+            const spectral_value_t attenuation = lane_exp(exponent);
+            for (int i = 0; i < lanes; i += 8)
+                _mm256_store_ps(&passed.lane[i],
+                                _mm256_mul_ps(_mm256_load_ps(&attenuation.lane[i]), _mm256_load_ps(&passed.lane[i])));
+            return passed;
+        }
+#endif
         const spectral_value_t e_c = fresnel.eta * c, e_t = fresnel.eta * t;
         const spectral_value_t r1 = (e_c - spectral_value_t(t)) * approx_reciprocal(e_c + spectral_value_t(t));
         const spectral_value_t r2 = (spectral_value_t(c) - e_t) * approx_reciprocal(spectral_value_t(c) + e_t);
         const spectral_value_t passed = spectral_value_t(1.0f) - 0.5f * (r1 * r1 + r2 * r2);
-        const float length = thickness * approx_reciprocal(c);
-        spectral_value_t attenuation;
+        // an endless path through a clear slice (inf * 0) keeps everything; the exponential is bounded to
+        // normal floats
+        spectral_value_t exponent;
         for (int i = 0; i < lanes; ++i) {
-            // an endless path through a clear slice (inf * 0) keeps everything; exp stays finite
             const float x = length * log_transmittance.lane[i];
-            attenuation.lane[i] = std::exp(select_lane(x == x, x < 88.0f ? x : 88.0f, 0.0f));
+            exponent.lane[i] = select_lane(x == x, x, 0.0f);
         }
-        return attenuation * passed;
+        return lane_exp(exponent) * passed;
     }
 
     template <bool adjoint>

@@ -1,9 +1,11 @@
 // Chi-square goodness-of-fit between a sampling routine's samples and its own density, shared by the
 // tests of every sampling routine: histogram the samples, integrate the density over the same cells,
-// pool the cells whose expected count is small, and read the p-value of the statistic.
+// pool the cells whose expected count is small, and read the p-value of the statistic; on an interval or
+// over the sphere of directions.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -162,6 +164,68 @@ inline chi2_result_t chi2_test_1d(const std::function<double(double)>& sample,
         samples.push_back(sample(u));
     return chi2_test(histogram_1d(samples, low, high, bins),
                      expected_counts_1d(pdf, low, high, bins, static_cast<double>(uniforms.size())));
+}
+
+// A direction on the unit sphere, or none for a sample the routine rejected.
+struct sphere_draw_t {
+    bool valid = false;
+    std::array<double, 3> direction{};
+};
+
+// Tests a sampler of directions against its density per unit solid angle over cells of equal solid angle
+// (cos_bins in cos(theta) about +z by phi_bins in azimuth): each of `count` draws takes three uniform
+// numbers; rejected draws go to one more cell, which expects the mass the density leaves off the sphere.
+// Each cell's expected mass is the density integrated by Simpson's rule with `steps` intervals a side.
+inline chi2_result_t chi2_test_sphere(const std::function<sphere_draw_t(double, double, double)>& draw,
+                                      const std::function<double(const std::array<double, 3>&)>& pdf,
+                                      int count, int cos_bins, int phi_bins, unsigned seed, int steps)
+{
+    constexpr double two_pi = 6.283185307179586;
+    const std::vector<double> u = uniform_numbers(static_cast<std::size_t>(count) * 3, seed);
+    const int cells = cos_bins * phi_bins;
+    std::vector<double> observed(static_cast<std::size_t>(cells) + 1, 0.0);
+    for (int k = 0; k < count; ++k) {
+        const sphere_draw_t d = draw(u[3 * k], u[3 * k + 1], u[3 * k + 2]);
+        if (!d.valid) {
+            observed[static_cast<std::size_t>(cells)] += 1.0;
+            continue;
+        }
+        const double z = std::fmax(-1.0, std::fmin(1.0, d.direction[2]));
+        double phi = std::atan2(d.direction[1], d.direction[0]);
+        if (phi < 0.0)
+            phi += two_pi;
+        const int i = std::min(cos_bins - 1, static_cast<int>((z + 1.0) / 2.0 * cos_bins));
+        const int j = std::min(phi_bins - 1, static_cast<int>(phi / two_pi * phi_bins));
+        observed[static_cast<std::size_t>(i * phi_bins + j)] += 1.0;
+    }
+    // Simpson's weights 1, 4, 2, ..., 4, 1 over an even number of steps, over cos(theta) and phi (the solid
+    // angle is d cos dphi)
+    steps = 2 * std::max(1, steps / 2);
+    std::vector<double> weights(static_cast<std::size_t>(steps) + 1, 2.0);
+    for (int a = 1; a < steps; a += 2)
+        weights[static_cast<std::size_t>(a)] = 4.0;
+    weights.front() = weights.back() = 1.0;
+    std::vector<double> expected(static_cast<std::size_t>(cells) + 1, 0.0);
+    double total = 0.0;
+    const double dz = 2.0 / cos_bins, dphi = two_pi / phi_bins;
+    for (int i = 0; i < cos_bins; ++i)
+        for (int j = 0; j < phi_bins; ++j) {
+            double sum = 0.0;
+            for (int a = 0; a <= steps; ++a)
+                for (int b = 0; b <= steps; ++b) {
+                    // the poles themselves have no azimuth; a node just off them keeps its phi
+                    const double z = std::fmax(-1.0 + 1e-6, std::fmin(1.0 - 1e-6, -1.0 + dz * (i + static_cast<double>(a) / steps)));
+                    const double phi = dphi * (j + static_cast<double>(b) / steps);
+                    const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
+                    sum += weights[static_cast<std::size_t>(a)] * weights[static_cast<std::size_t>(b)] *
+                           pdf({r * std::cos(phi), r * std::sin(phi), z});
+                }
+            const double mass = sum * (dz / (3.0 * steps)) * (dphi / (3.0 * steps));
+            expected[static_cast<std::size_t>(i * phi_bins + j)] = mass * count;
+            total += mass;
+        }
+    expected[static_cast<std::size_t>(cells)] = std::fmax(0.0, 1.0 - total) * count;
+    return chi2_test(observed, expected);
 }
 
 } // namespace quorvel::sampling_test

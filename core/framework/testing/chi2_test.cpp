@@ -1,4 +1,5 @@
-// The chi-square harness: p-values against published quantiles, pooling, and power against a wrong density.
+// The chi-square harness: p-values against published quantiles, pooling, power against a wrong density,
+// and cells over the sphere of directions with the rejected draws.
 #include "core/framework/testing/chi2.h"
 
 #include <gtest/gtest.h>
@@ -72,4 +73,24 @@ TEST(Chi2Harness, AcceptsMatchingDensityAndRejectsWrongOne)
     EXPECT_GT(chi2_test_1d(sample, right, 0.0, 1.0, 50, u).p_value, 0.01);
     EXPECT_LT(chi2_test_1d(sample, uniform, 0.0, 1.0, 50, u).p_value, 1e-6);
     EXPECT_LT(chi2_test_1d(sample, slightly_wrong, 0.0, 1.0, 50, u).p_value, 1e-6);
+}
+
+TEST(Chi2Harness, SphereCellsCountRejectedDrawsAgainstTheMissingMass)
+{
+    // cosine-weighted directions about +z, a fifth of the draws rejected
+    const auto draw = [](double a, double b, double c) {
+        sphere_draw_t d;
+        d.valid = c >= 0.2;
+        const double phi = 2.0 * M_PI * a, z = std::sqrt(b), r = std::sqrt(1.0 - b);
+        d.direction = {r * std::cos(phi), r * std::sin(phi), z};
+        return d;
+    };
+    const auto cosine = [](const std::array<double, 3>& w) { return w[2] > 0.0 ? w[2] / M_PI : 0.0; };
+    const auto right = [&](const std::array<double, 3>& w) { return 0.8 * cosine(w); };
+    const auto uniform = [](const std::array<double, 3>& w) { return w[2] > 0.0 ? 0.8 / (2.0 * M_PI) : 0.0; };
+
+    EXPECT_GT(chi2_test_sphere(draw, right, 100000, 20, 40, 3, 4).p_value, 0.01);
+    // the rejections not accounted for: the outside cell expects nothing and observes a fifth
+    EXPECT_LT(chi2_test_sphere(draw, cosine, 100000, 20, 40, 3, 4).p_value, 1e-6);
+    EXPECT_LT(chi2_test_sphere(draw, uniform, 100000, 20, 40, 3, 4).p_value, 1e-6);
 }
