@@ -1,6 +1,7 @@
 // The bidirectional integrator through the public entry, as a renderer runs it: on a diffuse ball under a
 // small area light, seen by the pinhole camera (at its default field of view) whose joins splat
-// light-traced paths into the "light" layer, the image converges to the path tracer's.
+// light-traced paths into the "light" layer, the image converges to the path tracer's; so does the
+// deprecated bidirectional kernel's under a square lamp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,14 +18,20 @@ struct image_sum_t {
     bool finite = true;
 };
 
-// Renders the small scene with the integrator of class `clsid` (defaults, clamps off) until at least
-// `samples_per_pixel` samples per pixel, and sums the beauty's R + G + B.
-image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples_per_pixel)
+// Renders the small scene with the integrator of class `clsid` (defaults, clamps off where it has them)
+// until at least `samples_per_pixel` samples per pixel, and sums the beauty's R + G + B. `quad` makes the
+// lamp a square.
+image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples_per_pixel, bool quad = false)
 {
     public_entry_t entry;
     const sml::int2 size{{24, 18}};
     entry.root->begin_edit();
     small_scene_t scene(entry, size);
+    if (quad) {
+        attach(scene.lamp, "geometry", entry.make(api::clsids::PlaneSurface));
+        // turned to face the ball
+        attach(scene.lamp_place, "rotation", entry.float3(90.0f, 0.0f, 0.0f));
+    }
     // a larger, dimmer lamp than the renderer tests': the path tracer's rare hits of a small bright lamp
     // would make its mean too noisy to compare
     attach(scene.lamp_place, "scale", entry.float3(1.0f, 1.0f, 1.0f));
@@ -32,8 +39,10 @@ image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples
     attach(scene.emission, "intensity", entry.make_value<api::i_float_t>(api::clsids::Float, 2.0f));
     const auto integrator = entry.make(clsid);
     attach(integrator, "max path length", entry.make_value<api::i_int_t>(api::clsids::Int, 8));
-    attach(integrator, "specular clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
-    attach(integrator, "secondary clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
+    if (clsid != clsids::BidirectionalIntegrator11_Deprecated) {
+        attach(integrator, "specular clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
+        attach(integrator, "secondary clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
+    }
     attach(scene.renderer, "integrator", integrator);
     // a one-pixel box: a wider filter would spill part of the splats near the border off the image
     const auto filter = entry.make(clsids::BoxFilter);
@@ -76,6 +85,19 @@ TEST(BidirectionalRender, ConvergesToThePathTracersImage)
     EXPECT_TRUE(theirs.finite);
     ASSERT_GT(theirs.sum, 0.0);
     EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.06);
+}
+
+TEST(BidirectionalRender, DeprecatedKernelConvergesToThePathTracersImage)
+{
+    // the deprecated class that stored projects name, with one length for its subpaths and joins, under a
+    // square lamp (whose light start is joined as it was drawn); the round lamp above sets both
+    // bidirectional kernels apart from the path tracer by several per cent, a gap that follows that lamp
+    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 1024, true);
+    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 1024, true);
+    EXPECT_TRUE(ours.finite);
+    EXPECT_TRUE(theirs.finite);
+    ASSERT_GT(theirs.sum, 0.0);
+    EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.04);
 }
 
 } // namespace
