@@ -77,10 +77,11 @@ image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples
 TEST(BidirectionalRender, ConvergesToThePathTracersImage)
 {
     // passes are sized by time, so the sample streams are not seeded; the path tracer's rare bright paths
-    // and a gap not yet explained (this integrator comes out 2-5% darker here) set the tolerance, which the
-    // seeded sphere-world comparison holds to 2%
-    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator, 1024);
-    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 1024);
+    // and a gap not yet explained (this integrator comes out 3-4% darker under this round lamp, the
+    // deprecated kernel about 6%, while the path tracer with and without light samples agree within 1%)
+    // set the tolerance, which the seeded sphere-world comparison holds to 2%
+    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator, 2048);
+    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048);
     EXPECT_TRUE(ours.finite);
     EXPECT_TRUE(theirs.finite);
     ASSERT_GT(theirs.sum, 0.0);
