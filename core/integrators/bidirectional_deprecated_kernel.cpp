@@ -211,6 +211,25 @@ void bidirectional_integrator1_instance_t::walk(subpath_t& path, const walk_t& w
                                                                   reverse_weight, reverse_pdf, context);
         if (all_lanes_zero(f) || !(drawn.pdf > 0.0f))
             break;
+        if (k >= 1 && !(flags & lobe_flags::singular)) {
+            // a function of several lobes reports the density of the lobe that drew the direction; the joins
+            // and the weights read whole functions, so the subpath keeps the densities of the whole function,
+            // both ways (the weight stays the drawn lobe's, which estimates the whole function by itself)
+            float whole = 0.0f, back = 0.0f;
+            if (w.eye)
+                v.bsdf->eval_pdf(wo, drawn.direction, lobe_flags::all, whole, context);
+            else
+                v.bsdf->eval_adjoint_pdf(wo, drawn.direction, lobe_flags::all, whole, context);
+            const spectral_value_t back_value =
+                w.eye ? v.bsdf->eval_adjoint_pdf(drawn.direction, wo, lobe_flags::all, back, context)
+                      : v.bsdf->eval_pdf(drawn.direction, wo, lobe_flags::all, back, context);
+            if (whole > 0.0f)
+                drawn.pdf = whole;
+            if (back > 0.0f) {
+                reverse_pdf = back;
+                reverse_weight = back_value * (1.0f / back);
+            }
+        }
         float p = drawn.pdf;
         if (k >= w.roulette_start) {
             const float q = held_to(largest_lane(f * context.lane_weight), 1e-5f, 1.0f);

@@ -77,9 +77,9 @@ image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples
 TEST(BidirectionalRender, ConvergesToThePathTracersImage)
 {
     // passes are sized by time, so the sample streams are not seeded; the path tracer's rare bright paths
-    // and a gap not yet explained (this integrator comes out 3-4% darker under this round lamp, the
-    // deprecated kernel about 6%, while the path tracer with and without light samples agree within 1%)
-    // set the tolerance, which the seeded sphere-world comparison holds to 2%
+    // and a gap not yet explained (this integrator comes out 3-4% darker under this round lamp, while the
+    // path tracer with and without light samples agree within 1%) set the tolerance, which the seeded
+    // sphere-world comparison holds to 2%
     const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator, 2048);
     const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048);
     EXPECT_TRUE(ours.finite);
@@ -90,15 +90,19 @@ TEST(BidirectionalRender, ConvergesToThePathTracersImage)
 
 TEST(BidirectionalRender, DeprecatedKernelConvergesToThePathTracersImage)
 {
-    // the deprecated class that stored projects name, with one length for its subpaths and joins, under a
-    // square lamp (whose light start is joined as it was drawn); the round lamp above sets both
-    // bidirectional kernels apart from the path tracer by several per cent, a gap that follows that lamp
-    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 1024, true);
-    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 1024, true);
-    EXPECT_TRUE(ours.finite);
-    EXPECT_TRUE(theirs.finite);
-    ASSERT_GT(theirs.sum, 0.0);
-    EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.04);
+    // the deprecated class that stored projects name, with one length for its subpaths and joins; the
+    // lamp's light start is joined as it was drawn. The ball's material has a diffuse and a glossy lobe, so
+    // the weights hold only when the subpaths keep the densities of the whole material (with the drawn
+    // lobe's densities this came out 5-7% darker)
+    for (bool square : {false, true}) {
+        SCOPED_TRACE(square ? "square lamp" : "round lamp");
+        const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 2048, square);
+        const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048, square);
+        EXPECT_TRUE(ours.finite);
+        EXPECT_TRUE(theirs.finite);
+        ASSERT_GT(theirs.sum, 0.0);
+        EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.04);
+    }
 }
 
 } // namespace
