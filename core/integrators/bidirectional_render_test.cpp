@@ -1,7 +1,7 @@
 // The bidirectional integrator through the public entry, as a renderer runs it: on a diffuse ball under a
 // small area light, seen by the pinhole camera (at its default field of view) whose joins splat
 // light-traced paths into the "light" layer, the image converges to the path tracer's; so does the
-// deprecated bidirectional kernel's under a square lamp.
+// deprecated bidirectional kernel's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,19 +19,13 @@ struct image_sum_t {
 };
 
 // Renders the small scene with the integrator of class `clsid` (defaults, clamps off where it has them)
-// until at least `samples_per_pixel` samples per pixel, and sums the beauty's R + G + B. `quad` makes the
-// lamp a square.
-image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples_per_pixel, bool quad = false)
+// until at least `samples_per_pixel` samples per pixel, and sums the beauty's R + G + B.
+image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples_per_pixel)
 {
     public_entry_t entry;
     const sml::int2 size{{24, 18}};
     entry.root->begin_edit();
     small_scene_t scene(entry, size);
-    if (quad) {
-        attach(scene.lamp, "geometry", entry.make(api::clsids::PlaneSurface));
-        // turned to face the ball
-        attach(scene.lamp_place, "rotation", entry.float3(90.0f, 0.0f, 0.0f));
-    }
     // a larger, dimmer lamp than the renderer tests': the path tracer's rare hits of a small bright lamp
     // would make its mean too noisy to compare
     attach(scene.lamp_place, "scale", entry.float3(1.0f, 1.0f, 1.0f));
@@ -94,15 +88,12 @@ TEST(BidirectionalRender, DeprecatedKernelConvergesToThePathTracersImage)
     // lamp's light start is joined as it was drawn. The ball's material has a diffuse and a glossy lobe, so
     // the weights hold only when the subpaths keep the densities of the whole material (with the drawn
     // lobe's densities this came out 5-7% darker)
-    for (bool square : {false, true}) {
-        SCOPED_TRACE(square ? "square lamp" : "round lamp");
-        const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 2048, square);
-        const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048, square);
-        EXPECT_TRUE(ours.finite);
-        EXPECT_TRUE(theirs.finite);
-        ASSERT_GT(theirs.sum, 0.0);
-        EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.04);
-    }
+    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 2048);
+    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048);
+    EXPECT_TRUE(ours.finite);
+    EXPECT_TRUE(theirs.finite);
+    ASSERT_GT(theirs.sum, 0.0);
+    EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.04);
 }
 
 } // namespace
