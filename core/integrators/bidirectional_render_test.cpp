@@ -71,9 +71,8 @@ image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples
 TEST(BidirectionalRender, ConvergesToThePathTracersImage)
 {
     // passes are sized by time, so the sample streams are not seeded; the path tracer's rare bright paths
-    // and a gap not yet explained (this integrator comes out 3-4% darker under this round lamp, while the
-    // path tracer with and without light samples agree within 1%) set the tolerance, which the seeded
-    // sphere-world comparison holds to 2%
+    // set the tolerance, which the seeded sphere-world comparison holds to 2%. The ball's material has a
+    // diffuse and a glossy lobe: with the drawn lobe's densities in the weights this came out 3-4% darker
     const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator, 2048);
     const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048);
     EXPECT_TRUE(ours.finite);
