@@ -174,10 +174,12 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
         attach(camera, "fov", fov);
 
         const std::string integrator_name = description.get<std::string>("render.integrator", "path");
-        if (integrator_name != "path" && integrator_name != "bidirectional")
-            throw std::runtime_error("the integrator is \"path\" or \"bidirectional\"");
-        auto integrator = entry.make(integrator_name == "path" ? api::clsids::PathTraceIntegrator
-                                                               : clsids::BidirectionalIntegrator);
+        if (integrator_name != "path" && integrator_name != "bidirectional" && integrator_name != "bidirectional11")
+            throw std::runtime_error("the integrator is \"path\", \"bidirectional\" or \"bidirectional11\"");
+        // "bidirectional11" is the deprecated bidirectional class that stored projects name, with one length
+        auto integrator = entry.make(integrator_name == "path"            ? api::clsids::PathTraceIntegrator
+                                     : integrator_name == "bidirectional" ? clsids::BidirectionalIntegrator
+                                                                          : clsids::BidirectionalIntegrator11_Deprecated);
         auto length = entry.make(api::clsids::Int);
         query<api::i_int_t>(length)->set_value(built.path_length);
         attach(integrator, "max path length", length);

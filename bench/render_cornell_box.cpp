@@ -3,7 +3,7 @@
 // time and the render statistics, and writes the image as EXR (linear) and PNG (for a person to look at).
 //
 //   render_cornell_box [scene.json] [samples per pixel] [output name without extension] [threads]
-//                      [path|bidirectional]
+//                      [path|bidirectional|bidirectional11]
 #include <chrono>
 #include <cmath>
 #include <cstdio>

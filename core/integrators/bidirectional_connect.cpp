@@ -196,12 +196,14 @@ void bidirectional_integrator_instance_t::connect_light_start(std::int32_t s, re
     const spectral_value_t f_light = z.bsdf->eval_adjoint(z.wo, dir, light_number(0, context), lobe_flags::all,
                                                           light_flags, light_label, join.pdf_light, context);
     join.rho_light = roulette_factor(f_light, join.pdf_light, context);
+    whole_join_density(*z.bsdf, z.wo, dir, true, join.pdf_light, join.rho_light, context);
     const spectral_value_t v_light = f_light * z.throughput;
     if (all_lanes_zero(v_light))
         return;
     const spectral_value_t f_eye = y.bsdf->eval(y.wo, -dir, eye_number(s, context), lobe_flags::all, eye_flags,
                                                 eye_label, join.pdf_eye, context);
     join.rho_eye = roulette_factor(f_eye, join.pdf_eye, context);
+    whole_join_density(*y.bsdf, y.wo, -dir, false, join.pdf_eye, join.rho_eye, context);
     const spectral_value_t v_eye = f_eye * y.throughput;
     if (all_lanes_zero(v_eye))
         return;
@@ -281,6 +283,7 @@ void bidirectional_integrator_instance_t::sample_lights(std::int32_t s, render_c
         const spectral_value_t f_eye = y.bsdf->eval(y.wo, ray.direction, eye_number(s, context), lobe_flags::all,
                                                     eye_flags, eye_label, join.pdf_eye, context);
         join.rho_eye = roulette_factor(f_eye, join.pdf_eye, context);
+        whole_join_density(*y.bsdf, y.wo, ray.direction, false, join.pdf_eye, join.rho_eye, context);
         const spectral_value_t v_eye = f_eye * y.throughput;
         if (all_lanes_zero(v_eye))
             continue;
@@ -328,12 +331,14 @@ void bidirectional_integrator_instance_t::connect_vertices(std::int32_t s, std::
     const spectral_value_t f_light = z.bsdf->eval_adjoint(z.wo, dir, light_number(t, context), lobe_flags::all,
                                                           light_flags, light_label, join.pdf_light, context);
     join.rho_light = roulette_factor(f_light, join.pdf_light, context);
+    whole_join_density(*z.bsdf, z.wo, dir, true, join.pdf_light, join.rho_light, context);
     const spectral_value_t v_light = f_light * z.throughput;
     if (all_lanes_zero(v_light))
         return;
     const spectral_value_t f_eye = y.bsdf->eval(y.wo, -dir, eye_number(s, context), lobe_flags::all, eye_flags,
                                                 eye_label, join.pdf_eye, context);
     join.rho_eye = roulette_factor(f_eye, join.pdf_eye, context);
+    whole_join_density(*y.bsdf, y.wo, -dir, false, join.pdf_eye, join.rho_eye, context);
     const spectral_value_t v_eye = f_eye * y.throughput;
     if (all_lanes_zero(v_eye))
         return;
@@ -388,6 +393,7 @@ void bidirectional_integrator_instance_t::connect_to_camera(std::int32_t t, film
     const spectral_value_t f_light = z.bsdf->eval_adjoint(z.wo, dir, light_number(t, context), lobe_flags::all,
                                                           light_flags, light_label, join.pdf_light, context);
     join.rho_light = roulette_factor(f_light, join.pdf_light, context);
+    whole_join_density(*z.bsdf, z.wo, dir, true, join.pdf_light, join.rho_light, context);
     const spectral_value_t v_light = f_light * z.throughput;
     if (all_lanes_zero(v_light))
         return;

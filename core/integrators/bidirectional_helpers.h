@@ -51,4 +51,23 @@ struct bidirectional_integrator_instance_t::join_t {
     float roulette = 1.0f; // the roulette product of the pass-throughs the join crossed
 };
 
+// A function of several lobes reports the densities of the lobe that drew a direction; the weights read
+// the whole function's, both ways, which this puts in their place (the drawn weight stays the lobe's, an
+// estimate of the whole function by itself). `eye`: sampled as the eye's, else as the light's adjoint.
+void whole_densities(const bsdf_t& bsdf, const vector4_t& wo, bool eye, bsdf_sample_t& drawn,
+                     spectral_value_t& reverse_weight, float& reverse_density, render_context_t& context);
+
+// A join end's density and roulette factor toward `toward`, of its whole scattering function.
+inline void whole_join_density(const bsdf_t& bsdf, const vector4_t& wo, const vector4_t& toward, bool adjoint,
+                               float& pdf, float& rho, render_context_t& context)
+{
+    float whole = 0.0f;
+    const spectral_value_t value = adjoint ? bsdf.eval_adjoint_pdf(wo, toward, lobe_flags::all, whole, context)
+                                           : bsdf.eval_pdf(wo, toward, lobe_flags::all, whole, context);
+    if (whole > 0.0f) {
+        pdf = whole;
+        rho = roulette_factor(value, whole, context);
+    }
+}
+
 } // namespace quorvel

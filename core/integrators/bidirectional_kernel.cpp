@@ -59,6 +59,24 @@ void set_start(subpath_t& path, const spectral_value_t& weight, const surface_hi
 
 } // namespace
 
+void whole_densities(const bsdf_t& bsdf, const vector4_t& wo, bool eye, bsdf_sample_t& drawn,
+                     spectral_value_t& reverse_weight, float& reverse_density, render_context_t& context)
+{
+    float whole = 0.0f, back = 0.0f;
+    if (eye)
+        bsdf.eval_pdf(wo, drawn.direction, lobe_flags::all, whole, context);
+    else
+        bsdf.eval_adjoint_pdf(wo, drawn.direction, lobe_flags::all, whole, context);
+    const spectral_value_t back_value = eye ? bsdf.eval_adjoint_pdf(drawn.direction, wo, lobe_flags::all, back, context)
+                                            : bsdf.eval_pdf(drawn.direction, wo, lobe_flags::all, back, context);
+    if (whole > 0.0f)
+        drawn.pdf = whole;
+    if (back > 0.0f) {
+        reverse_density = back;
+        reverse_weight = back_value * (1.0f / back);
+    }
+}
+
 void bidirectional_integrator_instance_t::prepare_walk(render_context_t& context) const
 {
     context.lane_weight = spectral_value_t(1.0f);
@@ -196,6 +214,8 @@ void bidirectional_integrator_instance_t::walk(subpath_t& path, const walk_t& w,
                   : bsdf->sample_adjoint_bidir(-ray_direction, drawn, u2, u1, lobe_flags::all, flags, label,
                                                reverse_weight, reverse_density, context);
         path.labels[jj] = label;
+        if (j >= 1 && !(flags & (lobe_flags::singular | lobe_flags::straight)) && drawn.pdf > 0.0f)
+            whole_densities(*bsdf, -ray_direction, w.eye, drawn, reverse_weight, reverse_density, context);
         reverse_pdf *= reverse_density;
         reverse_roulette *= held_to(largest_lane(reverse_weight * context.lane_weight), 1e-5f, 1.0f);
 

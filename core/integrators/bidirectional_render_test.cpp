@@ -1,6 +1,7 @@
 // The bidirectional integrator through the public entry, as a renderer runs it: on a diffuse ball under a
 // small area light, seen by the pinhole camera (at its default field of view) whose joins splat
-// light-traced paths into the "light" layer, the image converges to the path tracer's.
+// light-traced paths into the "light" layer, the image converges to the path tracer's; so does the
+// deprecated bidirectional kernel's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,8 +18,8 @@ struct image_sum_t {
     bool finite = true;
 };
 
-// Renders the small scene with the integrator of class `clsid` (defaults, clamps off) until at least
-// `samples_per_pixel` samples per pixel, and sums the beauty's R + G + B.
+// Renders the small scene with the integrator of class `clsid` (defaults, clamps off where it has them)
+// until at least `samples_per_pixel` samples per pixel, and sums the beauty's R + G + B.
 image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples_per_pixel)
 {
     public_entry_t entry;
@@ -32,8 +33,10 @@ image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples
     attach(scene.emission, "intensity", entry.make_value<api::i_float_t>(api::clsids::Float, 2.0f));
     const auto integrator = entry.make(clsid);
     attach(integrator, "max path length", entry.make_value<api::i_int_t>(api::clsids::Int, 8));
-    attach(integrator, "specular clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
-    attach(integrator, "secondary clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
+    if (clsid != clsids::BidirectionalIntegrator11_Deprecated) {
+        attach(integrator, "specular clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
+        attach(integrator, "secondary clamping", entry.make_value<api::i_float_t>(api::clsids::Float, 1e10f));
+    }
     attach(scene.renderer, "integrator", integrator);
     // a one-pixel box: a wider filter would spill part of the splats near the border off the image
     const auto filter = entry.make(clsids::BoxFilter);
@@ -68,14 +71,28 @@ image_sum_t render_small_scene(const iface::guid_t& clsid, std::uint64_t samples
 TEST(BidirectionalRender, ConvergesToThePathTracersImage)
 {
     // passes are sized by time, so the sample streams are not seeded; the path tracer's rare bright paths
-    // and a gap not yet explained (this integrator comes out 2-5% darker here) set the tolerance, which the
-    // seeded sphere-world comparison holds to 2%
-    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator, 1024);
-    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 1024);
+    // set the tolerance, which the seeded sphere-world comparison holds to 2%. The ball's material has a
+    // diffuse and a glossy lobe: with the drawn lobe's densities in the weights this came out 3-4% darker
+    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator, 2048);
+    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048);
     EXPECT_TRUE(ours.finite);
     EXPECT_TRUE(theirs.finite);
     ASSERT_GT(theirs.sum, 0.0);
     EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.06);
+}
+
+TEST(BidirectionalRender, DeprecatedKernelConvergesToThePathTracersImage)
+{
+    // the deprecated class that stored projects name, with one length for its subpaths and joins; the
+    // lamp's light start is joined as it was drawn. The ball's material has a diffuse and a glossy lobe, so
+    // the weights hold only when the subpaths keep the densities of the whole material (with the drawn
+    // lobe's densities this came out 5-7% darker)
+    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 2048);
+    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048);
+    EXPECT_TRUE(ours.finite);
+    EXPECT_TRUE(theirs.finite);
+    ASSERT_GT(theirs.sum, 0.0);
+    EXPECT_NEAR(ours.sum / theirs.sum, 1.0, 0.04);
 }
 
 } // namespace

@@ -84,47 +84,20 @@ bool make_direct_integrator_node(const iface::iptr<iface::i_unknown_t>& outer, c
 
 direct_integrator_factory_t::direct_integrator_factory_t(iface::i_unknown_t* controller,
                                                          const direct_lighting_settings_t& settings)
-    : integrator_factory_base_t(controller), settings_(settings)
+    : light_sampling_factory_t(controller, settings, 0)
 {
-    settings_.max_path_length = held_path_length(settings_.max_path_length);
-    settings_.light_samples = held_light_samples(settings_.light_samples);
-}
-
-void direct_integrator_factory_t::add_own_rules(AccumAutomata& automaton)
-{
-    automaton.add_rule("C<.>*SDS<.>*L", -1);
-}
-
-void direct_integrator_factory_t::request_sample_arrays()
-{
-    i_sampler_factory_t* samplers = sampler_factory();
-    if (!samplers)
-        throw std::logic_error("integrator arrays requested before prepare");
-    const std::int32_t m = settings_.max_path_length;
-    const std::int32_t n = settings_.light_samples;
-    arrays_.light_pick_2d = samplers->request_2d(n, 0);
-    arrays_.light_pick_1d = samplers->request_1d(n, 0);
-    arrays_.direction_2d = samplers->request_2d(m, 0);
-    arrays_.lobe_1d = samplers->request_1d(m, 0);
-    arrays_.roulette_1d = samplers->request_1d(m - 1, 0);
-    light_pick_array_2d_ = arrays_.light_pick_2d;
-    light_pick_array_1d_ = arrays_.light_pick_1d;
 }
 
 i_integrator_instance_t* direct_integrator_factory_t::create_instance()
 {
-    if (!automaton())
-        throw std::logic_error("integrator instance made before prepare");
-    return new direct_integrator_instance_t(*this);
+    return make_instance<direct_integrator_instance_t>(*this);
 }
 
 direct_integrator_instance_t::direct_integrator_instance_t(const direct_integrator_factory_t& factory)
     : integrator_instance_base_t(factory, 1),
       settings_(factory.settings()),
       arrays_(factory.arrays()),
-      inverse_light_samples_(factory.settings().light_samples > 0
-                                 ? 1.0f / static_cast<float>(factory.settings().light_samples)
-                                 : 0.0f),
+      inverse_light_samples_(factory.inverse_light_samples()),
       output_(factory.beauty_output())
 {
 }

@@ -52,30 +52,12 @@ public:
 // function answers: false for an outer object with another id than i_unknown_t, or an unknown interface.
 bool make_direct_integrator_node(const iface::iptr<iface::i_unknown_t>& outer, const iface::guid_t& iid, void* out);
 
-struct direct_lighting_arrays_t {
-    std::int32_t light_pick_2d = -1;
-    std::int32_t light_pick_1d = -1;
-    std::int32_t direction_2d = -1; // continuation from depth d at element d
-    std::int32_t lobe_1d = -1;
-    std::int32_t roulette_1d = -1; // continuation from depth d >= 1 at element d - 1
-};
-
-class direct_integrator_factory_t final : public integrator_factory_base_t {
+class direct_integrator_factory_t final : public light_sampling_factory_t<direct_lighting_settings_t> {
 public:
+    // Continuations from depth d take direction and lobe element d, roulette element d - 1 (d >= 1).
     direct_integrator_factory_t(iface::i_unknown_t* controller, const direct_lighting_settings_t& settings);
 
-    void request_sample_arrays() override;
     i_integrator_instance_t* create_instance() override;
-
-    const direct_lighting_settings_t& settings() const { return settings_; }
-    const direct_lighting_arrays_t& arrays() const { return arrays_; }
-
-private:
-    void add_own_rules(AccumAutomata& automaton) override;
-    std::int32_t light_sample_count() const override { return settings_.light_samples; }
-
-    direct_lighting_settings_t settings_;
-    direct_lighting_arrays_t arrays_;
 };
 
 class direct_integrator_instance_t final : public integrator_instance_base_t {
@@ -89,7 +71,7 @@ private:
                             const camera_sample_t& sample, render_context_t& context);
 
     direct_lighting_settings_t settings_;
-    direct_lighting_arrays_t arrays_;
+    light_sampling_arrays_t arrays_;
     float inverse_light_samples_;
     std::int32_t output_;
 };

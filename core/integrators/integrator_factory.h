@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/framework/allocation.h"
@@ -12,7 +13,9 @@
 #include "core/integrators/integrator.h"
 #include "core/integrators/light_pick.h"
 #include "core/integrators/path_accumulator.h"
+#include "core/integrators/path_trace_settings.h"
 #include "core/lights/emission.h"
+#include "core/samplers/sampler.h"
 #include "core/scene/hit.h"
 #include "object_model/object.h"
 
@@ -76,6 +79,74 @@ private:
     i_2d_numeric_t* background_opacity_ = nullptr;
     const emission_sampler_t* emission_sampler_ = nullptr;
     std::shared_ptr<AccumAutomata> automaton_;
+};
+
+// The five arrays of a kernel that takes light samples at its vertices and goes on by sampling its
+// scattering functions, as request indices; -1 until requested.
+struct light_sampling_arrays_t {
+    std::int32_t light_pick_2d = -1;
+    std::int32_t light_pick_1d = -1;
+    std::int32_t direction_2d = -1;
+    std::int32_t lobe_1d = -1;
+    std::int32_t roulette_1d = -1;
+};
+
+// The factory of such a kernel (the direct-lighting integrator, the deprecated path tracer): settings with a
+// max path length m and a light sample count n, both held to their limits; the discard rule before the
+// outputs' rules; n light picks per record. The direction and lobe arrays hold m + `continuation_offset`
+// numbers, the roulette array m - 1.
+template <class Settings>
+class light_sampling_factory_t : public integrator_factory_base_t {
+public:
+    light_sampling_factory_t(iface::i_unknown_t* controller, const Settings& settings,
+                             std::int32_t continuation_offset)
+        : integrator_factory_base_t(controller), settings_(settings), continuation_offset_(continuation_offset)
+    {
+        settings_.max_path_length = held_path_length(settings_.max_path_length);
+        settings_.light_samples = held_light_samples(settings_.light_samples);
+    }
+
+    void request_sample_arrays() override
+    {
+        i_sampler_factory_t* samplers = sampler_factory();
+        if (!samplers)
+            throw std::logic_error("integrator arrays requested before prepare");
+        const std::int32_t m = settings_.max_path_length;
+        const std::int32_t n = settings_.light_samples;
+        arrays_.light_pick_2d = samplers->request_2d(n, 0);
+        arrays_.light_pick_1d = samplers->request_1d(n, 0);
+        arrays_.direction_2d = samplers->request_2d(m + continuation_offset_, 0);
+        arrays_.lobe_1d = samplers->request_1d(m + continuation_offset_, 0);
+        arrays_.roulette_1d = samplers->request_1d(m - 1, 0);
+        light_pick_array_2d_ = arrays_.light_pick_2d;
+        light_pick_array_1d_ = arrays_.light_pick_1d;
+    }
+
+    const Settings& settings() const { return settings_; }
+    const light_sampling_arrays_t& arrays() const { return arrays_; }
+    // 1/n, 0 without light samples.
+    float inverse_light_samples() const
+    {
+        return settings_.light_samples > 0 ? 1.0f / static_cast<float>(settings_.light_samples) : 0.0f;
+    }
+
+protected:
+    // An instance of the kernel, once `prepare` has run.
+    template <class Instance, class Factory>
+    static i_integrator_instance_t* make_instance(const Factory& factory)
+    {
+        if (!factory.automaton())
+            throw std::logic_error("integrator instance made before prepare");
+        return new Instance(factory);
+    }
+
+private:
+    void add_own_rules(AccumAutomata& automaton) override { automaton.add_rule("C<.>*SDS<.>*L", -1); }
+    std::int32_t light_sample_count() const override { return settings_.light_samples; }
+
+    Settings settings_;
+    light_sampling_arrays_t arrays_;
+    std::int32_t continuation_offset_;
 };
 
 // One light sample toward a receiver: the light point (with its emitter element's instance and element

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/integrators/bidirectional_integrator.h"
+#include "core/integrators/bidirectional_integrator_deprecated.h"
 #include "core/integrators/direct_lighting_integrator.h"
 #include "core/integrators/occlusion_integrator.h"
 #include "core/integrators/path_trace_factory.h"
@@ -37,6 +38,8 @@ double first_setting(const iptr<i_integrator_factory_t>& factory)
         return f->settings().max_path_length;
     if (auto* f = dynamic_cast<const bidirectional_integrator_factory_t*>(factory.get()))
         return f->settings().max_eye_length;
+    if (auto* f = dynamic_cast<const bidirectional_integrator1_factory_t*>(factory.get()))
+        return f->settings().max_eye_length;
     if (auto* f = dynamic_cast<const occlusion_integrator_factory_t*>(factory.get()))
         return f->settings().max_distance;
     return -1.0;
@@ -53,6 +56,8 @@ TEST(IntegratorNodes, StoreReadAndStoreAgain)
         {"PathTraceIntegrator", api::clsids::PathTraceIntegrator, false},
         {"PathTraceIntegrator1-Deprecated", clsids::PathTraceIntegrator1_Deprecated, false},
         {"BidirectionalIntegrator", clsids::BidirectionalIntegrator, false},
+        {"BidirectionalIntegrator-Deprecated", clsids::BidirectionalIntegrator_Deprecated, false},
+        {"BidirectionalIntegrator11-Deprecated", clsids::BidirectionalIntegrator11_Deprecated, false},
         {"DirectLightingIntegrator", clsids::DirectLightingIntegrator, false},
         {"OcclusionIntegrator", clsids::OcclusionIntegrator, true},
     };

@@ -40,30 +40,12 @@ public:
     using node_object_t::node_object_t;
 };
 
-struct path_trace1_arrays_t {
-    std::int32_t light_pick_2d = -1;
-    std::int32_t light_pick_1d = -1;
-    std::int32_t direction_2d = -1; // depth d >= 1 at element d - 1
-    std::int32_t lobe_1d = -1;
-    std::int32_t roulette_1d = -1;
-};
-
-class path_trace_integrator_deprecated_factory_t final : public integrator_factory_base_t {
+class path_trace_integrator_deprecated_factory_t final : public light_sampling_factory_t<path_trace_settings_t> {
 public:
+    // Depth d >= 1 takes direction, lobe and roulette element d - 1.
     path_trace_integrator_deprecated_factory_t(iface::i_unknown_t* controller, const path_trace_settings_t& settings);
 
-    void request_sample_arrays() override;
     i_integrator_instance_t* create_instance() override;
-
-    const path_trace_settings_t& settings() const { return settings_; }
-    const path_trace1_arrays_t& arrays() const { return arrays_; }
-
-private:
-    void add_own_rules(AccumAutomata& automaton) override;
-    std::int32_t light_sample_count() const override { return settings_.light_samples; }
-
-    path_trace_settings_t settings_;
-    path_trace1_arrays_t arrays_;
 };
 
 class path_trace_integrator_deprecated_instance_t final : public integrator_instance_base_t {
@@ -84,7 +66,7 @@ private:
                          const path_t& path);
 
     path_trace_settings_t settings_;
-    path_trace1_arrays_t arrays_;
+    light_sampling_arrays_t arrays_;
     float inverse_light_samples_;
     float specular_threshold_;
     float secondary_threshold_;
