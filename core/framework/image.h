@@ -167,7 +167,7 @@ struct pixel_format<rgb8_pixel_t> {
     static constexpr std::size_t stored_bytes = 3;
     static constexpr bool jpeg = true;
 
-    static Image::rgb_t to_rgb(const rgb8_pixel_t& p)
+    [[gnu::always_inline]] static Image::rgb_t to_rgb(const rgb8_pixel_t& p)
     {
         constexpr float scale = 1.0f / 255.0f;
         return {{p[0] * scale, p[1] * scale, p[2] * scale, p[2] * scale}};
@@ -194,7 +194,7 @@ struct pixel_format<rgb32f_pixel_t> {
     static constexpr std::size_t stored_bytes = 12;
     static constexpr bool jpeg = false;
 
-    static Image::rgb_t to_rgb(const rgb32f_pixel_t& p) { return {{p[0], p[1], p[2], p[3]}}; }
+    [[gnu::always_inline]] static Image::rgb_t to_rgb(const rgb32f_pixel_t& p) { return {{p[0], p[1], p[2], p[3]}}; }
     static rgb32f_pixel_t from_rgb(const Image::rgb_t& c) { return {{c[0], c[1], c[2], c[3]}}; }
     static void pack(const rgb32f_pixel_t& p, unsigned char* out) { std::memcpy(out, p.v, 12); }
     static rgb32f_pixel_t unpack(const unsigned char* in)

@@ -2,6 +2,8 @@
 // half-open, so an edge belongs to the cell above it. The step size is kept but changes no result.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include "core/textures/two_source_texture.h"
 
 namespace quorvel {
@@ -16,21 +18,18 @@ public:
     static const node_class_data_t& class_data();
 
     static float kept_value(float step_size) { return step_size; }
-    // The parity of floor(u) + floor(v), taken without forming the sum (which could overflow); a point
-    // that is not finite picks source 0.
+    // The parity of floor(u) + floor(v), taken without forming the sum (which could overflow) and without
+    // branches (the cells a renderer meets are random); a point that is not finite picks source 0.
     static bool picks_source_1(const point_2d_t& uv, float)
     {
-        if (!(std::fabs(uv[0]) <= 3.402823466e38f && std::fabs(uv[1]) <= 3.402823466e38f))
-            return false;
-        return is_odd(std::floor(uv[0])) != is_odd(std::floor(uv[1]));
+        const bool finite = (std::fabs(uv[0]) <= 3.402823466e38f) & (std::fabs(uv[1]) <= 3.402823466e38f);
+        return finite & ((lowest_bit(std::floor(uv[0])) ^ lowest_bit(std::floor(uv[1]))) != 0);
     }
 
 private:
-    // From 2^24 on every float is even.
-    static bool is_odd(float whole)
-    {
-        return std::fabs(whole) < 16777216.0f && (static_cast<std::int32_t>(whole) & 1) != 0;
-    }
+    // The lowest bit of a whole number. From 2^24 on every float is even, and beyond the 32-bit range
+    // the truncating conversion gives the integer indefinite, 0x80000000, which is even as well.
+    static std::int32_t lowest_bit(float whole) { return _mm_cvtt_ss2si(_mm_set_ss(whole)) & 1; }
 };
 
 class checker_2d_t final : public node_object_t<checker_2d_imp_t> {

@@ -101,19 +101,23 @@ double thread_ms()
 }
 
 // Runs the routines batch after batch, alternating, so that the machine's noise falls on all of them
-// alike; each routine's total time in milliseconds.
+// alike; each routine's total time in milliseconds. Each routine takes its own batch of points, and
+// the order turns every iteration: a routine given the batch its predecessor just read would find the
+// texels that one fetched still in the cache.
 template <std::size_t N>
 std::array<double, N> alternate(benchmark::State& state, const std::array<std::function<void(std::size_t)>, N>& runs)
 {
     std::array<double, N> totals{};
-    std::size_t first = 0;
+    std::size_t first = 0, turn = 0;
     for (auto _ : state) {
-        for (std::size_t r = 0; r < N; ++r) {
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::size_t r = (turn + k) % N;
             const double start = thread_ms();
-            runs[r](first);
+            runs[r]((first + r * batch) & (point_count - 1));
             totals[r] += thread_ms() - start;
         }
-        first = (first + batch) & (point_count - 1);
+        first = (first + N * batch) & (point_count - 1);
+        turn = (turn + 1) % N;
     }
     return totals;
 }

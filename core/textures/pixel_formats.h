@@ -65,7 +65,7 @@ template <>
 struct pixel_format<gray8_pixel_t> {
     static constexpr std::size_t stored_bytes = 1;
     static constexpr bool jpeg = false;
-    static Image::rgb_t to_rgb(gray8_pixel_t p)
+    [[gnu::always_inline]] static Image::rgb_t to_rgb(gray8_pixel_t p)
     {
         const float g = p * pixel_detail::k8;
         return {{g, g, g, g}};
@@ -82,7 +82,7 @@ template <>
 struct pixel_format<gray16_pixel_t> {
     static constexpr std::size_t stored_bytes = 2;
     static constexpr bool jpeg = false;
-    static Image::rgb_t to_rgb(gray16_pixel_t p)
+    [[gnu::always_inline]] static Image::rgb_t to_rgb(gray16_pixel_t p)
     {
         const float g = p * pixel_detail::k16;
         return {{g, g, g, g}};
@@ -104,7 +104,7 @@ template <>
 struct pixel_format<rgb16_pixel_t> {
     static constexpr std::size_t stored_bytes = 6;
     static constexpr bool jpeg = false;
-    static Image::rgb_t to_rgb(const rgb16_pixel_t& p)
+    [[gnu::always_inline]] static Image::rgb_t to_rgb(const rgb16_pixel_t& p)
     {
         using pixel_detail::k16;
         return {{p[0] * k16, p[1] * k16, p[2] * k16, p[2] * k16}};
@@ -128,7 +128,7 @@ template <>
 struct pixel_format<rgbe8_pixel_t> {
     static constexpr std::size_t stored_bytes = 4;
     static constexpr bool jpeg = false;
-    static Image::rgb_t to_rgb(const rgbe8_pixel_t& p)
+    [[gnu::always_inline]] static Image::rgb_t to_rgb(const rgbe8_pixel_t& p)
     {
         const float f = pixel_detail::rgbe_factor(p[3]);
         return {{p[0] * f, p[1] * f, p[2] * f, p[2] * f}};
@@ -154,7 +154,7 @@ template <>
 struct pixel_format<rgb16f_pixel_t> {
     static constexpr std::size_t stored_bytes = 6;
     static constexpr bool jpeg = false;
-    static Image::rgb_t to_rgb(const rgb16f_pixel_t& p)
+    [[gnu::always_inline]] static Image::rgb_t to_rgb(const rgb16f_pixel_t& p)
     {
         const float b = p[2];
         return {{float(p[0]), float(p[1]), b, b}};

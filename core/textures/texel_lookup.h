@@ -19,7 +19,7 @@ enum class texel_addressing { planar, latlong };
 namespace texel_detail {
 
 // ln(m) for m in [sqrt(1/2), sqrt(2)): 2 atanh(t), t = (m - 1) / (m + 1), as an odd series in t.
-inline __m128 log2_positive(__m128 x)
+[[gnu::always_inline]] inline __m128 log2_positive(__m128 x)
 {
     const __m128i bits = _mm_castps_si128(x);
     __m128i exponent = _mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127));
@@ -41,7 +41,7 @@ inline __m128 log2_positive(__m128 x)
 
 // 2^y: 2^frac by its Taylor series, 2^n in two factors so that results between the normal and the
 // denormal range come out right; large y gives infinity, very negative y 0.
-inline __m128 exp2_finite(__m128 y)
+[[gnu::always_inline]] inline __m128 exp2_finite(__m128 y)
 {
     y = _mm_min_ps(_mm_max_ps(y, _mm_set1_ps(-200.0f)), _mm_set1_ps(200.0f));
     const __m128i n = _mm_cvtps_epi32(y);
@@ -66,7 +66,7 @@ inline __m128 exp2_finite(__m128 y)
 // x^gamma in each lane, as std::pow gives it to within a few units in the last place. Lanes of normal
 // positive numbers and zeros take the vector path; a lane outside it (negative, denormal, infinite, NaN)
 // or a gamma that is not a positive finite number sends all four through std::pow.
-inline __m128 pow4(__m128 x, float gamma)
+[[gnu::always_inline]] inline __m128 pow4(__m128 x, float gamma)
 {
     const __m128 zero = _mm_cmpeq_ps(x, _mm_setzero_ps());
     const __m128 normal = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(1.17549435e-38f)),
@@ -85,7 +85,7 @@ inline __m128 pow4(__m128 x, float gamma)
 
 // One stored texel as four lanes: R, G, B and the spare lane (blue again).
 template <class Pixel>
-inline __m128 decode_texel(const Pixel& texel)
+[[gnu::always_inline]] inline __m128 decode_texel(const Pixel& texel)
 {
     const Image::rgb_t c = pixel_format<Pixel>::to_rgb(texel);
     return _mm_setr_ps(c[0], c[1], c[2], c[3]);
@@ -97,7 +97,7 @@ namespace texel_detail {
 
 // A texel index from a scaled coordinate in [0, size - 1], truncated; NaN gives 0 (the filter weight,
 // xs - x, then carries the NaN into the result).
-inline std::int64_t truncate_index(float scaled) { return scaled >= 0.0f ? static_cast<std::int64_t>(scaled) : 0; }
+[[gnu::always_inline]] inline std::int64_t truncate_index(float scaled) { return scaled >= 0.0f ? static_cast<std::int64_t>(scaled) : 0; }
 
 // Column (or planar row) of a repeating coordinate: texels i0 and i1 (which wraps to 0) and the weight of i1.
 struct axis_t {
@@ -105,7 +105,7 @@ struct axis_t {
     float t;
 };
 
-inline axis_t repeating_axis(float u, std::uint64_t size)
+[[gnu::always_inline]] inline axis_t repeating_axis(float u, std::uint64_t size)
 {
     const float fraction = u - std::floor(u);
     const float scaled = fraction * static_cast<float>(size - 1);
@@ -119,7 +119,7 @@ inline axis_t repeating_axis(float u, std::uint64_t size)
 }
 
 // Lat-long row: v held to [0, 1] (NaN reads as 1), the lower neighbour held to the last row.
-inline axis_t clamped_axis(float v, std::uint64_t size)
+[[gnu::always_inline]] inline axis_t clamped_axis(float v, std::uint64_t size)
 {
     float held = v < 1.0f ? v : 1.0f;
     held = held > 0.0f ? held : 0.0f;
@@ -137,7 +137,7 @@ inline axis_t clamped_axis(float v, std::uint64_t size)
 
 // The four texels at the crossing of a column and a row axis, decoded and filtered; the store has texels.
 template <class Pixel>
-inline __m128 bilinear_at(const ImageT<Pixel>& image, const texel_detail::axis_t& x, const texel_detail::axis_t& y)
+[[gnu::always_inline]] inline __m128 bilinear_at(const ImageT<Pixel>& image, const texel_detail::axis_t& x, const texel_detail::axis_t& y)
 {
     const std::uint64_t width = image.width();
     const Pixel* row0 = image.pixels() + y.i0 * width;
@@ -150,7 +150,7 @@ inline __m128 bilinear_at(const ImageT<Pixel>& image, const texel_detail::axis_t
     return _mm_add_ps(top, _mm_mul_ps(ty, _mm_sub_ps(bottom, top)));
 }
 
-inline texel_detail::axis_t row_axis(float v, std::uint64_t height, texel_addressing addressing)
+[[gnu::always_inline]] inline texel_detail::axis_t row_axis(float v, std::uint64_t height, texel_addressing addressing)
 {
     return addressing == texel_addressing::planar ? texel_detail::repeating_axis(v, height)
                                                   : texel_detail::clamped_axis(v, height);
@@ -159,7 +159,7 @@ inline texel_detail::axis_t row_axis(float v, std::uint64_t height, texel_addres
 // The four texels around (u, v) decoded and filtered, without the gamma power. A store without texels
 // reads black.
 template <class Pixel>
-inline __m128 bilinear_texel(const ImageT<Pixel>& image, float u, float v, texel_addressing addressing)
+[[gnu::always_inline]] inline __m128 bilinear_texel(const ImageT<Pixel>& image, float u, float v, texel_addressing addressing)
 {
     const std::uint64_t width = image.width(), height = image.height();
     if (width == 0 || height == 0)
@@ -169,7 +169,7 @@ inline __m128 bilinear_texel(const ImageT<Pixel>& image, float u, float v, texel
 
 // The filtered texel, raised to `gamma` unless gamma is exactly 1 (NaN is not).
 template <class Pixel>
-inline vector4_t filtered_texel(const ImageT<Pixel>& image, float gamma, float u, float v, texel_addressing addressing)
+[[gnu::always_inline]] inline vector4_t filtered_texel(const ImageT<Pixel>& image, float gamma, float u, float v, texel_addressing addressing)
 {
     __m128 c = bilinear_texel(image, u, v, addressing);
     if (!(gamma == 1.0f))

@@ -27,9 +27,9 @@ const pick_case_t checker_cases[] = {
     {-0.5f, -0.5f, 0}, {0.999f, 0.999f, 0}, {2.0f, 1.0f, 1}, {-3.0f, 2.5f, 1},
     // beyond int32: the parity of whole floats; from 2^24 on every float is even
     {2147483648.0f, 0.5f, 0}, {-2147483904.0f, 1.5f, 1}, {16777215.0f, 0.5f, 1}, {1e30f, 3.5f, 1},
-    {-FLT_MAX, 0.25f, 0},
-    // not numbers: source 0
-    {nan, 0.5f, 0}, {0.5f, nan, 0}, {inf, 1.5f, 0}, {-inf, 0.5f, 0},
+    {-FLT_MAX, 0.25f, 0}, {-2147483648.0f, 1.5f, 1}, {33554432.0f, 1.5f, 1}, {-16777215.0f, 0.5f, 1},
+    // not numbers: source 0, whatever the other coordinate's parity
+    {nan, 0.5f, 0}, {0.5f, nan, 0}, {inf, 1.5f, 0}, {-inf, 0.5f, 0}, {1.5f, inf, 0}, {1.5f, nan, 0},
 };
 
 const pick_case_t circle_cases[] = {
