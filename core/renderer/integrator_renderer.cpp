@@ -11,6 +11,7 @@
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
 #include "core/lights/emission_sampler.h"
+#include "core/renderer/lpe_output.h"
 #include "core/scene/scene_interfaces.h"
 #include "core/values/float.h"
 #include "core/values/int.h"
@@ -382,11 +383,9 @@ void integrator_renderer_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>
     case outputs_plug: {
         output_descriptions_.clear();
         const iface::iptr<api::i_plug1_t> outputs = plug_at(outputs_plug);
-        for (const auto& source : outputs->connections()) {
-            iface::iptr<iface::i_unknown_t> description;
-            if (source->query_interface(iids::i_output_desc_t, description.slot()))
+        for (const auto& source : outputs->connections())
+            if (const auto description = iface::query<i_output_desc_t>(source))
                 output_descriptions_.push_back(description.get());
-        }
         break;
     }
     default: break;

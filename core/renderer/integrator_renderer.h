@@ -31,6 +31,7 @@ namespace quorvel {
 class emission_sampler_t;
 class quick_shader_t;
 class direct_shader_t;
+struct i_output_desc_t;
 struct i_scene_t;
 struct i_2d_spectrum_t;
 struct i_2d_numeric_t;
@@ -138,6 +139,7 @@ public:
     std::int32_t pass_index() const { return pass_index_.load(); }
     bool rebuild_pending() const { return rebuild_; }
     const std::vector<lpe_rule_set_t>& rule_sets() const { return rule_sets_; }
+    const std::vector<i_filter_t*>& filters() const { return filters_; }
     std::int32_t beauty_color_slot() const { return beauty_color_slot_; }
     std::int32_t beauty_alpha_slot() const { return beauty_alpha_slot_; }
     const iface::iptr<i_film_t>& film() const { return film_; }
@@ -180,7 +182,8 @@ private:
     i_filter_t* filter_ = nullptr;
     i_2d_spectrum_t* background_image_ = nullptr;
     i_2d_numeric_t* background_opacity_ = nullptr;
-    std::vector<iface::i_unknown_t*> output_descriptions_;
+    // not counted: the "outputs" plug's connections keep them
+    std::vector<i_output_desc_t*> output_descriptions_;
     bool rebuild_ = true;
 
     std::mutex lock_;
