@@ -31,6 +31,7 @@ namespace quorvel {
 class emission_sampler_t;
 class quick_shader_t;
 class direct_shader_t;
+struct i_output_desc_t;
 struct i_scene_t;
 struct i_2d_spectrum_t;
 struct i_2d_numeric_t;
@@ -77,7 +78,10 @@ std::int32_t free_callback_id(const std::map<std::int32_t, Value>& table)
     return id;
 }
 
-class integrator_renderer_imp_t final
+// The render driver and the current renderer node. The older renderer classes derive from it with plug
+// lists of their own; the plug constants below name each plug's role, which is its index in the current
+// class.
+class integrator_renderer_imp_t
     : public node_t<integrator_renderer_imp_t, i_renderer_t, api::i_renderer_t, api::i_screen_interceptor_t,
                     api::i_output_list_t, api::i_selection_mask_t> {
 public:
@@ -92,11 +96,21 @@ public:
     static constexpr std::int32_t render_mode_plug = 8;
     static constexpr std::int32_t num_threads_plug = 9;
     static constexpr std::int32_t outputs_plug = 10;
+    static constexpr std::int32_t plug_roles = 11;
+
+    // What a renderer class changes of the driver: its plugs, by role (-1 where the class has none), and
+    // whether a filter source that is no filter gives way to a MitchellFilter of the node's own.
+    struct plug_layout_t {
+        std::int32_t index_of_role[plug_roles];
+        bool own_filter_fallback;
+    };
 
     explicit integrator_renderer_imp_t(iface::i_unknown_t* controller);
     ~integrator_renderer_imp_t() override;
 
     static const node_class_data_t& class_data();
+    // The class data of a renderer class: the current one's names, texts and defaults over `layout`.
+    static node_class_description_t describe(const iface::guid_t& clsid, const plug_layout_t& layout);
     // Forwards the frame-buffer debug interface to the film; otherwise the node's own interfaces.
     void* find_interface(const iface::guid_t& iid) noexcept;
 
@@ -138,6 +152,10 @@ public:
     std::int32_t pass_index() const { return pass_index_.load(); }
     bool rebuild_pending() const { return rebuild_; }
     const std::vector<lpe_rule_set_t>& rule_sets() const { return rule_sets_; }
+    const std::vector<i_filter_t*>& filters() const { return filters_; }
+    i_filter_t* filter() const { return filter_; }
+    i_2d_numeric_t* background_opacity() const { return background_opacity_; }
+    i_2d_spectrum_t* background_image() const { return background_image_; }
     std::int32_t beauty_color_slot() const { return beauty_color_slot_; }
     std::int32_t beauty_alpha_slot() const { return beauty_alpha_slot_; }
     const iface::iptr<i_film_t>& film() const { return film_; }
@@ -147,7 +165,19 @@ public:
     // 0 running, 1 paused, 2 stopped
     std::int32_t state() const { return state_.load(); }
 
+protected:
+    // The node base keeps the current class's metadata; a deriving class answers with its own.
+    integrator_renderer_imp_t(iface::i_unknown_t* controller, const plug_layout_t& layout);
+    // Stops the render thread and leaves the engine list; a class deriving from the driver calls it
+    // before its own members go, the driver's destructor again (it does nothing the second time).
+    void shut_down();
+    // The background opacity of a class without that plug: a node the class keeps for its whole life.
+    void fix_background_opacity(i_2d_numeric_t* opacity) { background_opacity_ = opacity; }
+
 private:
+    std::int32_t role_of(std::int32_t index) const;
+    std::int32_t index_of(std::int32_t role) const { return layout_.index_of_role[role]; }
+
     struct engine_face_t final : i_engine_t {
         explicit engine_face_t(integrator_renderer_imp_t& owner) : owner(owner) {}
         bool query_interface(const iface::guid_t& iid, void* out) override;
@@ -180,7 +210,8 @@ private:
     i_filter_t* filter_ = nullptr;
     i_2d_spectrum_t* background_image_ = nullptr;
     i_2d_numeric_t* background_opacity_ = nullptr;
-    std::vector<iface::i_unknown_t*> output_descriptions_;
+    // not counted: the "outputs" plug's connections keep them
+    std::vector<i_output_desc_t*> output_descriptions_;
     bool rebuild_ = true;
 
     std::mutex lock_;
@@ -214,6 +245,9 @@ private:
     std::shared_ptr<quick_shader_t> quick_shader_;
     std::shared_ptr<direct_shader_t> direct_shader_;
 
+    plug_layout_t layout_;
+    iface::iptr<i_filter_t> own_filter_;
+    bool shut_down_ = false;
     engine_face_t engine_face_{*this};
     std::thread thread_;
 };

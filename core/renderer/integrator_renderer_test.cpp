@@ -11,8 +11,10 @@
 #include "core/api/film.h"
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/imaging/imaging_testing.h"
 #include "core/integrators/integrator_factory.h"
 #include "core/integrators/integrator_node.h"
+#include "core/renderer/integrator_renderer_deprecated.h"
 #include "core/renderer/renderer_testing.h"
 #include "core/scene/scene_interfaces.h"
 #include "core/values/int.h"
@@ -447,6 +449,154 @@ TEST(IntegratorRendererEndToEnd, WorkerExceptionPausesTheRendererAndIsReported)
     renderer->resume();
     EXPECT_TRUE(progress.wait_for(1));
     renderer->pause();
+}
+
+// --- the older renderer classes ---
+
+struct older_class_case {
+    const char* label;
+    iface::guid_t clsid;
+    const char* class_name;
+    // the class table leaves the first class's marker out: it alone keeps its place in the menus
+    bool marked;
+    std::vector<const char*> plugs;
+};
+
+const older_class_case older_classes[] = {
+    {"first",
+     clsids::IntegratorRenderer_Deprecated,
+     "IntegratorRenderer - Deprecated",
+     false,
+     {"scene", "camera", "resolution", "integrator", "sampler", "filter", "render mode", "num threads", "outputs"}},
+    {"second",
+     clsids::IntegratorRenderer2_Deprecated,
+     "IntegratorRenderer",
+     true,
+     {"scene", "camera", "resolution", "integrator", "sampler", "filter", "background image", "render mode",
+      "num threads", "outputs"}},
+};
+
+TEST(OlderIntegratorRenderers, ClassDataPlugsAndInterfaces)
+{
+    public_entry_t entry;
+    const iface::guid_set current =
+        iface::any_map_get<const iface::guid_set&>(node_classes().at(api::clsids::IntegratorRenderer).class_info(),
+                                                   "supported_interfaces");
+    for (const older_class_case& c : older_classes) {
+        const iface::any_map& info = node_classes().at(c.clsid).class_info();
+        EXPECT_EQ(iface::any_map_get<std::string>(info, "class_name"), c.class_name) << c.label;
+        EXPECT_EQ(iface::any_map_get<std::string>(info, "ui-name"), "Integrator Renderer - Deprecated") << c.label;
+        iface::guid_set expected = current;
+        if (c.marked)
+            expected.insert(api::iids::i_deprecated_t);
+        EXPECT_EQ(iface::any_map_get<const iface::guid_set&>(info, "supported_interfaces"), expected) << c.label;
+
+        const auto renderer = entry.make(c.clsid);
+        ASSERT_TRUE(renderer) << c.label;
+        EXPECT_EQ(renderer->supported_interfaces(), expected) << c.label;
+        EXPECT_EQ(query<iface::i_serializable_t>(renderer)->clsid(), c.clsid) << c.label;
+        iptr<iface::i_unknown_t> answer;
+        EXPECT_FALSE(renderer->query_interface(api::iids::i_deprecated_t, answer.slot())) << c.label;
+        for (const iface::guid_t& iid : {api::i_renderer_t::iid, api::i_output_list_t::iid, iids::i_renderer_t,
+                                         api::i_framebuffer_debug_info_t::iid, api::i_selection_mask_t::iid})
+            EXPECT_TRUE(renderer->query_interface(iid, answer.slot())) << c.label;
+
+        std::vector<std::string> plugs;
+        for (const auto& plug : renderer->plugs())
+            plugs.push_back(plug.second->name());
+        EXPECT_EQ(plugs, std::vector<std::string>(c.plugs.begin(), c.plugs.end())) << c.label;
+        EXPECT_EQ(iface::any_map_get<std::string>(*renderer->metadata(), "desc"),
+                  "Render engine based on Monte Carlo ray tracing.");
+        EXPECT_EQ(iface::any_map_get<const iface::any_map&>(*renderer->metadata(), "plug_info").size(),
+                  c.plugs.size())
+            << c.label;
+        EXPECT_EQ(iface::any_map_get<std::string>(renderer->plug_info("num threads"), "ui-name"), "Num Threads");
+        EXPECT_THROW(renderer->plug_info("background opacity"), iface::key_not_found) << c.label;
+    }
+    EXPECT_EQ(iface::any_map_get<std::string>(
+                  entry.make(clsids::IntegratorRenderer2_Deprecated)->plug_info("background image"), "slider_scale"),
+              "log");
+}
+
+TEST(OlderIntegratorRenderers, PlugsAreReadByTheirNamesWithAFixedOpacity)
+{
+    public_entry_t entry;
+    const std::int32_t d = core().default_thread_count();
+    for (const older_class_case& c : older_classes) {
+        const auto renderer = entry.make(c.clsid);
+        renderer->update(nullptr, false);
+        const integrator_renderer_imp_t& imp = imp_of(renderer);
+        EXPECT_EQ(class_name_of(source_of(renderer, "sampler")), "LowDiscrepancySampler") << c.label;
+        EXPECT_EQ(class_name_of(source_of(renderer, "integrator")), "BidirectionalIntegrator") << c.label;
+        EXPECT_EQ(imp.filter(), query<i_filter_t>(source_of(renderer, "filter")).get()) << c.label;
+        ASSERT_TRUE(imp.background_opacity()) << c.label;
+        EXPECT_EQ(query<i_float_t>(imp.background_opacity())->value(), 1.0f) << c.label;
+        EXPECT_FALSE(imp.background_image()) << c.label;
+
+        attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, sml::int2{{0, 40000}}));
+        attach(renderer, "render mode", entry.make_value<api::i_int_t>(api::clsids::Int, 9));
+        attach(renderer, "num threads", entry.make_value<api::i_int_t>(api::clsids::Int, 64 * d));
+        renderer->update(nullptr, false);
+        EXPECT_EQ(imp.width(), 1) << c.label;
+        EXPECT_EQ(imp.height(), 32000) << c.label;
+        EXPECT_EQ(imp.render_mode(), 5) << c.label;
+        EXPECT_EQ(imp.thread_count(), d) << c.label;
+
+        struct change_case {
+            const char* plug;
+            iptr<api::i_node1_t> source;
+            bool restarts, rebuilds;
+        };
+        const change_case changes[] = {
+            {"num threads", entry.make_value<api::i_int_t>(api::clsids::Int, 1), false, false},
+            {"render mode", entry.make_value<api::i_int_t>(api::clsids::Int, -3), true, false},
+            {"camera", entry.make(api::clsids::PinholeCamera), true, false},
+            {"outputs", entry.make(api::clsids::LPE_RGB32F_Output), true, true},
+        };
+        for (const change_case& change : changes) {
+            renderer->update(nullptr, false);
+            ASSERT_FALSE(imp.rebuild_pending());
+            attach(renderer, change.plug, change.source);
+            EXPECT_EQ(imp.rebuild_pending(), change.rebuilds) << c.label << ' ' << change.plug;
+        }
+        // a disconnected sampler gets a new default at the next update
+        const auto sampler = source_of(renderer, "sampler");
+        renderer->disconnect(renderer->find_plug("sampler"), sampler);
+        renderer->update(nullptr, false);
+        ASSERT_TRUE(source_of(renderer, "sampler")) << c.label;
+        EXPECT_NE(source_of(renderer, "sampler"), sampler) << c.label;
+        EXPECT_EQ(imp.render_mode(), 0) << c.label;
+        EXPECT_EQ(query<api::i_output_list_t>(renderer)->get_outputs().count("output(rgb)"), 1u) << c.label;
+    }
+}
+
+TEST(OlderIntegratorRenderers, StoredNodeKeepsItsClassAndRendersLikeTheCurrentOne)
+{
+    public_entry_t entry;
+    for (const older_class_case& c : older_classes) {
+        const auto stored = imaging_testing::round_trip(entry.make(c.clsid));
+        ASSERT_TRUE(stored) << c.label;
+        EXPECT_EQ(query<iface::i_serializable_t>(stored)->clsid(), c.clsid) << c.label;
+        EXPECT_EQ(stored->plugs().size(), c.plugs.size()) << c.label;
+
+        entry.root->begin_edit();
+        small_scene_t scene(entry);
+        for (const char* plug : {"scene", "camera", "resolution", "integrator"})
+            attach(stored, plug, source_of(scene.renderer, plug));
+        entry.root->end_edit();
+        const auto renderer = query<api::i_renderer_t>(stored);
+        progress_recorder_t progress(renderer);
+        renderer->resume();
+        ASSERT_TRUE(progress.wait_for(2)) << c.label;
+        renderer->pause();
+        sml::int2 size{};
+        const std::vector<float> pixels = read_output(stored, "beauty(rgba)", size);
+        ASSERT_EQ(size[0], 32) << c.label;
+        EXPECT_TRUE(all_finite(pixels)) << c.label;
+        const auto at = [&](int x, int y, int ch) { return pixels[static_cast<std::size_t>((y * size[0] + x) * 4 + ch)]; };
+        EXPECT_GT(at(16, 9, 0) + at(16, 9, 1) + at(16, 9, 2), 0.0f) << c.label;
+        EXPECT_NEAR(at(16, 9, 3), 1.0f, 1e-3f) << c.label;
+    }
 }
 
 } // namespace

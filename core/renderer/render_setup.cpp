@@ -8,6 +8,7 @@
 #include "core/renderer/direct_shader.h"
 #include "core/renderer/quick_shader.h"
 #include "core/renderer/integrator_renderer.h"
+#include "core/renderer/lpe_output.h"
 #include "core/scene/scene_interfaces.h"
 
 namespace quorvel {
@@ -27,24 +28,49 @@ void integrator_renderer_imp_t::rebuild_outputs()
     output_images_.clear();
     rule_sets_.clear();
     filters_.clear();
-    // Custom outputs take the first slots once their description nodes exist; until then none answers
-    // the light-path description interfaces and every description is skipped.
-    beauty_color_slot_ = static_cast<std::int32_t>(rule_sets_.size());
-    beauty_alpha_slot_ = beauty_color_slot_ + 1;
     const auto publish = [this](const std::string& name, iface::iptr<renderer_output_image_t> image) {
         if (outputs_.count(name) != 0)
-            return; // the first output of a name keeps it
+            return; // the first output of a name keeps it; the later one's slots are still computed
         outputs_.emplace(name, iface::query<api::i_output_t>(image));
         output_images_.push_back(std::move(image));
     };
+    // A list without a filter (a description read before its first update) is reconstructed with the
+    // renderer's filter rather than with none.
+    const auto add_rules = [this](expression_set_t rules, i_filter_t* filter) {
+        rule_sets_.push_back(std::move(rules));
+        filters_.push_back(filter ? filter : filter_);
+    };
+    // Custom outputs take the first slots, in connection order.
+    for (i_output_desc_t* description : output_descriptions_) {
+        const std::string name = description->name();
+        if (name == "beauty" || !iface::query<i_lpe_output_desc_t>(description))
+            continue;
+        const auto slot = static_cast<std::int32_t>(rule_sets_.size());
+        if (const auto gray = iface::query<i_lpe_gray_output_desc_t>(description)) {
+            publish(name + "(gray)", make_renderer_output_image(film_, api::layout_gray, slot, gray->negated()));
+            add_rules(gray->expressions(), gray->filter());
+        } else if (const auto rgba = iface::query<i_lpe_rgba_output_desc_t>(description)) {
+            const bool rgb_negated = rgba->rgb_negated();
+            const bool alpha_negated = rgba->alpha_negated();
+            publish(name + "(rgba)", make_renderer_output_image(film_, api::layout_rgba, slot, rgb_negated, slot + 1,
+                                                                alpha_negated));
+            publish(name + "(rgb)", make_renderer_output_image(film_, api::layout_rgb, slot, rgb_negated));
+            publish(name + "(alpha)", make_renderer_output_image(film_, api::layout_rgb, slot + 1, alpha_negated));
+            add_rules(rgba->rgb_expressions(), rgba->rgb_filter());
+            add_rules(rgba->alpha_expressions(), rgba->alpha_filter());
+        } else if (const auto rgb = iface::query<i_lpe_rgb_output_desc_t>(description)) {
+            publish(name + "(rgb)", make_renderer_output_image(film_, api::layout_rgb, slot, rgb->negated()));
+            add_rules(rgb->expressions(), rgb->filter());
+        }
+    }
+    beauty_color_slot_ = static_cast<std::int32_t>(rule_sets_.size());
+    beauty_alpha_slot_ = beauty_color_slot_ + 1;
     publish("beauty(rgba)", make_renderer_output_image(film_, api::layout_rgba, beauty_color_slot_, false,
                                                        beauty_alpha_slot_, true));
     publish("beauty(rgb)", make_renderer_output_image(film_, api::layout_rgb, beauty_color_slot_, false));
     publish("beauty(alpha)", make_renderer_output_image(film_, api::layout_rgb, beauty_alpha_slot_, true));
-    rule_sets_.push_back(beauty_color_rules);
-    filters_.push_back(filter_);
-    rule_sets_.push_back(beauty_coverage_rules);
-    filters_.push_back(filter_);
+    add_rules(beauty_color_rules, filter_);
+    add_rules(beauty_coverage_rules, filter_);
 }
 
 void integrator_renderer_imp_t::on_update(update_context_t)
