@@ -57,7 +57,7 @@ constexpr std::array<class_row_t, class_count> rows{{
     {45, "DirectionalEmission", "Directional Emission", clsids::DirectionalEmission, false},
     {46, "ConeEmission", "Cone Emission", clsids::ConeEmission, false},
     {47, "IntegratorRenderer - Deprecated", "Integrator Renderer - Deprecated", clsids::IntegratorRenderer_Deprecated,
-     false},
+     true},
     {48, "IntegratorRenderer", "Integrator Renderer - Deprecated", clsids::IntegratorRenderer2_Deprecated, true},
     {49, "IntegratorRenderer", "Integrator Renderer", api::clsids::IntegratorRenderer, false},
     {50, "PathTraceIntegrator", "Path Trace Integrator", api::clsids::PathTraceIntegrator, false},

@@ -150,7 +150,7 @@ TEST(ClassTable, SampledRowsFieldByField)
         {30, "PinholeCamera", "Pinhole Camera - Deprecated", "{0BD33516-84BB-4e67-B790-316CB797D42E}"_guid, true},
         {33, "SunSkyEnvironment", "Sun-Sky Environment-Deprecated", guid_t{}, true},
         {47, "IntegratorRenderer - Deprecated", "Integrator Renderer - Deprecated",
-         "{3185E7CB-3560-44d0-92B1-07BB58837FB1}"_guid, false},
+         "{3185E7CB-3560-44d0-92B1-07BB58837FB1}"_guid, true},
         {48, "IntegratorRenderer", "Integrator Renderer - Deprecated", "{BD8C2425-C473-479A-9AB9-D64F34DC37D4}"_guid,
          true},
         {63, "Point", nullptr, api::clsids::Point, true},
@@ -180,7 +180,7 @@ TEST(ClassTable, DeprecatedMarksAndMissingUiNames)
         if (!row.ui_name)
             without_ui_name.push_back(row.order);
     }
-    EXPECT_EQ(deprecated, (std::vector<int>{21, 22, 30, 33, 48, 51, 54, 55, 63, 65, 72, 73, 74, 90, 111, 112, 113}));
+    EXPECT_EQ(deprecated, (std::vector<int>{21, 22, 30, 33, 47, 48, 51, 54, 55, 63, 65, 72, 73, 74, 90, 111, 112, 113}));
     EXPECT_EQ(without_ui_name, (std::vector<int>{1, 21, 22, 51, 54, 55, 63, 65, 70, 72, 73, 74, 79, 90, 111, 112, 113}));
 }
 

@@ -457,7 +457,7 @@ struct older_class_case {
     const char* label;
     iface::guid_t clsid;
     const char* class_name;
-    // the class table leaves the first class's marker out: it alone keeps its place in the menus
+    // both older classes list the deprecated marker, which keeps them out of the node menus
     bool marked;
     std::vector<const char*> plugs;
 };
@@ -466,7 +466,7 @@ const older_class_case older_classes[] = {
     {"first",
      clsids::IntegratorRenderer_Deprecated,
      "IntegratorRenderer - Deprecated",
-     false,
+     true,
      {"scene", "camera", "resolution", "integrator", "sampler", "filter", "render mode", "num threads", "outputs"}},
     {"second",
      clsids::IntegratorRenderer2_Deprecated,
