@@ -18,7 +18,7 @@ namespace quorvel {
 
 // Owned by the scene, camera, sampler, render driver and integrator code; the render context only
 // carries pointers to them.
-class i_scene_t;
+struct i_scene_t;
 class i_camera_instance_t;
 class sampler_t;
 class render_handle_t;
