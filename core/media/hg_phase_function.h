@@ -21,7 +21,7 @@ inline float hg_value(float g, float c)
     const float d = (g + 2.0f * c) * g + 1.0f;
     // 1 + g^2 + 2gc is never below (1 - |g|)^2; rounding near the peak must not reach 0
     const float floor = (1.0f - std::fabs(g)) * (1.0f - std::fabs(g));
-    const float dd = std::fmax(d, floor);
+    const float dd = lane_fmax(d, floor);
     return (1.0f - g * g) * inverse_four_pi / (dd * std::sqrt(dd));
 }
 
@@ -31,7 +31,7 @@ inline float hg_sample_cosine(float g, float u)
     if (std::fabs(g) < 0.0001f)
         return 1.0f - 2.0f * u;
     const float s = (1.0f - g * g) / (1.0f - g + 2.0f * g * u);
-    return std::fmax(-1.0f, std::fmin(1.0f, (1.0f + g * g - s * s) / (2.0f * g)));
+    return lane_fmax(-1.0f, lane_fmin(1.0f, (1.0f + g * g - s * s) / (2.0f * g)));
 }
 
 class hg_phase_bsdf_t final : public phase_bsdf_t<hg_phase_bsdf_t> {

@@ -26,10 +26,11 @@ constexpr float min_sampling_density = 1e-5f;
 
 float automatic_sampling_weight(const spectral_value_t& sigma_s, const spectral_value_t& sigma_t)
 {
-    float albedo = 0.0f;
+    // the lanes' albedos divided at once, then the largest; a lane that does not attenuate has albedo 0
+    spectral_value_t albedo;
     for (int i = 0; i < lanes; ++i)
-        albedo = std::fmax(albedo, select_lane(sigma_t.lane[i] > 0.0f, sigma_s.lane[i] / sigma_t.lane[i], 0.0f));
-    return std::fmax(0.5f, albedo);
+        albedo.lane[i] = select_lane(sigma_t.lane[i] > 0.0f, sigma_s.lane[i] / sigma_t.lane[i], 0.0f);
+    return lane_fmax(0.5f, largest(albedo));
 }
 
 flight_densities_t flight_densities(const homogeneous_coefficients_t& c, float s, const spectral_value_t& T)
@@ -147,7 +148,7 @@ void homogeneous_medium_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>&
     }
 }
 
-spectral_value_t homogeneous_medium_imp_t::extinction(const render_context_t& context) const
+spectral_value_t homogeneous_medium_imp_t::extinction_here(const render_context_t& context) const
 {
     const spectral_value_t s = sigma_s_ ? sigma_s_->evaluate_reflectance(context) : spectral_value_t(0.0f);
     const spectral_value_t a = sigma_a_ ? sigma_a_->evaluate_reflectance(context) : spectral_value_t(0.0f);
@@ -158,7 +159,7 @@ spectral_value_t homogeneous_medium_imp_t::extinction(const render_context_t& co
     return t;
 }
 
-homogeneous_coefficients_t homogeneous_medium_imp_t::coefficients(const render_context_t& context) const
+homogeneous_coefficients_t homogeneous_medium_imp_t::coefficients_here(const render_context_t& context) const
 {
     homogeneous_coefficients_t c;
     const spectral_value_t s = sigma_s_ ? sigma_s_->evaluate_reflectance(context) : spectral_value_t(0.0f);
@@ -173,6 +174,16 @@ homogeneous_coefficients_t homogeneous_medium_imp_t::coefficients(const render_c
     return c;
 }
 
+spectral_value_t homogeneous_medium_imp_t::extinction(const render_context_t& context) const
+{
+    return extinction_here(context);
+}
+
+homogeneous_coefficients_t homogeneous_medium_imp_t::coefficients(const render_context_t& context) const
+{
+    return coefficients_here(context);
+}
+
 spectral_value_t homogeneous_medium_imp_t::index_of_refraction(const render_context_t& context) const
 {
     return eta_ ? eta_->evaluate_reflectance(context) : spectral_value_t(1.0f);
@@ -180,7 +191,7 @@ spectral_value_t homogeneous_medium_imp_t::index_of_refraction(const render_cont
 
 spectral_value_t homogeneous_medium_imp_t::transmittance(const ray_t& segment, const render_context_t& context) const
 {
-    return attenuation(extinction(context), segment_length(segment.t_near, segment.t_far));
+    return attenuation(extinction_here(context), segment_length(segment.t_near, segment.t_far));
 }
 
 spectral_value_t homogeneous_medium_imp_t::sample_distance(const ray_t& segment, float u, float& t, bsdf_t*& phase,
@@ -188,7 +199,7 @@ spectral_value_t homogeneous_medium_imp_t::sample_distance(const ray_t& segment,
                                                            float& pdf_pass, const render_context_t& context) const
 {
     phase = nullptr;
-    const homogeneous_coefficients_t c = coefficients(context);
+    const homogeneous_coefficients_t c = coefficients_here(context);
     const float d = segment_length(segment.t_near, segment.t_far);
     vector4_t p{};
     const free_flight_t f = sample_free_flight(c, d, u, [&](float s) {
@@ -214,7 +225,7 @@ spectral_value_t homogeneous_medium_imp_t::evaluate_segment(const ray_t& segment
                                                             float& pdf_scatter_end_reverse, float& pdf_pass,
                                                             const render_context_t& context) const
 {
-    return homogeneous_segment(coefficients(context), segment_length(segment.t_near, segment.t_far),
+    return homogeneous_segment(coefficients_here(context), segment_length(segment.t_near, segment.t_far),
                                pdf_scatter_end, pdf_scatter_end_reverse, pdf_pass);
 }
 

@@ -92,6 +92,11 @@ public:
     spectral_value_t extinction(const render_context_t& context) const;
 
 private:
+    // The two above, written into the medium operations of this class's file: a spectral value returned
+    // across a call comes back in halves that are joined through memory, which stalls the vector read.
+    [[gnu::always_inline]] inline homogeneous_coefficients_t coefficients_here(const render_context_t& context) const;
+    [[gnu::always_inline]] inline spectral_value_t extinction_here(const render_context_t& context) const;
+
     const i_spectrum_t* sigma_s_ = nullptr;
     const i_spectrum_t* sigma_a_ = nullptr;
     const i_spectrum_t* eta_ = nullptr;
@@ -121,7 +126,7 @@ free_flight_t sample_free_flight(const homogeneous_coefficients_t& c, float d, f
         float v;
         if (c.strategy == 0) {
             const float x = lanes * u1;
-            const int j = static_cast<int>(std::fmin(std::floor(x), lanes - 1.0f));
+            const int j = static_cast<int>(lane_fmin(std::floor(x), lanes - 1.0f));
             v = x - static_cast<float>(j);
             rate = c.sigma_t.lane[j];
         } else {
@@ -129,7 +134,7 @@ free_flight_t sample_free_flight(const homogeneous_coefficients_t& c, float d, f
             v = u1;
         }
         // a rate of 0 flies forever (0/0 included)
-        s = rate > 0.0f ? -std::log1p(-std::fmin(v, 1.0f)) / rate : INFINITY;
+        s = rate > 0.0f ? -std::log1p(-lane_fmin(v, 1.0f)) / rate : INFINITY;
     }
     if (s < d) {
         f.scatter = !at_origin(s);

@@ -17,7 +17,7 @@ public:
     float draw(const vector4_t&, const sml::float2& u, vector4_t& wi) const
     {
         const float cos_theta = 1.0f - 2.0f * u[1];
-        const float sin_theta = 2.0f * std::sqrt(std::fmax(0.0f, u[1] * (1.0f - u[1])));
+        const float sin_theta = 2.0f * std::sqrt(lane_fmax(0.0f, u[1] * (1.0f - u[1])));
         float s, c;
         ::sincosf(two_pi_float * u[0], &s, &c);
         wi = vector4_t{sin_theta * c, sin_theta * s, cos_theta, 0.0f};

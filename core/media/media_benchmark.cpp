@@ -236,13 +236,21 @@ void homogeneous_sample_plain(benchmark::State& state)
         s = std::min(s, d);
         float pdf = 0.0f, pass = 0.0f;
         spectral_value_t T;
-        for (int i = 0; i < lanes; ++i) {
+        for (int i = 0; i < lanes; ++i)
             T[i] = std::exp(-st[i] * s);
-            pdf += st[i] * T[i];
-            pass += T[i];
+        if (fixed) {
+            // the fixed density (1) flies with densities of its own
+            pdf = pass = std::exp(-s);
+        } else {
+            for (int i = 0; i < lanes; ++i) {
+                pdf += st[i] * T[i];
+                pass += T[i];
+            }
+            pdf /= lanes;
+            pass /= lanes;
         }
-        pdf = w * pdf / lanes;
-        pass = (1.0f - w) + w * pass / lanes;
+        pdf = w * pdf;
+        pass = (1.0f - w) + w * pass;
         const spectral_value_t weight = s < d ? T * ss * (1.0f / pdf) : T * (1.0f / pass);
         benchmark::DoNotOptimize(weight);
         benchmark::DoNotOptimize(pass);

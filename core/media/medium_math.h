@@ -10,6 +10,11 @@
 
 namespace quorvel {
 
+// fmax and fmin as comparisons, so that they stay in registers instead of calling the C library where
+// the instruction set has no NaN-aware maximum: a NaN argument yields the other one, as with std::fmax.
+inline float lane_fmax(float a, float b) { return a > b || b != b ? a : b; }
+inline float lane_fmin(float a, float b) { return a < b || b != b ? a : b; }
+
 // A coefficient as the media use it: negative and NaN lanes are 0, infinite ones the largest float, so
 // that a product with a distance of 0 is 0 rather than NaN.
 inline float held_coefficient(float sigma)
@@ -49,7 +54,7 @@ inline float largest(const spectral_value_t& v)
 {
     float m = v.lane[0];
     for (int i = 1; i < lanes; ++i)
-        m = std::fmax(m, v.lane[i]);
+        m = lane_fmax(m, v.lane[i]);
     return m;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/framework/ids.h"
 #include "core/framework/node.h"
+#include "core/media/medium_math.h"
 #include "core/scattering/bsdf.h"
 #include "core/scattering/scattering_node.h"
 #include "core/scattering/single_bsdf.h"
@@ -46,7 +47,7 @@ inline vector4_t direction_about_forward(const vector4_t& wo, float cos_theta, f
     const vector4_t e = -wo;
     vector4_t t1, t2;
     frame_around(e, t1, t2);
-    const float sin_theta = std::sqrt(std::fmax(0.0f, 1.0f - cos_theta * cos_theta));
+    const float sin_theta = std::sqrt(lane_fmax(0.0f, 1.0f - cos_theta * cos_theta));
     float s, c;
     ::sincosf(phi, &s, &c);
     return t1 * (sin_theta * c) + t2 * (sin_theta * s) + e * cos_theta;
