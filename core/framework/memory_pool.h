@@ -52,25 +52,31 @@ public:
     // Every block becomes free again; none is released.
     void reset()
     {
-        free_ = owned_;
-        current_ = nullptr;
         used_ = 0;
-        capacity_ = 0;
+        if (owned_.empty()) {
+            current_ = nullptr;
+            capacity_ = 0;
+            next_free_ = 0;
+            return;
+        }
+        // the first block stays current, so that the next piece is cut without a block change
+        current_ = static_cast<char*>(owned_.front());
+        capacity_ = block_size;
+        next_free_ = 1;
     }
 
 private:
-    // The top free block, or a new one (64-byte aligned) added to the owned list.
+    // The next owned block not in use since the last reset, or a new one (64-byte aligned) added to the
+    // owned list.
     char* next_block()
     {
-        if (!free_.empty()) {
-            void* block = free_.back();
-            free_.pop_back();
-            return static_cast<char*>(block);
-        }
+        if (next_free_ < owned_.size())
+            return static_cast<char*>(owned_[next_free_++]);
         try {
             owned_.reserve(owned_.size() + 1);
             void* block = aligned_allocate(block_size);
             owned_.push_back(block);
+            next_free_ = owned_.size();
             return static_cast<char*>(block);
         } catch (const std::bad_alloc&) {
             return nullptr;
@@ -82,8 +88,9 @@ private:
     char* current_ = nullptr;
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
-    std::vector<void*> free_;
+    // owned_[0, next_free_) are in use since the last reset, the rest are free
     std::vector<void*> owned_;
+    std::size_t next_free_ = 0;
 };
 
 } // namespace quorvel::sys

@@ -16,6 +16,7 @@
 #include "core/framework/memory_pool.h"
 #include "core/framework/node_class.h"
 #include "core/scattering/diffuse.h"
+#include "core/scattering/metallic_paint.h"
 #include "core/scattering/fresnel_conductor.h"
 #include "core/scattering/metal.h"
 #include "core/scattering/mirror.h"
@@ -635,6 +636,95 @@ void Obj_Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void MetallicPaint_Node(benchmark::State& state) { run_node(state, clsids::MetallicPaintScattering); }
+void MetallicPaint_Reference(benchmark::State& state)
+{
+    const prepared_t& p = prepared();
+    const auto node = updated(clsids::MetallicPaintScattering);
+    const i_surface_spectrum_t* shade = source_of<i_surface_spectrum_t>(node, "shade color");
+    const i_surface_spectrum_t* glitter = source_of<i_surface_spectrum_t>(node, "glitter color");
+    constexpr float e = metallic_paint_imp_t::coat_ratio;
+    // the coat's reflectance between an outside cosine c1 and its coat-side cosine c2
+    const auto coat_f = [](float c1, float c2) {
+        const float rs = (e * c1 - c2) / (e * c1 + c2), rp = (c1 - e * c2) / (c1 + e * c2);
+        return 0.5f * (rs * rs + rp * rp);
+    };
+    // the coat-side cosine of an outside cosine c; false where it cannot enter
+    const auto enter = [](float c, float& c_in) {
+        const float t = 1.0f - (1.0f - c * c) * e * e;
+        c_in = std::sqrt(std::max(t, 0.0f));
+        return t >= 0.0f && c_in > 0.0f;
+    };
+    context_t c;
+    int i = 0;
+    for (auto _ : state) {
+        const surface_hit_t& h = p.hits[i];
+        // the glitter colour is black by default: the plain paint, a diffuse base under the clear coat
+        spectral_value_t G = glitter->evaluate_reflectance(h, c.context);
+        spectral_value_t R = shade->evaluate_reflectance(h, c.context);
+        bool black = true;
+        for (int l = 0; l < lanes; ++l) {
+            G.lane[l] = std::min(std::max(G.lane[l], 0.0f), 1.0f);
+            R.lane[l] = std::min(std::max(R.lane[l], 0.0f), 1.0f);
+            black &= G.lane[l] == 0.0f;
+        }
+        benchmark::DoNotOptimize(black);
+        const local_t a = local_of(h, p.wo[i]);
+        const float ca = std::fabs(a.z);
+        // the base samples the cosine inside the coat and leaves it; the coat reflects
+        local_t b[2];
+        float pdfs[2] = {0.0f, 1.0f};
+        spectral_value_t w[2];
+        w[0] = spectral_value_t(0.0f);
+        float ca_in;
+        if (enter(ca, ca_in)) {
+            const local_t a_in{e * a.x, e * a.y, a.z > 0.0f ? ca_in : -ca_in};
+            const local_t b_in = cosine_direction(a_in, p.u2[i]);
+            const float m = std::fabs(b_in.z);
+            const float t = 1.0f - (1.0f - m * m) / (e * e);
+            if (m > 0.0f && t > 0.0f) {
+                const float H = std::sqrt(t);
+                b[0] = local_t{b_in.x / e, b_in.y / e, b_in.z >= 0.0f ? H : -H};
+                const float J = m / (e * e * H);
+                pdfs[0] = m / pi / J;
+                const float pass = (1.0f - coat_f(ca, ca_in)) * (1.0f - coat_f(H, m)) * J;
+                for (int l = 0; l < lanes; ++l)
+                    w[0].lane[l] = R.lane[l] * pass;
+            }
+        }
+        b[1] = local_t{-a.x, -a.y, a.z};
+        w[1] = spectral_value_t(dielectric_lane(e, ca));
+        float probability;
+        const int chosen = choose(w, 2, p.u1[i], probability);
+        spectral_value_t v(0.0f);
+        float sample_pdf = 0.0f;
+        vector4_t direction{};
+        if (chosen >= 0) {
+            sample_pdf = probability * pdfs[chosen];
+            direction = world_of(h, b[chosen]);
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] = w[chosen].lane[l] / probability;
+        }
+        // evaluation: only the base has a value
+        const local_t li = local_of(h, p.wi[i]);
+        float pdf = 0.0f;
+        float cb_in;
+        if (a.z * li.z > 0.0f && enter(ca, ca_in) && enter(std::fabs(li.z), cb_in)) {
+            const float cb = std::fabs(li.z);
+            pdf = cb * e * e / pi;
+            const float pass = (1.0f - coat_f(ca, ca_in)) * cb_in / pi * (1.0f - coat_f(cb, cb_in));
+            for (int l = 0; l < lanes; ++l)
+                v.lane[l] += R.lane[l] * pass;
+        }
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(sample_pdf);
+        benchmark::DoNotOptimize(direction);
+        i = (i + 1) & (hit_count - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The conductor term alone, on whole spectral values and lane by lane.
 void ConductorFresnel_Lanes(benchmark::State& state)
 {
@@ -782,6 +872,8 @@ BENCHMARK(Plastic_Node);
 BENCHMARK(Plastic_Reference);
 BENCHMARK(Obj_Node);
 BENCHMARK(Obj_Reference);
+BENCHMARK(MetallicPaint_Node);
+BENCHMARK(MetallicPaint_Reference);
 BENCHMARK(ConductorFresnel_Lanes);
 BENCHMARK(ConductorFresnel_PerLane);
 BENCHMARK(ThinSlice_Lanes);
