@@ -33,20 +33,12 @@ public:
     // no memory can be had: callers treat null as "no record", never as a crash.
     void* allocate(std::size_t size)
     {
-        if (size > block_size)
-            return nullptr;
         const std::size_t rounded = (used_ + piece_alignment - 1) / piece_alignment * piece_alignment;
-        if (current_ && rounded + size <= capacity_) {
+        if (current_ && size <= block_size && rounded + size <= capacity_) {
             used_ = rounded + size;
             return current_ + rounded;
         }
-        char* block = next_block();
-        if (!block)
-            return nullptr;
-        current_ = block;
-        capacity_ = block_size;
-        used_ = size;
-        return current_;
+        return allocate_in_next_block(size);
     }
 
     // Every block becomes free again; none is released.
@@ -66,6 +58,20 @@ public:
     }
 
 private:
+    // The rare path, kept out of line so that the cut above stays small where it is inlined.
+    [[gnu::noinline, gnu::cold]] void* allocate_in_next_block(std::size_t size)
+    {
+        if (size > block_size)
+            return nullptr;
+        char* block = next_block();
+        if (!block)
+            return nullptr;
+        current_ = block;
+        capacity_ = block_size;
+        used_ = size;
+        return current_;
+    }
+
     // The next owned block not in use since the last reset, or a new one (64-byte aligned) added to the
     // owned list.
     char* next_block()
