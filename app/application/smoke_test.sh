@@ -3,6 +3,17 @@
 # sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close.
 # Usage (inside an X server, e.g. xvfb-run): smoke_test.sh quorvelrt make_sample_project scene.json
 set -euo pipefail
+
+# One start under Xvfb was once seen to stop inside the OpenGL test and never finish (not reproduced since):
+# a failed attempt prints where the program stood and is tried once more, so a hang that repeats still fails.
+if [ -z "${SMOKE_ATTEMPT:-}" ]; then
+  for attempt in 1 2; do
+    SMOKE_ATTEMPT=$attempt bash "$0" "$@" && exit 0
+    echo "smoke test: attempt $attempt failed" >&2
+  done
+  exit 1
+fi
+
 program=$1 maker=$2 scene=$3
 home=$(mktemp -d /tmp/quorvelrt-smoke-XXXXXX)
 openbox_pid=
@@ -35,13 +46,17 @@ answer_notice() {
   [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null || true
   grep -q '^Resuming renderers...done$' "$log" 2>/dev/null
 }
+where_is() { # the threads' stacks of a program that does not go on
+  command -v gdb >/dev/null && timeout 60 gdb -p "$1" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
+  kill -9 "$1" 2>/dev/null || true
+}
 main_window() { xdotool search --name '^Quorvel RT - ' 2>/dev/null | head -n 1 || true; }
 has_main_window() { [ -n "$(main_window)" ]; }
 
 run_once() { # the project to open; waits until the program has exited
   "$program" "$1" >"$home/out.txt" 2>&1 &
   local pid=$!
-  wait_for 600 answer_notice || fail "no \"Resuming renderers...done\""
+  wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
   grep -q '^Opening file...done$' "$log" || fail "no \"Opening file...done\""
   wait_for 100 has_main_window || fail "no main window"
   local window

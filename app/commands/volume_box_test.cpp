@@ -2,8 +2,11 @@
 // active voxels, names, refusals, and files whose bytes are damaged.
 #include "app/commands/volume_box.h"
 
-#include <cstdio>
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include <openvdb/io/Stream.h>
 #include <openvdb/openvdb.h>
@@ -27,18 +30,25 @@ struct volume_box_test : ::testing::Test, graph_fixture_t {
     }
     void TearDown() override
     {
-        for (const auto& path : written)
-            std::remove(path.c_str());
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
     }
+    // Files go in a folder of this test's own: the tests run side by side and reuse the file names, which
+    // name the nodes.
     std::string write(const std::string& name, const openvdb::GridPtrVec& grids,
                       std::uint32_t compression = openvdb::io::COMPRESS_ZIP | openvdb::io::COMPRESS_ACTIVE_MASK)
     {
-        const std::string path = ::testing::TempDir() + name + ".vdb";
+        if (folder.empty()) {
+            std::string pattern = ::testing::TempDir() + "volume_box_XXXXXX";
+            if (!mkdtemp(pattern.data()))
+                throw std::runtime_error("no temporary folder");
+            folder = pattern;
+        }
+        const std::string path = folder + "/" + name + ".vdb";
         std::ofstream file(path, std::ios::binary);
         openvdb::io::Stream stream(file);
         stream.setCompression(compression);
         stream.write(grids);
-        written.push_back(path);
         return path;
     }
     // A float grid with active voxels from (0, 2, -3) to (99, 5, 4).
@@ -67,7 +77,7 @@ struct volume_box_test : ::testing::Test, graph_fixture_t {
         return value;
     }
 
-    std::vector<std::string> written;
+    std::string folder;
 };
 
 TEST_F(volume_box_test, FirstGridDecidesTheNodeClass)
@@ -150,9 +160,8 @@ TEST_F(volume_box_test, RefusalsMakeNothing)
         std::ifstream file(whole, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(file), {});
     }
-    const std::string cut = ::testing::TempDir() + "cut.vdb";
+    const std::string cut = folder + "/cut.vdb";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 20);
-    written.push_back(cut);
     const case_t cases[] = {{missing, "Can't open file!"},
                             {none, "No grids found in file!"},
                             {integers, nullptr},
