@@ -74,9 +74,9 @@ struct lookup_scene_t {
         tiff_path = std::string(path) + ".tif";
         std::remove(path);
         auto out = OIIO::ImageOutput::create(tiff_path);
-        OIIO::ImageSpec spec(lookup_size, lookup_size, 3, OIIO::TypeDesc::UINT8);
-        spec.tile_width = spec.tile_height = 64;
-        out->open(tiff_path, spec);
+        OIIO::ImageSpec layout(lookup_size, lookup_size, 3, OIIO::TypeDesc::UINT8);
+        layout.tile_width = layout.tile_height = 64;
+        out->open(tiff_path, layout);
         out->write_image(OIIO::TypeDesc::UINT8, rgb.data());
         out->close();
     }
