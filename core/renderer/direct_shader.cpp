@@ -9,6 +9,7 @@
 #include "core/cameras/camera.h"
 #include "core/cameras/film.h"
 #include "core/renderer/float_control.h"
+#include "core/renderer/worker_instances.h"
 #include "core/integrators/direct_lighting_integrator.h"
 #include "core/samplers/low_discrepancy.h"
 
@@ -72,24 +73,8 @@ void direct_shader_t::run_thread(std::uint64_t thread_index)
 {
     set_flush_to_zero();
     // each taken object goes back however the task ends
-    struct held_t {
-        direct_shader_t& shader;
-        sampler_t* sampler = nullptr;
-        i_camera_instance_t* camera = nullptr;
-        i_integrator_instance_t* integrator = nullptr;
-        ~held_t()
-        {
-            shader.integrator_factory_->delete_instance(integrator);
-            if (sampler)
-                shader.sampler_factory_->return_sampler(sampler);
-            shader.camera_factory_->destroy_instance(camera);
-        }
-    } held{*this};
-    held.sampler = sampler_factory_->take_sampler();
-    held.camera = camera_factory_->create_instance();
-    held.integrator = integrator_factory_->create_instance();
-    if (!held.sampler || !held.camera || !held.integrator)
-        throw std::bad_alloc();
+    worker_instances_t held(*sampler_factory_, *camera_factory_, *integrator_factory_);
+    held.take();
     memory_pool_t& pool = *pools_[thread_index];
     pool.reset();
     render_context_t context(thread_index, scene_, nullptr, &pool, held.camera, held.sampler);

@@ -15,6 +15,7 @@
 #include "core/imaging/output.h"
 #include "core/renderer/direct_shader.h"
 #include "core/renderer/float_control.h"
+#include "core/renderer/worker_instances.h"
 #include "core/renderer/integrator_renderer.h"
 #include "core/renderer/quick_shader.h"
 
@@ -147,23 +148,8 @@ void integrator_renderer_imp_t::run_worker(std::uint64_t task)
 {
     set_flush_to_zero();
     // Each taken object goes back however the task ends.
-    struct held_t {
-        integrator_renderer_imp_t& renderer;
-        sampler_t* sampler = nullptr;
-        i_camera_instance_t* camera = nullptr;
-        i_integrator_instance_t* integrator = nullptr;
-        ~held_t()
-        {
-            renderer.integrator_factory_->delete_instance(integrator);
-            renderer.sampler_factory_->return_sampler(sampler);
-            renderer.camera_factory_->destroy_instance(camera);
-        }
-    } held{*this};
-    held.sampler = sampler_factory_->take_sampler();
-    held.camera = camera_factory_->create_instance();
-    held.integrator = integrator_factory_->create_instance();
-    if (!held.sampler || !held.camera || !held.integrator)
-        throw std::bad_alloc();
+    worker_instances_t held(*sampler_factory_, *camera_factory_, *integrator_factory_);
+    held.take();
     memory_pool_t& pool = *pools_[task];
     pool.reset();
     render_context_t context(task, scene_, nullptr, &pool, held.camera, held.sampler);
