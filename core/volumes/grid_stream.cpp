@@ -15,6 +15,7 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+#include <vector>
 
 #include <openvdb/io/Stream.h>
 
@@ -427,6 +428,15 @@ openvdb::GridBase::Ptr read_first_grid(const std::string& bytes)
     openvdb::GridPtrVecPtr grids = stream.getGrids();
     if (!grids || grids->empty() || !grids->front())
         throw std::runtime_error("the stored volume holds no grid");
+    // Metadata of a type this library does not know is read as opaque bytes that it then refuses to write:
+    // such entries are dropped here, so that a grid that was read can always be saved again.
+    openvdb::GridBase& grid = *grids->front();
+    std::vector<std::string> unknown;
+    for (auto entry = grid.beginMeta(); entry != grid.endMeta(); ++entry)
+        if (!entry->second || !openvdb::Metadata::isRegisteredType(entry->second->typeName()))
+            unknown.push_back(entry->first);
+    for (const std::string& name : unknown)
+        grid.removeMeta(name);
     return grids->front();
 }
 
