@@ -11,6 +11,9 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 ccache --max-size 15G >/dev/null 2>&1 || true
 fuzz_seconds="${QUORVEL_FUZZ_SECONDS:-20}"
+# one input that runs longer than this fails the run as a crash does: every reader and compiler of
+# outside data must refuse a hostile input quickly
+fuzz_input_seconds=5
 
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF \
@@ -32,11 +35,18 @@ cmake --build build-fuzz -j "$jobs"
 for fuzzer in $(find build-fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
   name=$(basename "$fuzzer")
   corpus="build-fuzz/corpus/$name"
+  log="build-fuzz/$name.log"
   mkdir -p "$corpus"
   echo "-- $name"
   # reference cycles read from a stream are kept alive by design, so leaks are not faults here
-  ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -detect_leaks=0 -artifact_prefix=build-fuzz/ "$corpus" \
-    $( [ -d "fuzz_corpus/$name" ] && echo "fuzz_corpus/$name" ) 2>&1 | tail -n 2
+  if ! ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -max_total_time="$fuzz_seconds" -timeout="$fuzz_input_seconds" \
+    -rss_limit_mb=2048 -detect_leaks=0 -artifact_prefix=build-fuzz/ "$corpus" \
+    $( [ -d "fuzz_corpus/$name" ] && echo "fuzz_corpus/$name" ) > "$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "$name failed (a crash, a sanitizer report or an input slower than ${fuzz_input_seconds}s); the input is in build-fuzz/, the log in $log"
+    exit 1
+  fi
+  tail -n 2 "$log"
 done
 
 echo "== build and tests"

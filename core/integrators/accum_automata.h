@@ -6,12 +6,19 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/framework/wavelength_value.h"
 #include "core/integrators/lpe_parser.h"
 
 namespace quorvel {
+
+// A rule set whose automaton would take more states or work than its budget.
+class lpe_too_complex_error : public std::runtime_error {
+public:
+    lpe_too_complex_error() : std::runtime_error("light-path expressions too complex to compile") {}
+};
 
 class AccumAutomata {
 public:
@@ -27,19 +34,27 @@ public:
         std::int32_t wildcard; // the target of every symbol without a transition of its own; -1: none
     };
 
-    // Compiling stops beyond this many states rather than exhaust memory and time on a hostile rule set.
+    // Compiling stops beyond this many states, or this much work (about one unit per automaton state, edge
+    // and symbol visited while building), rather than exhaust memory and time on a hostile rule set. The
+    // work limit keeps one refused compilation near a tenth of a second.
     static constexpr std::size_t default_max_states = 1 << 16;
+    static constexpr std::uint64_t default_max_work = std::uint64_t(1) << 24;
 
-    explicit AccumAutomata(std::size_t max_states = default_max_states) : max_states_(max_states) {}
+    explicit AccumAutomata(std::size_t max_states = default_max_states, std::uint64_t max_work = default_max_work)
+        : max_states_(max_states), max_work_(max_work)
+    {
+    }
     AccumAutomata(const AccumAutomata&) = delete;
     AccumAutomata& operator=(const AccumAutomata&) = delete;
 
     // Parses `expression` and keeps it as a pending rule for `output_index` (negative: a discard rule).
     // An expression that does not parse is reported on one standard-error line and left out: null.
     const std::int32_t* add_rule(const char* expression, std::int32_t output_index);
-    // Builds the automaton from the pending rules and drops them. Throws std::runtime_error when the
-    // rules need more states than the limit (the automaton is then left without rules).
+    // Builds the automaton from the pending rules and drops them. Throws lpe_too_complex_error as soon as
+    // the rules need more states or work than the limits (the automaton is then left without rules).
     void compile();
+    // The work the last compilation took, or had taken when it was refused.
+    std::uint64_t work() const { return work_; }
 
     // Adds `value` to the outputs of the rules final in `state` (not -1), in rule order; a discard rule
     // sets `discard`, which suppresses every rule after it.
@@ -100,7 +115,11 @@ private:
         const std::int32_t* record;
     };
 
+    void clear_automaton();
+
     std::size_t max_states_;
+    std::uint64_t max_work_;
+    std::uint64_t work_ = 0;
     std::vector<pending_rule_t> pending_;
     std::vector<transition_t> transitions_;
     std::vector<const std::int32_t*> rules_;

@@ -1,6 +1,8 @@
-// Feeds arbitrary text to the light-path-expression parser and compiler, as output lists arrive from
-// projects: every outcome is a rule left out with its error line, an automaton too large that refuses to
-// compile, or an automaton whose walk over any vertex sequence stays among its states.
+// Feeds arbitrary text to the light-path-expression parser and compiler as an output's expression list
+// arrives from a project, beside the discard and beauty rules: every outcome is a rule left out with its
+// error line, a rule set refused at once for its states or work, or an automaton whose walk over any
+// vertex sequence stays among its states. CI runs it with a time limit per input, so an input that the
+// budget lets run long fails there.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "core/integrators/path_accumulator.h"
+#include "core/renderer/label_list.h"
 
 namespace {
 
@@ -24,11 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     AccumAutomata automaton(4096);
-    automaton.add_rule(text.c_str(), 0);
+    automaton.add_rule("C<.>*SDS<.>*L", -1);
+    bool negated = false;
+    for (const std::string& expression : parse_label_list(text, negated))
+        automaton.add_rule(expression.c_str(), 0);
     automaton.add_rule("C<.>*L", 1);
     try {
         automaton.compile();
-    } catch (const std::runtime_error&) {
+    } catch (const lpe_too_complex_error&) {
         return 0;
     }
     path_accumulator_t accumulator(automaton, 1);

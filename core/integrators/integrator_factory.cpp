@@ -1,9 +1,11 @@
 // The shared life cycle of integrator factories.
 #include "core/integrators/integrator_factory.h"
 
-#include <iostream>
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 
+#include "core/framework/core_log.h"
 #include "core/integrators/kernel_helpers.h"
 #include "core/lights/emission_sampler.h"
 #include "core/samplers/sampler.h"
@@ -22,33 +24,57 @@ float reciprocal(std::int32_t size)
 
 std::shared_ptr<AccumAutomata> integrator_factory_base_t::compile_rules(const std::vector<lpe_rule_set_t>& rules)
 {
-    const auto make = [&](const std::vector<std::pair<const std::string*, std::int32_t>>& chosen) {
-        auto automaton = std::make_shared<AccumAutomata>(automaton_state_limit_);
+    // an expression that does not parse is reported by the first try and left out of the others
+    std::set<const std::string*> unparsed;
+    std::uint64_t spent = 0;
+    // the automaton of the integrator's own rules and the rule sets marked in `kept`; null when it
+    // would take more than `work_limit`
+    const auto try_compile = [&](const std::vector<char>& kept, std::uint64_t work_limit) {
+        auto automaton = std::make_shared<AccumAutomata>(automaton_state_limit_, work_limit);
         add_own_rules(*automaton);
-        for (const auto& rule : chosen)
-            automaton->add_rule(rule.first->c_str(), rule.second);
-        automaton->compile();
+        for (std::size_t output = 0; output < rules.size(); ++output)
+            if (kept[output])
+                for (const std::string& rule : rules[output])
+                    if (!unparsed.count(&rule) && !automaton->add_rule(rule.c_str(), static_cast<std::int32_t>(output)))
+                        unparsed.insert(&rule);
+        try {
+            automaton->compile();
+        } catch (const lpe_too_complex_error&) {
+            spent += automaton->work();
+            return std::shared_ptr<AccumAutomata>();
+        }
+        spent += automaton->work();
         return automaton;
     };
-    std::vector<std::pair<const std::string*, std::int32_t>> all;
-    for (std::size_t output = 0; output < rules.size(); ++output)
-        for (const std::string& rule : rules[output])
-            all.emplace_back(&rule, static_cast<std::int32_t>(output));
-    try {
-        return make(all);
-    } catch (const std::runtime_error&) {
-        // too many states together: keep the rules in order while they fit, leave out (and report) the rest
+    std::vector<char> kept(rules.size(), 1);
+    if (auto automaton = try_compile(kept, automaton_work_limit_))
+        return automaton;
+
+    // Too complex together. The rule sets are taken one at a time, the last ones (the renderer's own
+    // outputs) first, while they fit in one more budget that all these tries share; a set that does not
+    // fit is left out whole, so that no search over single rules can run for minutes.
+    std::fill(kept.begin(), kept.end(), 0);
+    std::shared_ptr<AccumAutomata> automaton = try_compile(kept, automaton_work_limit_);
+    if (!automaton) {
+        automaton = std::make_shared<AccumAutomata>();
+        automaton->compile();
     }
-    std::vector<std::pair<const std::string*, std::int32_t>> kept;
-    std::shared_ptr<AccumAutomata> automaton = make(kept);
-    for (const auto& rule : all) {
-        kept.push_back(rule);
-        try {
-            automaton = make(kept);
-        } catch (const std::runtime_error& error) {
-            kept.pop_back();
-            std::cerr << "[pathexp] " << error.what() << ": " << *rule.first << " left out" << std::endl;
-        }
+    spent = 0;
+    for (std::size_t output = rules.size(); output-- > 0;) {
+        kept[output] = 1;
+        const std::uint64_t left = automaton_work_limit_ - std::min(spent, automaton_work_limit_);
+        if (auto bigger = try_compile(kept, left))
+            automaton = std::move(bigger);
+        else
+            kept[output] = 0;
+    }
+    for (std::size_t output = 0; output < rules.size(); ++output) {
+        if (kept[output] || rules[output].empty())
+            continue;
+        std::string list;
+        for (const std::string& rule : rules[output])
+            list += (list.empty() ? "" : ", ") + rule;
+        core_log("[pathexp] light-path expressions too complex to compile: " + list + " left out");
     }
     return automaton;
 }

@@ -53,7 +53,8 @@ protected:
     // Rules of the integrator's own, added before the outputs' (the discard rule, where it is used).
     virtual void add_own_rules(AccumAutomata&) {}
     // The integrator's own rules, then every output's rules in output order and ascending text, compiled.
-    // A rule that would take the automaton past its state limit is reported and left out.
+    // When they take the automaton past its limits, the outputs' rule sets that do not fit are reported
+    // on the core log and left out whole.
     std::shared_ptr<AccumAutomata> compile_rules(const std::vector<lpe_rule_set_t>& rules);
     // How many light picks each record gets.
     virtual std::int32_t light_sample_count() const = 0;
@@ -61,8 +62,9 @@ protected:
     // The requests whose values the light picks read, set by `request_sample_arrays`; -1 before.
     std::int32_t light_pick_array_2d_ = -1;
     std::int32_t light_pick_array_1d_ = -1;
-    // The most states a compiled automaton may take.
+    // The most states a compiled automaton may take, and the most work one compilation may take.
     std::size_t automaton_state_limit_ = AccumAutomata::default_max_states;
+    std::uint64_t automaton_work_limit_ = AccumAutomata::default_max_work;
 
 private:
     std::int32_t width_ = 0;

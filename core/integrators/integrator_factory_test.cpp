@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/framework/memory_pool.h"
+#include "core/framework/testing/core_log_capture.h"
 #include "core/integrators/film_samples.h"
 #include "core/integrators/medium_stack.h"
 #include "core/lights/emission_sampler.h"
@@ -293,6 +294,9 @@ public:
     {
     }
     void limit_states(std::size_t limit) { automaton_state_limit_ = limit; }
+    // every compilation starts with the integrator's own rules: this counts them
+    void add_own_rules(AccumAutomata&) override { ++compilations; }
+    int compilations = 0;
     void request_sample_arrays() override
     {
         light_pick_array_2d_ = sampler_factory()->request_2d(light_samples_, 0);
@@ -435,29 +439,86 @@ TEST(IntegratorFactory, LightPicksThatPickNothing)
     }
 }
 
-TEST(IntegratorFactory, RulesPastTheStateLimitAreLeftOut)
+// One vertex: event, scattering type and at most one custom label (null: none).
+struct lpe_vertex_t {
+    lpe_symbol_t event, scattering, label;
+};
+
+// Walks `path` as the kernels do and returns lane 0 of every output.
+std::vector<float> light_of(const AccumAutomata& automaton, const std::vector<lpe_vertex_t>& path)
 {
-    factory_fixture_t f(1);
-    f.imp->limit_states(200);
-    ::testing::internal::CaptureStderr();
-    // the second output's rule needs thousands of states; the third's fits beside the first
-    f.prepare({{"CDL"}, {".*D.{10}L"}, {"C<.>*L"}}, &f.lights.sampler);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[pathexp] light-path expressions too complex to compile: .*D.{10}L left out\n");
-    const AccumAutomata& automaton = *f.imp->automaton();
-    EXPECT_EQ(automaton.output_count(), 3);
     path_accumulator_t accumulator(automaton, 1);
     accumulator.clear_set(0);
-    const lpe_symbols_t& s = lpe_symbols();
     accumulator.push_state();
-    accumulator.move(s.camera, s.singular, nullptr, s.stop);
-    accumulator.move(s.reflect, s.diffuse, nullptr, s.stop);
-    accumulator.move(s.light, s.diffuse, nullptr, s.stop);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const lpe_symbol_t custom[2] = {path[i].label, lpe_symbol_t()};
+        if (i + 1 == path.size())
+            accumulator.push_state();
+        accumulator.move(path[i].event, path[i].scattering, path[i].label.is_null() ? nullptr : custom,
+                         lpe_symbols().stop);
+    }
     accumulator.accumulate(spectral_value_t(1.0f), 0);
     accumulator.pop_state();
-    EXPECT_EQ(accumulator.set(0)[0][0], 1.0f);
-    EXPECT_EQ(accumulator.set(0)[1][0], 0.0f);
-    EXPECT_EQ(accumulator.set(0)[2][0], 1.0f);
+    accumulator.pop_state();
+    std::vector<float> light;
+    for (std::int32_t i = 0; i < accumulator.output_count(); ++i)
+        light.push_back(accumulator.set(0)[i][0]);
+    return light;
+}
+
+TEST(IntegratorFactory, RuleSetsPastTheLimitsAreLeftOutWholeAtOnce)
+{
+    const lpe_symbols_t& s = lpe_symbols();
+    lpe_rule_set_t copies;
+    for (int k = 0; k < 1000; ++k)
+        copies.insert("C<R.'lbl" + std::to_string(k) + "'>*L");
+    std::string copies_line;
+    for (const std::string& rule : copies)
+        copies_line += (copies_line.empty() ? "" : ", ") + rule;
+    const lpe_vertex_t camera{s.camera, s.singular, {}}, light{s.light, s.diffuse, {}};
+    const lpe_vertex_t diffuse{s.reflect, s.diffuse, {}}, mirror{s.reflect, s.singular, {}};
+    const lpe_vertex_t labelled{s.reflect, s.glossy, label_t::intern("lbl7")};
+    struct path_case_t {
+        std::vector<lpe_vertex_t> path;
+        std::vector<float> light;
+    };
+    struct case_t {
+        const char* label;
+        std::size_t state_limit;
+        std::vector<lpe_rule_set_t> rules;
+        std::vector<std::string> log;
+        std::vector<path_case_t> paths;
+    };
+    const case_t cases[] = {
+        {"a set that fits",
+         1 << 16,
+         {{"CDL", "CSL"}, {"C<.>*L"}},
+         {},
+         {{{camera, diffuse, light}, {1, 1}}, {{camera, mirror, light}, {1, 1}}}},
+        // the second set needs thousands of states; the other sets fit together, and CSL goes with its set
+        {"one set too many states",
+         200,
+         {{"CDL"}, {".*D.{10}L", "CSL"}, {"C<.>*L"}},
+         {"[pathexp] light-path expressions too complex to compile: .*D.{10}L, CSL left out"},
+         {{{camera, diffuse, light}, {1, 0, 1}}, {{camera, mirror, light}, {0, 0, 1}}}},
+        {"a thousand copies of a labelled rule",
+         5000,
+         {copies, {"C<.>*L"}},
+         {"[pathexp] light-path expressions too complex to compile: " + copies_line + " left out"},
+         {{{camera, labelled, light}, {0, 1}}}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.label);
+        factory_fixture_t f(1);
+        f.imp->limit_states(c.state_limit);
+        quorvel::testing::core_log_capture_t log;
+        f.prepare(c.rules, &f.lights.sampler);
+        EXPECT_EQ(log.take(), c.log);
+        // one try of everything; when that fails, one of the own rules alone and one per set: never one per rule
+        EXPECT_LE(f.imp->compilations, c.log.empty() ? 1 : static_cast<int>(c.rules.size()) + 2);
+        for (const path_case_t& p : c.paths)
+            EXPECT_EQ(light_of(*f.imp->automaton(), p.path), p.light);
+    }
 }
 
 TEST(IntegratorFactory, PassBeforeItsArraysIsRefused)

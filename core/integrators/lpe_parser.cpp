@@ -372,4 +372,9 @@ lpe_parse_result_t lpe_parse(const char* text)
     return result;
 }
 
+std::string lpe_parse_error_line(const lpe_parse_result_t& failed)
+{
+    return "[pathexp] Parse error" + failed.error + " at char " + std::to_string(failed.position);
+}
+
 } // namespace quorvel

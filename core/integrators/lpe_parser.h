@@ -49,4 +49,8 @@ constexpr long lpe_max_vertices = 4096; // vertex patterns once counted repeats 
 
 lpe_parse_result_t lpe_parse(const char* text);
 
+// The one line that reports a failed parse: "[pathexp] Parse error", the message, " at char " and the
+// position.
+std::string lpe_parse_error_line(const lpe_parse_result_t& failed);
+
 } // namespace quorvel

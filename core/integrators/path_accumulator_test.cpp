@@ -341,4 +341,63 @@ TEST(PathAccumulator, ManyRulesStayDeterministic)
     }
 }
 
+std::string repeated(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+TEST(PathAccumulator, CompilingStopsAtItsBudget)
+{
+    std::vector<std::string> labelled_chains;
+    for (int k = 0; k < 1000; ++k)
+        labelled_chains.push_back("C" + repeated(".{0,4}", 16) + "'x" + std::to_string(k) + "'L");
+    const std::string fixed_chain = "C" + repeated(".{63}", 64) + "L";
+    struct case_t {
+        const char* label;
+        std::vector<std::string> rules;
+        std::size_t max_states;
+        std::uint64_t max_work;
+        bool compiles;
+        std::vector<float> light; // of the path C RD L, once compiled; "CDL" is output 1
+    };
+    constexpr std::size_t states = AccumAutomata::default_max_states;
+    constexpr std::uint64_t work = AccumAutomata::default_max_work;
+    const case_t cases[] = {
+        {"states doubling with each counted vertex", {"C.*D.{16}L"}, states, work, false, {}},
+        {"a long chain of optional vertices", {"C" + repeated(".{0,63}", 64) + "L"}, states, work, false, {}},
+        {"alternatives of counted tails", {"C(.*D.{3}|.*G.{5}|.*S.{7}|.*D.{6}G)L"}, states, 1 << 20, false, {}},
+        {"a thousand optional chains", labelled_chains, states, work, false, {}},
+        {"the state limit alone", {"C.*D.{6}L"}, 32, work, false, {}},
+        {"the work limit alone", {"CDL"}, states, 10, false, {}},
+        {"a long chain of fixed length", {fixed_chain}, states, work, true, {0, 1}},
+        {"nested alternatives", {"C(R|(T|(D|(G|(S|'a')))))*L"}, states, work, true, {1, 1}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.label);
+        AccumAutomata automaton(c.max_states, c.max_work);
+        for (const std::string& rule : c.rules)
+            ASSERT_NE(automaton.add_rule(rule.c_str(), 0), nullptr);
+        automaton.add_rule("CDL", 1);
+        if (c.compiles) {
+            EXPECT_NO_THROW(automaton.compile());
+            EXPECT_EQ(walk(automaton, "C RD L"), c.light);
+            continue;
+        }
+        EXPECT_THROW(automaton.compile(), lpe_too_complex_error);
+        // without rules: no path reaches an output
+        EXPECT_EQ(automaton.state_count(), 1u);
+        EXPECT_EQ(walk(automaton, "C RD L"), (std::vector<float>{0, 0}));
+    }
+
+    // the long chain matches its own length only
+    AccumAutomata chain;
+    chain.add_rule(fixed_chain.c_str(), 0);
+    chain.compile();
+    EXPECT_EQ(walk(chain, "C" + repeated(" RD", 63 * 64) + " L"), std::vector<float>{1});
+    EXPECT_EQ(walk(chain, "C" + repeated(" RD", 63 * 64 - 1) + " L"), std::vector<float>{0});
+}
+
 } // namespace

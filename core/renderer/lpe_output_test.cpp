@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "core/framework/testing/core_log_capture.h"
 #include "core/imaging/imaging_testing.h"
 #include "core/imaging/renderer_output_image.h"
 #include "core/renderer/integrator_renderer.h"
+#include "core/renderer/label_list.h"
 #include "core/renderer/renderer_testing.h"
 
 namespace quorvel {
@@ -320,40 +323,156 @@ TEST(RenderSetUpOutputs, EachKindPublishesItsOutputsOverConsecutiveSlots)
     EXPECT_EQ(imp.filters(), filters);
 }
 
-TEST(RenderSetUpOutputs, BeautyIsSkippedAndTheFirstOfTwoNamesWins)
+TEST(RenderSetUpOutputs, BeautyIsSkippedAndSharedOrEmptyIdsAreRefused)
 {
     public_entry_t entry;
+    struct node_case_t {
+        iface::guid_t clsid;
+        const char* id;
+        const char* expressions;
+        std::vector<std::string> names; // what it publishes unless refused
+        std::size_t rule_sets;          // the slots it takes unless refused
+    };
+    const node_case_t gray_x{api::clsids::LPE_Gray32F_Output, "x", "CD*L", {"x(gray)"}, 1};
+    const node_case_t rgb_x{api::clsids::LPE_RGB32F_Output, "x", "CS*L", {"x(rgb)"}, 1};
+    const node_case_t rgba_x{api::clsids::LPE_RGBA32F_Output, "x", "CD*L", {"x(rgba)", "x(rgb)", "x(alpha)"}, 2};
+    const std::string refused_x = "IntegratorRenderer: the light-path output \"x\" is left out: an earlier output is named ";
     struct case_t {
         const char* label;
-        std::vector<std::pair<iface::guid_t, const char*>> nodes;
-        std::vector<const char*> published;
-        std::size_t rule_sets;
+        std::vector<node_case_t> nodes;
+        // of two nodes, the later in connection order is refused: it publishes nothing and takes no slot
+        bool later_refused;
+        std::vector<std::string> log; // in any order
     } const cases[] = {
-        {"beauty", {{api::clsids::LPE_Gray32F_Output, "beauty"}}, {}, 2},
-        {"beauty2", {{api::clsids::LPE_Gray32F_Output, "beauty2"}}, {"beauty2(gray)"}, 3},
-        {"two x", {{api::clsids::LPE_RGB32F_Output, "x"}, {api::clsids::LPE_RGB32F_Output, "x"}}, {"x(rgb)"}, 4},
+        {"beauty", {{api::clsids::LPE_Gray32F_Output, "beauty", "CD*L", {}, 0}}, false, {}},
+        {"beauty2", {{api::clsids::LPE_Gray32F_Output, "beauty2", "CD*L", {"beauty2(gray)"}, 1}}, false, {}},
+        {"two rgb outputs of one id", {rgb_x, rgb_x}, true, {refused_x + "\"x(rgb)\""}},
+        {"an rgb and an rgba output of one id share x(rgb)", {rgba_x, rgb_x}, true, {refused_x + "\"x(rgb)\""}},
+        {"a gray and an rgb output of one id publish different names", {gray_x, rgb_x}, false, {}},
+        {"an empty id",
+         {{api::clsids::LPE_Gray32F_Output, "", "CD*L", {}, 0}},
+         false,
+         {"IntegratorRenderer: the light-path output \"(gray)\" is left out: its id is empty"}},
+        {"an empty id of an rgba output",
+         {{api::clsids::LPE_RGBA32F_Output, "", "CD*L", {}, 0}},
+         false,
+         {"IntegratorRenderer: the light-path output \"(rgba)\" is left out: its id is empty"}},
         {"deprecated",
-         {{clsids::LPE_RGBA32F_Output_Deprecated, "old"}},
-         {"old(rgba)", "old(rgb)", "old(alpha)"},
-         4},
+         {{clsids::LPE_RGBA32F_Output_Deprecated, "old", "CD*L", {"old(rgba)", "old(rgb)", "old(alpha)"}, 2}},
+         false,
+         {}},
+        // the integrator leaves a malformed expression out; the log names the output that holds it
+        {"malformed expressions",
+         {{api::clsids::LPE_Gray32F_Output, "m", "C<.>*Q, CD*L", {"m(gray)"}, 1},
+          {api::clsids::LPE_RGBA32F_Output, "n", "C(D", {"n(rgba)", "n(rgb)", "n(alpha)"}, 2}},
+         false,
+         {"IntegratorRenderer: light-path output \"m\" (expressions): [pathexp] Parse error: unknown label 'Q' at "
+          "char 5 in \"C<.>*Q\"",
+          "IntegratorRenderer: light-path output \"n\" (rgb expressions): [pathexp] Parse error: missing ')' at "
+          "char 1 in \"C(D\""}},
     };
     for (const case_t& c : cases) {
+        SCOPED_TRACE(c.label);
         const auto renderer = entry.make(api::clsids::IntegratorRenderer);
-        for (const auto& [clsid, name] : c.nodes)
-            attach(renderer, "outputs", named_output(entry, clsid, name));
-        renderer->update(nullptr, false);
-        const auto outputs = query<api::i_output_list_t>(renderer)->get_outputs();
-        EXPECT_EQ(outputs.size(), c.published.size() + 3) << c.label;
-        for (const char* name : c.published)
-            EXPECT_EQ(outputs.count(name), 1u) << c.label << ' ' << name;
-        EXPECT_EQ(imp_of(renderer).rule_sets().size(), c.rule_sets) << c.label;
-        EXPECT_EQ(imp_of(renderer).beauty_color_slot(), static_cast<std::int32_t>(c.rule_sets) - 2) << c.label;
-        if (c.nodes.size() == 2) {
-            // x(rgb) reads the slot of the first x in connection order
-            auto* image = image_of(outputs, "x(rgb)");
-            ASSERT_TRUE(image);
-            EXPECT_EQ(image->slot(), 0) << c.label;
+        std::vector<std::pair<iptr<api::i_node1_t>, const node_case_t*>> nodes;
+        for (const node_case_t& n : c.nodes) {
+            nodes.emplace_back(named_output(entry, n.clsid, n.id, n.expressions), &n);
+            attach(renderer, "outputs", nodes.back().first);
         }
+        quorvel::testing::core_log_capture_t log;
+        renderer->update(nullptr, false);
+        std::vector<std::string> lines = log.take();
+        std::vector<std::string> expected_lines = c.log;
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected_lines.begin(), expected_lines.end());
+        EXPECT_EQ(lines, expected_lines);
+
+        // the slots follow the connection order, which the plug keeps
+        std::vector<std::string> published;
+        std::int32_t slot = 0;
+        std::map<std::string, std::int32_t> first_slot;
+        const auto order = in_connection_order(renderer);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (c.later_refused && i == 1)
+                continue;
+            const node_case_t& n = *std::find_if(nodes.begin(), nodes.end(), [&](const auto& x) {
+                                        return x.first == order[i];
+                                    })->second;
+            for (const std::string& name : n.names)
+                first_slot[name] = name.find("(alpha)") != std::string::npos ? slot + 1 : slot;
+            published.insert(published.end(), n.names.begin(), n.names.end());
+            slot += static_cast<std::int32_t>(n.rule_sets);
+        }
+        const auto outputs = query<api::i_output_list_t>(renderer)->get_outputs();
+        EXPECT_EQ(outputs.size(), published.size() + 3);
+        for (const std::string& name : published) {
+            ASSERT_TRUE(image_of(outputs, name)) << name;
+            EXPECT_EQ(image_of(outputs, name)->slot(), first_slot[name]) << name;
+        }
+        EXPECT_EQ(imp_of(renderer).rule_sets().size(), static_cast<std::size_t>(slot) + 2);
+        EXPECT_EQ(imp_of(renderer).beauty_color_slot(), slot);
+    }
+}
+
+// The joined list of a refused rule set, as the log gives it.
+std::string too_complex_line(const std::string& list)
+{
+    bool negated = false;
+    std::string joined;
+    for (const std::string& rule : parse_label_list(list, negated))
+        joined += (joined.empty() ? "" : ", ") + rule;
+    return "[pathexp] light-path expressions too complex to compile: " + joined + " left out";
+}
+
+std::string repeated(const std::string& text, int count, const std::string& separator = "")
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (i ? separator : "") + text;
+    return out;
+}
+
+TEST(RenderSetUpOutputs, HostileExpressionListsAreCompiledOrRefusedWhole)
+{
+    std::string copies, counted_tails;
+    for (int k = 0; k < 1000; ++k)
+        copies += (k ? ", " : "") + ("C<R.'lbl" + std::to_string(k) + "'>*L");
+    for (int k = 0; k < 60; ++k)
+        counted_tails += (k ? "|" : "") + (".*D.{" + std::to_string(k % 8) + "}");
+    struct case_t {
+        const char* label;
+        std::string list;
+        bool refused;
+    };
+    const case_t cases[] = {
+        {"a thousand copies of a labelled rule", copies, true},
+        {"nested alternatives", "C(R|(T|(D|(G|(S|'a')))))*L, C((R|T)(D|G)|S)*L", false},
+        {"alternatives of counted tails", "C(" + counted_tails + ")L", true},
+        {"a long chain of wildcards", "C" + repeated(".*D", 2000) + "L", true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.label);
+        public_entry_t entry;
+        entry.root->begin_edit();
+        small_scene_t scene(entry, sml::int2{{16, 16}});
+        attach(scene.renderer, "outputs", named_output(entry, api::clsids::LPE_Gray32F_Output, "hostile", c.list));
+        quorvel::testing::core_log_capture_t log;
+        entry.root->end_edit();
+        const std::vector<std::string> lines = log.take();
+        // each integrator that refuses the list says so once, naming the whole list
+        EXPECT_EQ(lines.empty(), !c.refused);
+        for (const std::string& line : lines)
+            EXPECT_EQ(line, too_complex_line(c.list));
+
+        // the render goes on: the beauty gets its light
+        const auto renderer = query<api::i_renderer_t>(scene.renderer);
+        progress_recorder_t progress(renderer);
+        renderer->resume();
+        ASSERT_TRUE(progress.wait_for(1));
+        renderer->pause();
+        sml::int2 size{};
+        const std::vector<float> beauty = read_output(scene.renderer, "beauty(rgb)", size);
+        EXPECT_GT(*std::max_element(beauty.begin(), beauty.end()), 0.0f);
     }
 }
 

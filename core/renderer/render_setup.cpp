@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/framework/core.h"
+#include "core/framework/core_log.h"
+#include "core/integrators/lpe_parser.h"
 #include "core/lights/emission_sampler.h"
 #include "core/renderer/direct_shader.h"
 #include "core/renderer/quick_shader.h"
@@ -20,6 +22,18 @@ const lpe_rule_set_t beauty_coverage_rules{"C<Ts>*B"};
 // share of a tile's pixels that a preview pass samples once the first passes are over
 constexpr float tile_sample_factor = 0.5f;
 
+// The integrator leaves out an expression that does not parse; the core log says which output's list
+// held it.
+void report_unparsed(const std::string& output, const char* list, const expression_set_t& expressions)
+{
+    for (const std::string& expression : expressions) {
+        const lpe_parse_result_t parsed = lpe_parse(expression.c_str());
+        if (!parsed.tree)
+            core_log("IntegratorRenderer: light-path output \"" + output + "\" (" + list +
+                     "): " + lpe_parse_error_line(parsed) + " in \"" + expression + "\"");
+    }
+}
+
 } // namespace
 
 void integrator_renderer_imp_t::rebuild_outputs()
@@ -29,8 +43,6 @@ void integrator_renderer_imp_t::rebuild_outputs()
     rule_sets_.clear();
     filters_.clear();
     const auto publish = [this](const std::string& name, iface::iptr<renderer_output_image_t> image) {
-        if (outputs_.count(name) != 0)
-            return; // the first output of a name keeps it; the later one's slots are still computed
         outputs_.emplace(name, iface::query<api::i_output_t>(image));
         output_images_.push_back(std::move(image));
     };
@@ -40,27 +52,54 @@ void integrator_renderer_imp_t::rebuild_outputs()
         rule_sets_.push_back(std::move(rules));
         filters_.push_back(filter ? filter : filter_);
     };
-    // Custom outputs take the first slots, in connection order.
+    const auto add_output_rules = [&](const std::string& output, const char* list, expression_set_t rules,
+                                      i_filter_t* filter) {
+        report_unparsed(output, list, rules);
+        add_rules(std::move(rules), filter);
+    };
+    // Custom outputs take the first slots, in connection order. One that would publish a name already
+    // taken, or whose id is empty, is left out whole: it takes no slot and reads no rules.
     for (i_output_desc_t* description : output_descriptions_) {
         const std::string name = description->name();
         if (name == "beauty" || !iface::query<i_lpe_output_desc_t>(description))
             continue;
+        const auto gray = iface::query<i_lpe_gray_output_desc_t>(description);
+        const auto rgba = gray ? nullptr : iface::query<i_lpe_rgba_output_desc_t>(description);
+        const auto rgb = gray || rgba ? nullptr : iface::query<i_lpe_rgb_output_desc_t>(description);
+        if (!gray && !rgba && !rgb)
+            continue;
+        const std::vector<std::string> names = gray   ? std::vector<std::string>{name + "(gray)"}
+                                               : rgba ? std::vector<std::string>{name + "(rgba)", name + "(rgb)",
+                                                                                 name + "(alpha)"}
+                                                      : std::vector<std::string>{name + "(rgb)"};
+        if (name.empty()) {
+            core_log("IntegratorRenderer: the light-path output \"" + names.front() +
+                     "\" is left out: its id is empty");
+            continue;
+        }
+        const auto taken = std::find_if(names.begin(), names.end(),
+                                        [this](const std::string& n) { return outputs_.count(n) != 0; });
+        if (taken != names.end()) {
+            core_log("IntegratorRenderer: the light-path output \"" + name + "\" is left out: an earlier output is named \"" +
+                     *taken + "\"");
+            continue;
+        }
         const auto slot = static_cast<std::int32_t>(rule_sets_.size());
-        if (const auto gray = iface::query<i_lpe_gray_output_desc_t>(description)) {
-            publish(name + "(gray)", make_renderer_output_image(film_, api::layout_gray, slot, gray->negated()));
-            add_rules(gray->expressions(), gray->filter());
-        } else if (const auto rgba = iface::query<i_lpe_rgba_output_desc_t>(description)) {
+        if (gray) {
+            publish(names[0], make_renderer_output_image(film_, api::layout_gray, slot, gray->negated()));
+            add_output_rules(name, "expressions", gray->expressions(), gray->filter());
+        } else if (rgba) {
             const bool rgb_negated = rgba->rgb_negated();
             const bool alpha_negated = rgba->alpha_negated();
-            publish(name + "(rgba)", make_renderer_output_image(film_, api::layout_rgba, slot, rgb_negated, slot + 1,
-                                                                alpha_negated));
-            publish(name + "(rgb)", make_renderer_output_image(film_, api::layout_rgb, slot, rgb_negated));
-            publish(name + "(alpha)", make_renderer_output_image(film_, api::layout_rgb, slot + 1, alpha_negated));
-            add_rules(rgba->rgb_expressions(), rgba->rgb_filter());
-            add_rules(rgba->alpha_expressions(), rgba->alpha_filter());
-        } else if (const auto rgb = iface::query<i_lpe_rgb_output_desc_t>(description)) {
-            publish(name + "(rgb)", make_renderer_output_image(film_, api::layout_rgb, slot, rgb->negated()));
-            add_rules(rgb->expressions(), rgb->filter());
+            publish(names[0], make_renderer_output_image(film_, api::layout_rgba, slot, rgb_negated, slot + 1,
+                                                         alpha_negated));
+            publish(names[1], make_renderer_output_image(film_, api::layout_rgb, slot, rgb_negated));
+            publish(names[2], make_renderer_output_image(film_, api::layout_rgb, slot + 1, alpha_negated));
+            add_output_rules(name, "rgb expressions", rgba->rgb_expressions(), rgba->rgb_filter());
+            add_output_rules(name, "alpha expressions", rgba->alpha_expressions(), rgba->alpha_filter());
+        } else {
+            publish(names[0], make_renderer_output_image(film_, api::layout_rgb, slot, rgb->negated()));
+            add_output_rules(name, "expressions", rgb->expressions(), rgb->filter());
         }
     }
     beauty_color_slot_ = static_cast<std::int32_t>(rule_sets_.size());
