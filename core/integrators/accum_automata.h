@@ -34,9 +34,9 @@ public:
         std::int32_t wildcard; // the target of every symbol without a transition of its own; -1: none
     };
 
-    // Compiling stops beyond this many states, or this much work (about one unit per automaton state, edge
-    // and symbol visited while building), rather than exhaust memory and time on a hostile rule set. The
-    // work limit keeps one refused compilation near a tenth of a second.
+    // Compiling stops beyond this many states, or this much work (in units of about one symbol visited
+    // while building), rather than exhaust memory and time on a hostile rule set: a refused compilation
+    // takes about a tenth of a second.
     static constexpr std::size_t default_max_states = 1 << 16;
     static constexpr std::uint64_t default_max_work = std::uint64_t(1) << 24;
 

@@ -1,12 +1,14 @@
 // The render set-up of a new scene: from the end_edit that closes its building (scene update, the
 // renderer's set-up) to the first announced pass, and from handing over the mesh data to the first pass,
 // for a grid of 32 triangles (the control, about the Cornell box's size) and of about a million. The
-// ratio of the two sizes reads against the same machine at the same moment.
+// ratio of the two sizes reads against the same machine at the same moment. Then the end_edit of a
+// renderer whose light-path output lists many labelled rules, beside one without custom outputs.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -14,8 +16,10 @@
 #include "core/api/mesh.h"
 #include "core/api/quorvel.h"
 #include "core/api/renderer.h"
+#include "core/api/text.h"
 #include "core/api/values.h"
 #include "core/framework/class_table.h"
+#include "core/framework/core_log.h"
 
 namespace quorvel {
 namespace {
@@ -149,6 +153,71 @@ BENCHMARK(BM_SetUpToFirstPass)
     ->Args({4, 1})
     ->Args({724, 1})
     ->ArgNames({"grid", "from_mesh_data"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// end_edit of a small scene whose renderer has one gray light-path output listing n rules
+// "C<R.'lblK'>*L" (K = 0 .. n-1); n = 0 is the control without custom outputs. The set-up compiles the
+// rules into the integrator's automaton and the direct shader's, which adds the caustic discard rule.
+void BM_EndEditWithLabelledRules(benchmark::State& state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    std::string list;
+    for (std::int32_t k = 0; k < n; ++k)
+        list += (k ? ", " : "") + ("C<R.'lbl" + std::to_string(k) + "'>*L");
+    std::vector<sml::float3> positions;
+    std::vector<std::uint32_t> triangles;
+    grid(4, positions, triangles);
+    const std::uint64_t triangle_count = triangles.size() / 3;
+    const std::vector<std::int32_t> groups(triangle_count, 0);
+    // a refused list is reported once per set-up; the report is not what is measured
+    const core_log_function_t previous_log = set_core_log([](const std::string&) {});
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto held = std::make_unique<entry_t>();
+        entry_t& entry = *held;
+        entry.root->begin_edit();
+        auto mesh = entry.make(api::clsids::TriangleMeshSurface);
+        query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(positions.size(), positions.data(), sizeof(sml::float3),
+                                                            nullptr, 0, nullptr, 0, triangle_count, triangles.data(),
+                                                            3 * sizeof(std::uint32_t), 1, groups.data(),
+                                                            sizeof(std::int32_t));
+        auto instance = entry.make(api::clsids::SurfaceInstance);
+        attach(instance, "geometry", mesh);
+        auto scene = entry.make(api::clsids::Scene);
+        attach(scene, "instances", instance);
+        auto renderer = entry.make(api::clsids::IntegratorRenderer);
+        attach(renderer, "scene", scene);
+        auto resolution = entry.make(api::clsids::Int2);
+        query<api::i_int2_t>(resolution)->set_value(sml::int2{{64, 64}});
+        attach(renderer, "resolution", resolution);
+        if (n > 0) {
+            auto output = entry.make(api::clsids::LPE_Gray32F_Output);
+            auto expressions = entry.make(api::clsids::String);
+            query<api::i_string_t>(expressions)->set_value(list);
+            attach(output, "expressions", expressions);
+            attach(renderer, "outputs", output);
+        }
+        state.ResumeTiming();
+
+        entry.root->end_edit();
+
+        state.PauseTiming();
+        renderer = nullptr;
+        instance = nullptr;
+        mesh = nullptr;
+        scene = nullptr;
+        held.reset();
+        state.ResumeTiming();
+    }
+    set_core_log(previous_log);
+}
+BENCHMARK(BM_EndEditWithLabelledRules)
+    ->Arg(0)
+    ->Arg(300)
+    ->Arg(1000)
+    ->ArgName("rules")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
