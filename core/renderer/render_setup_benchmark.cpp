@@ -156,7 +156,7 @@ BENCHMARK(BM_SetUpToFirstPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// end_edit of a small scene whose renderer has one gray light-path output listing n rules
+// end_edit of a renderer over an empty scene whose one gray light-path output lists n rules
 // "C<R.'lblK'>*L" (K = 0 .. n-1); n = 0 is the control without custom outputs. The set-up compiles the
 // rules into the integrator's automaton and the direct shader's, which adds the caustic discard rule.
 void BM_EndEditWithLabelledRules(benchmark::State& state)
@@ -165,11 +165,6 @@ void BM_EndEditWithLabelledRules(benchmark::State& state)
     std::string list;
     for (std::int32_t k = 0; k < n; ++k)
         list += (k ? ", " : "") + ("C<R.'lbl" + std::to_string(k) + "'>*L");
-    std::vector<sml::float3> positions;
-    std::vector<std::uint32_t> triangles;
-    grid(4, positions, triangles);
-    const std::uint64_t triangle_count = triangles.size() / 3;
-    const std::vector<std::int32_t> groups(triangle_count, 0);
     // a refused list is reported once per set-up; the report is not what is measured
     const core_log_function_t previous_log = set_core_log([](const std::string&) {});
 
@@ -178,17 +173,7 @@ void BM_EndEditWithLabelledRules(benchmark::State& state)
         auto held = std::make_unique<entry_t>();
         entry_t& entry = *held;
         entry.root->begin_edit();
-        auto mesh = entry.make(api::clsids::TriangleMeshSurface);
-        query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(positions.size(), positions.data(), sizeof(sml::float3),
-                                                            nullptr, 0, nullptr, 0, triangle_count, triangles.data(),
-                                                            3 * sizeof(std::uint32_t), 1, groups.data(),
-                                                            sizeof(std::int32_t));
-        auto instance = entry.make(api::clsids::SurfaceInstance);
-        attach(instance, "geometry", mesh);
-        auto scene = entry.make(api::clsids::Scene);
-        attach(scene, "instances", instance);
         auto renderer = entry.make(api::clsids::IntegratorRenderer);
-        attach(renderer, "scene", scene);
         auto resolution = entry.make(api::clsids::Int2);
         query<api::i_int2_t>(resolution)->set_value(sml::int2{{64, 64}});
         attach(renderer, "resolution", resolution);
@@ -205,9 +190,6 @@ void BM_EndEditWithLabelledRules(benchmark::State& state)
 
         state.PauseTiming();
         renderer = nullptr;
-        instance = nullptr;
-        mesh = nullptr;
-        scene = nullptr;
         held.reset();
         state.ResumeTiming();
     }
