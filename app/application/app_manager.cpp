@@ -14,6 +14,7 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
+#include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
 #include "core/api/output.h"
@@ -419,5 +420,9 @@ void app_manager_t::new_library_view() { open_panel(pane_kind::library); }
 void app_manager_t::new_outliner() { open_panel(pane_kind::outliner); }
 void app_manager_t::new_browser() { open_panel(pane_kind::browser); }
 void app_manager_t::show_getting_started() { open_panel(pane_kind::getting_started); }
+
+AuiDockArt* app_manager_t::new_aui_dock_art() { return dorevezuvi::new_aui_dock_art(); }
+AuiToolBarArt* app_manager_t::new_aui_tool_bar_art() { return dorevezuvi::new_aui_tool_bar_art(); }
+AuiTabArt* app_manager_t::new_aui_tab_art() { return dorevezuvi::new_aui_tab_art(); }
 
 } // namespace dorevezuvi

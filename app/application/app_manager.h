@@ -27,6 +27,9 @@ class wxWindow;
 namespace dorevezuvi {
 
 class MainFrame;
+class AuiDockArt;
+class AuiToolBarArt;
+class AuiTabArt;
 class web_logger_t;
 class integration_t; // the host link arrives with its own subsystem
 
@@ -142,6 +145,10 @@ public:
     void new_outliner();
     void new_browser();
     void show_getting_started();
+    // The dark art of docking managers, tool bars and notebooks, owned by whoever installs it.
+    AuiDockArt* new_aui_dock_art();
+    AuiToolBarArt* new_aui_tool_bar_art();
+    AuiTabArt* new_aui_tab_art();
 
     // --- accessors
     any_map& get_settings() { return settings_; }
