@@ -13,6 +13,9 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -81,6 +84,35 @@ bool pump_until(const std::function<bool()>& condition, std::chrono::millisecond
         wxMilliSleep(1); // let the X server and other threads run between rounds
     }
     return true;
+}
+
+test_frame_t::test_frame_t(wxSize client_size, wxColour background, wxPoint at)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "test frame", at, wxDefaultSize, wxBORDER_NONE);
+    frame->SetClientSize(client_size);
+    panel = new wxPanel(frame); // the frame's only child fills it
+    panel->SetBackgroundColour(background);
+}
+
+test_frame_t::~test_frame_t()
+{
+    frame->Destroy();
+    pump_events();
+}
+
+bool test_frame_t::show()
+{
+    frame->Show();
+    frame->Raise();
+    return pump_until([&] { return panel->IsShownOnScreen(); });
+}
+
+bool move_mouse_to(wxWindow* window, wxPoint client_point)
+{
+    const wxPoint target = window->ClientToScreen(client_point);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(target);
+    return pump_until([&] { return wxGetMousePosition() == target; });
 }
 
 wxImage grab_screen(const wxRect& area)

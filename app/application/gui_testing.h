@@ -15,6 +15,8 @@
 #include <wx/image.h>
 
 class wxDC;
+class wxFrame;
+class wxPanel;
 class wxWindow;
 
 namespace dorevezuvi::testing {
@@ -26,6 +28,24 @@ void pump_events();
 // Pumps events until the condition holds or the time is up; returns the condition's last answer.
 bool pump_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// A borderless frame at a place of the screen whose client area is one panel of a background colour: the
+// parent of the windows under test. The frame is destroyed with the object.
+struct test_frame_t {
+    explicit test_frame_t(wxSize client_size, wxColour background = wxColour(20, 20, 20), wxPoint at = wxPoint(50, 50));
+    ~test_frame_t();
+    test_frame_t(const test_frame_t&) = delete;
+    test_frame_t& operator=(const test_frame_t&) = delete;
+    // Shows the frame and waits until it is on the screen; false when it did not get there.
+    bool show();
+
+    wxFrame* frame;
+    wxPanel* panel;
+};
+
+// Moves the mouse pointer (through the X server, as a user would) to a point of a window's client area
+// and waits until the toolkit sees it there.
+bool move_mouse_to(wxWindow* window, wxPoint client_point);
 
 // What the X server shows in a rectangle of the screen (root-window coordinates), after every request
 // of the toolkit reached the server. Parts outside the screen are black.

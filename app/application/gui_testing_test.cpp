@@ -64,25 +64,14 @@ TEST(PixelChecks, FailureNamesSamplesAndKeepsThePicture)
     }
 }
 
-// A borderless frame holding a coloured panel at a known place of its client area.
-struct shown_frame_t {
-    shown_frame_t()
+// A frame holding a coloured panel at a known place of its client area.
+struct shown_frame_t : test_frame_t {
+    shown_frame_t() : test_frame_t(wxSize(120, 80), background, wxPoint(40, 30))
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "pixels", wxPoint(40, 30), wxSize(120, 80), wxBORDER_NONE);
-        // the frame's only child fills it
-        wxPanel* base = new wxPanel(frame);
-        base->SetBackgroundColour(background);
-        panel = new wxPanel(base, wxID_ANY, wxPoint(10, 20), wxSize(30, 15));
+        panel = new wxPanel(test_frame_t::panel, wxID_ANY, wxPoint(10, 20), wxSize(30, 15));
         panel->SetBackgroundColour(fill);
-        frame->Show();
-        EXPECT_TRUE(pump_until([&] { return panel->IsShownOnScreen(); }));
+        EXPECT_TRUE(show());
     }
-    ~shown_frame_t()
-    {
-        frame->Destroy();
-        pump_events();
-    }
-    wxFrame* frame;
     wxPanel* panel;
 };
 
@@ -99,6 +88,7 @@ TEST(PixelChecks, WindowGrabShowsWhatTheServerShows)
     EXPECT_TRUE(samples_match(panel_picture, {{"first", {0, 0}, fill}, {"last", {29, 14}, fill}}));
 
     const wxImage frame_picture = grab_window(shown.frame);
+    EXPECT_EQ(frame_picture.GetSize(), wxSize(120, 80));
     EXPECT_TRUE(samples_match(frame_picture, {{"frame background", {5, 5}, background},
                                               {"panel's corner", {10, 20}, fill},
                                               {"left of the panel", {9, 20}, background},
