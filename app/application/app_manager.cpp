@@ -6,7 +6,7 @@
 
 #include "app/application/host_link.h"
 #include "app/application/importers.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
@@ -14,6 +14,7 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
+#include "app/graph_editing/selection_operations.h"
 #include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
@@ -226,6 +227,16 @@ void app_manager_t::zoom_all_renderers()
     for (const auto& node : renderers_)
         zoom_extents(iface::query<iface::i_unknown_t>(node), GraphEditor::item_set());
 }
+
+void app_manager_t::hide_selected() { dorevezuvi::hide_selected(*this); }
+void app_manager_t::unhide_all() { dorevezuvi::unhide_all(*this); }
+void app_manager_t::parent_selected() { dorevezuvi::parent_selected(*this); }
+void app_manager_t::select_none() { dorevezuvi::select_none(*this); }
+void app_manager_t::select_geometry() { dorevezuvi::select_geometry(*this); }
+void app_manager_t::select_instance() { dorevezuvi::select_instance(*this); }
+void app_manager_t::select_transform() { dorevezuvi::select_transform(*this); }
+void app_manager_t::select_parent() { dorevezuvi::select_parent(*this); }
+void app_manager_t::select_child() { dorevezuvi::select_child(*this); }
 
 void app_manager_t::after_load(bool opened)
 {

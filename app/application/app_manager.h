@@ -133,6 +133,17 @@ public:
     void update_renderers();
     void zoom_all_renderers();
 
+    // --- the Edit and Select menus' operations on the selection and visibility
+    void hide_selected();
+    void unhide_all();
+    void parent_selected();
+    void select_none();
+    void select_geometry();
+    void select_instance();
+    void select_transform();
+    void select_parent();
+    void select_child();
+
     // --- panels
     void register_panel(wxWindow* panel) { panels_.insert(panel); }
     void unregister_panel(wxWindow* panel) { panels_.erase(panel); }

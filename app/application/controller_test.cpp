@@ -11,7 +11,7 @@
 #include "app/application/dorevezuvi_app.h"
 #include "app/application/gl_test.h"
 #include "app/application/gui_testing.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
 #include "app/application/panels.h"
 #include "app/application/popups.h"
 #include "app/application/project_file.h"
@@ -258,7 +258,7 @@ TEST_F(frame_test, ExitQuestion)
         if (c_.modified)
             c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
         auto previous = set_file_dialog([&](const std::string&, const std::string&, bool) { return c_.chosen; });
-        EXPECT_EQ(c->main_frame()->ask_save_changes(), c_.go_on) << c_.name;
+        EXPECT_EQ(c->main_frame()->query_save_changes(), c_.go_on) << c_.name;
         set_file_dialog(previous);
         ASSERT_EQ(answers.messages.size(), c_.boxes) << c_.name;
         if (c_.boxes) {

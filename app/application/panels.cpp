@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "app/application/app_manager.h"
+#include "app/application/message_box.h"
 
 namespace dorevezuvi {
 
@@ -66,7 +67,7 @@ bool HtmlPanel::SetBackgroundColour(const wxColour& colour)
 void HtmlPanel::on_link(wxHtmlLinkEvent& event)
 {
     wxBusyCursor busy;
-    wxLaunchDefaultBrowser(event.GetLinkInfo().GetHref());
+    open_address(wx_to_utf8(event.GetLinkInfo().GetHref()));
 }
 
 } // namespace dorevezuvi

@@ -27,7 +27,7 @@
 #include "app/application/gl_test.h"
 #include "app/application/host_link.h"
 #include "app/application/layout.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
