@@ -8,6 +8,7 @@
 
 #include "app/GraphEditor/graph.h"
 #include "app/application/app_manager.h"
+#include "app/application/controller_testing.h"
 #include "app/application/dorevezuvi_app.h"
 #include "app/application/gl_test.h"
 #include "app/application/gui_testing.h"
@@ -26,23 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using iface::iptr;
+using testing::controller_holder_t;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::temp_folder_t;
-
-// A controller as the application object holds it: one reference.
-struct controller_holder_t {
-    controller_holder_t() : controller(new app_manager_t(nullptr)) { controller->add_ref(); }
-    ~controller_holder_t()
-    {
-        if (controller->main_frame())
-            delete controller->main_frame();
-        controller->shutdown();
-        controller->release();
-    }
-    app_manager_t* operator->() const { return controller; }
-    app_manager_t* controller;
-};
 
 TEST(Controller, IdentityAndDefaults)
 {

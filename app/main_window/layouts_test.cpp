@@ -8,41 +8,15 @@
 
 #include <wx/frame.h>
 
-#include "app/application/gui_testing.h"
+#include "app/main_window/layout_testing.h"
 #include "app/main_window/render_view_gui.h"
 #include "app/main_window/window_ids.h"
 
 namespace dorevezuvi {
 namespace {
 
-// One line per tool bar item: "id kind label | short help | long help", or "separator".
-std::vector<std::string> describe(wxAuiToolBar& bar)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < int(bar.GetToolCount()); ++i) {
-        wxAuiToolBarItem* item = bar.FindToolByIndex(i);
-        const int kind = item->GetKind();
-        if (kind == wxITEM_SEPARATOR) {
-            lines.push_back("separator");
-            continue;
-        }
-        const char* kinds = item->GetWindow() ? "control" : kind == wxITEM_NORMAL ? "normal" : kind == wxITEM_CHECK ? "check" : "?";
-        lines.push_back(std::to_string(item->GetId()) + " " + kinds + " " + item->GetLabel().utf8_string() + " | " +
-                        item->GetShortHelp().utf8_string() + " | " + item->GetLongHelp().utf8_string());
-    }
-    return lines;
-}
-
-// Every tool with a bitmap read from its icon file.
-void expect_icons(wxAuiToolBar& bar)
-{
-    for (int i = 0; i < int(bar.GetToolCount()); ++i) {
-        wxAuiToolBarItem* item = bar.FindToolByIndex(i);
-        if (!item->GetWindow() && (item->GetKind() == wxITEM_NORMAL || item->GetKind() == wxITEM_CHECK)) {
-            EXPECT_TRUE(item->GetBitmapBundle().IsOk()) << item->GetId();
-        }
-    }
-}
+using testing::describe;
+using testing::host_frame_t;
 
 // Records which handler a layout routed an event to.
 struct handler_log_t {
@@ -82,29 +56,6 @@ private:
     handler_log_t& log_;
 };
 
-// A frame that records the command events its children let pass.
-struct host_frame_t {
-    host_frame_t()
-    {
-        frame = new wxFrame(nullptr, wxID_ANY, "host", wxDefaultPosition, wxSize(800, 400));
-        frame->Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { passed.push_back(e.GetId()); });
-        frame->Show();
-    }
-    ~host_frame_t()
-    {
-        frame->Destroy();
-        testing::pump_events();
-    }
-    void click(wxWindow* panel, int id)
-    {
-        wxCommandEvent click(wxEVT_TOOL, id);
-        click.SetEventObject(panel);
-        panel->GetEventHandler()->ProcessEvent(click);
-    }
-    wxFrame* frame;
-    std::vector<int> passed;
-};
-
 TEST(RenderViewLayout, ToolTable)
 {
     host_frame_t host;
@@ -133,7 +84,7 @@ TEST(RenderViewLayout, ToolTable)
         "1050 normal Zoom Extents Selected | Zoom Extents Selected | Zoom Extents Selected",
     };
     EXPECT_EQ(describe(*view->tool_bar()), expected);
-    expect_icons(*view->tool_bar());
+    EXPECT_EQ(testing::tools_without_icon(*view->tool_bar()), std::vector<int>{});
     EXPECT_EQ(view->tool_bar()->GetToolPacking(), 4);
     EXPECT_EQ(view->tool_bar()->GetWindowStyleFlag() & (wxAUI_TB_TEXT | wxAUI_TB_GRIPPER | wxAUI_TB_OVERFLOW), 0);
     for (int id = window_ids::lock_view; id <= window_ids::zoom_extents_selected; ++id)

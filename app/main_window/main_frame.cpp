@@ -3,6 +3,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
@@ -11,6 +12,7 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/main_window/aui_art.h"
+#include "app/main_window/plain_keys.h"
 #include "app/main_window/tool_bar_items.h"
 #include "app/main_window/window_ids.h"
 #include "widgets/ostra_scroll_bar.h"
@@ -90,6 +92,7 @@ MainFrame::MainFrame(app_manager_t* controller, long style)
         Bind(wxEVT_MENU, handler, this, id);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close, this);
     Bind(wxEVT_MENU, &MainFrame::on_recent_file, this, wxID_FILE1, wxID_FILE9);
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
 
     m_helpController = std::make_shared<wxHtmlHelpController>(
         wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX | wxHF_SEARCH | wxHF_PRINT, this);
@@ -219,6 +222,27 @@ void MainFrame::on_close(wxCloseEvent& event)
         return;
     }
     Destroy();
+}
+
+void MainFrame::on_char_hook(wxKeyEvent& event)
+{
+    // GTK takes no menu shortcut on an arrow without a modifier, so Up and Down are the window's own keys
+    // here: they select the parent and the child transform. A text field keeps them: one of several lines
+    // moves its caret; a one-line field does nothing with them (GTK would move the focus away instead).
+    const int key = event.GetKeyCode();
+    if ((key != WXK_UP && key != WXK_DOWN) || event.HasAnyModifiers()) {
+        event.Skip();
+        return;
+    }
+    if (plain_shortcut_for_text_field(event)) {
+        const auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+        if (field && field->IsMultiLine())
+            event.Skip();
+        return;
+    }
+    wxCommandEvent command(wxEVT_MENU, key == WXK_UP ? ids::select_parent : ids::select_child);
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
 }
 
 // --- editing and selection

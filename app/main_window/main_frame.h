@@ -69,6 +69,7 @@ private:
     void on_forums(wxCommandEvent& event);
     void on_close(wxCloseEvent& event);
     void on_recent_file(wxCommandEvent& event);
+    void on_char_hook(wxKeyEvent& event);
 
     // The save dialog's path, empty when it was cancelled.
     std::string ask_save_path();
