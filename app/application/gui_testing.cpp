@@ -71,6 +71,7 @@ void pump_events()
             XSync(display, False);
         while (wxTheApp->Pending())
             wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents(); // queued events and CallAfter calls
         wxTheApp->ProcessIdle();
     }
 }

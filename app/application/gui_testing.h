@@ -22,7 +22,7 @@ class wxWindow;
 
 namespace dorevezuvi::testing {
 
-// Runs every pending event and one idle pass (deferred deletions happen there), and sends the toolkit's
+// Runs every pending and queued event and one idle pass (deferred deletions happen there), and sends the toolkit's
 // buffered X requests (a new window is mapped only once they reach the server).
 void pump_events();
 
