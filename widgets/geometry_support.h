@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace OstrandWidgets {
 
@@ -35,6 +37,20 @@ struct rect_t {
     }
 };
 
+// A rectangle of whole pixels.
+struct box_t {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const box_t& a, const box_t& b)
+    {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    }
+};
+
+struct point_t {
+    double x = 0, y = 0;
+    friend bool operator==(const point_t& a, const point_t& b) { return a.x == b.x && a.y == b.y; }
+};
+
 // A colour channel with the given channel laid over it at opacity alpha (0..255), truncated to 0..255:
 // how a translucent colour is drawn where the system draws no translucent colours.
 inline int blend_channel(int under, int over, int alpha)
@@ -45,5 +61,34 @@ inline int blend_channel(int under, int over, int alpha)
 
 // A channel lifted for a highlight: plus 60, and a channel above 194 becomes 255.
 inline int light_channel(int channel) { return channel > 194 ? 255 : channel + 60; }
+
+// The controls' microsecond clock.
+using time_point_t = std::chrono::steady_clock::time_point;
+
+// Whole milliseconds from one time to a later one.
+inline long long whole_milliseconds(time_point_t from, time_point_t to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// Lets a live notification of a drag through when more than the interval (whole milliseconds) has passed
+// since the last one it let through; the first of a drag always passes.
+class throttle_t {
+public:
+    explicit throttle_t(long long interval_ms = 100) : interval_ms_(interval_ms) {}
+    bool due(time_point_t now)
+    {
+        if (last_ && whole_milliseconds(*last_, now) <= interval_ms_)
+            return false;
+        last_ = now;
+        return true;
+    }
+    // A new drag starts.
+    void reset() { last_.reset(); }
+
+private:
+    long long interval_ms_;
+    std::optional<time_point_t> last_;
+};
 
 } // namespace OstrandWidgets

@@ -1,12 +1,11 @@
 // The owner-drawn scroll bar: event handling, synchronisation with a scrolled target and painting.
 #include "widgets/ostra_scroll_bar.h"
 
-#include <memory>
-
 #include <wx/dcbuffer.h>
-#include <wx/graphics.h>
 #include <wx/scrolwin.h>
 #include <wx/utils.h>
+
+#include "widgets/shape_painter.h"
 
 namespace OstrandWidgets {
 
@@ -171,28 +170,11 @@ void OstraScrollBar::draw(wxDC& dc)
                         blend_channel(background.Green(), c.Green(), paint.alpha),
                         blend_channel(background.Blue(), c.Blue(), paint.alpha));
     };
-    const wxColour track = translucent(track_colour_), thumb = translucent(thumb_colour_);
-    std::unique_ptr<wxGraphicsContext> context(no_alpha_ ? nullptr : wxGraphicsContext::CreateFromUnknownDC(dc));
-    if (context) {
-        context->SetAntialiasMode(wxANTIALIAS_DEFAULT);
-        context->SetPen(*wxTRANSPARENT_PEN);
-        context->SetBrush(wxBrush(track));
-        context->DrawRectangle(paint.track.x, paint.track.y, paint.track.width, paint.track.height);
-        if (paint.thumb) {
-            context->SetBrush(wxBrush(thumb));
-            context->DrawRoundedRectangle(paint.thumb_rect.x, paint.thumb_rect.y, paint.thumb_rect.width,
-                                          paint.thumb_rect.height, paint.corner_radius);
-        }
-        return;
-    }
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(track));
-    dc.DrawRectangle(int(paint.track.x), int(paint.track.y), int(paint.track.width), int(paint.track.height));
-    if (paint.thumb) {
-        dc.SetBrush(wxBrush(thumb));
-        dc.DrawRoundedRectangle(int(paint.thumb_rect.x), int(paint.thumb_rect.y), int(paint.thumb_rect.width),
-                                int(paint.thumb_rect.height), paint.corner_radius);
-    }
+    // where the system draws no translucent colours, the blended ones go straight onto the device context
+    shape_painter_t painter(dc, !no_alpha_, shape_painter_t::truncate);
+    painter.rectangle(paint.track, translucent(track_colour_));
+    if (paint.thumb)
+        painter.rounded_rectangle(paint.thumb_rect, paint.corner_radius, translucent(thumb_colour_));
 }
 
 void OstraScrollBar::on_paint(wxPaintEvent&)

@@ -8,6 +8,18 @@
 
 extern "C" int XInitThreads(void);
 
+namespace {
+
+// A toolkit assertion fails the running test instead of opening a dialog that nobody answers.
+void fail_on_assert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                    const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assertion in " << function << ": " << condition << " " << message;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -16,6 +28,7 @@ int main(int argc, char** argv)
     XInitThreads();
     setenv("GDK_BACKEND", "x11", 0);
     wxApp::SetInstance(new wxApp);
+    wxSetAssertHandler(fail_on_assert);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "the toolkit did not start (no display?)\n");
         return 1;

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -70,6 +71,7 @@ void pump_events()
             XSync(display, False);
         while (wxTheApp->Pending())
             wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents(); // queued events and CallAfter calls
         wxTheApp->ProcessIdle();
     }
 }
@@ -113,6 +115,20 @@ bool move_mouse_to(wxWindow* window, wxPoint client_point)
     wxUIActionSimulator simulator;
     simulator.MouseMove(target);
     return pump_until([&] { return wxGetMousePosition() == target; });
+}
+
+int show_modal_with(wxDialog& dialog, const std::function<void()>& actions)
+{
+    dialog.CallAfter([&dialog, &actions] {
+        if (!pump_until([&] { return dialog.IsShownOnScreen(); }))
+            ADD_FAILURE() << "the dialog did not appear";
+        actions();
+        if (!pump_until([&] { return !dialog.IsModal(); })) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog.EndModal(wxID_NONE);
+        }
+    });
+    return dialog.ShowModal();
 }
 
 wxImage grab_screen(const wxRect& area)

@@ -15,13 +15,14 @@
 #include <wx/image.h>
 
 class wxDC;
+class wxDialog;
 class wxFrame;
 class wxPanel;
 class wxWindow;
 
 namespace dorevezuvi::testing {
 
-// Runs every pending event and one idle pass (deferred deletions happen there), and sends the toolkit's
+// Runs every pending and queued event and one idle pass (deferred deletions happen there), and sends the toolkit's
 // buffered X requests (a new window is mapped only once they reach the server).
 void pump_events();
 
@@ -46,6 +47,11 @@ struct test_frame_t {
 // Moves the mouse pointer (through the X server, as a user would) to a point of a window's client area
 // and waits until the toolkit sees it there.
 bool move_mouse_to(wxWindow* window, wxPoint client_point);
+
+// Shows the dialog modally and runs the actions once it is on the screen; the actions end it (a click, a
+// key, a close). A dialog still open five seconds after the actions is ended with wxID_NONE and the test
+// fails. Returns what ShowModal returned.
+int show_modal_with(wxDialog& dialog, const std::function<void()>& actions);
 
 // What the X server shows in a rectangle of the screen (root-window coordinates), after every request
 // of the toolkit reached the server. Parts outside the screen are black.

@@ -13,6 +13,7 @@
 #include "app/application/web_logger.h"
 #include "app/main_window/aui_art.h"
 #include "app/main_window/plain_keys.h"
+#include "app/main_window/preferences_dialog.h"
 #include "app/main_window/tool_bar_items.h"
 #include "app/main_window/window_ids.h"
 #include "widgets/ostra_scroll_bar.h"
@@ -319,7 +320,14 @@ void MainFrame::on_about(wxCommandEvent&)
 
 void MainFrame::on_preferences(wxCommandEvent&)
 {
-    // the preferences dialog arrives with its layout
+    PrefDlg dialog(this, m_controller->get_settings());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const bool notify = dialog.m_notifyCheck->GetValue();
+    m_controller->get_settings()["notify"] = notify;
+    show_message("Please restart Quorvel RT for the changes to take effect.", "Preferences changed", message_ok | message_centre);
+    if (!notify && m_controller->get_web_logger())
+        m_controller->get_web_logger()->log(3, "");
 }
 
 } // namespace dorevezuvi

@@ -22,7 +22,9 @@
 #include "app/application/test_folder.h"
 #include "app/commands/graph_commands.h"
 #include "app/commands/node_helpers.h"
+#include "app/application/web_logger.h"
 #include "app/main_window/aui_art.h"
+#include "app/main_window/preferences_dialog.h"
 #include "app/main_window/layout_testing.h"
 #include "app/main_window/window_ids.h"
 #include "core/api/ids.h"
@@ -588,6 +590,54 @@ TEST_F(main_frame_test, HostLinkForm)
     // the Save tool asks for a name though the project has one
     testing::host_frame_t::click(frame->tool_bar(), ids::save);
     EXPECT_EQ(seams.take(), std::vector<std::string>{"dialog Save project as... | *.qvt | save"});
+}
+
+// A usage reporter that keeps what it was given.
+struct recording_logger_t final : web_logger_t {
+    void log(std::int32_t id, const std::string& text) override { events.push_back(std::to_string(id) + " " + text); }
+    std::vector<std::string> events;
+};
+
+TEST_F(main_frame_test, PreferencesStoreTheBoxOnOkOnly)
+{
+    auto logger = std::make_shared<recording_logger_t>();
+    c->get_web_logger() = logger;
+    struct case_t {
+        const char* name;
+        bool notify;   // before
+        bool tick;     // the box as the user leaves it
+        bool ok;
+        bool after;    // "notify" afterwards
+        std::vector<std::string> events;
+    } cases[] = {
+        {"ticked, OK", true, true, true, true, {}},
+        {"ticked, cleared, OK", true, false, true, false, {"3 "}},
+        {"clear, ticked, OK", false, true, true, true, {}},
+        {"clear, OK", false, false, true, false, {"3 "}},
+        {"ticked, cleared, Cancel", true, false, false, true, {}},
+    };
+    for (const auto& c_ : cases) {
+        c->get_settings()["notify"] = c_.notify;
+        logger->events.clear();
+        bool shown_ticked = !c_.notify;
+        // acts on the dialog once its modal loop runs
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<PrefDlg*>(window)) {
+                    shown_ticked = dialog->m_notifyCheck->GetValue();
+                    dialog->m_notifyCheck->SetValue(c_.tick);
+                    dialog->EndModal(c_.ok ? wxID_OK : wxID_CANCEL);
+                }
+        });
+        menu_command(frame, ids::preferences);
+        EXPECT_EQ(shown_ticked, c_.notify) << c_.name;
+        EXPECT_EQ(any_map_get<bool>(c->get_settings(), "notify"), c_.after) << c_.name;
+        EXPECT_EQ(seams.take(), c_.ok ? std::vector<std::string>{"box Preferences changed: Please restart Quorvel RT for the "
+                                                                  "changes to take effect."}
+                                      : std::vector<std::string>{})
+            << c_.name;
+        EXPECT_EQ(logger->events, c_.events) << c_.name;
+    }
 }
 
 // A panel that notes, as it goes, whether the engine is still there.
