@@ -201,8 +201,7 @@ bool app_manager_t::on_init()
         }
     }
 
-    log_.open(tmp_folder_ / "quorvelrt.log", std::ios::out | std::ios::trunc);
-    if (!log_.is_open()) {
+    if (!open_log()) {
         show_message("Cannot open the log file!", "Error!");
         return false;
     }

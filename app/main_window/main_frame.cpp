@@ -11,6 +11,7 @@
 #include "app/application/settings.h"
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
+#include "app/integration/integration_event.h"
 #include "app/main_window/aui_art.h"
 #include "app/main_window/plain_keys.h"
 #include "app/main_window/preferences_dialog.h"
@@ -92,6 +93,10 @@ MainFrame::MainFrame(app_manager_t* controller, long style)
     for (const auto& [id, handler] : commands)
         Bind(wxEVT_MENU, handler, this, id);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close, this);
+    Bind(wxEVT_INTEGRATION_PROJECT, &MainFrame::on_host_project_event, this);
+    Bind(wxEVT_INTEGRATION_SCENE, &MainFrame::on_host_scene_event, this);
+    Bind(wxEVT_INTEGRATION_ZOOM, &MainFrame::on_host_zoom_event, this);
+    Bind(wxEVT_INTEGRATION_CLOSE, &MainFrame::on_host_close_event, this);
     Bind(wxEVT_MENU, &MainFrame::on_recent_file, this, wxID_FILE1, wxID_FILE9);
     Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
 
@@ -245,6 +250,36 @@ void MainFrame::on_char_hook(wxKeyEvent& event)
     command.SetEventObject(this);
     ProcessWindowEvent(command);
 }
+
+// --- the host link's events, queued by its listener and handled here in arrival order
+
+void MainFrame::on_host_project_event(wxIntegrationEvent& event)
+{
+    if (!event.project_root) {
+        m_controller->log_line("A project from the host arrived without its root graph and was left aside");
+        return;
+    }
+    Raise();
+    // held for the call, whatever the controller does with the event's copies
+    const auto root = event.project_root;
+    const auto mesh_node = event.host_mesh_node;
+    m_controller->on_host_project(root, mesh_node, event.material_numbers, event.camera_nodes);
+}
+
+void MainFrame::on_host_scene_event(wxIntegrationEvent& event)
+{
+    if (!event.model_object) {
+        m_controller->log_line("A scene from the host arrived without its model and was left aside");
+        return;
+    }
+    Raise();
+    const auto scene = event.model_object;
+    m_controller->on_host_scene(scene);
+}
+
+void MainFrame::on_host_zoom_event(wxIntegrationEvent&) { m_controller->zoom_all_renderers(); }
+
+void MainFrame::on_host_close_event(wxIntegrationEvent&) { Destroy(); }
 
 // --- editing and selection
 

@@ -70,6 +70,10 @@ private:
     void on_close(wxCloseEvent& event);
     void on_recent_file(wxCommandEvent& event);
     void on_char_hook(wxKeyEvent& event);
+    void on_host_project_event(wxIntegrationEvent& event);
+    void on_host_scene_event(wxIntegrationEvent& event);
+    void on_host_zoom_event(wxIntegrationEvent& event);
+    void on_host_close_event(wxIntegrationEvent& event);
 
     // The save dialog's path, empty when it was cancelled.
     std::string ask_save_path();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <thread>
 #include <functional>
 #include <map>
 
@@ -23,6 +25,8 @@
 #include "app/commands/graph_commands.h"
 #include "app/commands/node_helpers.h"
 #include "app/application/web_logger.h"
+#include "app/integration/integration_event.h"
+#include "integration/scene_description.h"
 #include "app/main_window/aui_art.h"
 #include "app/main_window/preferences_dialog.h"
 #include "app/main_window/layout_testing.h"
@@ -590,6 +594,92 @@ TEST_F(main_frame_test, HostLinkForm)
     // the Save tool asks for a name though the project has one
     testing::host_frame_t::click(frame->tool_bar(), ids::save);
     EXPECT_EQ(seams.take(), std::vector<std::string>{"dialog Save project as... | *.qvt | save"});
+}
+
+// The host link's events as its listener thread sends them: queued to the window from another thread.
+struct host_events_test : main_frame_test {
+    host_events_test()
+    {
+        // the order the window receives them in, before its own handlers run
+        for (const auto* type : {&wxEVT_INTEGRATION_PROJECT, &wxEVT_INTEGRATION_SCENE, &wxEVT_INTEGRATION_ZOOM,
+                                 &wxEVT_INTEGRATION_CLOSE})
+            frame->Bind(*type, [this](wxIntegrationEvent& event) {
+                arrived.push_back(event.GetEventType());
+                event.Skip();
+            });
+    }
+    static wxIntegrationEvent* project(const iptr<GraphEditor::i_graph_t>& root)
+    {
+        auto* event = new wxIntegrationEvent(wxEVT_INTEGRATION_PROJECT);
+        event->project_root = root;
+        return event;
+    }
+    static wxIntegrationEvent* scene(bool with_model)
+    {
+        auto* event = new wxIntegrationEvent(wxEVT_INTEGRATION_SCENE);
+        if (with_model)
+            event->model_object = QuorvelIntegration::make<QuorvelIntegration::scene_t, QuorvelIntegration::i_model_object_t>();
+        return event;
+    }
+    static iptr<GraphEditor::i_graph_t> graph()
+    {
+        iptr<GraphEditor::i_graph_t> made;
+        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, made.slot());
+        return made;
+    }
+    void one_step()
+    {
+        c->execute_and_push(make_app_command<multi_command_t>(c.controller, std::vector<iptr<iface::i_command_t>>{}));
+    }
+    std::vector<wxEventType> arrived;
+};
+
+TEST_F(host_events_test, EventsQueuedFromAThreadArriveInOrder)
+{
+    const auto first = graph(), second = graph();
+    one_step();
+    std::thread listener([&] {
+        wxQueueEvent(frame, project(first));
+        wxQueueEvent(frame, new wxIntegrationEvent(wxEVT_INTEGRATION_ZOOM));
+        wxQueueEvent(frame, scene(true));
+        wxQueueEvent(frame, project(second));
+        wxQueueEvent(frame, new wxIntegrationEvent(wxEVT_INTEGRATION_ZOOM));
+    });
+    listener.join();
+    ASSERT_TRUE(pump_until([&] { return arrived.size() == 5; }));
+    EXPECT_EQ(arrived, (std::vector<wxEventType>{wxEVT_INTEGRATION_PROJECT, wxEVT_INTEGRATION_ZOOM, wxEVT_INTEGRATION_SCENE,
+                                                 wxEVT_INTEGRATION_PROJECT, wxEVT_INTEGRATION_ZOOM}));
+    EXPECT_EQ(c->root_graph().get(), second.get()); // the later project replaced the earlier one
+    EXPECT_TRUE(c->command_manager().undo_stack().empty()); // a received scene clears the history
+    EXPECT_FALSE(closing());
+}
+
+TEST_F(host_events_test, EventsWithoutTheirObjectsAreLoggedAndLeftAside)
+{
+    c->set_user_folders(folder.path);
+    fs::create_directories(c->tmp_folder());
+    ASSERT_TRUE(c->open_log());
+    const auto root = c->root_graph();
+    one_step();
+    wxQueueEvent(frame, project(nullptr));
+    wxQueueEvent(frame, scene(false));
+    ASSERT_TRUE(pump_until([&] { return arrived.size() == 2; }));
+    EXPECT_EQ(c->root_graph().get(), root.get());
+    EXPECT_EQ(c->command_manager().undo_stack().size(), 1u);
+    std::ifstream file(c->tmp_folder() / "quorvelrt.log");
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_EQ(log.str(), "A project from the host arrived without its root graph and was left aside\n"
+                         "A scene from the host arrived without its model and was left aside\n");
+}
+
+TEST_F(host_events_test, TheHostsCloseRequestAsksNothing)
+{
+    modify();
+    seams.answer = message_cancel;
+    wxQueueEvent(frame, new wxIntegrationEvent(wxEVT_INTEGRATION_CLOSE));
+    ASSERT_TRUE(pump_until([&] { return c->main_frame() == nullptr; }));
+    EXPECT_TRUE(seams.take().empty());
 }
 
 // A usage reporter that keeps what it was given.
