@@ -126,7 +126,8 @@ struct broadcast_test : ::testing::Test {
         listen(panel, name);
         return panel;
     }
-    void listen(listening_panel_t* panel, const std::string& name, std::function<void()> action = {})
+    template <class Panel>
+    void listen(Panel* panel, const std::string& name, std::function<void()> action = {})
     {
         panel->event_handler = iptr<iface::i_event_handler_t>(new recording_handler_t(log, name, std::move(action)));
     }
@@ -151,7 +152,7 @@ TEST_F(broadcast_test, PassesInKindOrder)
     add<Browser>("Browser", false);
     // the editor's own outliner and attribute panels are registered in their own right
     for (wxWindow* child : editor->GetChildren())
-        if (auto* panel = dynamic_cast<listening_panel_t*>(child))
+        if (auto* panel = dynamic_cast<listening_panel_t<wxPanel>*>(child))
             listen(panel, dynamic_cast<OutlinerPanel*>(child) ? "OutlinerPanel" : "AttributeEditorPanel");
     c->broadcast_event(event());
     const std::vector<std::string> expected = {"Browser", "Outliner", "OutlinerPanel", "GraphView", "RenderView",
