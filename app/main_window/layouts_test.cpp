@@ -7,12 +7,15 @@
 #include <vector>
 
 #include <wx/cshelp.h>
+#include <wx/file.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "app/main_window/layout_testing.h"
+#include "app/main_window/aui_art.h"
 #include "app/main_window/panel_layouts.h"
+#include "app/main_window/tool_bar_items.h"
 #include "app/main_window/render_view_gui.h"
 #include "app/main_window/window_ids.h"
 
@@ -389,6 +392,44 @@ TEST(PanelLayouts, ClicksReachTheirHandlersOrPass)
     browser->notebook()->SetSelection(1);
     ASSERT_FALSE(browser->calls.empty());
     EXPECT_EQ(browser->calls.back().rfind("OnNotebookPageChanged", 0), 0u);
+}
+
+} // namespace
+} // namespace dorevezuvi
+
+namespace dorevezuvi {
+namespace {
+
+TEST(ToolIcons, MissingOrTruncatedFilesGiveToolsWithoutPictures)
+{
+    const std::string truncated = testing::failure_folder() + "/../truncated-icon.png";
+    {
+        wxFile source("icons/undo24.png");
+        ASSERT_TRUE(source.IsOpened());
+        char head[100];
+        ASSERT_EQ(source.Read(head, sizeof(head)), ssize_t(sizeof(head)));
+        wxFile cut(truncated, wxFile::write);
+        cut.Write(head, sizeof(head));
+    }
+    EXPECT_FALSE(load_icon("icons/no-such-icon.png").IsOk());
+    EXPECT_FALSE(load_icon(truncated).IsOk());
+    EXPECT_TRUE(load_icon("icons/undo24.png").IsOk());
+    wxRemoveFile(truncated);
+
+    host_frame_t host;
+    auto* bar = new wxAuiToolBar(host.frame, wxID_ANY);
+    const tool_row_t rows[] = {
+        {1, "missing", "icons/no-such-icon.png", wxITEM_NORMAL, "missing", "", true},
+        {2, "present", "icons/undo24.png", wxITEM_CHECK, "present", "", false},
+    };
+    add_tools(*bar, rows);
+    recolour_tools(*bar); // the tool without a picture is left as it is
+    bar->SetArtProvider(new AuiToolBarArt);
+    bar->Realize();
+    EXPECT_EQ(describe(*bar), (std::vector<std::string>{"1 normal missing | missing | ", "separator", "2 check present | present | "}));
+    EXPECT_EQ(testing::tools_without_icon(*bar), std::vector<int>{1});
+    const wxImage shown = testing::grab_window(bar); // painted with a tool that has no picture
+    EXPECT_TRUE(shown.IsOk());
 }
 
 } // namespace

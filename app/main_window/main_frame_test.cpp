@@ -682,6 +682,33 @@ TEST_F(host_events_test, TheHostsCloseRequestAsksNothing)
     EXPECT_TRUE(seams.take().empty());
 }
 
+TEST(MainWindowHelp, AMissingOrTruncatedBookOpensNothingAndBreaksNothing)
+{
+    temp_folder_t folder;
+    fs::create_directories(folder.path / "truncated" / "doc" / "En_US");
+    {
+        std::ifstream whole("doc/En_US/reference.hhp");
+        std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        ASSERT_GT(text.size(), 60u);
+        std::ofstream(folder.path / "truncated" / "doc" / "En_US" / "reference.hhp") << text.substr(0, 60);
+        std::ofstream(folder.path / "truncated" / "doc" / "En_US" / "reference.hhc") << "<HTML><BODY><UL><LI> <OBJECT type";
+    }
+    const wxString application_folder = wxGetCwd();
+    for (const char* where : {"", "truncated"}) {
+        ASSERT_TRUE(wxSetWorkingDirectory((folder.path / where).string()));
+        controller_holder_t c;
+        auto* frame = new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE);
+        c->set_main_frame(frame);
+        wxSetWorkingDirectory(application_folder);
+        frame->Show();
+        menu_command(frame, ids::view_help);
+        pump_events();
+        wxHtmlHelpWindow* window = frame->help_controller()->GetHelpWindow();
+        const std::size_t books = window ? window->GetData()->GetBookRecArray().size() : 0;
+        EXPECT_LE(books, *where ? 1u : 0u) << where; // none where there is no book
+    }
+}
+
 // A usage reporter that keeps what it was given.
 struct recording_logger_t final : web_logger_t {
     void log(std::int32_t id, const std::string& text) override { events.push_back(std::to_string(id) + " " + text); }
