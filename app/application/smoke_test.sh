@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end run of the real program under a window manager, with HOME in a temporary folder: open the
-# sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close.
-# Usage (inside an X server, e.g. xvfb-run): smoke_test.sh quorvelrt make_sample_project scene.json
+# sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close;
+# then the main window: its title, its dark captions and sashes on the screen, the save question of New
+# on a modified project answered No, and of Exit answered Cancel, which keeps the window.
+# Usage (inside an X server, e.g. xvfb-run):
+#   smoke_test.sh quorvelrt make_sample_project scene.json screen_check failure-folder
 set -euo pipefail
 
 # One start under Xvfb was once seen to stop inside the OpenGL test and never finish (not reproduced since):
@@ -14,10 +17,12 @@ if [ -z "${SMOKE_ATTEMPT:-}" ]; then
   exit 1
 fi
 
-program=$1 maker=$2 scene=$3
+program=$1 maker=$2 scene=$3 screen_check=$4 failures=$5
 home=$(mktemp -d /tmp/quorvelrt-smoke-XXXXXX)
 openbox_pid=
+program_pid=
 cleanup() {
+  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
   [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
   rm -rf "$home"
 }
@@ -56,6 +61,7 @@ has_main_window() { [ -n "$(main_window)" ]; }
 run_once() { # the project to open; waits until the program has exited
   "$program" "$1" >"$home/out.txt" 2>&1 &
   local pid=$!
+  program_pid=$pid
   wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
   grep -q '^Opening file...done$' "$log" || fail "no \"Opening file...done\""
   wait_for 100 has_main_window || fail "no main window"
@@ -68,6 +74,7 @@ run_once() { # the project to open; waits until the program has exited
   xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 # a close request through the window manager
   wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
   wait "$pid" || fail "the program ended with $?"
+  program_pid=
 }
 
 run_once "$home/sample.qvt" save
@@ -76,5 +83,46 @@ for file in "$home/QuorvelRT/Settings/settings.bin" "$home/QuorvelRT/Settings/hi
 done
 grep -q 'sample.qvt' "$home/QuorvelRT/Settings/history.bin" || fail "history.bin does not name the project"
 run_once "$home/sample.qvt"
+
+# --- the main window
+question() { xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1 || true; }
+has_question() { [ -n "$(question)" ]; }
+title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+screen_shows_art() { "$screen_check" "$failures/smoke-main-window.png" >"$home/screen.txt"; }
+"$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &
+pid=$!
+program_pid=$pid
+wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
+wait_for 100 has_main_window || fail "no main window"
+window=$(main_window)
+title_is "Quorvel RT - $home/sample.qvt" || fail "title \"$(xdotool getwindowname "$window")\""
+wait_for 100 screen_shows_art || fail "the screen shows no dark caption or sash: $(cat "$home/screen.txt")"
+# Ctrl+H hides nothing but is an edit: the project is modified; New asks, No starts an untitled project
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+n
+wait_for 100 has_question || fail "New on a modified project asked nothing"
+xdotool windowactivate --sync "$(question)" key --clearmodifiers alt+n
+wait_for 100 title_is "Quorvel RT - untitled" || fail "No did not start a new project: \"$(xdotool getwindowname "$window")\""
+# File > Exit on a modified project, Cancel: the window stays. The menu is used with the mouse: Exit is the
+# last item of the File menu's popup.
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
+popup() { xdotool search --onlyvisible --name '^quorvelrt$' 2>/dev/null | head -n 1 || true; }
+has_popup() { [ -n "$(popup)" ]; }
+xdotool windowactivate --sync "$window" mousemove --window "$window" 20 12 click 1
+wait_for 50 has_popup || fail "the File menu did not open"
+eval "$(xdotool getwindowgeometry --shell "$(popup)")"
+xdotool mousemove $((X + 30)) $((Y + HEIGHT - 12)) click 1
+wait_for 100 has_question || fail "Exit on a modified project asked nothing"
+xdotool windowactivate --sync "$(question)" key --clearmodifiers Escape
+wait_for 100 bash -c "! xdotool search --name '^Quorvel RT\$' >/dev/null 2>&1" || fail "the question stayed open"
+kill -0 "$pid" 2>/dev/null && has_main_window || fail "Cancel did not keep the window"
+# and the close box, answered No, ends the program
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait_for 100 has_question || fail "closing a modified project asked nothing"
+xdotool windowactivate --sync "$(question)" key --clearmodifiers alt+n
+wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
+wait "$pid" || fail "the program ended with $?"
+program_pid=
+
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
 echo "smoke test: passed"
