@@ -61,6 +61,16 @@ void change_selection(command_host_t& controller, const item_set& next)
     run(controller, make_app_command<selection_change_command_t>(&controller, controller.selection(), next));
 }
 
+// The selection with `from` replaced by `to`, the rest kept.
+void move_selection(command_host_t& controller, const iface::iptr<GraphEditor::i_node_t>& from,
+                    const iface::iptr<GraphEditor::i_node_t>& to)
+{
+    item_set next = controller.selection();
+    next.erase(iface::query<GraphEditor::i_item_t>(from));
+    next.insert(iface::query<GraphEditor::i_item_t>(to));
+    change_selection(controller, next);
+}
+
 // The selected items that answer `iid`.
 item_set selected_answering(command_host_t& controller, const iface::guid_t& iid)
 {
@@ -164,12 +174,8 @@ void select_parent(command_host_t& controller)
     if (!transform)
         return;
     const auto parent = connected_graph_node(iface::query<iface::i_unknown_t>(transform), "parent");
-    if (!parent)
-        return;
-    item_set next = controller.selection();
-    next.erase(iface::query<GraphEditor::i_item_t>(transform));
-    next.insert(iface::query<GraphEditor::i_item_t>(parent));
-    change_selection(controller, next);
+    if (parent)
+        move_selection(controller, transform, parent);
 }
 
 void select_child(command_host_t& controller)
@@ -190,12 +196,8 @@ void select_child(command_host_t& controller)
             break;
         }
     }
-    if (!child)
-        return;
-    item_set next = controller.selection();
-    next.erase(iface::query<GraphEditor::i_item_t>(transform));
-    next.insert(iface::query<GraphEditor::i_item_t>(child));
-    change_selection(controller, next);
+    if (child)
+        move_selection(controller, transform, child);
 }
 
 } // namespace dorevezuvi

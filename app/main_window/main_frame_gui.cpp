@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 #include <wx/settings.h>
 
+#include "app/main_window/binding.h"
 #include "app/main_window/tool_bar_items.h"
 #include "app/main_window/window_ids.h"
 
@@ -178,18 +179,10 @@ void MainFrameGUI::bind_handlers(bool bind)
         {ids::new_graph_view, &MainFrameGUI::OnNewGraphView},
         {ids::new_render_view, &MainFrameGUI::OnNewRenderView},
     };
-    for (const auto& [type, handler] : mouse) {
-        if (bind)
-            Bind(*type, handler, this);
-        else
-            Unbind(*type, handler, this);
-    }
-    for (const auto& [id, handler] : commands) {
-        if (bind)
-            Bind(wxEVT_MENU, handler, this, id);
-        else
-            Unbind(wxEVT_MENU, handler, this, id);
-    }
+    for (const auto& [type, handler] : mouse)
+        bind_handler(*this, bind, *type, handler, this);
+    for (const auto& [id, handler] : commands)
+        bind_handler(*this, bind, wxEVT_MENU, handler, this, id);
 }
 
 } // namespace dorevezuvi

@@ -4,6 +4,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "app/main_window/binding.h"
 #include "app/main_window/tool_bar_items.h"
 #include "app/main_window/window_ids.h"
 
@@ -73,16 +74,6 @@ wxBoxSizer* column_with(wxWindow* panel, wxAuiToolBar* bar, int border)
     return column;
 }
 
-// Binds or unbinds a tool's click on the panel.
-template <class Panel>
-void bind_tool(Panel* panel, bool bind, int id, void (Panel::*handler)(wxCommandEvent&))
-{
-    if (bind)
-        panel->Bind(wxEVT_TOOL, handler, panel, id);
-    else
-        panel->Unbind(wxEVT_TOOL, handler, panel, id);
-}
-
 } // namespace
 
 HtmlPanelGUI::HtmlPanelGUI(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
@@ -120,8 +111,8 @@ OutlinerGUI::~OutlinerGUI() { bind_handlers(false); }
 
 void OutlinerGUI::bind_handlers(bool bind)
 {
-    bind_tool(this, bind, ids::collapse_all, &OutlinerGUI::OnCollapseAll);
-    bind_tool(this, bind, ids::filter_items, &OutlinerGUI::OnFilterItems);
+    bind_handler(*this, bind, wxEVT_TOOL, &OutlinerGUI::OnCollapseAll, this, ids::collapse_all);
+    bind_handler(*this, bind, wxEVT_TOOL, &OutlinerGUI::OnFilterItems, this, ids::filter_items);
 }
 
 AttributeEditor2GUI::AttributeEditor2GUI(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
@@ -141,10 +132,10 @@ AttributeEditor2GUI::~AttributeEditor2GUI() { bind_handlers(false); }
 
 void AttributeEditor2GUI::bind_handlers(bool bind)
 {
-    bind_tool(this, bind, ids::attribute_lock_view, &AttributeEditor2GUI::OnLockView);
-    bind_tool(this, bind, ids::auto_expand, &AttributeEditor2GUI::OnAutoExpand);
-    bind_tool(this, bind, ids::collapse_all, &AttributeEditor2GUI::OnCollapseAll);
-    bind_tool(this, bind, ids::filter_items, &AttributeEditor2GUI::OnFilterItems);
+    bind_handler(*this, bind, wxEVT_TOOL, &AttributeEditor2GUI::OnLockView, this, ids::attribute_lock_view);
+    bind_handler(*this, bind, wxEVT_TOOL, &AttributeEditor2GUI::OnAutoExpand, this, ids::auto_expand);
+    bind_handler(*this, bind, wxEVT_TOOL, &AttributeEditor2GUI::OnCollapseAll, this, ids::collapse_all);
+    bind_handler(*this, bind, wxEVT_TOOL, &AttributeEditor2GUI::OnFilterItems, this, ids::filter_items);
 }
 
 BrowserGUI::BrowserGUI(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
@@ -168,11 +159,8 @@ BrowserGUI::~BrowserGUI() { bind_handlers(false); }
 void BrowserGUI::bind_handlers(bool bind)
 {
     for (int id = ids::icon_size_0; id <= ids::icon_size_4; ++id)
-        bind_tool(this, bind, id, &BrowserGUI::OnIconSize);
-    if (bind)
-        m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &BrowserGUI::OnNotebookPageChanged, this);
-    else
-        m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &BrowserGUI::OnNotebookPageChanged, this);
+        bind_handler(*this, bind, wxEVT_TOOL, &BrowserGUI::OnIconSize, this, id);
+    bind_handler(*m_notebook, bind, wxEVT_AUINOTEBOOK_PAGE_CHANGED, &BrowserGUI::OnNotebookPageChanged, this);
 }
 
 } // namespace dorevezuvi

@@ -3,6 +3,7 @@
 
 #include <wx/sizer.h>
 
+#include "app/main_window/binding.h"
 #include "app/main_window/tool_bar_items.h"
 #include "app/main_window/window_ids.h"
 
@@ -88,19 +89,10 @@ void RenderViewGUI::bind_handlers(bool bind)
         &RenderViewGUI::OnZoomExtentsSelected,
     };
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == window_ids::zoom_extents_selected - window_ids::new_tab + 1);
-    for (int i = 0; i < int(sizeof(handlers) / sizeof(handlers[0])); ++i) {
-        if (bind)
-            Bind(wxEVT_TOOL, handlers[i], this, window_ids::new_tab + i);
-        else
-            Unbind(wxEVT_TOOL, handlers[i], this, window_ids::new_tab + i);
-    }
-    if (bind) {
-        m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &RenderViewGUI::OnNotebookPageChanged, this);
-        m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &RenderViewGUI::OnNotebookPageClose, this);
-    } else {
-        m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &RenderViewGUI::OnNotebookPageChanged, this);
-        m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &RenderViewGUI::OnNotebookPageClose, this);
-    }
+    for (int i = 0; i < int(sizeof(handlers) / sizeof(handlers[0])); ++i)
+        bind_handler(*this, bind, wxEVT_TOOL, handlers[i], this, window_ids::new_tab + i);
+    bind_handler(*m_notebook, bind, wxEVT_AUINOTEBOOK_PAGE_CHANGED, &RenderViewGUI::OnNotebookPageChanged, this);
+    bind_handler(*m_notebook, bind, wxEVT_AUINOTEBOOK_PAGE_CLOSE, &RenderViewGUI::OnNotebookPageClose, this);
 }
 
 } // namespace dorevezuvi
