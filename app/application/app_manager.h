@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -17,6 +18,8 @@
 #include "app/GraphEditor/interfaces.h"
 #include "app/application/core_binding.h"
 #include "app/commands/commands.h"
+#include "app/integration/host_objects.h"
+#include "app/integration/link_controller.h"
 #include "object_model/commands.h"
 
 class wxCmdLineParser;
@@ -28,7 +31,7 @@ namespace dorevezuvi {
 
 class MainFrame;
 class web_logger_t;
-class integration_t; // the host link arrives with its own subsystem
+class integration_t;
 
 // --- interaction states
 
@@ -65,7 +68,7 @@ enum class pane_kind { attribute_editor, graph_view, render_view, library, outli
 class app_manager_t final : public iface::i_event_handler_t,
                             public GraphEditor::i_graph_manager_t,
                             public iface::i_command_manager_t,
-                            public command_host_t {
+                            public link_controller_t {
 public:
     explicit app_manager_t(wxEvtHandler* owner);
     app_manager_t(const app_manager_t&) = delete;
@@ -130,6 +133,23 @@ public:
     void update_renderers();
     void zoom_all_renderers();
 
+    // --- the host link's requests on the user-interface thread
+    // A host project replaces the project: made new, the root installed, the host objects handed to the link.
+    void on_host_project(const iface::iptr<GraphEditor::i_graph_t>& project_root,
+                         const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
+                         const material_number_map_t& material_numbers, const camera_node_map_t& camera_nodes);
+    // A scene from the host merged into the project; a scene that is refused leaves the project as it was.
+    void on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object);
+
+    // link_controller_t
+    wxEvtHandler* link_event_target() override;
+    bool project_modified() const override { return modified_; }
+    std::vector<iface::iptr<GraphEditor::i_node_t>> renderer_nodes() override
+    {
+        return {renderers_.begin(), renderers_.end()};
+    }
+    void log_line(const std::string& text) override;
+
     // --- panels
     void register_panel(wxWindow* panel) { panels_.insert(panel); }
     void unregister_panel(wxWindow* panel) { panels_.erase(panel); }
@@ -162,6 +182,7 @@ public:
     bool backup_on_save() const { return backup_on_save_; }
     const wxString& file_name() const { return file_name_; }
     bool has_host_link() const { return bool(host_link_); }
+    integration_t* host_link() const { return host_link_.get(); }
     wxFileHistory& file_history() { return *file_history_; }
     const std::set<wxWindow*>& panels() const { return panels_; }
     const std::filesystem::path& app_folder() const { return app_folder_; }
@@ -217,7 +238,7 @@ private:
     wxString file_name_;
     int fsaa_samples_ = 0;
     command_manager_t commands_;
-    bool modified_ = false;
+    std::atomic<bool> modified_{false}; // read by the host link's listener
     bool backup_on_save_ = true;
     std::array<std::uint64_t, 7> pane_counters_{};
     std::set<wxWindow*> panels_;
@@ -225,6 +246,7 @@ private:
         cursor_dragging_image_unavailable_;
     std::shared_ptr<wxFileHistory> file_history_;
     std::ofstream log_;
+    std::mutex log_lock_;
     std::shared_ptr<integration_t> host_link_;
     wxString version_text_;
 };

@@ -7,6 +7,7 @@
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
 #include "app/application/version.h"
+#include "app/integration/integration_event.h"
 
 namespace dorevezuvi {
 
@@ -71,7 +72,26 @@ MainFrame::MainFrame(app_manager_t* controller, long style)
     Bind(wxEVT_MENU, &MainFrame::on_menu, this, id_new, id_getting_started);
     Bind(wxEVT_MENU, &MainFrame::on_recent_file, this, wxID_FILE1, wxID_FILE9);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close_window, this);
+
+    Bind(wxEVT_INTEGRATION_PROJECT, &MainFrame::on_host_project_event, this);
+    Bind(wxEVT_INTEGRATION_SCENE, &MainFrame::on_host_scene_event, this);
+    Bind(wxEVT_INTEGRATION_ZOOM, &MainFrame::on_host_zoom_event, this);
+    Bind(wxEVT_INTEGRATION_CLOSE, [this](wxIntegrationEvent&) { Destroy(); });
 }
+
+void MainFrame::on_host_project_event(wxIntegrationEvent& event)
+{
+    Raise();
+    controller_->on_host_project(event.project_root, event.host_mesh_node, event.material_numbers, event.camera_nodes);
+}
+
+void MainFrame::on_host_scene_event(wxIntegrationEvent& event)
+{
+    Raise();
+    controller_->on_host_scene(event.model_object);
+}
+
+void MainFrame::on_host_zoom_event(wxIntegrationEvent&) { controller_->zoom_all_renderers(); }
 
 MainFrame::~MainFrame()
 {

@@ -9,6 +9,7 @@
 namespace dorevezuvi {
 
 class app_manager_t;
+class wxIntegrationEvent;
 
 enum main_menu_id : int {
     id_new = 1000,
@@ -49,6 +50,11 @@ public:
     bool ask_save_changes();
     void on_exit_command(wxCommandEvent& event);
     void on_close_window(wxCloseEvent& event);
+
+    // The host link's events, bound for any id.
+    void on_host_project_event(wxIntegrationEvent& event);
+    void on_host_scene_event(wxIntegrationEvent& event);
+    void on_host_zoom_event(wxIntegrationEvent& event);
 
 private:
     void on_menu(wxCommandEvent& event);
