@@ -4,7 +4,6 @@
 #include <wx/aui/aui.h>
 #include <wx/sizer.h>
 
-#include "app/application/host_link.h"
 #include "app/application/importers.h"
 #include "app/main_window/main_frame.h"
 #include "app/application/message_box.h"
@@ -18,6 +17,9 @@
 #include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
+#include "app/GraphEditor/events.h"
+#include "app/GraphEditor/queries.h"
+#include "app/integration/integration.h"
 #include "core/api/output.h"
 #include "core/api/renderer.h"
 
@@ -228,27 +230,48 @@ void app_manager_t::zoom_all_renderers()
         zoom_extents(iface::query<iface::i_unknown_t>(node), GraphEditor::item_set());
 }
 
-void app_manager_t::on_host_project(const iface::iptr<GraphEditor::i_graph_t>& root,
+void app_manager_t::on_host_project(const iface::iptr<GraphEditor::i_graph_t>& project_root,
                                     const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
-                                    const material_number_map_t& materials, const camera_node_map_t& cameras)
+                                    const material_number_map_t& material_numbers, const camera_node_map_t& camera_nodes)
 {
-    // the host's mesh node, materials and cameras are the link's, which takes them when it lands
-    (void)host_mesh_node, (void)materials, (void)cameras;
     new_project();
-    project_root_ = root;
+    project_root_ = project_root;
+    if (host_link_)
+        host_link_->set_host_objects(host_mesh_node, material_numbers, camera_nodes);
     after_load(true);
     broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
+    if (renderers_.size() == 1)
+        resume_renderers();
 }
 
-void app_manager_t::on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& scene)
+void app_manager_t::on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object)
 {
-    // the scene merge is the link's, which does it here when it lands
-    (void)scene;
-    edit_scope_t bracket(core_.engine_root);
-    commands_.clear();
+    if (!host_link_)
+        return;
+    try {
+        edit_scope_t scope(core_.engine_root);
+        commands_.clear();
+        host_link_->sync_scene(model_object);
+        const auto mesh_graph = GraphEditor::owner_node_of(host_link_->host_mesh_node());
+        broadcast_event(iface::iptr<iface::i_event_t>(
+            static_cast<iface::i_event_t*>(new GraphEditor::node_added_event_t(mesh_graph))));
+    } catch (const std::exception& error) {
+        // the plug-in has its answer already; the log says why the scene did not arrive
+        log_line(std::string("Host link: the scene was not merged: ") + error.what());
+        return;
+    }
+    if (renderers_.size() == 1)
+        resume_renderers();
 }
 
-void app_manager_t::log_line(const std::string& text) { log_ << text << '\n' << std::flush; }
+wxEvtHandler* app_manager_t::link_event_target() { return main_frame_; }
+
+void app_manager_t::log_line(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(log_lock_);
+    log_ << text << '\n' << std::flush;
+}
+
 
 bool app_manager_t::open_log()
 {

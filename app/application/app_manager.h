@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -18,6 +19,8 @@
 #include "app/integration/host_objects.h"
 #include "app/application/core_binding.h"
 #include "app/commands/commands.h"
+#include "app/integration/host_objects.h"
+#include "app/integration/link_controller.h"
 #include "object_model/commands.h"
 
 class wxCmdLineParser;
@@ -32,7 +35,7 @@ class AuiDockArt;
 class AuiToolBarArt;
 class AuiTabArt;
 class web_logger_t;
-class integration_t; // the host link arrives with its own subsystem
+class integration_t;
 
 // --- interaction states
 
@@ -69,7 +72,7 @@ enum class pane_kind { attribute_editor, graph_view, render_view, library, outli
 class app_manager_t final : public iface::i_event_handler_t,
                             public GraphEditor::i_graph_manager_t,
                             public iface::i_command_manager_t,
-                            public command_host_t {
+                            public link_controller_t {
 public:
     explicit app_manager_t(wxEvtHandler* owner);
     app_manager_t(const app_manager_t&) = delete;
@@ -133,12 +136,6 @@ public:
     void resume_renderers();
     void update_renderers();
     void zoom_all_renderers();
-    // A project from the host link: a new project over `root`; the host's objects go to the link.
-    void on_host_project(const iface::iptr<GraphEditor::i_graph_t>& root,
-                         const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
-                         const material_number_map_t& materials, const camera_node_map_t& cameras);
-    // A scene from the host link, merged into the project inside one edit bracket; the history is cleared.
-    void on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& scene);
 
     // --- the Edit and Select menus' operations on the selection and visibility
     void hide_selected();
@@ -150,6 +147,23 @@ public:
     void select_transform();
     void select_parent();
     void select_child();
+
+    // --- the host link's requests on the user-interface thread
+    // A host project replaces the project: made new, the root installed, the host objects handed to the link.
+    void on_host_project(const iface::iptr<GraphEditor::i_graph_t>& project_root,
+                         const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
+                         const material_number_map_t& material_numbers, const camera_node_map_t& camera_nodes);
+    // A scene from the host merged into the project; a scene that is refused leaves the project as it was.
+    void on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object);
+
+    // link_controller_t
+    wxEvtHandler* link_event_target() override;
+    bool project_modified() const override { return modified_; }
+    std::vector<iface::iptr<GraphEditor::i_node_t>> renderer_nodes() override
+    {
+        return {renderers_.begin(), renderers_.end()};
+    }
+    void log_line(const std::string& text) override;
 
     // --- panels
     void register_panel(wxWindow* panel) { panels_.insert(panel); }
@@ -187,14 +201,13 @@ public:
     bool backup_on_save() const { return backup_on_save_; }
     const wxString& file_name() const { return file_name_; }
     bool has_host_link() const { return bool(host_link_); }
+    integration_t* host_link() const { return host_link_.get(); }
     wxFileHistory& file_history() { return *file_history_; }
     const std::set<wxWindow*>& panels() const { return panels_; }
     const std::filesystem::path& app_folder() const { return app_folder_; }
     const std::filesystem::path& settings_folder() const { return settings_folder_; }
     const std::filesystem::path& tmp_folder() const { return tmp_folder_; }
     std::ostream& log() { return log_; }
-    // One line of the application log, written at once.
-    void log_line(const std::string& text);
     // Opens the application log, "quorvelrt.log" in the user folder's tmp folder, anew.
     bool open_log();
     std::uint64_t pane_counter(pane_kind kind) const { return pane_counters_[std::size_t(kind)]; }
@@ -246,7 +259,7 @@ private:
     wxString file_name_;
     int fsaa_samples_ = 0;
     command_manager_t commands_;
-    bool modified_ = false;
+    std::atomic<bool> modified_{false}; // read by the host link's listener
     bool backup_on_save_ = true;
     std::array<std::uint64_t, 7> pane_counters_{};
     std::set<wxWindow*> panels_;
@@ -254,6 +267,7 @@ private:
         cursor_dragging_image_unavailable_;
     std::shared_ptr<wxFileHistory> file_history_;
     std::ofstream log_;
+    std::mutex log_lock_;
     std::shared_ptr<integration_t> host_link_;
     wxString version_text_;
 };

@@ -25,7 +25,6 @@
 #include "app/application/cpu_level.h"
 #include "app/application/crash_hook.h"
 #include "app/application/gl_test.h"
-#include "app/application/host_link.h"
 #include "app/application/layout.h"
 #include "app/main_window/main_frame.h"
 #include "app/main_window/plain_keys.h"
@@ -36,6 +35,7 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
+#include "app/integration/integration.h"
 
 namespace dorevezuvi {
 namespace fs = std::filesystem;
@@ -420,7 +420,7 @@ void app_manager_t::run_mode()
     main_frame_->adapt_for_integration();
     main_frame_->SetTitle(wxString::FromUTF8(get_vers()->product_name()) + " - " + wxString::FromUTF8(option(options_, "host")));
     host_link_ = std::make_shared<integration_t>(option(options_, "host"),
-                                                 any_map_get<std::string>(options_, "shared_memory"), this);
+                                                 any_map_get<std::string>(options_, "shared_memory"), *this);
 }
 
 // --- event filter and assertions

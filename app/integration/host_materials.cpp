@@ -17,8 +17,9 @@ using namespace QuorvelIntegration;
 
 namespace {
 
-template <class Value>
-iptr<Value> value_node(const iptr<GraphEditor::i_node_t>& node, const std::string& plug)
+// The value node feeding a plug of `node` (a node-graph node or a plain core node such as a default mapping).
+template <class Value, class Node>
+iptr<Value> value_node(const iptr<Node>& node, const std::string& plug)
 {
     return query<Value>(get_connected_node_as(query<iface::i_unknown_t>(node), plug, Value::iid));
 }
@@ -29,7 +30,8 @@ void set_colour(const iptr<GraphEditor::i_node_t>& node, const std::string& plug
         value->set_value(1.0f, sml::float3{colour[0], colour[1], colour[2]});
 }
 
-void set_scalar(const iptr<GraphEditor::i_node_t>& node, const std::string& plug, float scalar)
+template <class Node>
+void set_scalar(const iptr<Node>& node, const std::string& plug, float scalar)
 {
     if (auto value = value_node<api::i_float_t>(node, plug))
         value->set_value(scalar);
@@ -80,8 +82,9 @@ void feed_from_texture(command_host_t& controller, const std::filesystem::path& 
         attach_node_to_graph(texture);
         connect_points(nullptr, first_output(texture), find_plug_by_name(node, attribute));
         set_colour(texture, "scale", tint);
-        auto mapping = query<GraphEditor::i_node_t>(
-            get_connected_node_as(query<iface::i_unknown_t>(texture), "mapping", GraphEditor::i_node_t::iid));
+        // the mapping is the texture's own default node, no node of the graph
+        auto mapping = query<api::i_node1_t>(
+            get_connected_node_as(query<iface::i_unknown_t>(texture), "mapping", api::i_node1_t::iid));
         if (!mapping)
             return;
         if (auto value = value_node<api::i_float2_t>(mapping, "translation"))

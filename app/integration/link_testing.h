@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/interprocess/mapped_region.hpp>
@@ -79,7 +80,12 @@ struct link_host_t final : link_controller_t {
     void broadcast_event(const iptr<iface::i_event_t>&) override {}
     GraphEditor::item_set& selection() override { return selected; }
     void set_selection(const GraphEditor::item_set& items) override { selected = items; }
-    iptr<GraphEditor::i_graph_t> root_graph() override { return root; }
+    iptr<GraphEditor::i_graph_t> root_graph() override
+    {
+        if (std::this_thread::get_id() != user_interface_thread)
+            root_read_off_thread = true;
+        return root;
+    }
     iptr<iface::i_object_factory_t> object_factory() override { return link_registry(); }
     command_manager_t& command_manager() override { return commands; }
     wxEvtHandler* link_event_target() override { return target; }
@@ -112,6 +118,8 @@ struct link_host_t final : link_controller_t {
     command_manager_t commands{*this};
     wxEvtHandler* target = nullptr;
     std::atomic<bool> modified{false};
+    const std::thread::id user_interface_thread = std::this_thread::get_id();
+    std::atomic<bool> root_read_off_thread{false};
     std::mutex log_lock;
     std::vector<std::string> log;
 };
@@ -147,7 +155,18 @@ struct window_t : wxEvtHandler {
     {
         if (wxTheApp)
             wxTheApp->ProcessPendingEvents();
-        ProcessPendingEvents();
+    }
+
+    // Pumps until `done` holds (an event that the listener queues after its answer), for 20 s at most.
+    template <class Done>
+    bool pump_until(Done&& done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            pump();
+            std::this_thread::yield();
+        }
+        return done();
     }
 
     link_host_t& host;

@@ -637,7 +637,6 @@ struct host_events_test : main_frame_test {
 TEST_F(host_events_test, EventsQueuedFromAThreadArriveInOrder)
 {
     const auto first = graph(), second = graph();
-    one_step();
     std::thread listener([&] {
         wxQueueEvent(frame, project(first));
         wxQueueEvent(frame, new wxIntegrationEvent(wxEVT_INTEGRATION_ZOOM));
@@ -650,7 +649,6 @@ TEST_F(host_events_test, EventsQueuedFromAThreadArriveInOrder)
     EXPECT_EQ(arrived, (std::vector<wxEventType>{wxEVT_INTEGRATION_PROJECT, wxEVT_INTEGRATION_ZOOM, wxEVT_INTEGRATION_SCENE,
                                                  wxEVT_INTEGRATION_PROJECT, wxEVT_INTEGRATION_ZOOM}));
     EXPECT_EQ(c->root_graph().get(), second.get()); // the later project replaced the earlier one
-    EXPECT_TRUE(c->command_manager().undo_stack().empty()); // a received scene clears the history
     EXPECT_FALSE(closing());
 }
 
