@@ -6,7 +6,7 @@
 
 #include "app/application/host_link.h"
 #include "app/application/importers.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
@@ -14,6 +14,7 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
+#include "app/graph_editing/selection_operations.h"
 #include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
@@ -226,6 +227,46 @@ void app_manager_t::zoom_all_renderers()
     for (const auto& node : renderers_)
         zoom_extents(iface::query<iface::i_unknown_t>(node), GraphEditor::item_set());
 }
+
+void app_manager_t::on_host_project(const iface::iptr<GraphEditor::i_graph_t>& root,
+                                    const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
+                                    const material_number_map_t& materials, const camera_node_map_t& cameras)
+{
+    // the host's mesh node, materials and cameras are the link's, which takes them when it lands
+    (void)host_mesh_node, (void)materials, (void)cameras;
+    new_project();
+    project_root_ = root;
+    after_load(true);
+    broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
+}
+
+void app_manager_t::on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& scene)
+{
+    // the scene merge is the link's, which does it here when it lands
+    (void)scene;
+    edit_scope_t bracket(core_.engine_root);
+    commands_.clear();
+}
+
+void app_manager_t::log_line(const std::string& text) { log_ << text << '\n' << std::flush; }
+
+bool app_manager_t::open_log()
+{
+    log_.close();
+    log_.clear();
+    log_.open(tmp_folder_ / "quorvelrt.log", std::ios::out | std::ios::trunc);
+    return log_.is_open();
+}
+
+void app_manager_t::hide_selected() { dorevezuvi::hide_selected(*this); }
+void app_manager_t::unhide_all() { dorevezuvi::unhide_all(*this); }
+void app_manager_t::parent_selected() { dorevezuvi::parent_selected(*this); }
+void app_manager_t::select_none() { dorevezuvi::select_none(*this); }
+void app_manager_t::select_geometry() { dorevezuvi::select_geometry(*this); }
+void app_manager_t::select_instance() { dorevezuvi::select_instance(*this); }
+void app_manager_t::select_transform() { dorevezuvi::select_transform(*this); }
+void app_manager_t::select_parent() { dorevezuvi::select_parent(*this); }
+void app_manager_t::select_child() { dorevezuvi::select_child(*this); }
 
 void app_manager_t::after_load(bool opened)
 {

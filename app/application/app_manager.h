@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include "app/GraphEditor/interfaces.h"
+#include "app/integration/host_objects.h"
 #include "app/application/core_binding.h"
 #include "app/commands/commands.h"
 #include "object_model/commands.h"
@@ -132,6 +133,23 @@ public:
     void resume_renderers();
     void update_renderers();
     void zoom_all_renderers();
+    // A project from the host link: a new project over `root`; the host's objects go to the link.
+    void on_host_project(const iface::iptr<GraphEditor::i_graph_t>& root,
+                         const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
+                         const material_number_map_t& materials, const camera_node_map_t& cameras);
+    // A scene from the host link, merged into the project inside one edit bracket; the history is cleared.
+    void on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& scene);
+
+    // --- the Edit and Select menus' operations on the selection and visibility
+    void hide_selected();
+    void unhide_all();
+    void parent_selected();
+    void select_none();
+    void select_geometry();
+    void select_instance();
+    void select_transform();
+    void select_parent();
+    void select_child();
 
     // --- panels
     void register_panel(wxWindow* panel) { panels_.insert(panel); }
@@ -175,6 +193,10 @@ public:
     const std::filesystem::path& settings_folder() const { return settings_folder_; }
     const std::filesystem::path& tmp_folder() const { return tmp_folder_; }
     std::ostream& log() { return log_; }
+    // One line of the application log, written at once.
+    void log_line(const std::string& text);
+    // Opens the application log, "quorvelrt.log" in the user folder's tmp folder, anew.
+    bool open_log();
     std::uint64_t pane_counter(pane_kind kind) const { return pane_counters_[std::size_t(kind)]; }
     const std::set<iface::iptr<GraphEditor::i_node_t>, GraphEditor::by_pointer<GraphEditor::i_node_t>>& renderers() const
     {

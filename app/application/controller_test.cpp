@@ -8,10 +8,11 @@
 
 #include "app/GraphEditor/graph.h"
 #include "app/application/app_manager.h"
+#include "app/application/controller_testing.h"
 #include "app/application/dorevezuvi_app.h"
 #include "app/application/gl_test.h"
 #include "app/application/gui_testing.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
 #include "app/application/panels.h"
 #include "app/application/popups.h"
 #include "app/application/project_file.h"
@@ -26,23 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using iface::iptr;
+using testing::controller_holder_t;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::temp_folder_t;
-
-// A controller as the application object holds it: one reference.
-struct controller_holder_t {
-    controller_holder_t() : controller(new app_manager_t(nullptr)) { controller->add_ref(); }
-    ~controller_holder_t()
-    {
-        if (controller->main_frame())
-            delete controller->main_frame();
-        controller->shutdown();
-        controller->release();
-    }
-    app_manager_t* operator->() const { return controller; }
-    app_manager_t* controller;
-};
 
 TEST(Controller, IdentityAndDefaults)
 {
@@ -138,7 +126,8 @@ struct broadcast_test : ::testing::Test {
         listen(panel, name);
         return panel;
     }
-    void listen(listening_panel_t* panel, const std::string& name, std::function<void()> action = {})
+    template <class Panel>
+    void listen(Panel* panel, const std::string& name, std::function<void()> action = {})
     {
         panel->event_handler = iptr<iface::i_event_handler_t>(new recording_handler_t(log, name, std::move(action)));
     }
@@ -163,7 +152,7 @@ TEST_F(broadcast_test, PassesInKindOrder)
     add<Browser>("Browser", false);
     // the editor's own outliner and attribute panels are registered in their own right
     for (wxWindow* child : editor->GetChildren())
-        if (auto* panel = dynamic_cast<listening_panel_t*>(child))
+        if (auto* panel = dynamic_cast<listening_panel_t<wxPanel>*>(child))
             listen(panel, dynamic_cast<OutlinerPanel*>(child) ? "OutlinerPanel" : "AttributeEditorPanel");
     c->broadcast_event(event());
     const std::vector<std::string> expected = {"Browser", "Outliner", "OutlinerPanel", "GraphView", "RenderView",
@@ -258,7 +247,7 @@ TEST_F(frame_test, ExitQuestion)
         if (c_.modified)
             c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
         auto previous = set_file_dialog([&](const std::string&, const std::string&, bool) { return c_.chosen; });
-        EXPECT_EQ(c->main_frame()->ask_save_changes(), c_.go_on) << c_.name;
+        EXPECT_EQ(c->main_frame()->query_save_changes(), c_.go_on) << c_.name;
         set_file_dialog(previous);
         ASSERT_EQ(answers.messages.size(), c_.boxes) << c_.name;
         if (c_.boxes) {

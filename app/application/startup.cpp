@@ -27,7 +27,8 @@
 #include "app/application/gl_test.h"
 #include "app/application/host_link.h"
 #include "app/application/layout.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
+#include "app/main_window/plain_keys.h"
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
@@ -200,8 +201,7 @@ bool app_manager_t::on_init()
         }
     }
 
-    log_.open(tmp_folder_ / "quorvelrt.log", std::ios::out | std::ios::trunc);
-    if (!log_.is_open()) {
+    if (!open_log()) {
         show_message("Cannot open the log file!", "Error!");
         return false;
     }
@@ -441,7 +441,8 @@ int app_manager_t::filter_event(wxEvent& event)
             wxPoint at;
             update_drag_cursor(wxFindWindowAtPointer(at));
         }
-    } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_) {
+    } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_ &&
+               !plain_shortcut_for_text_field(static_cast<wxKeyEvent&>(event))) {
         auto& key = static_cast<wxKeyEvent&>(event);
         const int id = host_key_command(key.GetKeyCode(), key.ControlDown(), key.ShiftDown());
         if (id != 0) {

@@ -6,43 +6,21 @@
 #include <string>
 #include <vector>
 
+#include <wx/cshelp.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
 
-#include "app/application/gui_testing.h"
+#include "app/main_window/layout_testing.h"
+#include "app/main_window/panel_layouts.h"
 #include "app/main_window/render_view_gui.h"
 #include "app/main_window/window_ids.h"
 
 namespace dorevezuvi {
 namespace {
 
-// One line per tool bar item: "id kind label | short help | long help", or "separator".
-std::vector<std::string> describe(wxAuiToolBar& bar)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < int(bar.GetToolCount()); ++i) {
-        wxAuiToolBarItem* item = bar.FindToolByIndex(i);
-        const int kind = item->GetKind();
-        if (kind == wxITEM_SEPARATOR) {
-            lines.push_back("separator");
-            continue;
-        }
-        const char* kinds = item->GetWindow() ? "control" : kind == wxITEM_NORMAL ? "normal" : kind == wxITEM_CHECK ? "check" : "?";
-        lines.push_back(std::to_string(item->GetId()) + " " + kinds + " " + item->GetLabel().utf8_string() + " | " +
-                        item->GetShortHelp().utf8_string() + " | " + item->GetLongHelp().utf8_string());
-    }
-    return lines;
-}
-
-// Every tool with a bitmap read from its icon file.
-void expect_icons(wxAuiToolBar& bar)
-{
-    for (int i = 0; i < int(bar.GetToolCount()); ++i) {
-        wxAuiToolBarItem* item = bar.FindToolByIndex(i);
-        if (!item->GetWindow() && (item->GetKind() == wxITEM_NORMAL || item->GetKind() == wxITEM_CHECK)) {
-            EXPECT_TRUE(item->GetBitmapBundle().IsOk()) << item->GetId();
-        }
-    }
-}
+using testing::describe;
+using testing::host_frame_t;
 
 // Records which handler a layout routed an event to.
 struct handler_log_t {
@@ -82,29 +60,6 @@ private:
     handler_log_t& log_;
 };
 
-// A frame that records the command events its children let pass.
-struct host_frame_t {
-    host_frame_t()
-    {
-        frame = new wxFrame(nullptr, wxID_ANY, "host", wxDefaultPosition, wxSize(800, 400));
-        frame->Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { passed.push_back(e.GetId()); });
-        frame->Show();
-    }
-    ~host_frame_t()
-    {
-        frame->Destroy();
-        testing::pump_events();
-    }
-    void click(wxWindow* panel, int id)
-    {
-        wxCommandEvent click(wxEVT_TOOL, id);
-        click.SetEventObject(panel);
-        panel->GetEventHandler()->ProcessEvent(click);
-    }
-    wxFrame* frame;
-    std::vector<int> passed;
-};
-
 TEST(RenderViewLayout, ToolTable)
 {
     host_frame_t host;
@@ -133,7 +88,7 @@ TEST(RenderViewLayout, ToolTable)
         "1050 normal Zoom Extents Selected | Zoom Extents Selected | Zoom Extents Selected",
     };
     EXPECT_EQ(describe(*view->tool_bar()), expected);
-    expect_icons(*view->tool_bar());
+    EXPECT_EQ(testing::tools_without_icon(*view->tool_bar()), std::vector<int>{});
     EXPECT_EQ(view->tool_bar()->GetToolPacking(), 4);
     EXPECT_EQ(view->tool_bar()->GetWindowStyleFlag() & (wxAUI_TB_TEXT | wxAUI_TB_GRIPPER | wxAUI_TB_OVERFLOW), 0);
     for (int id = window_ids::lock_view; id <= window_ids::zoom_extents_selected; ++id)
@@ -230,6 +185,210 @@ TEST(RenderViewLayout, NotebookEventsAndClosingTheLastTab)
     close_view.SetEventObject(notebook);
     notebook->GetEventHandler()->ProcessEvent(close_view);
     EXPECT_EQ(log.calls.back().rfind("OnNotebookPageClose", 0), 0u);
+}
+
+} // namespace
+} // namespace dorevezuvi
+
+namespace dorevezuvi {
+namespace {
+
+using testing::describe;
+using testing::host_frame_t;
+
+// The panel layouts with every handler recording the tool it was given.
+#define RECORD(handler, Event) \
+    void handler(Event& e) override { calls.push_back(std::string(#handler) + " " + std::to_string(e.GetId())); }
+
+struct recording_outliner_t final : OutlinerGUI {
+    explicit recording_outliner_t(wxWindow* parent) : OutlinerGUI(parent) {}
+    RECORD(OnCollapseAll, wxCommandEvent)
+    RECORD(OnFilterItems, wxCommandEvent)
+    std::vector<std::string> calls;
+};
+struct recording_attribute_editor_t final : AttributeEditor2GUI {
+    explicit recording_attribute_editor_t(wxWindow* parent) : AttributeEditor2GUI(parent) {}
+    RECORD(OnLockView, wxCommandEvent)
+    RECORD(OnAutoExpand, wxCommandEvent)
+    RECORD(OnCollapseAll, wxCommandEvent)
+    RECORD(OnFilterItems, wxCommandEvent)
+    std::vector<std::string> calls;
+};
+struct recording_browser_t final : BrowserGUI {
+    explicit recording_browser_t(wxWindow* parent) : BrowserGUI(parent) {}
+    RECORD(OnIconSize, wxCommandEvent)
+    RECORD(OnNotebookPageChanged, wxAuiNotebookEvent)
+    std::vector<std::string> calls;
+    wxAuiNotebook* notebook() const { return m_notebook; }
+};
+#undef RECORD
+
+// What the layouts keep protected, read through one accessor type per layout.
+template <class Layout>
+struct open_t : Layout {
+    static wxAuiToolBar* bar(Layout* layout) { return static_cast<open_t*>(layout)->m_toolBar; }
+    static CustomCaretTextCtrl* field(Layout* layout) { return static_cast<open_t*>(layout)->m_filterText; }
+};
+
+const std::vector<std::string> filter_group = {"control staticBitmap", "control text", "control staticBitmap"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(PanelLayouts, ToolTables)
+{
+    host_frame_t host;
+    auto* library = new LibraryPanelGUI(host.frame);
+    auto* outliner = new recording_outliner_t(host.frame);
+    auto* editor = new recording_attribute_editor_t(host.frame);
+    auto* browser = new recording_browser_t(host.frame);
+    const std::vector<std::string> outline = {"1057 normal CollapseAll | Collapse All | ", "separator",
+                                              "1058 normal FilterItems | Filter Items | "};
+    struct case_t {
+        const char* name;
+        wxAuiToolBar* bar;
+        std::vector<std::string> tools;
+    } cases[] = {
+        {"library", open_t<LibraryPanelGUI>::bar(library),
+         {"1053 normal NewUserLibrary | New User Library | ", "1054 normal NewLibraryFolder | New Folder | ",
+          "1055 normal DeleteLibraryFolder | Delete Folder | ", "separator", "1056 normal LibraryShare | Share | ", "separator"}},
+        {"outliner", open_t<OutlinerGUI>::bar(outliner), joined(outline, filter_group)},
+        {"attribute editor", open_t<AttributeEditor2GUI>::bar(editor),
+         joined(joined({"1051 check LockView | Lock View | ", "1052 check AutoExpand | Auto Expand | "}, outline), filter_group)},
+        {"browser", open_t<BrowserGUI>::bar(browser),
+         joined(filter_group, {"separator", "1059 check tool | Show extra small icons | ", "1060 check tool | Show small icons | ",
+                               "1061 check tool | Show medium icons | ", "1062 check tool | Show large icons | ",
+                               "1063 check tool | Show extra large icons | ", "separator"})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describe(*c.bar), c.tools) << c.name;
+        EXPECT_EQ(testing::tools_without_icon(*c.bar), std::vector<int>{}) << c.name;
+        EXPECT_TRUE(c.bar->GetWindowStyleFlag() & wxAUI_TB_HORZ_LAYOUT) << c.name;
+        for (int i = 0; i < int(c.bar->GetToolCount()); ++i) {
+            const wxAuiToolBarItem* tool = c.bar->FindToolByIndex(i);
+            if (tool->GetKind() == wxITEM_CHECK) {
+                EXPECT_FALSE(c.bar->GetToolToggled(tool->GetId())) << c.name;
+            }
+        }
+    }
+}
+
+TEST(PanelLayouts, ColoursPackingBordersAndTheFilterField)
+{
+    // context help is kept where the toolkit has a help provider
+    std::unique_ptr<wxHelpProvider> previous(wxHelpProvider::Set(new wxSimpleHelpProvider));
+    host_frame_t host;
+    const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    auto* library = new LibraryPanelGUI(host.frame);
+    auto* outliner = new OutlinerGUI(host.frame);
+    auto* editor = new AttributeEditor2GUI(host.frame);
+    auto* browser = new BrowserGUI(host.frame);
+    auto* toolkit_bar = new wxAuiToolBar(host.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_HORZ_LAYOUT);
+    struct case_t {
+        const char* name;
+        wxPanel* panel;
+        wxAuiToolBar* bar;
+        int packing, border;
+        bool window_colours;
+        wxSize size;
+    } cases[] = {
+        {"library", library, open_t<LibraryPanelGUI>::bar(library), 4, 2, true, {500, 400}},
+        {"outliner", outliner, open_t<OutlinerGUI>::bar(outliner), 0, 2, true, {500, 337}},
+        {"attribute editor", editor, open_t<AttributeEditor2GUI>::bar(editor), 0, 2, true, {500, 337}},
+        {"browser", browser, open_t<BrowserGUI>::bar(browser), 0, 5, false, {500, 300}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.panel->GetName(), "panel") << c.name;
+        EXPECT_EQ(c.panel->GetSize(), c.size) << c.name;
+        EXPECT_EQ(c.bar->GetToolPacking(), c.packing) << c.name;
+        const wxSizerItem* first = c.panel->GetSizer()->GetItem(std::size_t(0));
+        EXPECT_EQ(first->GetWindow(), c.bar) << c.name;
+        EXPECT_EQ(first->GetBorder(), c.border) << c.name;
+        EXPECT_EQ(first->GetProportion(), 0) << c.name;
+        const wxColour expected = c.window_colours ? window : toolkit_bar->GetBackgroundColour();
+        EXPECT_EQ(c.bar->GetBackgroundColour(), expected) << c.name;
+        if (c.window_colours) {
+            EXPECT_EQ(c.bar->GetForegroundColour(), window) << c.name;
+        }
+    }
+    EXPECT_EQ(library->GetBackgroundColour(), wxColour(20, 20, 20));
+    EXPECT_EQ(browser->GetWindowStyleFlag() & wxFULL_REPAINT_ON_RESIZE, wxFULL_REPAINT_ON_RESIZE);
+
+    for (CustomCaretTextCtrl* field : {open_t<OutlinerGUI>::field(outliner), open_t<AttributeEditor2GUI>::field(editor),
+                                       open_t<BrowserGUI>::field(browser)}) {
+        EXPECT_EQ(field->GetValue(), "");
+        EXPECT_EQ(field->GetToolTipText(), "Filter items by name");
+        EXPECT_EQ(field->GetHelpText(), "Filter items by name");
+        EXPECT_EQ(field->GetSize(), wxSize(120, 20));
+        EXPECT_EQ(field->GetName(), "text");
+    }
+    delete wxHelpProvider::Set(previous.release());
+}
+
+TEST(PanelLayouts, HtmlViewAndBrowserNotebook)
+{
+    host_frame_t host;
+    auto* html = new HtmlPanelGUI(host.frame, wxID_ANY, wxDefaultPosition, wxSize(300, 200));
+    ASSERT_EQ(html->GetChildren().size(), 1u);
+    auto* view = dynamic_cast<wxHtmlWindow*>(html->GetChildren()[0]);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetName(), "htmlWindow");
+    const wxSizerItem* item = html->GetSizer()->GetItem(std::size_t(0));
+    EXPECT_EQ(item->GetProportion(), 1);
+    EXPECT_EQ(item->GetFlag() & (wxEXPAND | wxALL), wxEXPAND | wxALL);
+    EXPECT_EQ(item->GetBorder(), 2);
+
+    auto* browser = new recording_browser_t(host.frame);
+    EXPECT_EQ(browser->notebook()->GetWindowStyleFlag() & ~long(wxTAB_TRAVERSAL), 0x200031);
+    EXPECT_EQ(browser->notebook()->GetPageCount(), 0u);
+    const wxSizerItem* pages = browser->GetSizer()->GetItem(std::size_t(1));
+    EXPECT_EQ(pages->GetWindow(), browser->notebook());
+    EXPECT_EQ(pages->GetProportion(), 1);
+    EXPECT_EQ(pages->GetBorder(), 5);
+}
+
+TEST(PanelLayouts, ClicksReachTheirHandlersOrPass)
+{
+    host_frame_t host;
+    auto* library = new LibraryPanelGUI(host.frame);
+    auto* outliner = new recording_outliner_t(host.frame);
+    auto* editor = new recording_attribute_editor_t(host.frame);
+    auto* browser = new recording_browser_t(host.frame);
+    for (int id = 1051; id <= 1063; ++id) {
+        host_frame_t::click(library, id);
+        host_frame_t::click(outliner, id);
+        host_frame_t::click(editor, id);
+        host_frame_t::click(browser, id);
+    }
+    EXPECT_EQ(outliner->calls, (std::vector<std::string>{"OnCollapseAll 1057", "OnFilterItems 1058"}));
+    EXPECT_EQ(editor->calls, (std::vector<std::string>{"OnLockView 1051", "OnAutoExpand 1052", "OnCollapseAll 1057",
+                                                        "OnFilterItems 1058"}));
+    EXPECT_EQ(browser->calls, (std::vector<std::string>{"OnIconSize 1059", "OnIconSize 1060", "OnIconSize 1061",
+                                                         "OnIconSize 1062", "OnIconSize 1063"}));
+    // what no handler took went on to the frame: all thirteen of the library, the rest of the others
+    std::map<int, int> passed;
+    for (int id : host.passed)
+        ++passed[id];
+    for (int id = 1051; id <= 1063; ++id) {
+        const int taken = (id == 1057 || id == 1058 ? 2 : 0) + (id <= 1052 ? 1 : 0) + (id >= 1059 ? 1 : 0);
+        EXPECT_EQ(passed[id], 4 - taken) << id;
+    }
+    // the plain layouts pass everything
+    host.passed.clear();
+    auto* plain = new BrowserGUI(host.frame);
+    for (int id = 1059; id <= 1063; ++id)
+        host_frame_t::click(plain, id);
+    EXPECT_EQ(host.passed.size(), 5u);
+
+    browser->notebook()->AddPage(new wxPanel(browser->notebook()), "one");
+    browser->notebook()->AddPage(new wxPanel(browser->notebook()), "two");
+    browser->calls.clear();
+    browser->notebook()->SetSelection(1);
+    ASSERT_FALSE(browser->calls.empty());
+    EXPECT_EQ(browser->calls.back().rfind("OnNotebookPageChanged", 0), 0u);
 }
 
 } // namespace
