@@ -1,10 +1,16 @@
-// Feeds arbitrary sizes, positions and mouse coordinates to the owner-drawn controls' geometry.
+// Feeds arbitrary sizes, values, steps, times and mouse coordinates to the owner-drawn controls' geometry
+// and mouse rules. The first byte picks the control.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "widgets/scroll_bar_geometry.h"
+#include "widgets/slider_geometry.h"
+#include "widgets/spin_geometry.h"
 
 namespace {
+
+using namespace OstrandWidgets;
 
 // Reads the input as a stream of values; past its end every value is 0.
 struct input_t {
@@ -19,13 +25,14 @@ struct input_t {
         size -= n;
         return value;
     }
+    bool flag() { return next<std::uint8_t>() & 1; }
+    time_point_t time() { return time_point_t{} + std::chrono::milliseconds(next<std::int32_t>()); }
 };
 
 void scroll_bar(input_t& in)
 {
-    using namespace OstrandWidgets;
     scroll_geometry_t geometry;
-    const bool vertical = in.next<std::uint8_t>() & 1;
+    const bool vertical = in.flag();
     const int width = in.next<int>(), height = in.next<int>();
     geometry.lay_out(vertical ? height : width, in.next<int>(), in.next<int>());
     for (int step = 0; step < 4 && in.size; ++step) {
@@ -34,20 +41,58 @@ void scroll_bar(input_t& in)
         (void)geometry.on_thumb(in.next<int>());
         int view_start = 0;
         (void)target_view_start(geometry, in.next<int>(), view_start);
-        (void)scroll_bar_paint(geometry, vertical, in.next<int>(), in.next<int>(), width, height,
-                               in.next<std::uint8_t>() & 1, in.next<std::uint8_t>() & 1, in.next<double>());
+        (void)scroll_bar_paint(geometry, vertical, in.next<int>(), in.next<int>(), width, height, in.flag(), in.flag(),
+                               in.next<double>());
     }
 }
+
+void slider(input_t& in)
+{
+    slider_state_t state(in.next<int>(), in.next<int>(), in.next<int>());
+    state.set_page_size(in.next<int>());
+    state.knob_length = in.next<int>();
+    state.knob_thickness = in.next<int>();
+    const int width = in.next<int>(), height = in.next<int>();
+    for (int step = 0; step < 4 && in.size; ++step) {
+        state.set_value(in.next<int>());
+        const slider_geometry_t g = state.geometry(width, height, in.next<int>(), in.next<int>());
+        const box_t knob = g.knob(state.value);
+        (void)g.pointer(knob);
+        (void)g.track();
+        (void)g.left_arrow();
+        (void)g.right_arrow();
+        (void)g.value_at(in.next<int>());
+        state.hover = in.flag();
+        (void)state.highlighted(in.next<int>(), width, height);
+        if (state.press(in.next<int>(), width, height))
+            (void)state.drag(in.next<int>(), width, height, in.time());
+        (void)state.release(in.next<int>(), in.next<int>(), width, height);
+    }
+}
+
+void spin(input_t& in)
+{
+    const int width = in.next<int>(), height = in.next<int>();
+    spin_state_t state(in.next<float>(), in.next<float>(), in.next<float>(), in.next<float>());
+    for (int step = 0; step < 4 && in.size; ++step) {
+        (void)spin_buttons(width, height);
+        (void)state.update_hover(width, height, in.next<int>(), in.next<int>());
+        (void)step_label(state.step, in.flag());
+        if (state.press(in.next<int>(), in.next<float>(), in.time()))
+            (void)state.captured_motion(in.next<int>(), in.time());
+        (void)state.drag_value(in.next<int>());
+        (void)state.click();
+        state.dragging = false;
+    }
+}
+
+void (*const controls[])(input_t&) = {scroll_bar, slider, spin};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     input_t in{data, size};
-    switch (in.next<std::uint8_t>() % 1) {
-    case 0:
-        scroll_bar(in);
-        break;
-    }
+    controls[in.next<std::uint8_t>() % std::size(controls)](in);
     return 0;
 }

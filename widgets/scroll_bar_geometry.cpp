@@ -41,9 +41,9 @@ scroll_paint_t scroll_bar_paint(const scroll_geometry_t& geometry, bool vertical
     scroll_paint_t paint;
     paint.alpha = (hover && geometry.has_thumb()) || dragging ? 255 : 100;
     if (vertical)
-        paint.track = {ox + (width - 1) * 0.5 - 1, double(oy), 2, double(height)};
+        paint.track = {ox + (width - 1.0) * 0.5 - 1, double(oy), 2, double(height)};
     else
-        paint.track = {double(ox), oy + (height - 1) * 0.5 - 1, double(width), 2};
+        paint.track = {double(ox), oy + (height - 1.0) * 0.5 - 1, double(width), 2};
     paint.thumb = geometry.has_thumb();
     if (!paint.thumb)
         return paint;

@@ -24,7 +24,7 @@ struct scroll_geometry_t {
     void move(int delta, int base, int limit);
     // The content offset that the thumb stands for.
     int content_offset() const { return truncate_to_int(thumb_start * scale); }
-    bool on_thumb(int along) const { return thumb_start <= along && along <= thumb_end - 1; }
+    bool on_thumb(int along) const { return thumb_start <= along && along < thumb_end; }
 };
 
 // What a paint of the bar draws, in client coordinates (origin ox, oy; client size width x height).

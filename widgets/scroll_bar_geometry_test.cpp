@@ -198,6 +198,9 @@ TEST(ScrollBarGeometry, AbsurdValuesStayDefined)
                 g.move(INT_MAX, g.thumb_start, length);
                 g.move(INT_MIN, g.thumb_start, length);
                 (void)g.content_offset();
+                (void)g.on_thumb(position);
+                for (bool vertical : {false, true})
+                    (void)scroll_bar_paint(g, vertical, position, range, length, length, true, false, -1);
             }
 }
 

@@ -24,6 +24,10 @@ int shape_painter_t::whole(double value) const
 
 void shape_painter_t::brush(const wxColour& colour)
 {
+    // a brush is made only for a new colour: shapes of one colour in a row share it
+    if (brush_colour_.IsOk() && colour == brush_colour_ && colour.Alpha() == brush_colour_.Alpha())
+        return;
+    brush_colour_ = colour;
     if (context_)
         context_->SetBrush(wxBrush(colour));
     else

@@ -33,6 +33,7 @@ private:
     wxDC& dc_;
     std::unique_ptr<wxGraphicsContext> context_;
     rounding_t rounding_;
+    wxColour brush_colour_;
 };
 
 } // namespace OstrandWidgets

@@ -1,4 +1,4 @@
-// The bitmap toggle and the custom-caret text field.
+// The bitmap toggle: its clicks, its toggle event and its paint.
 #include "app/main_window/bitmap_toggle.h"
 
 #include <wx/dcclient.h>
@@ -72,14 +72,5 @@ void BitmapToggle::on_paint(wxPaintEvent&)
     if (m_shown.IsOk())
         dc.DrawBitmap(m_shown, (client.x - bitmap.x) / 2, (client.y - bitmap.y) / 2, false);
 }
-
-CustomCaretTextCtrl::CustomCaretTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                                         const wxSize& size, long style, const wxValidator& validator,
-                                         const wxString& name)
-    : wxTextCtrl(parent, id, value, pos, size, style, validator, name)
-{
-}
-
-bool CustomCaretTextCtrl::SetBackgroundColour(const wxColour& colour) { return wxTextCtrl::SetBackgroundColour(colour); }
 
 } // namespace dorevezuvi

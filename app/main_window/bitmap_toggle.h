@@ -1,5 +1,5 @@
-// A two-state button that shows nothing but one of two bitmaps (the expander arrow of the attribute
-// editor's sections), and the text field of the name filters and picker values.
+// A two-state button that shows nothing but one of two bitmaps: the expander arrow of the attribute
+// editor's sections.
 //
 // The toolkit's toggle button is a native widget on GTK: it paints its own face and never sees a paint
 // event, so the toggle is a plain control of ours with the same value, SetValue and toggle event.
@@ -7,7 +7,6 @@
 
 #include <wx/bitmap.h>
 #include <wx/control.h>
-#include <wx/textctrl.h>
 
 namespace dorevezuvi {
 
@@ -37,16 +36,6 @@ private:
     wxBitmap m_shown;
     bool m_value = false;
     bool m_pressed = false;
-};
-
-// A wxTextCtrl in every respect; the caret is the native control's.
-class CustomCaretTextCtrl : public wxTextCtrl {
-public:
-    CustomCaretTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value = wxEmptyString,
-                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
-                        const wxValidator& validator = wxDefaultValidator, const wxString& name = wxTextCtrlNameStr);
-
-    bool SetBackgroundColour(const wxColour& colour) override;
 };
 
 } // namespace dorevezuvi

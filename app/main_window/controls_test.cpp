@@ -9,6 +9,7 @@
 
 #include "app/application/gui_testing.h"
 #include "app/main_window/bitmap_toggle.h"
+#include "app/main_window/custom_caret_text_ctrl.h"
 
 namespace dorevezuvi {
 namespace {

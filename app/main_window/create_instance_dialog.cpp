@@ -4,6 +4,8 @@
 #include <wx/intl.h>
 #include <wx/valtext.h>
 
+#include "app/main_window/dialog_layout.h"
+
 namespace dorevezuvi {
 namespace {
 
@@ -72,18 +74,10 @@ CreateInstanceDialogGUI::CreateInstanceDialogGUI(wxWindow* parent, wxWindowID id
     }
     main_sizer->Add(grid, 1, wxEXPAND, 5);
 
-    m_buttonSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(this, wxID_OK);
-    m_buttonSizer->AddButton(m_okButton);
-    m_cancelButton = new wxButton(this, wxID_CANCEL);
-    m_buttonSizer->AddButton(m_cancelButton);
-    m_buttonSizer->Realize();
+    m_buttonSizer = standard_buttons(this, m_okButton, &m_cancelButton);
     main_sizer->Add(m_buttonSizer, 0, wxALIGN_CENTER | wxALL, 5);
 
-    SetSizer(main_sizer);
-    Layout();
-    main_sizer->Fit(this);
-    Centre(wxBOTH);
+    finish_layout(this, main_sizer);
 }
 
 CreateInstanceDialog::CreateInstanceDialog(wxWindow* parent)

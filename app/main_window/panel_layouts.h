@@ -10,7 +10,7 @@
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 
-#include "app/main_window/bitmap_toggle.h"
+#include "app/main_window/custom_caret_text_ctrl.h"
 
 namespace dorevezuvi {
 

@@ -4,6 +4,8 @@
 #include <boost/any.hpp>
 #include <wx/intl.h>
 
+#include "app/main_window/dialog_layout.h"
+
 namespace dorevezuvi {
 
 PrefDlgGUI::PrefDlgGUI(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -16,18 +18,10 @@ PrefDlgGUI::PrefDlgGUI(wxWindow* parent, wxWindowID id, const wxString& title, c
                                    wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
     main_sizer->Add(m_notifyCheck, 0, wxALL, 5);
 
-    m_buttonSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(this, wxID_OK);
-    m_buttonSizer->AddButton(m_okButton);
-    m_cancelButton = new wxButton(this, wxID_CANCEL);
-    m_buttonSizer->AddButton(m_cancelButton);
-    m_buttonSizer->Realize();
+    m_buttonSizer = standard_buttons(this, m_okButton, &m_cancelButton);
     main_sizer->Add(m_buttonSizer, 1, wxEXPAND | wxALL, 5);
 
-    SetSizer(main_sizer);
-    Layout();
-    main_sizer->Fit(this);
-    Centre(wxBOTH);
+    finish_layout(this, main_sizer);
 }
 
 PrefDlg::PrefDlg(wxWindow* parent, const iface::any_map& settings)

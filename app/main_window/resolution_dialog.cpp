@@ -5,6 +5,8 @@
 #include <wx/statbox.h>
 #include <wx/valtext.h>
 
+#include "app/main_window/dialog_layout.h"
+
 namespace dorevezuvi {
 
 ResolutionDialogGUI::ResolutionDialogGUI(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -28,18 +30,10 @@ ResolutionDialogGUI::ResolutionDialogGUI(wxWindow* parent, wxWindowID id, const 
     box->Add(m_heightText, 0, wxALIGN_CENTER | wxALL, 5);
     main_sizer->Add(box, 1, wxEXPAND | wxALL, 5);
 
-    m_buttonSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(this, wxID_OK);
-    m_buttonSizer->AddButton(m_okButton);
-    m_cancelButton = new wxButton(this, wxID_CANCEL);
-    m_buttonSizer->AddButton(m_cancelButton);
-    m_buttonSizer->Realize();
+    m_buttonSizer = standard_buttons(this, m_okButton, &m_cancelButton);
     main_sizer->Add(m_buttonSizer, 0, wxALIGN_CENTER | wxALL, 5);
 
-    SetSizer(main_sizer);
-    Layout();
-    main_sizer->Fit(this);
-    Centre(wxBOTH);
+    finish_layout(this, main_sizer);
 }
 
 ResolutionDialog::ResolutionDialog(wxWindow* parent)

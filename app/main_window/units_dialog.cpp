@@ -6,6 +6,8 @@
 #include <wx/intl.h>
 #include <wx/statbox.h>
 
+#include "app/main_window/dialog_layout.h"
+
 namespace dorevezuvi {
 namespace {
 
@@ -72,18 +74,12 @@ UnitsDialogGUI::UnitsDialogGUI(wxWindow* parent, wxWindowID id, const wxString& 
     units_row->Add(m_unitChoice, 0, wxALIGN_CENTER | wxALL, 5);
     box->Add(units_row, 1, wxEXPAND, 5);
 
-    m_buttonSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(inside, wxID_OK);
-    m_buttonSizer->AddButton(m_okButton);
-    m_buttonSizer->Realize();
+    m_buttonSizer = standard_buttons(inside, m_okButton);
     box->Add(m_buttonSizer, 1, wxALIGN_CENTER, 5);
     box->Add(0, 6, 0, wxEXPAND, 5);
     main_sizer->Add(box, 1, wxEXPAND, 5);
 
-    SetSizer(main_sizer);
-    Layout();
-    main_sizer->Fit(this);
-    Centre(wxBOTH);
+    finish_layout(this, main_sizer);
     m_okButton->Bind(wxEVT_BUTTON, &UnitsDialogGUI::OnOkClicked, this);
 }
 
