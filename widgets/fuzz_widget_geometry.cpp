@@ -1,9 +1,12 @@
 // Feeds arbitrary sizes, values, steps, times and mouse coordinates to the owner-drawn controls' geometry
-// and mouse rules. The first byte picks the control.
+// and mouse rules, and arbitrary captions and widths to the tabs' caption shortening. The first byte picks
+// which.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
+#include "app/main_window/caption_shortening.h"
 #include "widgets/scroll_bar_geometry.h"
 #include "widgets/slider_geometry.h"
 #include "widgets/spin_geometry.h"
@@ -86,7 +89,23 @@ void spin(input_t& in)
     }
 }
 
-void (*const controls[])(input_t&) = {scroll_bar, slider, spin};
+// A tab caption of the remaining bytes (at most 256) shortened to a width, each character as wide as its
+// byte's low four bits.
+void caption(input_t& in)
+{
+    const int max_width = in.next<int>();
+    const std::string text(reinterpret_cast<const char*>(in.data), in.size < 256 ? in.size : 256);
+    const std::string shown = dorevezuvi::shorten_caption(text, max_width, [](const std::string& part) {
+        int width = 0;
+        for (unsigned char c : part)
+            width += c & 15;
+        return width;
+    });
+    if (shown.size() > text.size() + 3)
+        __builtin_trap();
+}
+
+void (*const controls[])(input_t&) = {scroll_bar, slider, spin, caption};
 
 } // namespace
 
