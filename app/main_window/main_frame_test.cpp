@@ -30,6 +30,7 @@
 #include "app/main_window/aui_art.h"
 #include "app/main_window/preferences_dialog.h"
 #include "app/main_window/layout_testing.h"
+#include "app/main_window/plain_keys.h"
 #include "app/main_window/window_ids.h"
 #include "core/api/ids.h"
 #include "widgets/ostra_scroll_bar.h"
@@ -579,6 +580,36 @@ TEST_F(main_frame_test, PlainShortcutsStayInAFocusedField)
     keys.Char(WXK_DOWN);
     ASSERT_TRUE(pump_until([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran, (std::vector<int>{ids::select_geometry, ids::select_child}));
+}
+
+TEST_F(main_frame_test, PlainShortcutRule)
+{
+    // the rule the window's keys and the linked mode's key translation both ask
+    auto* field = new wxTextCtrl(frame, wxID_ANY);
+    auto* button = new wxButton(frame, wxID_ANY, "button");
+    frame->docking_manager().AddPane(field, wxAuiPaneInfo().Name("field").Left());
+    frame->docking_manager().AddPane(button, wxAuiPaneInfo().Name("button").Right());
+    frame->docking_manager().Update();
+    ASSERT_TRUE(testing::move_mouse_to(frame, wxPoint(300, 300)));
+    struct case_t {
+        int key;
+        int modifiers;
+        bool in_field; // the answer while the field holds the keyboard; elsewhere it is always false
+    } cases[] = {
+        {'G', wxMOD_NONE, true}, {'g', wxMOD_NONE, true},  {'I', wxMOD_NONE, true},        {'P', wxMOD_NONE, true},
+        {'T', wxMOD_NONE, true}, {WXK_UP, wxMOD_NONE, true}, {WXK_DOWN, wxMOD_NONE, true}, {'Z', wxMOD_CONTROL, false},
+        {'H', wxMOD_CONTROL, false}, {'G', wxMOD_CONTROL, false}, {'X', wxMOD_NONE, false}, {WXK_LEFT, wxMOD_NONE, false},
+    };
+    for (wxWindow* holder : {static_cast<wxWindow*>(field), static_cast<wxWindow*>(button)}) {
+        holder->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == holder; }));
+        for (const auto& c_ : cases) {
+            wxKeyEvent key(wxEVT_KEY_DOWN);
+            key.m_keyCode = c_.key;
+            key.SetControlDown(c_.modifiers & wxMOD_CONTROL);
+            EXPECT_EQ(plain_shortcut_for_text_field(key), holder == field && c_.in_field) << c_.key << " " << c_.modifiers;
+        }
+    }
 }
 
 TEST_F(main_frame_test, HostLinkForm)
