@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 
 #include "app/main_window/layout_testing.h"
+#include "app/application/test_folder.h"
 #include "app/main_window/aui_art.h"
 #include "app/main_window/panel_layouts.h"
 #include "app/main_window/tool_bar_items.h"
@@ -229,8 +230,9 @@ struct recording_browser_t final : BrowserGUI {
 // What the layouts keep protected, read through one accessor type per layout.
 template <class Layout>
 struct open_t : Layout {
-    static wxAuiToolBar* bar(Layout* layout) { return static_cast<open_t*>(layout)->m_toolBar; }
-    static CustomCaretTextCtrl* field(Layout* layout) { return static_cast<open_t*>(layout)->m_filterText; }
+    // a pointer to the base's member, taken here where it is accessible, read on the base object
+    static wxAuiToolBar* bar(Layout* layout) { return layout->*(&open_t::m_toolBar); }
+    static CustomCaretTextCtrl* field(Layout* layout) { return layout->*(&open_t::m_filterText); }
 };
 
 const std::vector<std::string> filter_group = {"control staticBitmap", "control text", "control staticBitmap"};
@@ -402,7 +404,8 @@ namespace {
 
 TEST(ToolIcons, MissingOrTruncatedFilesGiveToolsWithoutPictures)
 {
-    const std::string truncated = testing::failure_folder() + "/../truncated-icon.png";
+    testing::temp_folder_t folder;
+    const std::string truncated = (folder.path / "truncated-icon.png").string();
     {
         wxFile source("icons/undo24.png");
         ASSERT_TRUE(source.IsOpened());
@@ -414,7 +417,6 @@ TEST(ToolIcons, MissingOrTruncatedFilesGiveToolsWithoutPictures)
     EXPECT_FALSE(load_icon("icons/no-such-icon.png").IsOk());
     EXPECT_FALSE(load_icon(truncated).IsOk());
     EXPECT_TRUE(load_icon("icons/undo24.png").IsOk());
-    wxRemoveFile(truncated);
 
     host_frame_t host;
     auto* bar = new wxAuiToolBar(host.frame, wxID_ANY);

@@ -27,14 +27,12 @@ namespace {
 
 using namespace dorevezuvi;
 
-// The protected parts of the layouts that take their art.
-struct open_render_view_t : RenderViewGUI {
-    using RenderViewGUI::m_notebook;
-    using RenderViewGUI::m_toolBar;
-};
-struct open_browser_t : BrowserGUI {
-    using BrowserGUI::m_notebook;
-    using BrowserGUI::m_toolBar;
+// The protected parts of the layouts that take their art: pointers to the bases' members, taken where
+// they are accessible.
+template <class Layout>
+struct open_t : Layout {
+    static wxAuiToolBar* bar(Layout& layout) { return layout.*(&open_t::m_toolBar); }
+    static wxAuiNotebook* notebook(Layout& layout) { return layout.*(&open_t::m_notebook); }
 };
 
 // One main window with its panes, in our art or in the toolkit's.
@@ -45,34 +43,35 @@ public:
         frame_ = new MainFrame(controller, wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL | wxBORDER_SIMPLE);
         frame_->SetSize(wxRect(at, wxSize(900, 700)));
         auto& docking = frame_->docking_manager();
-        auto* view = static_cast<open_render_view_t*>(new RenderViewGUI(frame_));
-        auto* browser = static_cast<open_browser_t*>(new BrowserGUI(frame_));
-        for (int i = 0; i < 3; ++i)
-            view->m_notebook->AddPage(new wxPanel(view->m_notebook), wxString::Format("Render %d", i + 1));
-        for (int i = 0; i < 3; ++i)
-            browser->m_notebook->AddPage(new wxPanel(browser->m_notebook), wxString::Format("Nodes %d", i + 1));
+        auto* view = new RenderViewGUI(frame_);
+        auto* browser = new BrowserGUI(frame_);
+        wxAuiNotebook* notebooks[] = {open_t<RenderViewGUI>::notebook(*view), open_t<BrowserGUI>::notebook(*browser)};
+        for (int i = 0; i < 3; ++i) {
+            notebooks[0]->AddPage(new wxPanel(notebooks[0]), wxString::Format("Render %d", i + 1));
+            notebooks[1]->AddPage(new wxPanel(notebooks[1]), wxString::Format("Nodes %d", i + 1));
+        }
         const auto pane = [] { return wxAuiPaneInfo().DefaultPane().CloseButton(true).PinButton(true).MaximizeButton(true); };
         docking.AddPane(view, pane().Name("view").Caption("Render View").Center());
         docking.AddPane(browser, pane().Name("browser").Caption("Browser").Bottom());
         docking.AddPane(new OutlinerGUI(frame_), pane().Name("outliner").Caption("Outliner").Left());
         docking.AddPane(new AttributeEditor2GUI(frame_), pane().Name("editor").Caption("Attribute Editor").Right());
         docking.AddPane(new LibraryPanelGUI(frame_), pane().Name("library").Caption("Library").Left().Position(1));
-        std::vector<wxAuiToolBar*> bars = {frame_->tool_bar(), view->m_toolBar, browser->m_toolBar};
+        std::vector<wxAuiToolBar*> bars = {frame_->tool_bar(), open_t<RenderViewGUI>::bar(*view), open_t<BrowserGUI>::bar(*browser)};
         if (ours) {
             for (wxAuiToolBar* bar : bars)
                 bar->SetArtProvider(new AuiToolBarArt);
-            view->m_notebook->SetArtProvider(new AuiTabArt);
-            browser->m_notebook->SetArtProvider(new AuiTabArt);
+            for (wxAuiNotebook* notebook : notebooks)
+                notebook->SetArtProvider(new AuiTabArt);
         } else {
             docking.SetArtProvider(new wxAuiDefaultDockArt);
             for (wxAuiToolBar* bar : bars)
                 bar->SetArtProvider(new wxAuiDefaultToolBarArt);
-            view->m_notebook->SetArtProvider(new wxAuiDefaultTabArt);
-            browser->m_notebook->SetArtProvider(new wxAuiDefaultTabArt);
+            for (wxAuiNotebook* notebook : notebooks)
+                notebook->SetArtProvider(new wxAuiDefaultTabArt);
         }
         docking.Update();
         // counted so that the figures show every pass really painted
-        view->m_toolBar->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        bars[1]->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
             ++tool_bar_paints;
             event.Skip();
         });
