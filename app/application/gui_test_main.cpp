@@ -20,6 +20,12 @@ int main(int argc, char** argv)
         return 1;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr); // toolkit errors are written, never shown in a box
+    // A failed toolkit assertion fails the test that caused it; its dialog would wait for a click that never comes.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                          const wxString& message) {
+        ADD_FAILURE_AT(file.utf8_str().data(), line) << "toolkit assertion \"" << condition.utf8_str().data() << "\" failed in "
+                                                     << function.utf8_str().data() << ": " << message.utf8_str().data();
+    });
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

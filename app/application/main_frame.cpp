@@ -176,7 +176,7 @@ void MainFrame::on_menu(wxCommandEvent& event)
     case id_new_outliner: controller_->new_outliner(); break;
     case id_new_browser: controller_->new_browser(); break;
     case id_getting_started: controller_->show_getting_started(); break;
-    default: break; // the graph-editing items arrive with their subsystem
+    default: event.Skip(); break; // Exit has a handler of its own; the graph-editing items arrive with their subsystem
     }
 }
 

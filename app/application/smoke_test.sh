@@ -1,34 +1,18 @@
 #!/usr/bin/env bash
 # End-to-end run of the real program under a window manager, with HOME in a temporary folder: open the
 # sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close.
-# Usage (inside an X server, e.g. xvfb-run): smoke_test.sh quorvelrt make_sample_project scene.json
+# Usage: run_under_xvfb.sh --window-manager -- smoke_test.sh quorvelrt make_sample_project scene.json
 set -euo pipefail
 
-# One start under Xvfb was once seen to stop inside the OpenGL test and never finish (not reproduced since):
-# a failed attempt prints where the program stood and is tried once more, so a hang that repeats still fails.
-if [ -z "${SMOKE_ATTEMPT:-}" ]; then
-  for attempt in 1 2; do
-    SMOKE_ATTEMPT=$attempt bash "$0" "$@" && exit 0
-    echo "smoke test: attempt $attempt failed" >&2
-  done
-  exit 1
-fi
-
 program=$1 maker=$2 scene=$3
-home=$(mktemp -d /tmp/quorvelrt-smoke-XXXXXX)
-openbox_pid=
-cleanup() {
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-smoke-XXXXXX")
+trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/tmp"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
 unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
 fail() { echo "smoke test: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
-openbox >/dev/null 2>&1 & openbox_pid=$!
 log=$home/QuorvelRT/tmp/quorvelrt.log
 
 # Waits up to $1 tenths of a second for the command that follows to succeed.
@@ -68,6 +52,7 @@ run_once() { # the project to open; waits until the program has exited
   xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 # a close request through the window manager
   wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
   wait "$pid" || fail "the program ended with $?"
+  ! grep -E -- '-(CRITICAL|WARNING) \*\*' "$home/out.txt" >&2 || fail "toolkit warnings"
 }
 
 run_once "$home/sample.qvt" save
