@@ -3,27 +3,16 @@
 # sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close;
 # then the main window: its title, its dark captions and sashes on the screen, the save question of New
 # on a modified project answered No, and of Exit answered Cancel, which keeps the window.
-# Usage (inside an X server, e.g. xvfb-run):
-#   smoke_test.sh quorvelrt make_sample_project scene.json screen_check failure-folder
+# Usage: run_under_xvfb.sh --window-manager -- smoke_test.sh quorvelrt make_sample_project scene.json \
+#          screen_check failure-folder
 set -euo pipefail
 
-# One start under Xvfb was once seen to stop inside the OpenGL test and never finish (not reproduced since):
-# a failed attempt prints where the program stood and is tried once more, so a hang that repeats still fails.
-if [ -z "${SMOKE_ATTEMPT:-}" ]; then
-  for attempt in 1 2; do
-    SMOKE_ATTEMPT=$attempt bash "$0" "$@" && exit 0
-    echo "smoke test: attempt $attempt failed" >&2
-  done
-  exit 1
-fi
-
 program=$1 maker=$2 scene=$3 screen_check=$4 failures=$5
-home=$(mktemp -d /tmp/quorvelrt-smoke-XXXXXX)
-openbox_pid=
+home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-smoke-XXXXXX")
 program_pid=
 cleanup() {
+  # a check that failed leaves no program behind
   [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -33,7 +22,6 @@ unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
 fail() { echo "smoke test: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
-openbox >/dev/null 2>&1 & openbox_pid=$!
 log=$home/QuorvelRT/tmp/quorvelrt.log
 
 # Waits up to $1 tenths of a second for the command that follows to succeed.
@@ -75,6 +63,7 @@ run_once() { # the project to open; waits until the program has exited
   wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
   wait "$pid" || fail "the program ended with $?"
   program_pid=
+  ! grep -E -- '-(CRITICAL|WARNING) \*\*' "$home/out.txt" >&2 || fail "toolkit warnings"
 }
 
 run_once "$home/sample.qvt" save
@@ -123,6 +112,7 @@ xdotool windowactivate --sync "$(question)" key --clearmodifiers alt+n
 wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
 wait "$pid" || fail "the program ended with $?"
 program_pid=
+! grep -E -- '-(CRITICAL|WARNING) \*\*' "$home/out.txt" >&2 || fail "toolkit warnings"
 
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
 echo "smoke test: passed"

@@ -1,6 +1,8 @@
 // The main window.
 #include "app/main_window/main_frame.h"
 
+#include <algorithm>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
@@ -99,6 +101,14 @@ MainFrame::MainFrame(app_manager_t* controller, long style)
     Bind(wxEVT_INTEGRATION_CLOSE, &MainFrame::on_host_close_event, this);
     Bind(wxEVT_MENU, &MainFrame::on_recent_file, this, wxID_FILE1, wxID_FILE9);
     Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+        ++m_openMenus;
+        event.Skip();
+    });
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
+        m_openMenus = std::max(0, m_openMenus - 1);
+        event.Skip();
+    });
 
     m_helpController = std::make_shared<wxHtmlHelpController>(
         wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX | wxHF_SEARCH | wxHF_PRINT, this);
@@ -233,10 +243,11 @@ void MainFrame::on_close(wxCloseEvent& event)
 void MainFrame::on_char_hook(wxKeyEvent& event)
 {
     // GTK takes no menu shortcut on an arrow without a modifier, so Up and Down are the window's own keys
-    // here: they select the parent and the child transform. A text field keeps them: one of several lines
-    // moves its caret; a one-line field does nothing with them (GTK would move the focus away instead).
+    // here: they select the parent and the child transform. An open menu walks its items with them, and a
+    // text field keeps them: one of several lines moves its caret; a one-line field does nothing with them
+    // (GTK would move the focus away instead).
     const int key = event.GetKeyCode();
-    if ((key != WXK_UP && key != WXK_DOWN) || event.HasAnyModifiers()) {
+    if ((key != WXK_UP && key != WXK_DOWN) || event.HasAnyModifiers() || m_openMenus > 0) {
         event.Skip();
         return;
     }

@@ -83,6 +83,8 @@ private:
 
     app_manager_t* m_controller;
     std::shared_ptr<wxHtmlHelpController> m_helpController;
+    int m_openMenus = 0; // menus of the menu bar now shown, which take the arrow keys
+
 };
 
 } // namespace dorevezuvi
