@@ -84,7 +84,7 @@ program_pid=$pid
 wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
 wait_for 100 has_main_window || fail "no main window"
 window=$(main_window)
-title_is "Quorvel RT - $home/sample.qvt" || fail "title \"$(xdotool getwindowname "$window")\""
+wait_for 100 title_is "Quorvel RT - $home/sample.qvt" || fail "title \"$(xdotool getwindowname "$window")\""
 wait_for 100 screen_shows_art || fail "the screen shows no dark caption or sash: $(cat "$home/screen.txt")"
 # Ctrl+H hides nothing but is an edit: the project is modified; New asks, No starts an untitled project
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
