@@ -34,17 +34,16 @@ where_is() { # the threads' stacks of a program that does not go on
   command -v gdb >/dev/null && timeout 60 gdb -p "$1" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
   kill -9 "$1" 2>/dev/null || true
 }
-main_window() { xdotool search --name '^Quorvel RT - ' 2>/dev/null | head -n 1 || true; }
-has_main_window() { [ -n "$(main_window)" ]; }
+# Sets window to the main window; a search can come back empty while other windows come and go.
+find_main_window() { window=$(xdotool search --name '^Quorvel RT - ' 2>/dev/null | head -n 1) || true; [ -n "$window" ]; }
 
 run_once() { # the project to open; waits until the program has exited
   "$program" "$1" >"$home/out.txt" 2>&1 &
   local pid=$!
   wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
   grep -q '^Opening file...done$' "$log" || fail "no \"Opening file...done\""
-  wait_for 100 has_main_window || fail "no main window"
-  local window
-  window=$(main_window)
+  local window=
+  wait_for 100 find_main_window || fail "no main window"
   if [ "${2:-}" = save ]; then
     xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
     wait_for 300 test -f "$home/sample.qvt.bak" || fail "Ctrl+S wrote no .bak"

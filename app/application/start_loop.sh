@@ -34,8 +34,8 @@ answer_notice() { # the usage notice of a first start; true once the start-up ha
   [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null
   log_has '^Resuming renderers...done$'
 }
-main_window() { xdotool search --name '^Quorvel RT( - .*)?$' 2>/dev/null | head -n 1; }
-has_main_window() { [ -n "$(main_window)" ]; }
+# Sets window to the main window; a search can come back empty while other windows come and go.
+find_main_window() { window=$(xdotool search --name '^Quorvel RT( - .*)?$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 where_is() { # the threads' stacks of a program that does not go on
   command -v gdb >/dev/null && timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' || true
@@ -63,8 +63,9 @@ start_once() {
     return
   fi
   log_has '^Testing OpenGL extension support...done$' || { reason="the OpenGL test did not pass"; return; }
-  wait_for 100 has_main_window || { reason="no main window"; return; }
-  xdotool windowactivate --sync "$(main_window)" key --clearmodifiers F10 Up Return # File > Exit, the last item
+  local window=
+  wait_for 100 find_main_window || { reason="no main window"; return; }
+  xdotool windowactivate --sync "$window" key --clearmodifiers F10 Up Return # File > Exit, the last item
   wait_for 300 ended || { reason="File > Exit did not end the program"; return; }
   local status=0
   wait "$pid" || status=$?
