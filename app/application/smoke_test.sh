@@ -15,32 +15,14 @@ fail() { echo "smoke test: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
 log=$home/QuorvelRT/tmp/quorvelrt.log
 
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-wait_for() {
-  local tenths=$1; shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-answer_notice() {
-  local notice
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null || true
-  grep -q '^Resuming renderers...done$' "$log" 2>/dev/null
-}
-where_is() { # the threads' stacks of a program that does not go on
-  command -v gdb >/dev/null && timeout 60 gdb -p "$1" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
-  kill -9 "$1" 2>/dev/null || true
-}
-# Sets window to the main window; a search can come back empty while other windows come and go.
-find_main_window() { window=$(xdotool search --name '^Quorvel RT - ' 2>/dev/null | head -n 1) || true; [ -n "$window" ]; }
+source "$(dirname "$0")/drive_program.sh"
+where_is() { print_stacks "$1"; kill -9 "$1" 2>/dev/null || true; }
+find_main_window() { find_window '^Quorvel RT - '; }
 
 run_once() { # the project to open; waits until the program has exited
   "$program" "$1" >"$home/out.txt" 2>&1 &
   local pid=$!
-  wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
+  wait_for 600 answer_notice "$log" || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
   grep -q '^Opening file...done$' "$log" || fail "no \"Opening file...done\""
   local window=
   wait_for 100 find_main_window || fail "no main window"
@@ -51,7 +33,7 @@ run_once() { # the project to open; waits until the program has exited
   xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 # a close request through the window manager
   wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
   wait "$pid" || fail "the program ended with $?"
-  ! grep -E -- '-(CRITICAL|WARNING) \*\*' "$home/out.txt" >&2 || fail "toolkit warnings"
+  ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
 }
 
 run_once "$home/sample.qvt" save
