@@ -24,37 +24,18 @@ fail() { echo "smoke test: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
 log=$home/QuorvelRT/tmp/quorvelrt.log
 
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-wait_for() {
-  local tenths=$1; shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-answer_notice() {
-  local notice
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null || true
-  grep -q '^Resuming renderers...done$' "$log" 2>/dev/null
-}
-where_is() { # the threads' stacks of a program that does not go on
-  command -v gdb >/dev/null && timeout 60 gdb -p "$1" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
-  kill -9 "$1" 2>/dev/null || true
-}
-main_window() { xdotool search --name '^Quorvel RT - ' 2>/dev/null | head -n 1 || true; }
-has_main_window() { [ -n "$(main_window)" ]; }
+source "$(dirname "$0")/drive_program.sh"
+where_is() { print_stacks "$1"; kill -9 "$1" 2>/dev/null || true; }
+find_main_window() { find_window '^Quorvel RT - '; }
 
 run_once() { # the project to open; waits until the program has exited
   "$program" "$1" >"$home/out.txt" 2>&1 &
   local pid=$!
   program_pid=$pid
-  wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
+  wait_for 600 answer_notice "$log" || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
   grep -q '^Opening file...done$' "$log" || fail "no \"Opening file...done\""
-  wait_for 100 has_main_window || fail "no main window"
-  local window
-  window=$(main_window)
+  local window=
+  wait_for 100 find_main_window || fail "no main window"
   if [ "${2:-}" = save ]; then
     xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
     wait_for 300 test -f "$home/sample.qvt.bak" || fail "Ctrl+S wrote no .bak"
@@ -63,7 +44,7 @@ run_once() { # the project to open; waits until the program has exited
   wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
   wait "$pid" || fail "the program ended with $?"
   program_pid=
-  ! grep -E -- '-(CRITICAL|WARNING) \*\*' "$home/out.txt" >&2 || fail "toolkit warnings"
+  ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
 }
 
 run_once "$home/sample.qvt" save
@@ -74,23 +55,25 @@ grep -q 'sample.qvt' "$home/QuorvelRT/Settings/history.bin" || fail "history.bin
 run_once "$home/sample.qvt"
 
 # --- the main window
-question() { xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1 || true; }
-has_question() { [ -n "$(question)" ]; }
+find_question() { # sets question to the save question's box
+  question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true
+  [ -n "$question" ]
+}
 title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 screen_shows_art() { "$screen_check" "$failures/smoke-main-window.png" >"$home/screen.txt"; }
 "$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &
 pid=$!
 program_pid=$pid
-wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
-wait_for 100 has_main_window || fail "no main window"
-window=$(main_window)
+wait_for 600 answer_notice "$log" || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
+window=
+wait_for 100 find_main_window || fail "no main window"
 wait_for 100 title_is "Quorvel RT - $home/sample.qvt" || fail "title \"$(xdotool getwindowname "$window")\""
 wait_for 100 screen_shows_art || fail "the screen shows no dark caption or sash: $(cat "$home/screen.txt")"
 # Ctrl+H hides nothing but is an edit: the project is modified; New asks, No starts an untitled project
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+n
-wait_for 100 has_question || fail "New on a modified project asked nothing"
-xdotool windowactivate --sync "$(question)" key --clearmodifiers alt+n
+wait_for 100 find_question || fail "New on a modified project asked nothing"
+xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
 wait_for 100 title_is "Quorvel RT - untitled" || fail "No did not start a new project: \"$(xdotool getwindowname "$window")\""
 # File > Exit on a modified project, Cancel: the window stays. The menu is used with the mouse: Exit is the
 # last item of the File menu's popup.
@@ -101,18 +84,18 @@ xdotool windowactivate --sync "$window" mousemove --window "$window" 20 12 click
 wait_for 50 has_popup || fail "the File menu did not open"
 eval "$(xdotool getwindowgeometry --shell "$(popup)")"
 xdotool mousemove $((X + 30)) $((Y + HEIGHT - 12)) click 1
-wait_for 100 has_question || fail "Exit on a modified project asked nothing"
-xdotool windowactivate --sync "$(question)" key --clearmodifiers Escape
+wait_for 100 find_question || fail "Exit on a modified project asked nothing"
+xdotool windowactivate --sync "$question" key --clearmodifiers Escape
 wait_for 100 bash -c "! xdotool search --name '^Quorvel RT\$' >/dev/null 2>&1" || fail "the question stayed open"
-kill -0 "$pid" 2>/dev/null && has_main_window || fail "Cancel did not keep the window"
+kill -0 "$pid" 2>/dev/null && find_main_window || fail "Cancel did not keep the window"
 # and the close box, answered No, ends the program
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-wait_for 100 has_question || fail "closing a modified project asked nothing"
-xdotool windowactivate --sync "$(question)" key --clearmodifiers alt+n
+wait_for 100 find_question || fail "closing a modified project asked nothing"
+xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
 wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
 wait "$pid" || fail "the program ended with $?"
 program_pid=
-! grep -E -- '-(CRITICAL|WARNING) \*\*' "$home/out.txt" >&2 || fail "toolkit warnings"
+! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
 
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
 echo "smoke test: passed"

@@ -18,28 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-wait_for() {
-  local tenths=$1; shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/drive_program.sh"
 log_has() { grep -q "$1" "$home/QuorvelRT/tmp/quorvelrt.log" 2>/dev/null; }
-answer_notice() { # the usage notice of a first start; true once the start-up has finished
-  local notice
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null
-  log_has '^Resuming renderers...done$'
-}
-main_window() { xdotool search --name '^Quorvel RT( - .*)?$' 2>/dev/null | head -n 1; }
-has_main_window() { [ -n "$(main_window)" ]; }
+started() { answer_notice "$home/QuorvelRT/tmp/quorvelrt.log"; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
-where_is() { # the threads' stacks of a program that does not go on
-  command -v gdb >/dev/null && timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' || true
-}
 
 # One start; sets reason when it failed.
 start_once() {
@@ -58,19 +40,20 @@ start_once() {
     sleep 0.5
     kill -CONT "$manager"
   fi
-  if ! wait_for 600 answer_notice; then # a start-up that fails stops at its message box: the stacks show it
-    if ended; then reason="the program ended during its start-up"; else reason="the start-up did not finish"; where_is >&2; fi
+  if ! wait_for 600 started; then # a start-up that fails stops at its message box: the stacks show it
+    if ended; then reason="the program ended during its start-up"; else reason="the start-up did not finish"; print_stacks "$pid"; fi
     return
   fi
   log_has '^Testing OpenGL extension support...done$' || { reason="the OpenGL test did not pass"; return; }
-  wait_for 100 has_main_window || { reason="no main window"; return; }
-  xdotool windowactivate --sync "$(main_window)" key --clearmodifiers F10 Up Return # File > Exit, the last item
+  local window=
+  wait_for 100 find_window '^Quorvel RT( - .*)?$' || { reason="no main window"; return; }
+  xdotool windowactivate --sync "$window" key --clearmodifiers F10 Up Return # File > Exit, the last item
   wait_for 300 ended || { reason="File > Exit did not end the program"; return; }
   local status=0
   wait "$pid" || status=$?
   pid=
   [ "$status" = 0 ] || { reason="the program ended with status $status"; return; }
-  grep -q -E -- '-(CRITICAL|WARNING) \*\*' "$home/out.txt" && reason="toolkit warnings"
+  toolkit_warnings "$home/out.txt" && reason="toolkit warnings"
 }
 
 failures=0
