@@ -4,9 +4,8 @@
 #include <wx/aui/aui.h>
 #include <wx/sizer.h>
 
-#include "app/application/host_link.h"
 #include "app/application/importers.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
@@ -14,8 +13,13 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
+#include "app/graph_editing/selection_operations.h"
+#include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
+#include "app/GraphEditor/events.h"
+#include "app/GraphEditor/queries.h"
+#include "app/integration/integration.h"
 #include "core/api/output.h"
 #include "core/api/renderer.h"
 
@@ -226,6 +230,67 @@ void app_manager_t::zoom_all_renderers()
         zoom_extents(iface::query<iface::i_unknown_t>(node), GraphEditor::item_set());
 }
 
+void app_manager_t::on_host_project(const iface::iptr<GraphEditor::i_graph_t>& project_root,
+                                    const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
+                                    const material_number_map_t& material_numbers, const camera_node_map_t& camera_nodes)
+{
+    new_project();
+    project_root_ = project_root;
+    if (host_link_)
+        host_link_->set_host_objects(host_mesh_node, material_numbers, camera_nodes);
+    after_load(true);
+    broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
+    if (renderers_.size() == 1)
+        resume_renderers();
+}
+
+void app_manager_t::on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object)
+{
+    if (!host_link_)
+        return;
+    try {
+        edit_scope_t scope(core_.engine_root);
+        commands_.clear();
+        host_link_->sync_scene(model_object);
+        const auto mesh_graph = GraphEditor::owner_node_of(host_link_->host_mesh_node());
+        broadcast_event(iface::iptr<iface::i_event_t>(
+            static_cast<iface::i_event_t*>(new GraphEditor::node_added_event_t(mesh_graph))));
+    } catch (const std::exception& error) {
+        // the plug-in has its answer already; the log says why the scene did not arrive
+        log_line(std::string("Host link: the scene was not merged: ") + error.what());
+        return;
+    }
+    if (renderers_.size() == 1)
+        resume_renderers();
+}
+
+wxEvtHandler* app_manager_t::link_event_target() { return main_frame_; }
+
+void app_manager_t::log_line(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(log_lock_);
+    log_ << text << '\n' << std::flush;
+}
+
+
+bool app_manager_t::open_log()
+{
+    log_.close();
+    log_.clear();
+    log_.open(tmp_folder_ / "quorvelrt.log", std::ios::out | std::ios::trunc);
+    return log_.is_open();
+}
+
+void app_manager_t::hide_selected() { dorevezuvi::hide_selected(*this); }
+void app_manager_t::unhide_all() { dorevezuvi::unhide_all(*this); }
+void app_manager_t::parent_selected() { dorevezuvi::parent_selected(*this); }
+void app_manager_t::select_none() { dorevezuvi::select_none(*this); }
+void app_manager_t::select_geometry() { dorevezuvi::select_geometry(*this); }
+void app_manager_t::select_instance() { dorevezuvi::select_instance(*this); }
+void app_manager_t::select_transform() { dorevezuvi::select_transform(*this); }
+void app_manager_t::select_parent() { dorevezuvi::select_parent(*this); }
+void app_manager_t::select_child() { dorevezuvi::select_child(*this); }
+
 void app_manager_t::after_load(bool opened)
 {
     renderers_.clear();
@@ -419,5 +484,9 @@ void app_manager_t::new_library_view() { open_panel(pane_kind::library); }
 void app_manager_t::new_outliner() { open_panel(pane_kind::outliner); }
 void app_manager_t::new_browser() { open_panel(pane_kind::browser); }
 void app_manager_t::show_getting_started() { open_panel(pane_kind::getting_started); }
+
+AuiDockArt* app_manager_t::new_aui_dock_art() { return dorevezuvi::new_aui_dock_art(); }
+AuiToolBarArt* app_manager_t::new_aui_tool_bar_art() { return dorevezuvi::new_aui_tool_bar_art(); }
+AuiTabArt* app_manager_t::new_aui_tab_art() { return dorevezuvi::new_aui_tab_art(); }
 
 } // namespace dorevezuvi

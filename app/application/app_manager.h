@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -15,8 +16,11 @@
 #include <wx/string.h>
 
 #include "app/GraphEditor/interfaces.h"
+#include "app/integration/host_objects.h"
 #include "app/application/core_binding.h"
 #include "app/commands/commands.h"
+#include "app/integration/host_objects.h"
+#include "app/integration/link_controller.h"
 #include "object_model/commands.h"
 
 class wxCmdLineParser;
@@ -27,8 +31,11 @@ class wxWindow;
 namespace dorevezuvi {
 
 class MainFrame;
+class AuiDockArt;
+class AuiToolBarArt;
+class AuiTabArt;
 class web_logger_t;
-class integration_t; // the host link arrives with its own subsystem
+class integration_t;
 
 // --- interaction states
 
@@ -65,7 +72,7 @@ enum class pane_kind { attribute_editor, graph_view, render_view, library, outli
 class app_manager_t final : public iface::i_event_handler_t,
                             public GraphEditor::i_graph_manager_t,
                             public iface::i_command_manager_t,
-                            public command_host_t {
+                            public link_controller_t {
 public:
     explicit app_manager_t(wxEvtHandler* owner);
     app_manager_t(const app_manager_t&) = delete;
@@ -130,6 +137,34 @@ public:
     void update_renderers();
     void zoom_all_renderers();
 
+    // --- the Edit and Select menus' operations on the selection and visibility
+    void hide_selected();
+    void unhide_all();
+    void parent_selected();
+    void select_none();
+    void select_geometry();
+    void select_instance();
+    void select_transform();
+    void select_parent();
+    void select_child();
+
+    // --- the host link's requests on the user-interface thread
+    // A host project replaces the project: made new, the root installed, the host objects handed to the link.
+    void on_host_project(const iface::iptr<GraphEditor::i_graph_t>& project_root,
+                         const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
+                         const material_number_map_t& material_numbers, const camera_node_map_t& camera_nodes);
+    // A scene from the host merged into the project; a scene that is refused leaves the project as it was.
+    void on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object);
+
+    // link_controller_t
+    wxEvtHandler* link_event_target() override;
+    bool project_modified() const override { return modified_; }
+    std::vector<iface::iptr<GraphEditor::i_node_t>> renderer_nodes() override
+    {
+        return {renderers_.begin(), renderers_.end()};
+    }
+    void log_line(const std::string& text) override;
+
     // --- panels
     void register_panel(wxWindow* panel) { panels_.insert(panel); }
     void unregister_panel(wxWindow* panel) { panels_.erase(panel); }
@@ -142,6 +177,10 @@ public:
     void new_outliner();
     void new_browser();
     void show_getting_started();
+    // The dark art of docking managers, tool bars and notebooks, owned by whoever installs it.
+    AuiDockArt* new_aui_dock_art();
+    AuiToolBarArt* new_aui_tool_bar_art();
+    AuiTabArt* new_aui_tab_art();
 
     // --- accessors
     any_map& get_settings() { return settings_; }
@@ -162,12 +201,15 @@ public:
     bool backup_on_save() const { return backup_on_save_; }
     const wxString& file_name() const { return file_name_; }
     bool has_host_link() const { return bool(host_link_); }
+    integration_t* host_link() const { return host_link_.get(); }
     wxFileHistory& file_history() { return *file_history_; }
     const std::set<wxWindow*>& panels() const { return panels_; }
     const std::filesystem::path& app_folder() const { return app_folder_; }
     const std::filesystem::path& settings_folder() const { return settings_folder_; }
     const std::filesystem::path& tmp_folder() const { return tmp_folder_; }
     std::ostream& log() { return log_; }
+    // Opens the application log, "quorvelrt.log" in the user folder's tmp folder, anew.
+    bool open_log();
     std::uint64_t pane_counter(pane_kind kind) const { return pane_counters_[std::size_t(kind)]; }
     const std::set<iface::iptr<GraphEditor::i_node_t>, GraphEditor::by_pointer<GraphEditor::i_node_t>>& renderers() const
     {
@@ -217,7 +259,7 @@ private:
     wxString file_name_;
     int fsaa_samples_ = 0;
     command_manager_t commands_;
-    bool modified_ = false;
+    std::atomic<bool> modified_{false}; // read by the host link's listener
     bool backup_on_save_ = true;
     std::array<std::uint64_t, 7> pane_counters_{};
     std::set<wxWindow*> panels_;
@@ -225,6 +267,7 @@ private:
         cursor_dragging_image_unavailable_;
     std::shared_ptr<wxFileHistory> file_history_;
     std::ofstream log_;
+    std::mutex log_lock_;
     std::shared_ptr<integration_t> host_link_;
     wxString version_text_;
 };

@@ -2,16 +2,21 @@
 // operations with the AVX build, the exit question, exit files, popups and the OpenGL checks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <wx/cmdline.h>
 #include <wx/glcanvas.h>
 
 #include "app/GraphEditor/graph.h"
 #include "app/application/app_manager.h"
+#include "app/application/controller_testing.h"
+#include "app/main_window/window_ids.h"
 #include "app/application/dorevezuvi_app.h"
 #include "app/application/gl_test.h"
 #include "app/application/gui_testing.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
 #include "app/application/panels.h"
 #include "app/application/popups.h"
 #include "app/application/project_file.h"
@@ -26,23 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using iface::iptr;
+using testing::controller_holder_t;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::temp_folder_t;
-
-// A controller as the application object holds it: one reference.
-struct controller_holder_t {
-    controller_holder_t() : controller(new app_manager_t(nullptr)) { controller->add_ref(); }
-    ~controller_holder_t()
-    {
-        if (controller->main_frame())
-            delete controller->main_frame();
-        controller->shutdown();
-        controller->release();
-    }
-    app_manager_t* operator->() const { return controller; }
-    app_manager_t* controller;
-};
 
 TEST(Controller, IdentityAndDefaults)
 {
@@ -138,7 +130,8 @@ struct broadcast_test : ::testing::Test {
         listen(panel, name);
         return panel;
     }
-    void listen(listening_panel_t* panel, const std::string& name, std::function<void()> action = {})
+    template <class Panel>
+    void listen(Panel* panel, const std::string& name, std::function<void()> action = {})
     {
         panel->event_handler = iptr<iface::i_event_handler_t>(new recording_handler_t(log, name, std::move(action)));
     }
@@ -163,7 +156,7 @@ TEST_F(broadcast_test, PassesInKindOrder)
     add<Browser>("Browser", false);
     // the editor's own outliner and attribute panels are registered in their own right
     for (wxWindow* child : editor->GetChildren())
-        if (auto* panel = dynamic_cast<listening_panel_t*>(child))
+        if (auto* panel = dynamic_cast<listening_panel_t<wxPanel>*>(child))
             listen(panel, dynamic_cast<OutlinerPanel*>(child) ? "OutlinerPanel" : "AttributeEditorPanel");
     c->broadcast_event(event());
     const std::vector<std::string> expected = {"Browser", "Outliner", "OutlinerPanel", "GraphView", "RenderView",
@@ -258,7 +251,7 @@ TEST_F(frame_test, ExitQuestion)
         if (c_.modified)
             c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
         auto previous = set_file_dialog([&](const std::string&, const std::string&, bool) { return c_.chosen; });
-        EXPECT_EQ(c->main_frame()->ask_save_changes(), c_.go_on) << c_.name;
+        EXPECT_EQ(c->main_frame()->query_save_changes(), c_.go_on) << c_.name;
         set_file_dialog(previous);
         ASSERT_EQ(answers.messages.size(), c_.boxes) << c_.name;
         if (c_.boxes) {
@@ -266,6 +259,31 @@ TEST_F(frame_test, ExitQuestion)
             EXPECT_EQ(answers.messages[0].caption, "Quorvel RT");
         }
         c->new_project();
+    }
+}
+
+TEST_F(frame_test, ExitMenuItemClosesTheWindowUnlessTheUserStays)
+{
+    struct case_t {
+        const char* name;
+        bool modified;
+        long answer;
+        bool closes;
+    } cases[] = {
+        {"modified, cancel", true, message_cancel, false},
+        {"not modified", false, message_cancel, true},
+    };
+    for (const auto& c_ : cases) {
+        message_recorder_t answers(c_.answer);
+        if (c_.modified)
+            c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
+        else
+            c->new_project();
+        wxCommandEvent exit(wxEVT_MENU, window_ids::exit);
+        c->main_frame()->GetEventHandler()->ProcessEvent(exit);
+        pump_events();
+        EXPECT_EQ(c->main_frame() == nullptr, c_.closes) << c_.name;
+        EXPECT_EQ(answers.messages.size(), c_.modified ? 1u : 0u) << c_.name;
     }
 }
 
@@ -482,6 +500,45 @@ TEST(OpenGlTest, DriverCases)
     EXPECT_EQ(gl_failure_message(gl_info_t{}),
               "The video card doesn't support the required features, error: No Error\nPlease try updating the video "
               "card drivers.\nAlso, Quorvel RT cannot be used on a Virtual Machine or through a remote desktop.");
+}
+
+// Stops the window manager that the test runner started (its id in QUORVEL_WINDOW_MANAGER_PID) for a while,
+// as a busy one would be: it answers nothing, so a frame shown now is not shown on screen yet.
+class window_manager_pause_t {
+public:
+    explicit window_manager_pause_t(std::chrono::milliseconds length)
+    {
+        const char* text = std::getenv("QUORVEL_WINDOW_MANAGER_PID");
+        if (!text || kill(pid_ = pid_t(std::atoi(text)), SIGSTOP) != 0)
+            return;
+        resume_ = std::thread([this, length] {
+            std::this_thread::sleep_for(length);
+            kill(pid_, SIGCONT);
+        });
+    }
+    ~window_manager_pause_t()
+    {
+        if (resume_.joinable())
+            resume_.join();
+    }
+    bool paused() const { return resume_.joinable(); }
+
+private:
+    pid_t pid_ = 0;
+    std::thread resume_;
+};
+
+// Under a window manager the toolkit shows a frame only once the manager has answered (the first of its kind
+// in a process, so this comes first): the test waits for its canvas instead of finding no context.
+TEST(OpenGlTest, PassesWhileTheWindowManagerIsSlowToAnswer)
+{
+    window_manager_pause_t pause(std::chrono::milliseconds(300));
+    if (!pause.paused())
+        GTEST_SKIP() << "runs under the test runner's window manager";
+    gl_info_t info;
+    const int attributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
+    EXPECT_TRUE(run_gl_test(attributes, gl_tester_t(info))) << info.error_text;
+    EXPECT_NE(info.version, "Unknown");
 }
 
 TEST(OpenGlTest, ThisDisplayPasses)

@@ -8,6 +8,7 @@
 #include "app/application/cpu_level.h"
 #include "app/application/message_box.h"
 #include "app/commands/quorvel_node.h"
+#include "integration/object_factory.h"
 #include "object_model/object_factory.h"
 
 namespace dorevezuvi {
@@ -56,9 +57,9 @@ std::uint32_t active_processor_count()
 
 iface::iptr<iface::i_object_factory_t> make_chained_registry(const iface::iptr<iface::i_object_factory_t>& core_registry)
 {
-    // The scene-description classes arrive with the host link; until then their registry is empty.
+    // every reader of a transfer or of host project data resolves the scene-description classes here
     iface::iptr<iface::i_object_factory_t> scene_description;
-    iface::basic_object_factory_t::create(nullptr, iface::i_object_factory_t::iid, scene_description.slot());
+    QuorvelIntegration::register_integration_factory(nullptr, iface::i_object_factory_t::iid, scene_description.slot());
     iface::iptr<iface::i_object_factory_t> chain;
     iface::multi_object_factory_t::create(nullptr,
                                           {core_registry, GraphEditor::create_graph_editor_factory(), scene_description},

@@ -7,6 +7,7 @@ extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with
 #include <typeinfo>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 #include <xmmintrin.h>
 
 #include "app/application/app_manager.h"
@@ -39,6 +40,13 @@ void install_toolkit_dialogs()
                             save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                             wxDefaultPosition, wxDefaultSize, "filedlg");
         return dialog.ShowModal() == wxID_OK ? wx_to_utf8(dialog.GetPath()) : std::string();
+    });
+    set_address_launcher([](const std::string& address) {
+        wxString url = wxString::FromUTF8(address);
+        // a page of the help book, relative to the application folder (the working directory)
+        if (url.StartsWith("file:") && !url.StartsWith("file:/"))
+            url = "file://" + wxGetCwd() + "/" + url.Mid(5);
+        return wxLaunchDefaultBrowser(url, 0);
     });
 }
 

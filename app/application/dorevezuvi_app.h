@@ -6,18 +6,13 @@
 #include <string>
 
 #include <wx/apptrait.h>
-#include <wx/renderer.h>
 #include <wx/app.h>
+
+#include "app/main_window/aui_art.h"
 
 namespace dorevezuvi {
 
 class app_manager_t;
-
-// The application's native renderer; the docking art of the main-window subsystem will draw through it.
-class AuiArtRenderer final : public wxDelegateRendererNative {
-public:
-    AuiArtRenderer() : wxDelegateRendererNative(wxRendererNative::GetDefault()) {}
-};
 
 class DorevezUviTraits final : public wxGUIAppTraits {
 public:

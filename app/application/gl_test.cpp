@@ -2,8 +2,11 @@
 #include "app/application/gl_test.h"
 
 #include <GL/glew.h>
+#include <wx/dcclient.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
+#include <wx/timer.h>
 
 namespace dorevezuvi {
 
@@ -50,23 +53,63 @@ bool gl_tester_t::operator()() const
     return false;
 }
 
+namespace {
+
+// A canvas has its X window only once the toolkit has realised it. Under a window manager that reports
+// frame extents the toolkit shows a new frame only after the manager has answered, so the canvas may still
+// lack its window when Show returns, and for as long as the manager is busy; until then SetCurrent fails and
+// nothing is current. So the frame is shown and events are run until the canvas is realised and made
+// current, or the time limit passes (the test then finds no context and fails as such).
+void make_current_once_realised(wxFrame& frame, wxGLCanvas& canvas, wxGLContext& context)
+{
+    constexpr int limit_ms = 20000;
+    wxGUIEventLoop loop;
+    bool current = false;
+    auto try_current = [&] {
+        if (current || !canvas.GetXWindow() || !context.SetCurrent(canvas))
+            return;
+        current = true;
+        if (loop.IsRunning())
+            loop.ScheduleExit();
+    };
+    // A handler of our own on top of the canvas's, taken off before the locals it refers to go.
+    wxEvtHandler waiter;
+    waiter.Bind(wxEVT_CREATE, [&](wxWindowCreateEvent& event) {
+        event.Skip();
+        try_current();
+    });
+    waiter.Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(&canvas);
+        try_current();
+    });
+    canvas.PushEventHandler(&waiter);
+    frame.Show();
+    try_current();
+    if (!current) {
+        wxTimer deadline;
+        deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.ScheduleExit(); });
+        deadline.StartOnce(limit_ms);
+        loop.Run();
+    }
+    canvas.PopEventHandler();
+}
+
+} // namespace
+
 bool run_gl_test(const int* attributes, const std::function<bool()>& test)
 {
     if (!wxGLCanvas::IsDisplaySupported(attributes))
         return false;
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "gl test", wxDefaultPosition, wxSize(1, 1), wxFRAME_NO_TASKBAR, "frame"); // GTK refuses a zero size
+    // No decorations: a window manager's frame around a 1 x 1 window would leave it no client area, and the
+    // toolkit warns as it resizes to that. GTK refuses a zero size.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "gl test", wxDefaultPosition, wxSize(1, 1),
+                              wxFRAME_NO_TASKBAR | wxBORDER_NONE, "frame");
     auto* canvas = new wxGLCanvas(frame, wxID_ANY, attributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
                                   "GLCanvas");
-    frame->Show();
     bool result = false;
     {
         wxGLContext context(canvas);
-        // Under GTK the canvas is realised only once the toolkit has run; until then SetCurrent fails.
-        if (!context.SetCurrent(*canvas)) {
-            frame->Update();
-            wxYield();
-            context.SetCurrent(*canvas);
-        }
+        make_current_once_realised(*frame, *canvas, context);
         result = test();
     }
     frame->Destroy();

@@ -1,19 +1,87 @@
 // The GUI test harness: a test program whose main starts the toolkit (under Xvfb) before the tests run,
-// and helpers that pump its events.
+// helpers that pump its events, and pixel checks: what the X server shows of a window (or what was painted
+// into a memory bitmap) is read at a few named points and compared, and the picture is kept as a PNG
+// when a point does not match.
 #pragma once
 
-#include <wx/app.h>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+class wxDC;
+class wxDialog;
+class wxFrame;
+class wxPanel;
+class wxWindow;
 
 namespace dorevezuvi::testing {
 
-// Runs every pending event and one idle pass (deferred deletions happen there).
-inline void pump_events()
-{
-    for (int round = 0; round < 3; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessIdle();
-    }
-}
+// Runs every pending and queued event and one idle pass (deferred deletions happen there), and sends the toolkit's
+// buffered X requests (a new window is mapped only once they reach the server).
+void pump_events();
+
+// Pumps events until the condition holds or the time is up; returns the condition's last answer.
+bool pump_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// A borderless frame at a place of the screen whose client area is one panel of a background colour: the
+// parent of the windows under test. The frame is destroyed with the object.
+struct test_frame_t {
+    explicit test_frame_t(wxSize client_size, wxColour background = wxColour(20, 20, 20), wxPoint at = wxPoint(50, 50));
+    ~test_frame_t();
+    test_frame_t(const test_frame_t&) = delete;
+    test_frame_t& operator=(const test_frame_t&) = delete;
+    // Shows the frame and waits until it is on the screen; false when it did not get there.
+    bool show();
+
+    wxFrame* frame;
+    wxPanel* panel;
+};
+
+// Moves the mouse pointer (through the X server, as a user would) to a point of a window's client area
+// and waits until the toolkit sees it there.
+bool move_mouse_to(wxWindow* window, wxPoint client_point);
+
+// Shows the dialog modally and runs the actions once it is on the screen; the actions end it (a click, a
+// key, a close). A dialog still open five seconds after the actions is ended with wxID_NONE and the test
+// fails. Returns what ShowModal returned.
+int show_modal_with(wxDialog& dialog, const std::function<void()>& actions);
+
+// What the X server shows in a rectangle of the screen (root-window coordinates), after every request
+// of the toolkit reached the server. Parts outside the screen are black.
+wxImage grab_screen(const wxRect& area);
+
+// What the X server shows of a window's client area: its pending paints run first.
+wxImage grab_window(wxWindow* window);
+
+// Paints through a wxMemoryDC into a bitmap of the given size, first filled with the background, and
+// returns the bitmap's pixels.
+wxImage paint_to_image(const wxSize& size, const wxColour& background, const std::function<void(wxDC&)>& paint);
+
+// A named point of a picture and the colour expected there. The tolerance is the largest difference
+// allowed in each channel: 0 where nothing is scaled or blended, more where anti-aliasing or blending
+// rounds differently.
+struct sample_t {
+    std::string name;
+    wxPoint at;
+    wxColour expected;
+    int tolerance = 0;
+};
+
+// Compares the picture at every sample. On a mismatch the picture is written as a PNG under the build
+// folder and the message names every sample that failed and the file's path.
+::testing::AssertionResult samples_match(const wxImage& image, const std::vector<sample_t>& samples);
+
+// The colour of one pixel (opaque), or an invalid colour outside the picture.
+wxColour pixel_at(const wxImage& image, wxPoint at);
+
+// Where samples_match keeps the pictures of failed checks.
+std::string failure_folder();
 
 } // namespace dorevezuvi::testing

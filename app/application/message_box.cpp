@@ -56,3 +56,23 @@ std::string choose_file(const std::string& title, const std::string& wildcard, b
 }
 
 } // namespace dorevezuvi
+
+namespace dorevezuvi {
+namespace {
+address_launcher_function& current_launcher()
+{
+    static address_launcher_function function = [](const std::string&) { return false; };
+    return function;
+}
+} // namespace
+
+address_launcher_function set_address_launcher(address_launcher_function function)
+{
+    address_launcher_function previous = std::move(current_launcher());
+    current_launcher() = std::move(function);
+    return previous;
+}
+
+bool open_address(const std::string& address) { return current_launcher() ? current_launcher()(address) : false; }
+
+} // namespace dorevezuvi

@@ -37,3 +37,14 @@ file_dialog_function set_file_dialog(file_dialog_function function);
 std::string choose_file(const std::string& title, const std::string& wildcard, bool save);
 
 } // namespace dorevezuvi
+
+namespace dorevezuvi {
+
+// The application's one launcher of web addresses: (address) -> whether a browser was started. The
+// program installs the system's browser (a relative "file:" address is taken from the application
+// folder); tests install their own and read the address. The default launches nothing.
+using address_launcher_function = std::function<bool(const std::string& address)>;
+address_launcher_function set_address_launcher(address_launcher_function function);
+bool open_address(const std::string& address);
+
+} // namespace dorevezuvi

@@ -5,68 +5,76 @@
 #include <wx/utils.h>
 
 #include "app/application/app_manager.h"
+#include "app/application/message_box.h"
 
 namespace dorevezuvi {
 
-registered_panel_t::registered_panel_t(wxWindow* parent, app_manager_t* controller, bool)
-    : wxPanel(parent, wxID_ANY), controller_(controller)
+panel_registration_t::panel_registration_t(app_manager_t* controller, wxWindow* panel) : controller_(controller), panel_(panel)
 {
-    controller_->register_panel(this);
+    controller_->register_panel(panel_);
 }
 
-registered_panel_t::~registered_panel_t() { controller_->unregister_panel(this); }
+panel_registration_t::~panel_registration_t() { controller_->unregister_panel(panel_); }
 
-listening_panel_t::listening_panel_t(wxWindow* parent, app_manager_t* controller, bool own_window)
-    : registered_panel_t(parent, controller, own_window),
-      event_handler(static_cast<iface::i_event_handler_t*>(new panel_event_handler_t))
+Browser::Browser(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
+    : listening_panel_t(controller, parent, wxID_ANY, wxDefaultPosition, wxSize(500, 300),
+                        wxTAB_TRAVERSAL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE)
+{
+}
+Outliner::Outliner(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
+    : listening_panel_t(controller, parent, wxID_ANY, wxDefaultPosition, wxSize(500, 337), wxTAB_TRAVERSAL)
+{
+}
+OutlinerPanel::OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
+    : listening_panel_t(controller, parent, wxID_ANY)
+{
+}
+GraphView::GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
+    : listening_panel_t(controller, parent, wxID_ANY)
+{
+}
+RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
+    : listening_panel_t(controller, parent, wxID_ANY)
+{
+}
+AttributeEditorPanel::AttributeEditorPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
+    : listening_panel_t(controller, parent, wxID_ANY)
 {
 }
 
-Browser::Browser(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window)
-    : listening_panel_t(parent, controller, own_window) {}
-Outliner::Outliner(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window)
-    : listening_panel_t(parent, controller, own_window) {}
-OutlinerPanel::OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window)
-    : listening_panel_t(parent, controller, own_window) {}
-GraphView::GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool own_window)
-    : listening_panel_t(parent, controller, own_window) {}
-RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool own_window)
-    : listening_panel_t(parent, controller, own_window) {}
-AttributeEditorPanel::AttributeEditorPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window)
-    : listening_panel_t(parent, controller, own_window) {}
-
-AttributeEditor2::AttributeEditor2(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window)
-    : listening_panel_t(parent, controller, own_window)
+AttributeEditor2::AttributeEditor2(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
+    : listening_panel_t(controller, parent, wxID_ANY, wxDefaultPosition, wxSize(500, 337), wxTAB_TRAVERSAL)
 {
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(new OutlinerPanel(this, controller, controller, false), 1, wxEXPAND);
-    sizer->Add(new AttributeEditorPanel(this, controller, controller, false), 2, wxEXPAND);
-    SetSizer(sizer);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new OutlinerPanel(this, controller, controller, false), 1, wxEXPAND);
+    row->Add(new AttributeEditorPanel(this, controller, controller, false), 2, wxEXPAND);
+    GetSizer()->Add(row, 1, wxEXPAND);
+    Layout();
 }
 
 LibraryPanel::LibraryPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, const wxString&, const wxString&,
-                           bool own_window)
-    : registered_panel_t(parent, controller, own_window) {}
-
-HtmlPanel::HtmlPanel(wxWindow* parent, const wxSize& size) : wxPanel(parent, wxID_ANY, wxDefaultPosition, size)
+                           bool)
+    : LibraryPanelGUI(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 400), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
+      registration_(controller, this)
 {
-    html_ = new wxHtmlWindow(this, wxID_ANY);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(html_, 1, wxEXPAND);
-    SetSizer(sizer);
-    html_->Bind(wxEVT_HTML_LINK_CLICKED, &HtmlPanel::on_link, this);
+}
+
+HtmlPanel::HtmlPanel(wxWindow* parent, const wxSize& size)
+    : HtmlPanelGUI(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)
+{
+    m_htmlWindow->Bind(wxEVT_HTML_LINK_CLICKED, &HtmlPanel::on_link, this);
 }
 
 bool HtmlPanel::SetBackgroundColour(const wxColour& colour)
 {
-    html_->SetBackgroundColour(colour);
+    m_htmlWindow->SetBackgroundColour(colour);
     return wxPanel::SetBackgroundColour(colour);
 }
 
 void HtmlPanel::on_link(wxHtmlLinkEvent& event)
 {
     wxBusyCursor busy;
-    wxLaunchDefaultBrowser(event.GetLinkInfo().GetHref());
+    open_address(wx_to_utf8(event.GetLinkInfo().GetHref()));
 }
 
 } // namespace dorevezuvi

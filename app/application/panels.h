@@ -1,12 +1,13 @@
-// The least stand-ins for the panels of subsystems not built yet: each registers with the controller in
-// its constructor, leaves in its destructor, and the listening kinds own the handler of broadcast events
-// that their subsystem will fill. HtmlPanel is the real small panel of the getting-started page and the
-// documentation popup.
+// The least stand-ins for the panels of subsystems not built yet: each takes its generated layout as its
+// base, registers with the controller for its lifetime, and the listening kinds own the handler of
+// broadcast events that their subsystem will fill. HtmlPanel is the real small panel of the
+// getting-started page and the documentation popup.
 #pragma once
 
 #include <wx/html/htmlwin.h>
 #include <wx/panel.h>
 
+#include "app/main_window/panel_layouts.h"
 #include "object_model/commands.h"
 #include "object_model/object.h"
 
@@ -20,67 +21,81 @@ public:
     void handle(const iface::iptr<iface::i_event_t>&) override {}
 };
 
-class registered_panel_t : public wxPanel {
+// A panel's place in the controller's set of open panels, from its construction to its destruction.
+class panel_registration_t {
 public:
-    registered_panel_t(wxWindow* parent, app_manager_t* controller, bool own_window);
-    ~registered_panel_t() override;
+    panel_registration_t(app_manager_t* controller, wxWindow* panel);
+    ~panel_registration_t();
+    panel_registration_t(const panel_registration_t&) = delete;
+    panel_registration_t& operator=(const panel_registration_t&) = delete;
 
 private:
     app_manager_t* controller_;
+    wxWindow* panel_;
 };
 
-class listening_panel_t : public registered_panel_t {
+// A registered panel over its layout `Layout`, with the handler every broadcast reaches it through.
+template <class Layout>
+class listening_panel_t : public Layout {
 public:
-    listening_panel_t(wxWindow* parent, app_manager_t* controller, bool own_window);
-    // The handler every broadcast reaches this panel through.
-    iface::iptr<iface::i_event_handler_t> event_handler;
+    template <class... LayoutArguments>
+    listening_panel_t(app_manager_t* controller, wxWindow* parent, LayoutArguments&&... arguments)
+        : Layout(parent, std::forward<LayoutArguments>(arguments)...), registration_(controller, this)
+    {
+    }
+    iface::iptr<iface::i_event_handler_t> event_handler{static_cast<iface::i_event_handler_t*>(new panel_event_handler_t)};
+
+private:
+    panel_registration_t registration_;
 };
 
-class Browser final : public listening_panel_t {
+class Browser final : public listening_panel_t<BrowserGUI> {
 public:
     Browser(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
 };
-class Outliner final : public listening_panel_t {
+class Outliner final : public listening_panel_t<OutlinerGUI> {
 public:
     Outliner(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
 };
-class OutlinerPanel final : public listening_panel_t {
+class OutlinerPanel final : public listening_panel_t<wxPanel> {
 public:
     OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
 };
-class GraphView final : public listening_panel_t {
+class GraphView final : public listening_panel_t<wxPanel> {
 public:
     GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
     void zoom_extents() {}
 };
-class RenderView final : public listening_panel_t {
+class RenderView final : public listening_panel_t<wxPanel> {
 public:
     RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
 };
-class AttributeEditorPanel final : public listening_panel_t {
+class AttributeEditorPanel final : public listening_panel_t<wxPanel> {
 public:
     AttributeEditorPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
 };
-// Holds its own outliner and attribute-editor panel, each registered in its own right.
-class AttributeEditor2 final : public listening_panel_t {
+// Holds its own outliner and attribute-editor panel below its tool bar, each registered in its own right.
+class AttributeEditor2 final : public listening_panel_t<AttributeEditor2GUI> {
 public:
     AttributeEditor2(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
 };
-class LibraryPanel final : public registered_panel_t {
+class LibraryPanel final : public LibraryPanelGUI {
 public:
     LibraryPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, const wxString& standard_library,
                  const wxString& user_libraries, bool own_window);
+
+private:
+    panel_registration_t registration_;
 };
 
-class HtmlPanel : public wxPanel {
+class HtmlPanel : public HtmlPanelGUI {
 public:
     HtmlPanel(wxWindow* parent, const wxSize& size = wxDefaultSize);
     bool SetBackgroundColour(const wxColour& colour) override;
-    wxHtmlWindow* html_window() const { return html_; }
+    wxHtmlWindow* html_window() const { return m_htmlWindow; }
 
 private:
     void on_link(wxHtmlLinkEvent& event);
-    wxHtmlWindow* html_;
 };
 
 } // namespace dorevezuvi

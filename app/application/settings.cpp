@@ -13,6 +13,15 @@ void put_settings_defaults(any_map& settings)
     settings["version"] = std::int32_t(0);
     settings["notify"] = true;
     settings["notify_shown"] = false;
+    namespace keys = address_keys;
+    settings[keys::tutorial_videos] = std::string("file:doc/En_US/tutorials.html");
+    settings[keys::forums] = std::string("file:doc/En_US/forums.html");
+    settings[keys::download_addons] = std::string("file:doc/En_US/addons.html");
+    settings[keys::report_bug] = std::string("file:doc/En_US/report_bug.html");
+    settings[keys::product_site] = std::string("file:doc/En_US/index.html");
+    settings[keys::apache_licence] = std::string("https://www.apache.org/licenses/LICENSE-2.0");
+    settings[keys::mozilla_licence] = std::string("https://www.mozilla.org/en-US/MPL/2.0/");
+    settings[keys::assimp_licence] = std::string("https://github.com/assimp/assimp/blob/master/LICENSE");
 }
 
 void read_settings_file(const fs::path& path, any_map& settings)

@@ -11,7 +11,21 @@ namespace dorevezuvi {
 
 constexpr std::int32_t current_settings_version = 2;
 
-// "version" 0, "notify" true, "notify_shown" false.
+// The eight web addresses the Help menu opens and the About text shows, each a setting: the product's four
+// pages default to pages of the local help book ("file:" relative to the application folder), the three
+// licences to their public pages.
+namespace address_keys {
+inline constexpr const char* tutorial_videos = "address_tutorial_videos";
+inline constexpr const char* forums = "address_forums";
+inline constexpr const char* download_addons = "address_download_addons";
+inline constexpr const char* report_bug = "address_report_bug";
+inline constexpr const char* product_site = "address_product_site";
+inline constexpr const char* apache_licence = "address_apache_licence";
+inline constexpr const char* mozilla_licence = "address_mozilla_licence";
+inline constexpr const char* assimp_licence = "address_assimp_licence";
+} // namespace address_keys
+
+// "version" 0, "notify" true, "notify_shown" false and the web addresses.
 void put_settings_defaults(any_map& settings);
 
 // Reads one property map from `path` and copies its entries over `settings`, only after a complete read.

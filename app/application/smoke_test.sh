@@ -1,24 +1,18 @@
 #!/usr/bin/env bash
 # End-to-end run of the real program under a window manager, with HOME in a temporary folder: open the
-# sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close.
-# Usage (inside an X server, e.g. xvfb-run): smoke_test.sh quorvelrt make_sample_project scene.json
+# sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close;
+# then the main window: its title, its dark captions and sashes on the screen, the save question of New
+# on a modified project answered No, and of Exit answered Cancel, which keeps the window.
+# Usage: run_under_xvfb.sh --window-manager -- smoke_test.sh quorvelrt make_sample_project scene.json \
+#          screen_check failure-folder
 set -euo pipefail
 
-# One start under Xvfb was once seen to stop inside the OpenGL test and never finish (not reproduced since):
-# a failed attempt prints where the program stood and is tried once more, so a hang that repeats still fails.
-if [ -z "${SMOKE_ATTEMPT:-}" ]; then
-  for attempt in 1 2; do
-    SMOKE_ATTEMPT=$attempt bash "$0" "$@" && exit 0
-    echo "smoke test: attempt $attempt failed" >&2
-  done
-  exit 1
-fi
-
-program=$1 maker=$2 scene=$3
-home=$(mktemp -d /tmp/quorvelrt-smoke-XXXXXX)
-openbox_pid=
+program=$1 maker=$2 scene=$3 screen_check=$4 failures=$5
+home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-smoke-XXXXXX")
+program_pid=
 cleanup() {
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
+  # a check that failed leaves no program behind
+  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -28,39 +22,20 @@ unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
 fail() { echo "smoke test: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
-openbox >/dev/null 2>&1 & openbox_pid=$!
 log=$home/QuorvelRT/tmp/quorvelrt.log
 
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-wait_for() {
-  local tenths=$1; shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-answer_notice() {
-  local notice
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null || true
-  grep -q '^Resuming renderers...done$' "$log" 2>/dev/null
-}
-where_is() { # the threads' stacks of a program that does not go on
-  command -v gdb >/dev/null && timeout 60 gdb -p "$1" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
-  kill -9 "$1" 2>/dev/null || true
-}
-main_window() { xdotool search --name '^Quorvel RT - ' 2>/dev/null | head -n 1 || true; }
-has_main_window() { [ -n "$(main_window)" ]; }
+source "$(dirname "$0")/drive_program.sh"
+where_is() { print_stacks "$1"; kill -9 "$1" 2>/dev/null || true; }
+find_main_window() { find_window '^Quorvel RT - '; }
 
 run_once() { # the project to open; waits until the program has exited
   "$program" "$1" >"$home/out.txt" 2>&1 &
   local pid=$!
-  wait_for 600 answer_notice || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
+  program_pid=$pid
+  wait_for 600 answer_notice "$log" || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
   grep -q '^Opening file...done$' "$log" || fail "no \"Opening file...done\""
-  wait_for 100 has_main_window || fail "no main window"
-  local window
-  window=$(main_window)
+  local window=
+  wait_for 100 find_main_window || fail "no main window"
   if [ "${2:-}" = save ]; then
     xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
     wait_for 300 test -f "$home/sample.qvt.bak" || fail "Ctrl+S wrote no .bak"
@@ -68,6 +43,8 @@ run_once() { # the project to open; waits until the program has exited
   xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 # a close request through the window manager
   wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
   wait "$pid" || fail "the program ended with $?"
+  program_pid=
+  ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
 }
 
 run_once "$home/sample.qvt" save
@@ -76,5 +53,49 @@ for file in "$home/QuorvelRT/Settings/settings.bin" "$home/QuorvelRT/Settings/hi
 done
 grep -q 'sample.qvt' "$home/QuorvelRT/Settings/history.bin" || fail "history.bin does not name the project"
 run_once "$home/sample.qvt"
+
+# --- the main window
+find_question() { # sets question to the save question's box
+  question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true
+  [ -n "$question" ]
+}
+title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+screen_shows_art() { "$screen_check" "$failures/smoke-main-window.png" >"$home/screen.txt"; }
+"$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &
+pid=$!
+program_pid=$pid
+wait_for 600 answer_notice "$log" || { where_is "$pid"; fail "no \"Resuming renderers...done\""; }
+window=
+wait_for 100 find_main_window || fail "no main window"
+wait_for 100 title_is "Quorvel RT - $home/sample.qvt" || fail "title \"$(xdotool getwindowname "$window")\""
+wait_for 100 screen_shows_art || fail "the screen shows no dark caption or sash: $(cat "$home/screen.txt")"
+# Ctrl+H hides nothing but is an edit: the project is modified; New asks, No starts an untitled project
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+n
+wait_for 100 find_question || fail "New on a modified project asked nothing"
+xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
+wait_for 100 title_is "Quorvel RT - untitled" || fail "No did not start a new project: \"$(xdotool getwindowname "$window")\""
+# File > Exit on a modified project, Cancel: the window stays. The menu is used with the mouse: Exit is the
+# last item of the File menu's popup.
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
+popup() { xdotool search --onlyvisible --name '^quorvelrt$' 2>/dev/null | head -n 1 || true; }
+has_popup() { [ -n "$(popup)" ]; }
+xdotool windowactivate --sync "$window" mousemove --window "$window" 20 12 click 1
+wait_for 50 has_popup || fail "the File menu did not open"
+eval "$(xdotool getwindowgeometry --shell "$(popup)")"
+xdotool mousemove $((X + 30)) $((Y + HEIGHT - 12)) click 1
+wait_for 100 find_question || fail "Exit on a modified project asked nothing"
+xdotool windowactivate --sync "$question" key --clearmodifiers Escape
+wait_for 100 bash -c "! xdotool search --name '^Quorvel RT\$' >/dev/null 2>&1" || fail "the question stayed open"
+kill -0 "$pid" 2>/dev/null && find_main_window || fail "Cancel did not keep the window"
+# and the close box, answered No, ends the program
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait_for 100 find_question || fail "closing a modified project asked nothing"
+xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
+wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
+wait "$pid" || fail "the program ended with $?"
+program_pid=
+! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
+
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
 echo "smoke test: passed"

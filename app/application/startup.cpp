@@ -25,9 +25,9 @@
 #include "app/application/cpu_level.h"
 #include "app/application/crash_hook.h"
 #include "app/application/gl_test.h"
-#include "app/application/host_link.h"
 #include "app/application/layout.h"
-#include "app/application/main_frame.h"
+#include "app/main_window/main_frame.h"
+#include "app/main_window/plain_keys.h"
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
@@ -35,6 +35,7 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
+#include "app/integration/integration.h"
 
 namespace dorevezuvi {
 namespace fs = std::filesystem;
@@ -200,8 +201,7 @@ bool app_manager_t::on_init()
         }
     }
 
-    log_.open(tmp_folder_ / "quorvelrt.log", std::ios::out | std::ios::trunc);
-    if (!log_.is_open()) {
+    if (!open_log()) {
         show_message("Cannot open the log file!", "Error!");
         return false;
     }
@@ -420,7 +420,7 @@ void app_manager_t::run_mode()
     main_frame_->adapt_for_integration();
     main_frame_->SetTitle(wxString::FromUTF8(get_vers()->product_name()) + " - " + wxString::FromUTF8(option(options_, "host")));
     host_link_ = std::make_shared<integration_t>(option(options_, "host"),
-                                                 any_map_get<std::string>(options_, "shared_memory"), this);
+                                                 any_map_get<std::string>(options_, "shared_memory"), *this);
 }
 
 // --- event filter and assertions
@@ -441,7 +441,8 @@ int app_manager_t::filter_event(wxEvent& event)
             wxPoint at;
             update_drag_cursor(wxFindWindowAtPointer(at));
         }
-    } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_) {
+    } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_ &&
+               !plain_shortcut_for_text_field(static_cast<wxKeyEvent&>(event))) {
         auto& key = static_cast<wxKeyEvent&>(event);
         const int id = host_key_command(key.GetKeyCode(), key.ControlDown(), key.ShiftDown());
         if (id != 0) {

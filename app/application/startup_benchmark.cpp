@@ -1,7 +1,7 @@
 // Start-up of the real program to its first idle event (the log's last start-up line, "Resuming
 // renderers...done", is written just before the loop goes idle) beside a minimal toolkit program with the
 // same OpenGL test and one frame, each started as a process under the same X display; runs alternate.
-// Run under xvfb-run: startup_benchmark quorvelrt startup_baseline [project.qvt]
+// Run on an X server (cmake/run_under_xvfb.sh -- ...): startup_benchmark quorvelrt startup_baseline [project.qvt]
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -43,7 +43,8 @@ struct host_t final : command_host_t {
                   GraphEditor::iids::i_edge_removed_event_t, GraphEditor::iids::i_node_added_event_t,
                   GraphEditor::iids::i_node_removed_event_t, GraphEditor::iids::i_selection_changed_event_t,
                   GraphEditor::iids::i_connection_point_added_event_t,
-                  GraphEditor::iids::i_connection_point_removed_event_t, iids::i_qv_node_changed_event_t}) {
+                  GraphEditor::iids::i_connection_point_removed_event_t, iids::i_qv_node_changed_event_t,
+                  GraphEditor::iids::i_focus_event_t}) {
                 iptr<iface::i_unknown_t> answer;
                 if (event->query_interface(kind, answer.slot()))
                     events.push_back(kind);

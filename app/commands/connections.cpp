@@ -261,8 +261,14 @@ bool connect_points(app_manager_t* controller, const iptr<i_connection_point_t>&
         auto owner = pair.plug->owner();
         if (!pair.plug->is_multiple() && !pair.plug->connections().empty()) {
             const auto old_source = *pair.plug->connections().begin();
-            // the edges at this very plug point that show the old connection go with it
-            auto plug_point = find_plug_by_name(iface::query<GraphEditor::i_node_t>(owner), pair.plug->name());
+            // the edges at this very plug point that show the old connection go with it; the point is found
+            // by the plug's index, since several plugs may share a name (an instance's "material" inputs)
+            iptr<i_connection_point_t> plug_point;
+            if (auto owner_node = iface::query<GraphEditor::i_node_t>(owner)) {
+                auto found = owner_node->top_connection_points().find(pair.plug->index());
+                if (found != owner_node->top_connection_points().end())
+                    plug_point = found->second;
+            }
             std::vector<iptr<GraphEditor::i_edge_t>> old_edges;
             if (plug_point)
                 for (const auto& edge : plug_point->outer_edges()) {

@@ -1,0 +1,221 @@
+// Pixel checks of the GUI harness: X screen grabs, memory-bitmap paints and the comparison at sample
+// points that keeps its picture on failure.
+#include "app/application/gui_testing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#ifndef QUORVEL_GUI_FAILURE_DIR
+#define QUORVEL_GUI_FAILURE_DIR "gui_failures"
+#endif
+
+namespace dorevezuvi::testing {
+namespace {
+
+// The shift and width of one channel's mask in an X pixel.
+struct channel_t {
+    int shift = 0;
+    unsigned long max = 0;
+    explicit channel_t(unsigned long mask)
+    {
+        if (!mask)
+            return;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        max = mask;
+    }
+    unsigned char read(unsigned long pixel) const
+    {
+        if (!max)
+            return 0;
+        return static_cast<unsigned char>(((pixel >> shift) & max) * 255 / max);
+    }
+};
+
+std::string picture_name()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-test";
+    std::replace(name.begin(), name.end(), '/', '_');
+    // several checks of one test keep one picture each
+    static std::map<std::string, int> counts;
+    return name + "-" + std::to_string(++counts[name]) + ".png";
+}
+
+} // namespace
+
+void pump_events()
+{
+    // outside a running loop the toolkit reports nothing pending and dispatches nothing
+    wxEventLoopGuarantor loop;
+    Display* display = wxGetX11Display();
+    for (int round = 0; round < 3; ++round) {
+        if (display)
+            XSync(display, False);
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents(); // queued events and CallAfter calls
+        wxTheApp->ProcessIdle();
+    }
+}
+
+bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        pump_events();
+        wxMilliSleep(1); // let the X server and other threads run between rounds
+    }
+    return true;
+}
+
+test_frame_t::test_frame_t(wxSize client_size, wxColour background, wxPoint at)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "test frame", at, wxDefaultSize, wxBORDER_NONE);
+    frame->SetClientSize(client_size);
+    panel = new wxPanel(frame); // the frame's only child fills it
+    panel->SetBackgroundColour(background);
+}
+
+test_frame_t::~test_frame_t()
+{
+    frame->Destroy();
+    pump_events();
+}
+
+bool test_frame_t::show()
+{
+    frame->Show();
+    frame->Raise();
+    return pump_until([&] { return panel->IsShownOnScreen(); });
+}
+
+bool move_mouse_to(wxWindow* window, wxPoint client_point)
+{
+    const wxPoint target = window->ClientToScreen(client_point);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(target);
+    return pump_until([&] { return wxGetMousePosition() == target; });
+}
+
+int show_modal_with(wxDialog& dialog, const std::function<void()>& actions)
+{
+    dialog.CallAfter([&dialog, &actions] {
+        if (!pump_until([&] { return dialog.IsShownOnScreen(); }))
+            ADD_FAILURE() << "the dialog did not appear";
+        actions();
+        if (!pump_until([&] { return !dialog.IsModal(); })) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog.EndModal(wxID_NONE);
+        }
+    });
+    return dialog.ShowModal();
+}
+
+wxImage grab_screen(const wxRect& area)
+{
+    wxImage picture(std::max(area.width, 0), std::max(area.height, 0), true);
+    Display* display = wxGetX11Display();
+    if (!display || area.IsEmpty())
+        return picture;
+    XSync(display, False); // every drawing request of the toolkit has been carried out
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    const wxRect visible = area.Intersect(wxRect(0, 0, attributes.width, attributes.height));
+    if (visible.IsEmpty())
+        return picture;
+    XImage* image = XGetImage(display, root, visible.x, visible.y, visible.width, visible.height, AllPlanes, ZPixmap);
+    if (!image)
+        return picture;
+    const channel_t red(attributes.visual->red_mask), green(attributes.visual->green_mask),
+        blue(attributes.visual->blue_mask);
+    for (int y = 0; y < visible.height; ++y)
+        for (int x = 0; x < visible.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.SetRGB(visible.x - area.x + x, visible.y - area.y + y, red.read(pixel), green.read(pixel),
+                           blue.read(pixel));
+        }
+    XDestroyImage(image);
+    return picture;
+}
+
+wxImage grab_window(wxWindow* window)
+{
+    window->Refresh();
+    window->Update();
+    pump_events();
+    const wxSize size = window->GetClientSize();
+    return grab_screen(wxRect(window->ClientToScreen(wxPoint(0, 0)), size));
+}
+
+wxImage paint_to_image(const wxSize& size, const wxColour& background, const std::function<void(wxDC&)>& paint)
+{
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(background));
+        dc.Clear();
+        paint(dc);
+        dc.SelectObject(wxNullBitmap);
+    }
+    return bitmap.ConvertToImage();
+}
+
+wxColour pixel_at(const wxImage& image, wxPoint at)
+{
+    if (!image.IsOk() || at.x < 0 || at.y < 0 || at.x >= image.GetWidth() || at.y >= image.GetHeight())
+        return wxColour();
+    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+
+std::string failure_folder() { return QUORVEL_GUI_FAILURE_DIR; }
+
+::testing::AssertionResult samples_match(const wxImage& image, const std::vector<sample_t>& samples)
+{
+    std::ostringstream failures;
+    for (const sample_t& sample : samples) {
+        const wxColour found = pixel_at(image, sample.at);
+        const auto near = [&](int a, int b) { return std::abs(a - b) <= sample.tolerance; };
+        if (found.IsOk() && near(found.Red(), sample.expected.Red()) && near(found.Green(), sample.expected.Green()) &&
+            near(found.Blue(), sample.expected.Blue()))
+            continue;
+        failures << "\n  " << sample.name << " at (" << sample.at.x << ", " << sample.at.y << "): expected "
+                 << sample.expected.GetAsString(wxC2S_CSS_SYNTAX) << " +-" << sample.tolerance << ", found "
+                 << (found.IsOk() ? found.GetAsString(wxC2S_CSS_SYNTAX).ToStdString() : std::string("outside the picture"));
+    }
+    if (failures.str().empty())
+        return ::testing::AssertionSuccess();
+    std::string kept = "(picture not kept)";
+    if (image.IsOk()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(failure_folder(), ignored);
+        const std::string path = (std::filesystem::path(failure_folder()) / picture_name()).string();
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        if (image.SaveFile(path, wxBITMAP_TYPE_PNG))
+            kept = "picture kept at " + path;
+    }
+    return ::testing::AssertionFailure() << "samples differ:" << failures.str() << "\n  " << kept;
+}
+
+} // namespace dorevezuvi::testing

@@ -1,0 +1,110 @@
+// The harness's pixel checks: memory-bitmap paints, screen grabs of windows and of the screen's edge, and
+// the comparison that names its failed samples and keeps the picture.
+#include "app/application/gui_testing.h"
+
+#include <filesystem>
+
+#include <wx/dc.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+namespace dorevezuvi::testing {
+namespace {
+
+const wxColour background(20, 20, 20);
+const wxColour fill(200, 100, 50);
+
+wxImage painted_rectangle()
+{
+    return paint_to_image(wxSize(20, 10), background, [](wxDC& dc) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(fill));
+        dc.DrawRectangle(5, 2, 4, 3);
+    });
+}
+
+TEST(PixelChecks, MemoryPaintIsReadAtSamplePoints)
+{
+    const wxImage picture = painted_rectangle();
+    ASSERT_EQ(picture.GetSize(), wxSize(20, 10));
+    EXPECT_TRUE(samples_match(picture, {{"rectangle's first pixel", {5, 2}, fill},
+                                        {"rectangle's last pixel", {8, 4}, fill},
+                                        {"right of the rectangle", {9, 4}, background},
+                                        {"below the rectangle", {8, 5}, background},
+                                        {"corner", {19, 9}, background},
+                                        {"near the fill", {6, 3}, wxColour(203, 97, 52), 3}}));
+}
+
+TEST(PixelChecks, FailureNamesSamplesAndKeepsThePicture)
+{
+    const wxImage picture = painted_rectangle();
+    struct case_t {
+        sample_t sample;
+        const char* found;
+    } cases[] = {
+        {{"one off", {6, 3}, wxColour(203, 100, 50), 2}, "rgb(200, 100, 50)"},
+        {{"background taken for fill", {0, 0}, fill}, "rgb(20, 20, 20)"},
+        {{"beyond the edge", {20, 0}, background, 255}, "outside the picture"},
+        {{"negative", {-1, 5}, background, 255}, "outside the picture"},
+    };
+    for (const case_t& c : cases) {
+        const ::testing::AssertionResult result = samples_match(picture, {c.sample});
+        ASSERT_FALSE(result) << c.sample.name;
+        const std::string message = result.message();
+        EXPECT_NE(message.find(c.sample.name), std::string::npos) << message;
+        EXPECT_NE(message.find(c.found), std::string::npos) << message;
+        const std::string::size_type kept = message.find("picture kept at ");
+        ASSERT_NE(kept, std::string::npos) << message;
+        const std::filesystem::path path = message.substr(kept + 16);
+        EXPECT_EQ(path.parent_path(), std::filesystem::path(failure_folder()));
+        wxImage saved(path.string(), wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(saved.IsOk()) << path;
+        EXPECT_TRUE(samples_match(saved, {{"saved fill", {5, 2}, fill}, {"saved background", {0, 0}, background}}));
+        std::filesystem::remove(path);
+    }
+}
+
+// A frame holding a coloured panel at a known place of its client area.
+struct shown_frame_t : test_frame_t {
+    shown_frame_t() : test_frame_t(wxSize(120, 80), background, wxPoint(40, 30))
+    {
+        panel = new wxPanel(test_frame_t::panel, wxID_ANY, wxPoint(10, 20), wxSize(30, 15));
+        panel->SetBackgroundColour(fill);
+        EXPECT_TRUE(show());
+    }
+    wxPanel* panel;
+};
+
+TEST(PixelChecks, WindowGrabShowsWhatTheServerShows)
+{
+    shown_frame_t shown;
+    // the first grab may come before the first expose was painted
+    wxImage panel_picture;
+    EXPECT_TRUE(pump_until([&] {
+        panel_picture = grab_window(shown.panel);
+        return pixel_at(panel_picture, {0, 0}) == fill;
+    }));
+    EXPECT_EQ(panel_picture.GetSize(), wxSize(30, 15));
+    EXPECT_TRUE(samples_match(panel_picture, {{"first", {0, 0}, fill}, {"last", {29, 14}, fill}}));
+
+    const wxImage frame_picture = grab_window(shown.frame);
+    EXPECT_EQ(frame_picture.GetSize(), wxSize(120, 80));
+    EXPECT_TRUE(samples_match(frame_picture, {{"frame background", {5, 5}, background},
+                                              {"panel's corner", {10, 20}, fill},
+                                              {"left of the panel", {9, 20}, background},
+                                              {"below the panel", {10, 35}, background}}));
+}
+
+TEST(PixelChecks, ScreenGrabBeyondTheScreenIsBlack)
+{
+    shown_frame_t shown;
+    const wxPoint panel_origin = shown.panel->ClientToScreen(wxPoint(0, 0));
+    ASSERT_TRUE(pump_until([&] { return pixel_at(grab_window(shown.panel), {0, 0}) == fill; }));
+    const wxImage picture = grab_screen(wxRect(panel_origin.x - 100, panel_origin.y - 100, 110, 110));
+    ASSERT_EQ(picture.GetSize(), wxSize(110, 110));
+    // the frame sits at (40, 30): the grab's top left lies off the screen
+    EXPECT_TRUE(samples_match(picture, {{"off screen", {0, 0}, *wxBLACK}, {"panel", {105, 105}, fill}}));
+}
+
+} // namespace
+} // namespace dorevezuvi::testing

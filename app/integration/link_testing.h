@@ -1,0 +1,297 @@
+// Test harness of the host link: a controller over a loaded core build that records what the link hands
+// it, a window stand-in that takes the integration events and does what the main window does with them,
+// and a scripted plug-in that makes the link's objects and speaks the wire.
+#pragma once
+
+#include <atomic>
+#include <limits>
+#include <sstream>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/interprocess/mapped_region.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+#include "app/GraphEditor/events.h"
+#include "app/GraphEditor/graph.h"
+#include "app/GraphEditor/queries.h"
+#include "app/commands/commands.h"
+#include "app/commands/connections.h"
+#include "app/commands/core_library_testing.h"
+#include "app/integration/integration.h"
+#include "app/integration/integration_event.h"
+#include "core/api/values.h"
+#include "object_model/basic_serializer.h"
+#include "core/api/renderer.h"
+#include "integration/scene_description.h"
+
+namespace dorevezuvi::testing {
+
+namespace bip = boost::interprocess;
+using iface::iptr;
+using iface::query;
+using namespace QuorvelIntegration;
+
+// The application's chain: core, editor, scene descriptions, and the wrappers.
+inline iptr<iface::i_object_factory_t> link_registry()
+{
+    static const iptr<iface::i_object_factory_t> registry = [] {
+        iptr<iface::i_object_factory_t> chain;
+        iface::multi_object_factory_t::create(
+            nullptr, {core().root->object_factory(), GraphEditor::create_graph_editor_factory(), make_integration_factory()},
+            iface::i_object_factory_t::iid, chain.slot());
+        register_wrapper_classes(*chain);
+        return chain;
+    }();
+    return registry;
+}
+
+// The controller: the project's root, the registry, a modified flag set by every event it is handed, the
+// link's log, and a target for the link's events.
+struct link_host_t final : link_controller_t {
+    struct handler_imp_t final : iface::inner_t<iface::i_event_handler_t> {
+        using inner_t::inner_t;
+        void handle(const iptr<iface::i_event_t>& event) override
+        {
+            owner->modified = true;
+            for (const iface::guid_t& kind : {GraphEditor::iids::i_refresh_event_t, GraphEditor::iids::i_node_removed_event_t,
+                                              GraphEditor::iids::i_node_added_event_t}) {
+                iptr<iface::i_unknown_t> answer;
+                if (event->query_interface(kind, answer.slot()))
+                    events.push_back(kind);
+            }
+        }
+        link_host_t* owner = nullptr;
+        std::vector<iface::guid_t> events;
+    };
+
+    link_host_t() { handler.owner = this; }
+
+    iptr<quorvel::api::i_quorvel_t> engine_root() override { return core().root; }
+    iface::i_event_handler_t* event_handler() override { return &handler; }
+    void broadcast_event(const iptr<iface::i_event_t>&) override {}
+    GraphEditor::item_set& selection() override { return selected; }
+    void set_selection(const GraphEditor::item_set& items) override { selected = items; }
+    iptr<GraphEditor::i_graph_t> root_graph() override
+    {
+        if (std::this_thread::get_id() != user_interface_thread)
+            root_read_off_thread = true;
+        return root;
+    }
+    iptr<iface::i_object_factory_t> object_factory() override { return link_registry(); }
+    command_manager_t& command_manager() override { return commands; }
+    wxEvtHandler* link_event_target() override { return target; }
+    bool project_modified() const override { return modified; }
+    std::vector<iptr<GraphEditor::i_node_t>> renderer_nodes() override
+    {
+        node_set found;
+        collect_nodes_by_interface(query<iface::i_unknown_t>(root), quorvel::api::i_renderer_t::iid, found, true);
+        return {found.begin(), found.end()};
+    }
+    void log_line(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> hold(log_lock);
+        log.push_back(text);
+    }
+    std::vector<std::string> log_lines()
+    {
+        std::lock_guard<std::mutex> hold(log_lock);
+        return log;
+    }
+    std::size_t count(const iface::guid_t& kind) const
+    {
+        return std::size_t(std::count(handler.events.begin(), handler.events.end(), kind));
+    }
+
+    iptr<iface::i_unknown_t> handler_object{new iface::outer_t<handler_imp_t>(nullptr)};
+    handler_imp_t& handler = static_cast<iface::outer_t<handler_imp_t>&>(*handler_object).imp();
+    GraphEditor::item_set selected;
+    iptr<GraphEditor::i_graph_t> root;
+    command_manager_t commands{*this};
+    wxEvtHandler* target = nullptr;
+    std::atomic<bool> modified{false};
+    const std::thread::id user_interface_thread = std::this_thread::get_id();
+    std::atomic<bool> root_read_off_thread{false};
+    std::mutex log_lock;
+    std::vector<std::string> log;
+};
+
+// A window stand-in: records the four event types and, like the main window, installs a project and merges
+// a scene on the user-interface thread (the test's own thread, which pumps the events).
+struct window_t : wxEvtHandler {
+    explicit window_t(link_host_t& controller) : host(controller)
+    {
+        host.target = this;
+        Bind(wxEVT_INTEGRATION_PROJECT, [this](wxIntegrationEvent& event) {
+            types.push_back(event.GetEventType());
+            host.root = event.project_root;
+            host.modified = false;
+            if (link)
+                link->set_host_objects(event.host_mesh_node, event.material_numbers, event.camera_nodes);
+        });
+        Bind(wxEVT_INTEGRATION_SCENE, [this](wxIntegrationEvent& event) {
+            types.push_back(event.GetEventType());
+            scenes.push_back(event.model_object);
+            if (link && merge_scenes) {
+                edit_scope_t bracket(host.engine_root());
+                link->sync_scene(event.model_object);
+            }
+        });
+        Bind(wxEVT_INTEGRATION_ZOOM, [this](wxIntegrationEvent& event) { types.push_back(event.GetEventType()); });
+        Bind(wxEVT_INTEGRATION_CLOSE, [this](wxIntegrationEvent& event) { types.push_back(event.GetEventType()); });
+    }
+    ~window_t() override { host.target = nullptr; }
+
+    // Runs what is queued for the user-interface thread.
+    void pump()
+    {
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+    }
+
+    // Pumps until `done` holds (an event that the listener queues after its answer), for 20 s at most.
+    template <class Done>
+    bool pump_until(Done&& done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            pump();
+            std::this_thread::yield();
+        }
+        return done();
+    }
+
+    link_host_t& host;
+    integration_t* link = nullptr;
+    bool merge_scenes = true;
+    std::vector<wxEventType> types;
+    std::vector<iptr<i_model_object_t>> scenes;
+};
+
+// The plug-in's side of the link, made from the wire's parts: the lock word and the four queues under a
+// fresh base name, removed again at the end.
+struct scripted_plug_in_t {
+    std::string base = "qvtest-" + boost::uuids::to_string(boost::uuids::random_generator()());
+    std::vector<std::unique_ptr<link_queue_t>> queues;
+    bip::mapped_region lock_region;
+
+    scripted_plug_in_t()
+    {
+        remove_all();
+        bip::shared_memory_object lock(bip::create_only, (base + lock_word_suffix).c_str(), bip::read_write,
+                                       bip::permissions(link_permissions));
+        lock.truncate(4);
+        lock_region = bip::mapped_region(lock, bip::read_write);
+        *lock_word() = 0;
+        for (const char* suffix : queue_suffixes)
+            queues.push_back(std::make_unique<link_queue_t>(bip::create_only, (base + suffix).c_str(), queue_capacity,
+                                                            queue_message_size, bip::permissions(link_permissions)));
+    }
+    ~scripted_plug_in_t() { remove_all(); }
+
+    void remove_all()
+    {
+        queues.clear();
+        bip::shared_memory_object::remove((base + lock_word_suffix).c_str());
+        bip::shared_memory_object::remove((base + transfer_suffix).c_str());
+        for (const char* suffix : queue_suffixes)
+            link_queue_t::remove((base + suffix).c_str());
+    }
+    volatile std::uint32_t* lock_word() { return static_cast<volatile std::uint32_t*>(lock_region.get_address()); }
+
+    // Bounded waits, so that a fault fails the test instead of hanging it.
+    static link_wait_t within(std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        link_wait_t wait;
+        wait.deadline = std::chrono::steady_clock::now() + limit;
+        return wait;
+    }
+    void send(int queue, link_message_t message)
+    {
+        ASSERT_EQ(send_message(*queues[queue], message, within()), link_wait_result_t::done);
+    }
+    // The next message, or {9, 0, 0} when none came within the limit.
+    link_message_t receive(int queue, std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        link_message_t message = link_unset_message;
+        receive_message(*queues[queue], message, within(limit));
+        return message;
+    }
+    bool nothing_waiting(int queue) { return queues[queue]->get_num_msg() == 0; }
+
+    // A transfer object holding `bytes`, made as the client makes it.
+    void make_transfer(const std::string& bytes)
+    {
+        bip::shared_memory_object::remove((base + transfer_suffix).c_str());
+        bip::shared_memory_object object(bip::create_only, (base + transfer_suffix).c_str(), bip::read_write,
+                                         bip::permissions(link_permissions));
+        object.truncate(bip::offset_t(bytes.size()));
+        bip::mapped_region region(object, bip::read_write);
+        std::memcpy(region.get_address(), bytes.data(), bytes.size());
+    }
+    std::string read_transfer()
+    {
+        bip::shared_memory_object object(bip::open_only, (base + transfer_suffix).c_str(), bip::read_only);
+        bip::mapped_region region(object, bip::read_only);
+        return std::string(static_cast<const char*>(region.get_address()), region.get_size());
+    }
+};
+
+inline std::string name_of(const iptr<GraphEditor::i_node_t>& node)
+{
+    return get_node_display_name(query<iface::i_unknown_t>(node));
+}
+
+// The node of `graph` with that name, or null.
+inline iptr<GraphEditor::i_node_t> named(const iptr<GraphEditor::i_graph_t>& graph, const std::string& name)
+{
+    for (const auto& node : graph->nodes())
+        if (name_of(node) == name)
+            return node;
+    return nullptr;
+}
+
+// The value a "Float" node feeding the named plug holds; NaN when none does.
+inline float float_value(const iptr<GraphEditor::i_node_t>& node, const std::string& plug)
+{
+    float value = std::numeric_limits<float>::quiet_NaN();
+    if (auto held = query<quorvel::api::i_float_t>(get_connected_node_as(query<iface::i_unknown_t>(node), plug,
+                                                                        quorvel::api::i_float_t::iid)))
+        held->get_value(value);
+    return value;
+}
+
+// Whether `source`'s output feeds `target`'s plug of that name, in the core.
+inline bool feeds(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEditor::i_node_t>& target,
+                  const std::string& plug)
+{
+    auto core_target = query<quorvel::api::i_node1_t>(target);
+    auto found = core_target ? core_target->find_plug(plug) : nullptr;
+    return found && found->connections().count(query<quorvel::api::i_node1_t>(source)) == 1;
+}
+
+// A data block: the transfer header, then the payload.
+inline std::string data_block(std::uint32_t version, const std::string& payload)
+{
+    const transfer_header_t header{version, 0, payload.size()};
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header) + payload;
+}
+inline const std::string empty_data_block = data_block(0, "");
+
+// The bytes of a scene stream as a plug-in writes it.
+inline std::string scene_stream(const iptr<i_scene_t>& scene)
+{
+    auto bytes = std::make_shared<std::stringstream>();
+    iface::make_writer(bytes, scene_stream_version)->write_object(query<iface::i_serializable_t>(scene));
+    return bytes->str();
+}
+
+} // namespace dorevezuvi::testing

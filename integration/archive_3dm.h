@@ -1,0 +1,66 @@
+// The .3dm archive's small encodings, written once for the Rhino plug-in's document data and the .3dm model
+// reader: a chunk version byte, a compressed buffer (size, CRC-32, method, deflated data in an anonymous
+// chunk) and the CRC-32 they carry. Sizes are 8 bytes in archives of version 50 and later, else 4.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace QuorvelIntegration {
+
+// CRC-32 as zlib computes it, continued from `crc`.
+std::uint32_t archive_crc32(std::uint32_t crc, const void* bytes, std::size_t size);
+
+// Appends to a byte vector.
+class archive_writer_t {
+public:
+    explicit archive_writer_t(std::vector<unsigned char>& bytes, int archive_version = 50)
+        : bytes_(bytes), archive_version_(archive_version)
+    {
+    }
+    void write(const void* data, std::size_t size);
+    void write_size(std::uint64_t size);
+    int archive_version() const { return archive_version_; }
+
+private:
+    std::vector<unsigned char>& bytes_;
+    int archive_version_;
+};
+
+// Reads from a span of bytes; a read past the end fails and leaves the position where it was.
+class archive_reader_t {
+public:
+    archive_reader_t(const void* bytes, std::size_t size, int archive_version = 50)
+        : bytes_(static_cast<const unsigned char*>(bytes)), size_(size), archive_version_(archive_version)
+    {
+    }
+    bool read(void* data, std::size_t size);
+    bool read_size(std::uint64_t& size);
+    std::size_t position() const { return position_; }
+    void seek(std::size_t position) { position_ = position <= size_ ? position : size_; }
+    std::size_t remaining() const { return size_ - position_; }
+    int archive_version() const { return archive_version_; }
+
+private:
+    const unsigned char* bytes_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    int archive_version_;
+};
+
+// One byte, major in the high nibble and minor in the low one; false for numbers outside 0..15.
+bool write_chunk_version(archive_writer_t& archive, int major, int minor);
+bool read_chunk_version(archive_reader_t& archive, int& major, int& minor);
+
+// Buffers of 2^31 bytes and more are neither written nor read.
+constexpr std::uint64_t compressed_buffer_limit = std::uint64_t(1) << 31;
+
+bool write_compressed_buffer(archive_writer_t& archive, const void* bytes, std::size_t size);
+// The size of the buffer that follows, without moving past it.
+bool read_compressed_buffer_size(archive_reader_t& archive, std::size_t& size);
+// Reads a buffer of exactly `size` bytes into `out`. The data must decode to exactly that many bytes;
+// `failed_crc` tells whether a checksum disagreed with what was read.
+bool read_compressed_buffer(archive_reader_t& archive, std::size_t size, void* out, bool& failed_crc);
+
+} // namespace QuorvelIntegration
