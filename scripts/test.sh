@@ -43,7 +43,8 @@ for fuzzer in $(find build-fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
     -rss_limit_mb=2048 -detect_leaks=0 -artifact_prefix=build-fuzz/ "$corpus" \
     $( [ -d "fuzz_corpus/$name" ] && echo "fuzz_corpus/$name" ) > "$log" 2>&1; then
     tail -n 40 "$log"
-    echo "$name failed (a crash, a sanitizer report or an input slower than ${fuzz_input_seconds}s); the input is in build-fuzz/, the log in $log"
+    echo "$name failed (a crash, a sanitizer report or an input slower than ${fuzz_input_seconds}s);" \
+      "the input is in build-fuzz/, the log in $log"
     exit 1
   fi
   tail -n 2 "$log"

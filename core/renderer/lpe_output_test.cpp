@@ -336,7 +336,8 @@ TEST(RenderSetUpOutputs, BeautyIsSkippedAndSharedOrEmptyIdsAreRefused)
     const node_case_t gray_x{api::clsids::LPE_Gray32F_Output, "x", "CD*L", {"x(gray)"}, 1};
     const node_case_t rgb_x{api::clsids::LPE_RGB32F_Output, "x", "CS*L", {"x(rgb)"}, 1};
     const node_case_t rgba_x{api::clsids::LPE_RGBA32F_Output, "x", "CD*L", {"x(rgba)", "x(rgb)", "x(alpha)"}, 2};
-    const std::string refused_x = "IntegratorRenderer: the light-path output \"x\" is left out: an earlier output is named ";
+    const std::string refused_x =
+        "IntegratorRenderer: the light-path output \"x\" is left out: an earlier output is named ";
     struct case_t {
         const char* label;
         std::vector<node_case_t> nodes;
@@ -395,9 +396,9 @@ TEST(RenderSetUpOutputs, BeautyIsSkippedAndSharedOrEmptyIdsAreRefused)
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (c.later_refused && i == 1)
                 continue;
-            const node_case_t& n = *std::find_if(nodes.begin(), nodes.end(), [&](const auto& x) {
-                                        return x.first == order[i];
-                                    })->second;
+            const auto found =
+                std::find_if(nodes.begin(), nodes.end(), [&](const auto& node) { return node.first == order[i]; });
+            const node_case_t& n = *found->second;
             for (const std::string& name : n.names)
                 first_slot[name] = name.find("(alpha)") != std::string::npos ? slot + 1 : slot;
             published.insert(published.end(), n.names.begin(), n.names.end());

@@ -80,8 +80,8 @@ void integrator_renderer_imp_t::rebuild_outputs()
         const auto taken = std::find_if(names.begin(), names.end(),
                                         [this](const std::string& n) { return outputs_.count(n) != 0; });
         if (taken != names.end()) {
-            core_log("IntegratorRenderer: the light-path output \"" + name + "\" is left out: an earlier output is named \"" +
-                     *taken + "\"");
+            core_log("IntegratorRenderer: the light-path output \"" + name +
+                     "\" is left out: an earlier output is named \"" + *taken + "\"");
             continue;
         }
         const auto slot = static_cast<std::int32_t>(rule_sets_.size());
