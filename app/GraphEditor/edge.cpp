@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <GL/gl.h>
+
+#include "app/GraphEditor/item_drawing.h"
+
 namespace GraphEditor {
 
 edge_imp_t::edge_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_t>& owner,
@@ -13,8 +17,40 @@ edge_imp_t::edge_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_
     owner_.set(owner);
 }
 
-void edge_imp_t::draw(const iface::iptr<i_draw_context_t>&) {}
-void edge_imp_t::pick(const iface::iptr<i_pick_context_t>&) {}
+namespace {
+void line_strip(const std::vector<vector2f>& strip)
+{
+    if (strip.empty())
+        return;
+    glBegin(GL_LINE_STRIP);
+    for (const auto& vertex : strip)
+        glVertex2f(vertex[0], vertex[1]);
+    glEnd();
+}
+} // namespace
+
+void edge_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
+{
+    const bool highlighted = context->highlighted().count(iface::iptr<i_item_t>(static_cast<i_item_t*>(this))) > 0;
+    const float grey = highlighted ? 1.0f : 200 / 255.0f;
+    glColor3f(grey, grey, grey);
+    glLineWidth(highlighted ? 1.0f : 0.5f);
+    const item_view_t view = item_view_of(context);
+    if (view.valid())
+        line_strip(trace(view.traversal, view.viewport->scale(), view.viewport->visible_box()));
+    glLineWidth(1.0f);
+}
+
+void edge_imp_t::pick(const iface::iptr<i_pick_context_t>& context)
+{
+    // a wider line is easier to hit
+    glLineWidth(2.5f);
+    const item_view_t view = item_view_of(context);
+    pick_named(context, iface::iptr<i_pickable_t>(static_cast<i_pickable_t*>(this)), [&] {
+        if (view.valid())
+            line_strip(trace(view.traversal, view.viewport->scale(), view.viewport->visible_box()));
+    });
+}
 
 bool edge_imp_t::end_positions(const iface::iptr<i_traversal_context_t>& traversal, vector2f& from, vector2f& to)
 {
