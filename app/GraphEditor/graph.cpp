@@ -114,8 +114,10 @@ void graph_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
     textured_quad(-w / 2 + 1, -h / 2, w / 2 - 1, h / 2);
     glColor4f(1, 1, 1, 1);
     if (g > 2) {
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(context->icon_texture(item)));
-        textured_quad(-w / 2 + 0.15f, -h / 2 + 0.15f, -w / 2 + 0.85f, h / 2 - 0.15f);
+        if (const int icon = context->icon_texture(item)) {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(icon));
+            textured_quad(-w / 2 + 0.15f, -h / 2 + 0.15f, -w / 2 + 0.85f, h / 2 - 0.15f);
+        }
     }
     if (highlighted) {
         glBindTexture(GL_TEXTURE_2D, textures[3]);

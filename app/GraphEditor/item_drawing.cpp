@@ -56,9 +56,12 @@ void draw_bar(const iface::iptr<i_draw_context_t>& context, const iface::iptr<i_
     textured_quad(hw - 1, -hh, hw, hh, 1.0f, 0.0f);
     glBindTexture(GL_TEXTURE_2D, textures[1]);
     textured_quad(-hw + 1, -hh, hw - 1, hh);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(context->icon_texture(item)));
     glColor4f(1, 1, 1, 1);
-    textured_quad(-hw + 0.15f, -hh + 0.15f, -hw + 0.85f, hh - 0.15f);
+    // an item without an icon texture shows no icon (an empty texture would draw a white square)
+    if (const int icon = context->icon_texture(item)) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(icon));
+        textured_quad(-hw + 0.15f, -hh + 0.15f, -hw + 0.85f, hh - 0.15f);
+    }
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
 }
