@@ -402,7 +402,10 @@ void GLCanvas::leave_graph(wxCommandEvent& event)
 
 void GLCanvas::on_key_down(wxKeyEvent& event)
 {
-    view_.key_down(event.GetKeyCode());
+    if (event.GetKeyCode() == WXK_ESCAPE)
+        event.Skip();
+    else
+        view_.key_down(event.GetKeyCode());
 }
 
 namespace {
@@ -486,11 +489,6 @@ void GLCanvas::queue_command(int id)
 void GLCanvas::queue_enter_graph()
 {
     queue_command(enter_graph_command_id());
-}
-
-void GLCanvas::queue_leave_graph()
-{
-    queue_command(leave_graph_command_id());
 }
 
 } // namespace GraphEditor

@@ -80,6 +80,7 @@ public:
     // The shown graph, into which the application inserts new nodes.
     iface::iptr<i_graph_t>& graph() { return view_.graph; }
     const std::shared_ptr<glfont::font_t>& font() const { return font_; }
+    GLContext* gl_context() const { return context_.get(); }
 
 private:
     void on_paint(wxPaintEvent& event);
@@ -108,7 +109,6 @@ private:
     pixel2i pointer_position() override;
     void popup_context_menu(const pixel2i& at, const iface::iptr<i_pickable_t>& picked) override;
     void queue_enter_graph() override;
-    void queue_leave_graph() override;
     wxWindow* drag_source() override { return this; }
     void queue_command(int id);
 

@@ -17,7 +17,12 @@ class fake_manager_imp_t : public iface::inner_t<i_graph_manager_t> {
 public:
     using inner_t::inner_t;
     iface::iptr<i_graph_t> root_graph() override { return root; }
-    void fill_context_menu(wxWindow*, wxMenu*, const iface::iptr<i_graph_t>&, const iface::iptr<i_pickable_t>&) override {}
+    void fill_context_menu(wxWindow*, wxMenu*, const iface::iptr<i_graph_t>&, const iface::iptr<i_pickable_t>&) override
+    {
+        ++menus_filled;
+        if (on_fill_menu)
+            on_fill_menu();
+    }
     bool can_connect(const iface::iptr<i_graph_t>&, const iface::iptr<i_connection_point_t>& from,
                      const iface::iptr<i_connection_point_t>& to) override
     {
@@ -33,6 +38,8 @@ public:
     iface::iptr<i_graph_t> root;
     item_set selected;
     int icon = 0;
+    int menus_filled = 0;
+    std::function<void()> on_fill_menu;
     std::function<bool(const iface::iptr<i_connection_point_t>&, const iface::iptr<i_connection_point_t>&)> connectable;
 };
 
@@ -154,7 +161,6 @@ public:
             on_menu();
     }
     void queue_enter_graph() override { ++enter_commands; }
-    void queue_leave_graph() override { ++leave_commands; }
     wxWindow* drag_source() override { return nullptr; }
 
     std::array<int, 2> size{800, 600};
@@ -165,7 +171,7 @@ public:
     std::vector<pixel2i> menus;
     iface::iptr<i_pickable_t> menu_picked;
     std::function<void()> on_menu;
-    int enter_commands = 0, leave_commands = 0;
+    int enter_commands = 0;
 };
 
 } // namespace GraphEditor::testing

@@ -20,7 +20,6 @@ const pick_filter nodes_only{i_node_t::iid};
 const pick_filter points_only{i_connection_point_t::iid};
 
 constexpr int key_back = 8;
-constexpr int key_escape = 27;
 constexpr int key_delete = 127;
 
 // The position of a connection point as its owner places it for the traversal context.
@@ -271,8 +270,6 @@ void canvas_view_t::key_down(int key_code)
         post<begin_action_event_t>();
         post<delete_event_t>(manager ? manager->selection() : item_set());
         post<end_action_event_t>();
-    } else if (key_code == key_escape) {
-        port_.queue_leave_graph();
     }
 }
 

@@ -31,7 +31,6 @@ public:
     // Shows the context menu (the manager's entries, then the zoom entries) and returns when it closed.
     virtual void popup_context_menu(const pixel2i& at, const iface::iptr<i_pickable_t>& picked) = 0;
     virtual void queue_enter_graph() = 0;
-    virtual void queue_leave_graph() = 0;
     // The window that a drag of nodes starts from.
     virtual wxWindow* drag_source() = 0;
 };
@@ -81,6 +80,8 @@ public:
     iface::iptr<i_graph_t> drop_target_at(const pixel2i& at);
 
     // the handlers
+    // Delete and Back ask to delete the selection. Escape is left to the panel's accelerator, which leaves
+    // the graph: the toolkit runs that accelerator for the focused canvas too, so the canvas must not as well.
     void key_down(int key_code);
     void left_down(const pixel2i& at, bool control);
     void left_up(const pixel2i& at, bool control);

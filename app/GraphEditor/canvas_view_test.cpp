@@ -303,7 +303,7 @@ TEST_F(canvas_fixture, TheContextMenuSelectsWhatItHitsInOneAction)
     EXPECT_EQ(port.menu_picked, iface::query<i_pickable_t>(a));
 }
 
-TEST_F(canvas_fixture, KeysDeleteTheSelectionAndLeaveTheGraph)
+TEST_F(canvas_fixture, DeleteKeysAskToDeleteTheSelection)
 {
     for (const int key : {8, 127}) {
         receiver->clear();
@@ -311,10 +311,9 @@ TEST_F(canvas_fixture, KeysDeleteTheSelectionAndLeaveTheGraph)
         EXPECT_EQ(receiver->names, (names_t{"begin", "delete", "end"}));
         EXPECT_TRUE(receiver->last<i_delete_event_t>()->items().empty());
     }
-    canvas->key_down(27);
-    EXPECT_EQ(port.leave_commands, 1);
+    receiver->clear();
     canvas->key_down('a');
-    EXPECT_EQ(port.leave_commands, 1);
+    EXPECT_TRUE(receiver->names.empty());
 }
 
 TEST_F(canvas_fixture, AWheelNotchZoomsAboutThePointer)
