@@ -13,6 +13,7 @@
 
 #include "app/GraphEditor/MainPanel.h"
 #include "app/GraphEditor/canvas_testing.h"
+#include "app/GraphEditor/icon_list.h"
 #include "app/GraphEditor/model_testing.h"
 #include "app/GraphEditor/view_math.h"
 #include "app/application/gui_testing.h"
@@ -272,6 +273,50 @@ TEST(GLCanvas, TheDeleteKeyAsksForTheSelection)
     ASSERT_TRUE(pump_until([&] { return f.receiver->names.size() == 3; }));
     EXPECT_EQ(f.receiver->names, (names_t{"begin", "delete", "end"}));
     EXPECT_EQ(f.receiver->last<i_delete_event_t>()->items(), item_set{to_item(node)});
+}
+
+TEST(GLCanvas, PointsArePickedOnlyAboveFivePixelsPerUnit)
+{
+    panel_fixture f;
+    auto node = f.add_node({{0, 0}}, 2);
+    ASSERT_TRUE(f.show());
+    const auto point = node->top_connection_points().at(1);
+    const float width = f.canvas->GetClientSize().x;
+    for (const auto [pixels_per_unit, picked] : {std::pair{5.0f, false}, std::pair{5.5f, true}, std::pair{40.0f, true}}) {
+        f.canvas->view().view = scaling(pixels_per_unit / width);
+        auto traversal = iface::query<i_traversal_context_t>(f.canvas->view().make_pick_context());
+        const vector2f at = node->connection_point_position(traversal, point);
+        // the point is picked over its drawn place on the node's edge
+        const auto found = f.canvas->pick_item(f.window_of(at[0], at[1] - 0.145f), {i_connection_point_t::iid});
+        EXPECT_EQ(found == iface::query<i_pickable_t>(point), picked) << pixels_per_unit;
+    }
+}
+
+TEST(icon_list, PicturesAreFilledOutlinedAndKeyed)
+{
+    auto list = icon_list_make(16, 16);
+    const wxColour fill(240, 240, 240), outline(200, 200, 200);
+    icon_list_add_image(list, 3, "icons/GraphEditorConnectionPoint.png", fill, outline);
+    icon_list_add_image(list, 5, "icons/no such picture.png", fill, outline);
+    icon_list_add_image(list, 3, "icons/GraphEditorNode.png", fill, outline);
+    EXPECT_EQ(list.image_list->GetImageCount(), 3);
+    EXPECT_EQ(list.bitmaps.size(), 3u);
+    EXPECT_EQ(list.index_by_key.at(3), 2); // the later picture under a key wins; the earlier one stays
+    EXPECT_EQ(list.index_by_key.at(5), 1);
+
+    const wxImage point = list.bitmaps[0]->ConvertToImage();
+    ASSERT_TRUE(point.HasAlpha());
+    EXPECT_EQ(pixel_at(point, {8, 8}), fill);              // inside the shape: the fill alone
+    EXPECT_EQ(point.GetAlpha(0, 0), 0);                     // the transparent surround stays
+    EXPECT_LT(pixel_at(point, {8, 1}).Red(), fill.Red());   // the shape's edge shades towards the outline
+    EXPECT_GE(pixel_at(point, {8, 1}).Red(), outline.Red());
+    const wxImage missing = list.bitmaps[1]->ConvertToImage();
+    EXPECT_EQ(missing.GetWidth(), 16);
+    EXPECT_TRUE(missing.HasAlpha() && missing.GetAlpha(8, 8) == 0);
+    // a fully opaque picture has no transparent neighbours: filled, not outlined, up to its edges
+    const wxImage body = list.bitmaps[2]->ConvertToImage();
+    EXPECT_EQ(pixel_at(body, {0, 0}), fill);
+    EXPECT_EQ(pixel_at(body, {15, 8}), fill);
 }
 
 TEST(MainPanel, ToolsZoomAndLockViewToggles)
