@@ -83,17 +83,19 @@ item_set containers_in_graph(const item_set& selection, const iface::iptr<i_grap
     return found;
 }
 
+std::vector<iface::iptr<i_item_t>> owner_chain(const iface::iptr<i_graph_t>& graph)
+{
+    std::vector<iface::iptr<i_item_t>> chain;
+    std::unordered_set<i_item_t*> visited;
+    for (auto item = to_item(graph); item && visited.insert(item.get()).second; item = owner_of(item))
+        chain.push_back(item);
+    return std::vector<iface::iptr<i_item_t>>(chain.rbegin(), chain.rend());
+}
+
 iface::iptr<i_item_t> topmost_owner(const iface::iptr<i_graph_t>& graph)
 {
-    auto top = to_item(graph);
-    std::unordered_set<i_item_t*> visited;
-    while (top && visited.insert(top.get()).second) {
-        auto above = owner_of(top);
-        if (!above || visited.count(above.get()))
-            break;
-        top = above;
-    }
-    return top;
+    const auto chain = owner_chain(graph);
+    return chain.empty() ? nullptr : chain.front();
 }
 
 canvas_view_t::canvas_view_t(canvas_port_t& port, iface::iptr<i_graph_manager_t> graph_manager,

@@ -49,6 +49,10 @@ focus_group_t largest_owner_group(const item_set& items);
 // the first repeat.
 item_set containers_in_graph(const item_set& selection, const iface::iptr<i_graph_t>& shown);
 
+// The items from the topmost owner down to `graph` itself, climbing through owners and stopping at the
+// first repeat: the path a view shows above its graph.
+std::vector<iface::iptr<i_item_t>> owner_chain(const iface::iptr<i_graph_t>& graph);
+
 // The topmost item above `graph` through its owners, stopping at the first repeat.
 iface::iptr<i_item_t> topmost_owner(const iface::iptr<i_graph_t>& graph);
 

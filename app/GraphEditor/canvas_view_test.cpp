@@ -382,7 +382,10 @@ TEST_F(canvas_fixture, OwnerClimbsStopAtARepeat)
     to_item(first)->set_owner(to_item(second));
     auto node = make_node(to_item(first));
     EXPECT_TRUE(containers_in_graph(items({to_item(node)}), root).empty());
-    EXPECT_TRUE(topmost_owner(first));
+    EXPECT_EQ(topmost_owner(first), to_item(second));
+    EXPECT_EQ(owner_chain(first), (std::vector<iface::iptr<i_item_t>>{to_item(second), to_item(first)}));
+    // an ordinary chain runs from the root down
+    EXPECT_EQ(owner_chain(g), (std::vector<iface::iptr<i_item_t>>{to_item(root), to_item(g)}));
 }
 
 TEST_F(canvas_fixture, FocusShowsTheGraphHoldingMostItems)

@@ -143,7 +143,11 @@ std::optional<matrix3f> fit_bounds_view(const box2f& box, int width, int height)
     if (extent_y == 0.0f)
         extent_y = 1.0f;
     const float s = std::fmin(0.8f / extent_x, 0.8f * aspect / extent_y);
-    return matrix3f{{s, 0, -s * cx, 0, s, -s * cy, 0, 0, 1}};
+    const matrix3f view{{s, 0, -s * cx, 0, s, -s * cy, 0, 0, 1}};
+    // boxes read from files may be vast or hold NaN: such a frame is no view to keep
+    if (!invertible(view))
+        return std::nullopt;
+    return view;
 }
 
 matrix3f zoom_view(const matrix3f& view, float factor)

@@ -41,7 +41,8 @@ bool is_empty_box(const box2f& box);
 // The box scaled about its centre; the empty box stays empty.
 box2f grow_box(const box2f& box, float factor);
 // The view that frames `box` in 80% of the client's width or height, centred; none for the empty box.
-// An axis of zero extent counts as one graph unit, so that the scale stays finite.
+// An axis of zero extent counts as one graph unit, so that the scale stays finite; a box whose frame
+// cannot be inverted (NaN, or so vast that the scale vanishes) gives none either.
 std::optional<matrix3f> fit_bounds_view(const box2f& box, int width, int height);
 
 // Z V, or V itself when the step would leave a view that cannot be inverted.

@@ -76,6 +76,8 @@ TEST(view_math, FitBoundsFramesTheBoxAtTheWindowCentre)
         EXPECT_NEAR(centre[1], 299, 1);
     }
     EXPECT_FALSE(fit_bounds_view(box2f{}, width, height).has_value());
+    EXPECT_FALSE(fit_bounds_view(box2f{-1e38f, -1e38f, 1e38f, 1e38f}, width, height).has_value());
+    EXPECT_FALSE(fit_bounds_view(box2f{NAN, 0, 1, 1}, width, height).has_value());
 }
 
 TEST(view_math, GrowBoxScalesAboutTheCentre)
