@@ -350,7 +350,8 @@ picked_list GLCanvas::pick_items_in_rect(const pixel2i& a, const pixel2i& b)
     GLint viewport[4] = {0, 0, size[0], size[1]};
     const double cx = (a[0] + b[0]) / 2, cy = size[1] - (a[1] + b[1]) / 2 - 1;
     const double pick_w = std::max(std::abs(a[0] - b[0]), 6), pick_h = std::max(std::abs(a[1] - b[1]), 6);
-    std::vector<GLuint> buffer(32000);
+    // the buffer starts at 32000 words and keeps the size that the largest pick so far needed
+    std::vector<GLuint>& buffer = selection_buffer_;
     for (;;) {
         glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
         glRenderMode(GL_SELECT);

@@ -118,6 +118,7 @@ private:
     wxCursor cursor_;
     canvas_view_t view_;
     iface::iptr<iface::i_event_handler_t> event_handler_;
+    std::vector<unsigned> selection_buffer_ = std::vector<unsigned>(32000);
 };
 
 } // namespace GraphEditor
