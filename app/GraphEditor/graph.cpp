@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "app/GraphEditor/item_drawing.h"
+#include "app/GraphEditor/view_math.h"
 
 namespace GraphEditor {
 
@@ -28,8 +29,8 @@ vector2f graph_imp_t::window_port_position(const iface::iptr<i_viewport_context_
                                            std::size_t count, bool top)
 {
     const auto size = viewport->size();
-    const double x = static_cast<double>(size[0]) * (index + 1) / static_cast<double>(count + 1);
-    return viewport->window_to_graph(pixel2i{{static_cast<int>(x), top ? 2 : size[1] - 3}});
+    const double x = static_cast<double>(size[0]) * (static_cast<double>(index) + 1) / static_cast<double>(count + 1);
+    return viewport->window_to_graph(pixel2i{{to_pixel(x), top ? 2 : size[1] - 3}});
 }
 
 void graph_imp_t::draw(const iface::iptr<i_draw_context_t>& context)

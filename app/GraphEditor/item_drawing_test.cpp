@@ -64,6 +64,22 @@ TEST(edge_in_view, AnEdgeWhoseEndHasNoPlaceIsNotDrawn)
     EXPECT_FALSE(edge_in_view(traversal, visible, make_edge(graph, p, loose)));
 }
 
+TEST(edge_in_view, APortWithTheLargestIndexLiesFarBeyondTheWindow)
+{
+    // a port index read from a file, shown on the window's top edge of the shown graph
+    auto graph = make_graph();
+    auto port = make_point(graph, 2147483647);
+    to_node(graph)->add_top_connection_point(port);
+    auto node = make_node(to_item(graph));
+    auto p = make_point(node, 0);
+    node->add_top_connection_point(p);
+    const auto traversal = traversal_over(graph);
+    const vector2f at = to_node(graph)->connection_point_position(traversal, port);
+    EXPECT_GT(at[0], 1e5f);
+    const box2f visible = iface::query<i_viewport_context_t>(traversal)->visible_box();
+    EXPECT_TRUE(edge_in_view(traversal, visible, make_edge(graph, port, p))); // the node's end is in view
+}
+
 TEST(icon_outline, EdgePixelsShadeByTheirTransparentNeighbours)
 {
     // a 4 x 3 picture: a transparent column on the left, the rest opaque

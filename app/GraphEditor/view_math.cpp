@@ -68,6 +68,13 @@ matrix3f scaling(float factor)
     return matrix3f{{factor, 0, 0, 0, factor, 0, 0, 0, 1}};
 }
 
+int to_pixel(double coordinate)
+{
+    if (std::isnan(coordinate))
+        return 0;
+    return static_cast<int>(std::fmax(-1e9, std::fmin(1e9, coordinate)));
+}
+
 matrix3f pixel_to_view_matrix(int width, int height)
 {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
@@ -103,7 +110,7 @@ vector2f window_to_graph(const matrix3f& view, int width, int height, const pixe
 pixel2i graph_to_window(const matrix3f& view, int width, int height, const vector2f& point)
 {
     const vector2f p = apply(inverse(window_to_graph_matrix(view, width, height)), point[0], point[1]);
-    return pixel2i{{static_cast<int>(p[0]), static_cast<int>(p[1])}};
+    return pixel2i{{to_pixel(p[0]), to_pixel(p[1])}};
 }
 
 float graph_units_per_pixel(const matrix3f& view, int width, int height)

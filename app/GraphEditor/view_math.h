@@ -21,6 +21,10 @@ vector2f apply(const matrix3f& m, float x, float y);
 matrix3f translation(float dx, float dy);
 matrix3f scaling(float factor);
 
+// A window coordinate truncated toward zero; indices and positions read from files can put a point far
+// outside any window, so the value is kept within a billion pixels (NaN gives 0).
+int to_pixel(double coordinate);
+
 // P: window pixels to view coordinates for a client of w x h pixels.
 matrix3f pixel_to_view_matrix(int width, int height);
 // (1, h / w): the view's width and height in view units.

@@ -50,6 +50,20 @@ TEST(view_math, GraphToWindowInvertsWindowToGraph)
     }
 }
 
+TEST(view_math, PixelsOfFarOrBrokenPointsStayInRange)
+{
+    EXPECT_EQ(to_pixel(12.9), 12);
+    EXPECT_EQ(to_pixel(-12.9), -12);
+    EXPECT_EQ(to_pixel(1e30), 1000000000);
+    EXPECT_EQ(to_pixel(-INFINITY), -1000000000);
+    EXPECT_EQ(to_pixel(NAN), 0);
+    const pixel2i far = graph_to_window(identity_matrix(), width, height, vector2f{{3e37f, -3e37f}});
+    EXPECT_EQ(far[0], 1000000000);
+    EXPECT_EQ(far[1], 1000000000);
+    const pixel2i broken = graph_to_window(identity_matrix(), width, height, vector2f{{NAN, 0}});
+    EXPECT_EQ(broken[0], 0);
+}
+
 TEST(view_math, FitBoundsFramesTheBoxAtTheWindowCentre)
 {
     struct case_t {
