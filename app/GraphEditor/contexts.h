@@ -25,7 +25,7 @@ public:
 
 private:
     std::array<std::int32_t, 2> size_;
-    std::array<float, 2> extent_;
+    [[maybe_unused]] std::array<float, 2> extent_; // kept as the canvas gives it; no operation reads it
     matrix3f view_;
     matrix3f window_;
     matrix3f transform_;

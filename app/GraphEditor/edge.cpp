@@ -34,17 +34,17 @@ void edge_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
     const bool highlighted = context->highlighted().count(iface::iptr<i_item_t>(static_cast<i_item_t*>(this))) > 0;
     const float grey = highlighted ? 1.0f : 200 / 255.0f;
     glColor3f(grey, grey, grey);
-    glLineWidth(highlighted ? 1.0f : 0.5f);
+    set_line_width(highlighted ? 1.0f : 0.5f);
     const item_view_t view = item_view_of(context);
     if (view.valid())
         line_strip(trace(view.traversal, view.viewport->scale(), view.viewport->visible_box()));
-    glLineWidth(1.0f);
+    set_line_width(1.0f);
 }
 
 void edge_imp_t::pick(const iface::iptr<i_pick_context_t>& context)
 {
     // a wider line is easier to hit
-    glLineWidth(2.5f);
+    set_line_width(2.5f);
     const item_view_t view = item_view_of(context);
     pick_named(context, iface::iptr<i_pickable_t>(static_cast<i_pickable_t*>(this)), [&] {
         if (view.valid())

@@ -122,6 +122,14 @@ void draw_caption(const iface::iptr<i_draw_context_t>& context, const std::strin
     glPopMatrix();
 }
 
+void set_line_width(float width)
+{
+    GLfloat current = 0;
+    glGetFloatv(GL_LINE_WIDTH, &current);
+    if (current != width)
+        glLineWidth(width);
+}
+
 void push_pick_name(unsigned name)
 {
     glPushName(name);

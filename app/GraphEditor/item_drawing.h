@@ -57,6 +57,9 @@ void pick_named(const iface::iptr<i_pick_context_t>& context, const iface::iptr<
 bool edge_in_view(const iface::iptr<i_traversal_context_t>& traversal, const box2f& visible,
                   const iface::iptr<i_edge_t>& edge);
 
+// glLineWidth only when the width differs: a state change is costly in a selection pass over many edges.
+void set_line_width(float width);
+
 void push_pick_name(unsigned name);
 void pop_pick_name();
 
