@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,55 +45,62 @@ void scaled_background(const public_entry_t& entry, const iptr<api::i_node1_t>& 
 }
 
 struct hostile_case_t {
-    const char* name;
+    std::string name;
     std::function<void(const public_entry_t&, small_scene_t&)> set_up;
 };
 
-const hostile_case_t hostile_cases[] = {
-    {"RGB32F background scaled by 1e38",
-     [](const public_entry_t& e, small_scene_t& s) {
-         scaled_background(e, s.renderer, flat_texture<api::i_image_texture_rgb32f_t>(e, api::clsids::ImageTextureRGB32F, 1.0f),
-                           1e38f);
-     }},
-    {"RGB16F background of the largest half scaled by 1e38",
-     [](const public_entry_t& e, small_scene_t& s) {
-         scaled_background(e, s.renderer,
-                           flat_texture<api::i_image_texture_rgb16f_t>(e, api::clsids::ImageTextureRGB16F,
-                                                                       Imath::half(65504.0f)),
-                           1e38f);
-     }},
-    {"RGB32F background of the largest float scaled by the largest float",
-     [](const public_entry_t& e, small_scene_t& s) {
-         scaled_background(
-             e, s.renderer,
-             flat_texture<api::i_image_texture_rgb32f_t>(e, api::clsids::ImageTextureRGB32F, float_max), float_max);
-     }},
-    {"RGB32F background of the lowest float scaled by -1e38",
-     [](const public_entry_t& e, small_scene_t& s) {
-         scaled_background(
-             e, s.renderer,
-             flat_texture<api::i_image_texture_rgb32f_t>(e, api::clsids::ImageTextureRGB32F, -float_max), -1e38f);
-     }},
-    {"RGB32F background through an RGB spectrum of intensity 1e38",
-     [](const public_entry_t& e, small_scene_t& s) {
-         const auto texture = flat_texture<api::i_image_texture_rgb32f_t>(e, api::clsids::ImageTextureRGB32F, 1.0f);
-         const auto spectrum = e.make(api::clsids::RGBSpectrum);
-         query<api::i_rgb_spectrum_t>(spectrum)->set_value(1e38f, sml::float3{{1.0f, 1.0f, 1.0f}});
-         attach(texture, "scale", spectrum);
-         attach(s.renderer, "background image", texture);
-     }},
-    {"lamp of the largest power", [](const public_entry_t&, small_scene_t& s) {
-         query<api::i_float_t>(s.lamp_power)->set_value(float_max);
-     }},
-};
+// A background of the given format, every texel `texel`, scaled by `scale`: sums of samples overflow for
+// the scales near the top of the range, single samples for the largest.
+hostile_case_t background_case(bool half_texels, float texel, float scale)
+{
+    std::ostringstream name;
+    name << (half_texels ? "RGB16F" : "RGB32F") << " background of texels " << texel << " scaled by " << scale;
+    return {name.str(), [=](const public_entry_t& e, small_scene_t& s) {
+                const auto texture =
+                    half_texels ? flat_texture<api::i_image_texture_rgb16f_t>(e, api::clsids::ImageTextureRGB16F,
+                                                                              Imath::half(texel))
+                                : flat_texture<api::i_image_texture_rgb32f_t>(e, api::clsids::ImageTextureRGB32F, texel);
+                scaled_background(e, s.renderer, texture, scale);
+            }};
+}
 
-// Renders two passes of a 16 x 12 image and returns the named output as RGBA floats.
+hostile_case_t lamp_case(float power)
+{
+    return {"lamp of power " + std::to_string(power),
+            [=](const public_entry_t&, small_scene_t& s) { query<api::i_float_t>(s.lamp_power)->set_value(power); }};
+}
+
+std::vector<hostile_case_t> hostile_cases()
+{
+    std::vector<hostile_case_t> cases;
+    for (float scale : {1e30f, 1e34f, 1e36f, 1e37f, 2e37f, 4e37f, 8e37f, 1e38f, float_max})
+        cases.push_back(background_case(false, 1.0f, scale));
+    cases.push_back(background_case(false, float_max, float_max));
+    cases.push_back(background_case(false, -float_max, -1e38f));
+    for (float scale : {1e30f, 1e33f, 1e38f})
+        cases.push_back(background_case(true, 65504.0f, scale));
+    cases.push_back({"RGB32F background through an RGB spectrum of intensity 1e38",
+                     [](const public_entry_t& e, small_scene_t& s) {
+                         const auto texture =
+                             flat_texture<api::i_image_texture_rgb32f_t>(e, api::clsids::ImageTextureRGB32F, 1.0f);
+                         const auto spectrum = e.make(api::clsids::RGBSpectrum);
+                         query<api::i_rgb_spectrum_t>(spectrum)->set_value(1e38f, sml::float3{{1.0f, 1.0f, 1.0f}});
+                         attach(texture, "scale", spectrum);
+                         attach(s.renderer, "background image", texture);
+                     }});
+    for (float power : {1e34f, 1e36f, float_max})
+        cases.push_back(lamp_case(power));
+    return cases;
+}
+
+// Renders six passes of a 16 x 12 image, enough samples a pixel for sums of the larger finite samples to
+// overflow, and returns the named output as RGBA floats.
 std::vector<float> render(small_scene_t& scene, const std::string& output)
 {
     const auto renderer = query<api::i_renderer_t>(scene.renderer);
     progress_recorder_t progress(renderer);
     renderer->resume();
-    EXPECT_TRUE(progress.wait_for(2));
+    EXPECT_TRUE(progress.wait_for(6));
     renderer->pause();
     sml::int2 size{};
     std::vector<float> pixels = read_output(scene.renderer, output, size);
@@ -102,7 +110,7 @@ std::vector<float> render(small_scene_t& scene, const std::string& output)
 
 TEST(FinitePixels, HostileFinitePlugValuesRenderFinitePixels)
 {
-    for (const hostile_case_t& c : hostile_cases) {
+    for (const hostile_case_t& c : hostile_cases()) {
         SCOPED_TRACE(c.name);
         public_entry_t entry;
         entry.root->begin_edit();
