@@ -215,6 +215,9 @@ struct recorder_t {
 
     int run()
     {
+        // transfers of an earlier recorder in the same folder are kept
+        while (std::ifstream(folder + "/transfer-" + std::to_string(transfers + 1)))
+            ++transfers;
         bip::shared_memory_object lock(bip::open_only, (base + lock_word_suffix).c_str(), bip::read_write);
         lock_region = bip::mapped_region(lock, bip::read_write);
         for (const char* suffix : queue_suffixes)
