@@ -106,36 +106,26 @@ client_t::message_queue_t::~message_queue_t()
     link_queue_t::remove(name.c_str());
 }
 
-// The lock word, then (for the operations that look at the application) the section; given back in the
-// reverse order however the operation ends.
-class client_t::locks_t {
-public:
-    locks_t(client_t& client, bool with_section) : client_(client)
-    {
-        client_.take_lock_word();
-        if (with_section) {
-            try {
-                client_.section_->lock();
-            } catch (...) {
-                give_back_lock_word(client_.lock_word_);
-                throw;
-            }
-            section_held_ = true;
+client_t::locks_t::locks_t(client_t& client, bool with_section) : client_(client)
+{
+    client_.take_lock_word();
+    if (with_section) {
+        try {
+            client_.section_->lock();
+        } catch (...) {
+            give_back_lock_word(client_.lock_word_);
+            throw;
         }
+        section_held_ = true;
     }
-    ~locks_t()
-    {
-        if (section_held_)
-            client_.section_->unlock();
-        give_back_lock_word(client_.lock_word_);
-    }
-    locks_t(const locks_t&) = delete;
-    locks_t& operator=(const locks_t&) = delete;
+}
 
-private:
-    client_t& client_;
-    bool section_held_ = false;
-};
+client_t::locks_t::~locks_t()
+{
+    if (section_held_)
+        client_.section_->unlock();
+    give_back_lock_word(client_.lock_word_);
+}
 
 client_t::client_t(i_host_t* host)
     : host_(host), launcher_(std::make_shared<process_launcher_t>()), base_name_(make_base_name()),

@@ -85,7 +85,21 @@ private:
         enum kind_t { gone, silent, bad_answer } kind;
         bool application_gone() const { return kind != bad_answer; }
     };
-    class locks_t;
+    // The lock word, then (for the operations that look at the application) the section; given back in
+    // the reverse order however the operation ends.
+    class locks_t {
+    public:
+        locks_t(client_t& client, bool with_section);
+        ~locks_t();
+        locks_t(const locks_t&) = delete;
+        locks_t& operator=(const locks_t&) = delete;
+
+    private:
+        client_t& client_;
+        bool section_held_ = false;
+    };
+    // The benchmarks time single exchanges.
+    friend struct client_probe_t;
 
     void receive_loop();
     void closing_exchange(std::uint64_t size);

@@ -293,27 +293,42 @@ void rhino_host_t::add_mesh_instance(const ON_Mesh& mesh, const group_ptr& paren
     instance->materials() = {material};
     parent->children().insert(query<i_model_object_t>(instance));
 
+    // Sized once and filled in place: a render mesh can hold millions of faces.
+    std::size_t count = 0;
+    for (const ON_MeshFace& face : mesh.m_F)
+        count += face.IsTriangle() ? 1 : 2;
     auto& indices = triangles->indices();
-    auto& material_indices = query<i_geometry_t>(triangles)->material_indices();
+    indices.resize(3 * count);
+    std::uint32_t* out = indices.data();
     for (const ON_MeshFace& face : mesh.m_F) {
         const auto* v = face.vi;
-        indices.insert(indices.end(), {std::uint32_t(v[0]), std::uint32_t(v[1]), std::uint32_t(v[2])});
-        material_indices.push_back(0);
+        out[0] = std::uint32_t(v[0]);
+        out[1] = std::uint32_t(v[1]);
+        out[2] = std::uint32_t(v[2]);
+        out += 3;
         if (!face.IsTriangle()) {
-            indices.insert(indices.end(), {std::uint32_t(v[0]), std::uint32_t(v[2]), std::uint32_t(v[3])});
-            material_indices.push_back(0);
+            out[0] = std::uint32_t(v[0]);
+            out[1] = std::uint32_t(v[2]);
+            out[2] = std::uint32_t(v[3]);
+            out += 3;
         }
     }
-    auto& positions = triangles->positions();
-    positions.reserve(mesh.m_V.size());
-    for (const ON_3fPoint& p : mesh.SinglePrecisionVertices())
-        positions.push_back({p.x, p.y, p.z});
-    if (mesh.HasVertexNormals())
-        for (const ON_3fVector& n : mesh.m_N)
-            triangles->normals().push_back({n.x, n.y, n.z});
-    if (mesh.HasTextureCoordinates())
-        for (const ON_2fPoint& t : mesh.m_T)
-            triangles->uvs().push_back({t.x, t.y});
+    query<i_geometry_t>(triangles)->material_indices().assign(count, 0);
+
+    static_assert(sizeof(ON_3fPoint) == sizeof(float3) && sizeof(ON_2fPoint) == sizeof(float2),
+                  "host points and scene points are packed floats alike");
+    const auto& vertices = mesh.SinglePrecisionVertices();
+    triangles->positions().resize(vertices.size());
+    if (!vertices.empty())
+        std::memcpy(triangles->positions().data(), vertices.data(), vertices.size() * sizeof(float3));
+    if (mesh.HasVertexNormals()) {
+        triangles->normals().resize(mesh.m_N.size());
+        std::memcpy(triangles->normals().data(), mesh.m_N.data(), mesh.m_N.size() * sizeof(float3));
+    }
+    if (mesh.HasTextureCoordinates()) {
+        triangles->uvs().resize(mesh.m_T.size());
+        std::memcpy(triangles->uvs().data(), mesh.m_T.data(), mesh.m_T.size() * sizeof(float2));
+    }
 }
 
 void rhino_host_t::add_block_instance(const CRhinoInstanceObject& instance, const group_ptr& parent,
