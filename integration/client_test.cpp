@@ -526,12 +526,40 @@ TEST_F(Client, KilledApplicationFailsTheOperationInOneSlice)
     EXPECT_EQ("The Quorvel RT application has ended unexpectedly.\nThe data it last handed over is kept.",
               shown[0].text);
 
-    // The locks came back: the next render starts a new application.
+    // The locks came back: the next render starts a new application, and a transfer object left over from
+    // elsewhere does not stop its exchanges.
     script("");
     forget_record();
+    {
+        boost::interprocess::shared_memory_object stale(boost::interprocess::create_only, transfer_name.c_str(),
+                                                        boost::interprocess::read_write);
+        stale.truncate(3);
+    }
     client_->render(&host_.window);
     EXPECT_TRUE(client_->launcher().has_process());
     EXPECT_EQ(std::string(kept.begin(), kept.end()), transfer(1));
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0"}), requests());
+    EXPECT_FALSE(fs::exists("/dev/shm/" + transfer_name));
+}
+
+// An application killed in its own closing exchange holds the lock word for ever: the receive thread sees it
+// gone, forgets it and takes the word back, so the host's next operation runs.
+TEST_F(Client, KilledInItsClosingExchange)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    load(kept);
+    client_->render(&host_.window);
+    script("close-hang\n");
+    const pid_t pid = recorder_pid();
+    ASSERT_EQ(0, ::kill(pid, SIGUSR1));
+    ASSERT_TRUE(eventually([&] { return requests().back().rfind("closing ", 0) == 0; }));
+    ASSERT_EQ(0, ::kill(pid, SIGKILL));
+    auto fetching = std::async(std::launch::async, [&] { return client_->fetch_data(); });
+    ASSERT_EQ(std::future_status::ready, fetching.wait_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(fetching.get());
+    EXPECT_FALSE(client_->launcher().has_process());
+    EXPECT_EQ(kept, client_->data());
+    EXPECT_FALSE(fs::exists("/dev/shm/" + client_->base_name() + "-transfer"));
 }
 
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)

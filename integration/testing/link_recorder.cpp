@@ -10,6 +10,7 @@
 //                                                 0 still waits for the next message and writes the blob)
 //   hang <request code>                           record that request and never answer again
 //   close-announce <value>                        the size the closing exchange announces
+//   close-hang                                    announce the closing exchange, then never go on
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ struct recorder_t {
     std::map<int, link_message_t> answers;
     std::optional<int> hang_on;
     std::optional<std::uint64_t> close_announce;
+    bool close_hang = false;
     int transfers = 0;
 
     void log(const std::string& line)
@@ -74,6 +76,7 @@ struct recorder_t {
         answers.clear();
         hang_on.reset();
         close_announce.reset();
+        close_hang = false;
         std::ifstream in(folder + "/script");
         for (std::string line; std::getline(in, line);) {
             std::istringstream words(line);
@@ -88,6 +91,8 @@ struct recorder_t {
                 int request = 0;
                 words >> request;
                 hang_on = request;
+            } else if (verb == "close-hang") {
+                close_hang = true;
             } else if (verb == "close-announce") {
                 std::uint64_t value = 0;
                 words >> value;
@@ -201,7 +206,11 @@ struct recorder_t {
         const std::uint64_t size = close_announce ? *close_announce : blob().size();
         log("closing " + std::to_string(size));
         link_message_t reply = link_unset_message;
-        if (send(queue_application_requests, {link_quit, 0, size}) && receive(queue_client_answers, reply)) {
+        if (send(queue_application_requests, {link_quit, 0, size}) && close_hang) {
+            for (;;)
+                std::this_thread::sleep_for(link_wait_slice);
+        }
+        if (receive(queue_client_answers, reply)) {
             try {
                 write_blob();
             } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 //   script <render|cleanup|close>             the same command run from a script
 //   answer <ok|cancel>                        how the user answers the next message boxes
 //   wait-file <path> <seconds>                wait until a file exists (for the application's frame)
+//   move-file <from> <to>                     rename a file, so that the next wait sees a fresh one
 //   unload                                    unload the plug-in
 // Every message box, command result and callback result goes to the log, one line each.
 #include <dlfcn.h>
@@ -208,6 +209,11 @@ struct simulator_t {
                 while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 show(std::string("file ") + (std::filesystem::exists(path) ? "present " : "missing ") + path);
+            } else if (verb == "move-file") {
+                std::string from, to;
+                words >> from >> to;
+                std::filesystem::rename(from, to);
+                show("moved " + from);
             } else if (verb == "unload") {
                 unload();
             } else {
