@@ -114,6 +114,15 @@ void create_scene_and_write(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 
+// The walk without the write: where the difference between the two above goes.
+void create_scene_alone(benchmark::State& state)
+{
+    world_t& w = world();
+    CRhinoDoc* handle = &w.document;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.host->create_scene(&handle));
+}
+
 void write_mesh_alone(benchmark::State& state)
 {
     world_t& w = world();
@@ -125,6 +134,7 @@ void write_mesh_alone(benchmark::State& state)
 
 BENCHMARK(create_scene_and_write)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_mesh_alone)->Unit(benchmark::kMillisecond);
+BENCHMARK(create_scene_alone)->Unit(benchmark::kMillisecond);
 BENCHMARK(create_scene_and_write)->Unit(benchmark::kMillisecond)->Name("create_scene_and_write/again");
 BENCHMARK(write_mesh_alone)->Unit(benchmark::kMillisecond)->Name("write_mesh_alone/again");
 

@@ -315,19 +315,20 @@ void rhino_host_t::add_mesh_instance(const ON_Mesh& mesh, const group_ptr& paren
     }
     query<i_geometry_t>(triangles)->material_indices().assign(count, 0);
 
-    static_assert(sizeof(ON_3fPoint) == sizeof(float3) && sizeof(ON_2fPoint) == sizeof(float2),
-                  "host points and scene points are packed floats alike");
-    const auto& vertices = mesh.SinglePrecisionVertices();
-    triangles->positions().resize(vertices.size());
-    if (!vertices.empty())
-        std::memcpy(triangles->positions().data(), vertices.data(), vertices.size() * sizeof(float3));
+    // Reserved, then filled in one pass each.
+    auto& positions = triangles->positions();
+    positions.reserve(mesh.m_V.size());
+    for (const ON_3fPoint& p : mesh.SinglePrecisionVertices())
+        positions.push_back({p.x, p.y, p.z});
     if (mesh.HasVertexNormals()) {
-        triangles->normals().resize(mesh.m_N.size());
-        std::memcpy(triangles->normals().data(), mesh.m_N.data(), mesh.m_N.size() * sizeof(float3));
+        triangles->normals().reserve(mesh.m_N.size());
+        for (const ON_3fVector& n : mesh.m_N)
+            triangles->normals().push_back({n.x, n.y, n.z});
     }
     if (mesh.HasTextureCoordinates()) {
-        triangles->uvs().resize(mesh.m_T.size());
-        std::memcpy(triangles->uvs().data(), mesh.m_T.data(), mesh.m_T.size() * sizeof(float2));
+        triangles->uvs().reserve(mesh.m_T.size());
+        for (const ON_2fPoint& t : mesh.m_T)
+            triangles->uvs().push_back({t.x, t.y});
     }
 }
 
