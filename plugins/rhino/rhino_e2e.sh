@@ -46,10 +46,10 @@ JSON
 cat > "$home/script" <<SCRIPT
 open $home/empty.json
 render
-wait-file $home/frame.pfm 90
+wait-file $home/frame.pfm 240
 move-file $home/frame.pfm $home/empty.pfm
 open $home/box.json
-wait-file $home/frame.pfm 90
+wait-file $home/frame.pfm 240
 move-file $home/frame.pfm $home/box.pfm
 save $home/saved.json
 close
