@@ -75,8 +75,9 @@ void test_frame_hook_t::watch(const iface::iptr<GraphEditor::i_node_t>& renderer
         ++progress->passes;
         if (progress->written)
             return;
-        const auto found = output_list->get_outputs().find("beauty(rgba)");
-        if (found == output_list->get_outputs().end())
+        const api::i_output_list_t::output_list_t outputs = output_list->get_outputs(); // a copy
+        const auto found = outputs.find("beauty(rgba)");
+        if (found == outputs.end())
             return;
         const auto image = iface::query<api::i_output_image_t>(found->second);
         const sml::int2 size = image ? image->get_size() : sml::int2{{0, 0}};
