@@ -205,6 +205,8 @@ void app_manager_t::new_project()
 
 void app_manager_t::resume_renderers()
 {
+    if (!renderers_.empty())
+        test_frame_.watch(*renderers_.begin());
     for (const auto& node : renderers_) {
         auto renderer = iface::query<api::i_renderer_t>(node);
         if (renderer && renderer->is_paused()) {

@@ -21,6 +21,7 @@
 #include "app/commands/commands.h"
 #include "app/integration/host_objects.h"
 #include "app/integration/link_controller.h"
+#include "app/application/test_frame_hook.h"
 #include "object_model/commands.h"
 
 class wxCmdLineParser;
@@ -270,6 +271,7 @@ private:
     std::mutex log_lock_;
     std::shared_ptr<integration_t> host_link_;
     wxString version_text_;
+    test_frame_hook_t test_frame_;
 };
 
 template <class Panel, class Action>

@@ -461,6 +461,7 @@ void app_manager_t::shutdown_link_and_engine()
     if (host_link_)
         host_link_->close();
     host_link_.reset();
+    test_frame_.forget();
     if (core_.engine_root)
         core_.engine_root->stop_engines();
     core_.engine_root = nullptr;
@@ -494,6 +495,7 @@ void app_manager_t::shutdown()
 {
     if (host_link_)
         host_link_->close();
+    test_frame_.forget();
     if (core_.engine_root)
         core_.engine_root->stop_engines();
     web_logger_.reset();
