@@ -46,6 +46,75 @@ using renamed_event_t = item_event_t<i_renamed_event_t, iface::i_unknown_map_t>;
 using focus_event_t = items_event_t<i_focus_event_t>;
 using selection_changed_event_t = items_event_t<i_selection_changed_event_t>;
 
+// The canvas's requests to the controller.
+using begin_action_event_t = plain_event_t<i_begin_action_event_t>;
+using end_action_event_t = plain_event_t<i_end_action_event_t>;
+using cancel_action_event_t = plain_event_t<i_cancel_action_event_t>;
+using selection_change_event_t = items_event_t<i_selection_change_event_t>;
+using delete_event_t = items_event_t<i_delete_event_t>;
+
+template <class Own>
+class point_pair_event_t final : public event_base_t<Own> {
+public:
+    point_pair_event_t(iface::iptr<i_connection_point_t> from, iface::iptr<i_connection_point_t> to)
+        : from_(std::move(from)), to_(std::move(to))
+    {
+    }
+    const iface::iptr<i_connection_point_t>& from_point() const override { return from_; }
+    const iface::iptr<i_connection_point_t>& to_point() const override { return to_; }
+
+private:
+    iface::iptr<i_connection_point_t> from_;
+    iface::iptr<i_connection_point_t> to_;
+};
+
+using connect_event_t = point_pair_event_t<i_connect_event_t>;
+using disconnect_event_t = point_pair_event_t<i_disconnect_event_t>;
+
+class move_nodes_event_t final : public event_base_t<i_move_nodes_event_t> {
+public:
+    move_nodes_event_t(item_set items, const vector2f& offset) : items_(std::move(items)), offset_(offset) {}
+    const item_set& items() const override { return items_; }
+    const vector2f& offset() const override { return offset_; }
+
+private:
+    item_set items_;
+    vector2f offset_;
+};
+
+class drop_nodes_on_graph_event_t final : public event_base_t<i_drop_nodes_on_graph_event_t> {
+public:
+    drop_nodes_on_graph_event_t(item_set items, iface::iptr<i_graph_t> graph)
+        : items_(std::move(items)), graph_(std::move(graph))
+    {
+    }
+    const item_set& items() const override { return items_; }
+    const iface::iptr<i_graph_t>& graph() const override { return graph_; }
+
+private:
+    item_set items_;
+    iface::iptr<i_graph_t> graph_;
+};
+
+// A drag of nodes to another view: from a canvas (with its shown graph) or from the node browser (no graph).
+class drag_nodes_event_t final : public event_base_t<i_drag_nodes_event_t> {
+public:
+    drag_nodes_event_t(wxWindow* source, iface::iptr<i_graph_t> graph, item_set items)
+        : source_(source), graph_(std::move(graph)), items_(std::move(items))
+    {
+    }
+    const iface::iptr<i_graph_t>& graph() const override { return graph_; }
+    const item_set& items() const override { return items_; }
+    wxWindow* source() const override { return source_; }
+    const std::string& text() const override { return text_; }
+
+private:
+    wxWindow* source_;
+    iface::iptr<i_graph_t> graph_;
+    item_set items_;
+    std::string text_;
+};
+
 // Makes an event, hands it to `handler` and lets it go: it lives on only where a handler kept it.
 template <class Event, class... Args>
 void post_event(iface::i_event_handler_t* handler, Args&&... args)
