@@ -21,6 +21,7 @@
 namespace {
 
 using namespace dorevezuvi;
+using testing::controller_t;
 using iface::iptr;
 namespace api = quorvel::api;
 using node_ptr = iptr<GraphEditor::i_node_t>;
@@ -113,43 +114,9 @@ struct project_t {
     const point_t& pick_point(reader_t& in) { return points[in.next() % points.size()]; }
 };
 
-// What the project looks like: owners, positions, edges by their ends, core connections, selection.
-struct snapshot_t {
-    std::map<const void*, std::pair<const void*, std::pair<float, float>>> places;
-    std::set<std::pair<const void*, const void*>> edges;
-    std::set<std::pair<const void*, const void*>> connections;
-    std::set<const void*> selection;
-    bool operator==(const snapshot_t& other) const
-    {
-        return places == other.places && edges == other.edges && connections == other.connections &&
-               selection == other.selection;
-    }
-};
-
 const void* id_of(const iptr<GraphEditor::i_connection_point_t>& point)
 {
     return iface::query<iface::i_unknown_t>(point).get();
-}
-
-snapshot_t snapshot(project_t& project)
-{
-    snapshot_t shot;
-    for (const auto& node : project.nodes) {
-        const auto at = GraphEditor::shape_position(node);
-        shot.places[node.get()] = {GraphEditor::owner_of(node).get(), {at[0], at[1]}};
-        for (const auto* side : {&node->top_connection_points(), &node->bottom_connection_points()})
-            for (const auto& [index, point] : *side)
-                for (const auto* edges : {&point->inner_edges(), &point->outer_edges()})
-                    for (const auto& edge : *edges)
-                        shot.edges.insert({id_of(edge->from_point()), id_of(edge->to_point())});
-        if (auto core = iface::query<api::i_node1_t>(node))
-            for (const auto& [index, plug] : core->plugs())
-                for (const auto& source : plug->connections())
-                    shot.connections.insert({plug.get(), source.get()});
-    }
-    for (const auto& item : project.controller.selection())
-        shot.selection.insert(item.get());
-    return shot;
 }
 
 // The core connections the editor's edges stand for, traced through containers.
@@ -172,16 +139,54 @@ std::set<std::pair<const void*, const void*>> traced_connections(project_t& proj
     return traced;
 }
 
-// The core connections of the nodes that are in the project.
+// The core connections between nodes that are in the project (value nodes made as plug defaults are
+// the core's own and stay out).
 std::set<std::pair<const void*, const void*>> core_connections(project_t& project)
 {
-    std::set<std::pair<const void*, const void*>> found;
+    std::set<const void*> present;
     for (const auto& node : project.nodes)
         if (auto core = iface::query<api::i_node1_t>(node); core && GraphEditor::owner_of(node))
+            present.insert(core.get());
+    std::set<std::pair<const void*, const void*>> found;
+    for (const auto& node : project.nodes)
+        if (auto core = iface::query<api::i_node1_t>(node); core && present.count(core.get()))
             for (const auto& [index, plug] : core->plugs())
                 for (const auto& source : plug->connections())
-                    found.insert({plug.get(), source.get()});
+                    if (present.count(source.get()))
+                        found.insert({plug.get(), source.get()});
     return found;
+}
+
+// What the project looks like: owners, positions, edges by their ends, core connections between its
+// nodes, selection. (Plug defaults are made anew by the core when a plug is freed, so they are not compared.)
+struct snapshot_t {
+    std::map<const void*, std::pair<const void*, std::pair<float, float>>> places;
+    std::set<std::pair<const void*, const void*>> edges;
+    std::set<std::pair<const void*, const void*>> connections;
+    std::set<const void*> selection;
+    bool operator==(const snapshot_t& other) const
+    {
+        return places == other.places && edges == other.edges && connections == other.connections &&
+               selection == other.selection;
+    }
+};
+
+snapshot_t snapshot(project_t& project)
+{
+    snapshot_t shot;
+    for (const auto& node : project.nodes) {
+        const auto at = GraphEditor::shape_position(node);
+        shot.places[node.get()] = {GraphEditor::owner_of(node).get(), {at[0], at[1]}};
+        for (const auto* side : {&node->top_connection_points(), &node->bottom_connection_points()})
+            for (const auto& [index, point] : *side)
+                for (const auto* edges : {&point->inner_edges(), &point->outer_edges()})
+                    for (const auto& edge : *edges)
+                        shot.edges.insert({id_of(edge->from_point()), id_of(edge->to_point())});
+    }
+    shot.connections = core_connections(project);
+    for (const auto& item : project.controller.selection())
+        shot.selection.insert(item.get());
+    return shot;
 }
 
 } // namespace

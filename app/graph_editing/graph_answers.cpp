@@ -74,7 +74,8 @@ bool can_connect_points(const point_t& first, const point_t& second)
 {
     point_t source, destination;
     const connection_kind kind = classify_connection(first, second, source, destination);
-    if (kind == 0)
+    // the pair must meet in one graph: the points a canvas offers always do
+    if (kind == 0 || !connection_graph(source, destination))
         return false;
     if (find_connection_edge(kind, source, destination))
         return false;

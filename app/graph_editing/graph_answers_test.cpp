@@ -66,6 +66,8 @@ TEST_F(graph_answers_test, CanConnectPointsFollowsThePlugsAndRefusesLoops)
         {"an empty container's point to a plug", out(empty), plug(transform, "translation"), true},
         {"a loop through container points alone", out(second_pass), in(first_pass), false},
         {"a container's own pass-through again", in(first_pass), out(first_pass), false},
+        {"an output in one container to a plug in another", out(node(api::clsids::Float3, "far", first_pass)),
+         plug(transform, "translation"), false},
     };
     for (const case_t& c : cases)
         EXPECT_EQ(can_connect_points(c.first, c.second), c.allowed) << c.name;
