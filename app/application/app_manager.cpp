@@ -15,6 +15,8 @@
 #include "app/GraphEditor/graph.h"
 #include "app/graph_editing/graph_answers.h"
 #include "app/graph_editing/graph_events.h"
+#include "app/graph_editing/menu_binding.h"
+#include "app/application/graph_menu_target.h"
 #include "app/graph_editing/selection_operations.h"
 #include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
@@ -149,10 +151,57 @@ const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
     return nullptr;
 }
 
+void app_manager_t::fill_context_menu(wxWindow* panel, wxMenu* menu, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                                      const iface::iptr<GraphEditor::i_pickable_t>& picked)
+{
+    if (!panel || !menu)
+        return;
+    auto target = std::make_shared<app_menu_target_t>(*this, panel, graph);
+    menu_id_cursor_t cursor(menu_ids_, new_menu_id);
+    // The pointer's graph position arrives with the canvas; until then additions go to the origin.
+    const GraphEditor::vector2f mouse{{0.0f, 0.0f}};
+    append_menu_entries(*menu, node_context_menu(*this, target, graph, iface::query<iface::i_unknown_t>(picked), mouse, cursor),
+                        *panel);
+}
+
+namespace {
+
+// Whatever a drop does or throws, the main frame lets the mouse go, the normal cursor comes back and the
+// controller is idle again afterwards.
+class drop_guard_t {
+public:
+    drop_guard_t(app_manager_t& controller, MainFrame* frame, const wxCursor& normal) : controller_(controller)
+    {
+        if (frame && frame->HasCapture())
+            frame->ReleaseMouse();
+        wxSetCursor(normal);
+    }
+    ~drop_guard_t() { enter_state<app_idle_t>(controller_); }
+    drop_guard_t(const drop_guard_t&) = delete;
+    drop_guard_t& operator=(const drop_guard_t&) = delete;
+
+private:
+    app_manager_t& controller_;
+};
+
+} // namespace
+
+void app_manager_t::drop_library_items(wxWindow* under)
+{
+    auto* nodes = dynamic_cast<app_dragging_nodes_t*>(state_.get());
+    if (!nodes && !dynamic_cast<app_dragging_image_t*>(state_.get()))
+        return;
+    const drop_guard_t guard(*this, main_frame_, cursor_normal_);
+    if (nodes && under)
+        under->SetFocus();
+    // What lands where arrives with the windows that take drops: the graph canvas, the library list and
+    // the render view (node drops), and the library list (images).
+}
+
 void app_manager_t::update_drag_cursor(wxWindow* under)
 {
-    if (const wxCursor* cursor = drag_cursor(under); cursor && under)
-        under->SetCursor(*cursor);
+    if (const wxCursor* cursor = drag_cursor(under))
+        wxSetCursor(*cursor);
 }
 
 // --- broadcast

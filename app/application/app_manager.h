@@ -63,8 +63,8 @@ public:
 
     // GraphEditor::i_graph_manager_t
     iface::iptr<GraphEditor::i_graph_t> root_graph() override;
-    void fill_context_menu(wxWindow*, wxMenu*, const iface::iptr<GraphEditor::i_graph_t>&,
-                           const iface::iptr<GraphEditor::i_pickable_t>&) override {}
+    void fill_context_menu(wxWindow* panel, wxMenu* menu, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                           const iface::iptr<GraphEditor::i_pickable_t>& picked) override;
     bool can_connect(const iface::iptr<GraphEditor::i_graph_t>&, const iface::iptr<GraphEditor::i_connection_point_t>&,
                      const iface::iptr<GraphEditor::i_connection_point_t>&) override;
     GraphEditor::item_set& selection() override { return state_->selection; }
@@ -168,6 +168,10 @@ public:
     // no drag (the cursor then stays).
     const wxCursor* drag_cursor(wxWindow* under) const;
     void update_drag_cursor(wxWindow* under);
+    // Ends a drag where the left button was released: the capture and the normal cursor come back and
+    // the state returns to idle however the drop goes.
+    void drop_library_items(wxWindow* under);
+    std::vector<int>& menu_ids() { return menu_ids_; }
     void set_state(std::shared_ptr<app_status_t> state) { state_ = std::move(state); }
 
     // graph_controller_t
@@ -253,6 +257,7 @@ private:
     std::mutex log_lock_;
     std::shared_ptr<integration_t> host_link_;
     wxString version_text_;
+    std::vector<int> menu_ids_; // reused by every build of the graph menus
 };
 
 template <class Panel, class Action>
