@@ -101,10 +101,10 @@ bool is_value_node(const iface::iptr<iface::i_unknown_t>& node)
            offers<api::i_int3_t>(node) || offers<api::i_bool_t>(node) || offers<api::i_string_t>(node);
 }
 
-void remove_upstream_nodes(const node_ptr& node, node_set& nodes)
+void remove_upstream_nodes(const node_ptr& node, core_node_set& nodes)
 {
     // a visited set: a loop in a loaded graph ends the walk instead of recursing for ever
-    node_set visited;
+    core_node_set visited;
     std::vector<node_ptr> pending{node};
     while (!pending.empty()) {
         const node_ptr current = pending.back();
@@ -122,9 +122,9 @@ void remove_upstream_nodes(const node_ptr& node, node_set& nodes)
     }
 }
 
-node_set selection_nodes(const GraphEditor::item_set& selection)
+core_node_set selection_nodes(const GraphEditor::item_set& selection)
 {
-    node_set nodes;
+    core_node_set nodes;
     for (const auto& item : selection) {
         if (auto node = iface::query<api::i_node1_t>(item)) {
             nodes.insert(node);
@@ -139,9 +139,9 @@ node_set selection_nodes(const GraphEditor::item_set& selection)
     return nodes;
 }
 
-node_set root_nodes(const node_set& nodes)
+core_node_set root_nodes(const core_node_set& nodes)
 {
-    node_set roots = nodes;
+    core_node_set roots = nodes;
     for (const node_ptr& node : nodes)
         remove_upstream_nodes(node, roots);
     return roots;
@@ -348,7 +348,7 @@ void AttributeEditorPanel::fill_section(NodePanel* section, const node_ptr& node
     }
 }
 
-void AttributeEditorPanel::rebuild(const node_set& nodes, const std::shared_ptr<expander_t>& expander)
+void AttributeEditorPanel::rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander)
 {
     // A field being edited commits before its control goes.
     if (wxWindow* focus = wxWindow::FindFocus(); focus && area_->IsDescendant(focus))
@@ -394,7 +394,7 @@ int AttributeEditorPanel::content_top(wxWindow* window) const
     return y + view_y;
 }
 
-std::optional<int> AttributeEditorPanel::find_scroll_target(const node_set& selection) const
+std::optional<int> AttributeEditorPanel::find_scroll_target(const core_node_set& selection) const
 {
     std::vector<node_ptr> instances, materials, transforms;
     for (const node_ptr& node : selection) {
@@ -416,8 +416,8 @@ void AttributeEditorPanel::on_selection_changed()
 {
     if (locked_)
         return;
-    const node_set selection = selection_nodes(host_->controller().selection());
-    const node_set roots = root_nodes(selection);
+    const core_node_set selection = selection_nodes(host_->controller().selection());
+    const core_node_set roots = root_nodes(selection);
     area_->Freeze();
     rebuild(roots, std::make_shared<material_expander_t>(selection, false));
     Freeze();

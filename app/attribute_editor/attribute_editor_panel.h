@@ -31,7 +31,7 @@ using node_ptr = iface::iptr<quorvel::api::i_node1_t>;
 struct node_order {
     bool operator()(const node_ptr& a, const node_ptr& b) const { return a.get() < b.get(); }
 };
-using node_set = std::set<node_ptr, node_order>;
+using core_node_set = std::set<node_ptr, node_order>;
 
 // Which sections start expanded.
 class expander_t {
@@ -50,21 +50,21 @@ public:
 // Expanded: the selected nodes, and everything below a selected material.
 class material_expander_t final : public expander_t {
 public:
-    material_expander_t(const node_set& selection, bool inherited) : selection_(selection), inherited_(inherited) {}
+    material_expander_t(const core_node_set& selection, bool inherited) : selection_(selection), inherited_(inherited) {}
     bool is_expanded(const node_ptr& node) const override;
     std::shared_ptr<expander_t> child_expander(const node_ptr& node, const node_ptr& connected) const override;
 
 private:
-    const node_set& selection_;
+    const core_node_set& selection_;
     bool inherited_;
 };
 
 // Every node upstream of `node` through its plugs that keep one connection, each reached once.
-void remove_upstream_nodes(const node_ptr& node, node_set& nodes);
+void remove_upstream_nodes(const node_ptr& node, core_node_set& nodes);
 // The nodes a selection shows: its core nodes and the direct members of its containers, at most five
 // (the first ones in identity order go), and of those only the roots.
-node_set selection_nodes(const GraphEditor::item_set& selection);
-node_set root_nodes(const node_set& nodes);
+core_node_set selection_nodes(const GraphEditor::item_set& selection);
+core_node_set root_nodes(const core_node_set& nodes);
 
 // The scrolled area: double-buffered, scrolled by whole repaints.
 class AttributeEditorPanelSW final : public wxScrolled<wxPanel> {
@@ -85,7 +85,7 @@ public:
     void set_auto_expand(bool expand) { auto_expand_ = expand; }
     bool auto_expand() const { return auto_expand_; }
 
-    void rebuild(const node_set& nodes, const std::shared_ptr<expander_t>& expander);
+    void rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander);
     NodePanel* add_node_section(wxWindow* parent, const iface::iptr<quorvel::api::i_plug1_t>& plug, int label_width,
                                 const node_ptr& node, const wxColour& colour, int depth,
                                 const std::shared_ptr<expander_t>& expander);
@@ -93,7 +93,7 @@ public:
                       const std::shared_ptr<expander_t>& expander);
     bool has_contents(const iface::iptr<iface::i_unknown_t>& node) const;
     void expand_section(NodePanel* section, bool show);
-    std::optional<int> find_scroll_target(const node_set& selection) const;
+    std::optional<int> find_scroll_target(const core_node_set& selection) const;
 
     // What the handler does with each kind of event.
     void on_selection_changed();

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -100,7 +100,7 @@ ColorPanel::ColorPanel(wxWindow* parent, const std::vector<colour_t>& common, co
     auto* hex_sizer = new wxBoxSizer(wxVERTICAL);
     hex_field_ = new CustomCaretTextCtrl(hex_panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(70, -1),
                                         wxBORDER_NONE | wxTE_PROCESS_ENTER | wxTE_RIGHT | wxTE_CENTRE, wxDefaultValidator, "text");
-    hex_sizer->Add(hex_field_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+    hex_sizer->Add(hex_field_, 0, wxALL, 1);
     hex_panel_->SetSizer(hex_sizer);
     hex_panel_->Layout();
     hex_sizer->Fit(hex_panel_);
@@ -119,7 +119,7 @@ ColorPanel::ColorPanel(wxWindow* parent, const std::vector<colour_t>& common, co
         auto* frame_sizer = new wxBoxSizer(wxVERTICAL);
         row.field = new CustomCaretTextCtrl(row.frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(40, -1),
                                             wxBORDER_NONE | wxTE_PROCESS_ENTER | wxTE_RIGHT, wxDefaultValidator, "text");
-        frame_sizer->Add(row.field, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+        frame_sizer->Add(row.field, 0, wxALL, 1);
         row.frame->SetSizer(frame_sizer);
         row.frame->Layout();
         frame_sizer->Fit(row.frame);
@@ -412,7 +412,7 @@ void ColorPanel::OnSwatchLeftDown(wxMouseEvent& event)
 
 void ColorPanel::OnPaint(wxPaintEvent&)
 {
-    wxAutoBufferedPaintDC dc(this);
+    wxPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     const wxRect area = wheel_->GetRect();

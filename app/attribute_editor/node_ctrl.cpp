@@ -96,8 +96,7 @@ void show_text(wxTextCtrl* field, const std::string& text) { field->ChangeValue(
 
 std::string field_text(const wxTextCtrl* field)
 {
-    const wxScopedCharBuffer utf8 = field->GetValue().utf8_str();
-    return utf8.data() ? std::string(utf8.data(), utf8.length()) : std::string();
+    return field->GetValue().utf8_string();
 }
 
 } // namespace dorevezuvi

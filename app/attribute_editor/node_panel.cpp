@@ -101,8 +101,7 @@ void NodePanel::rename()
     if (!map || !page())
         return;
     // Every commit is one step, also when the name did not change; any bytes are kept as given.
-    const wxScopedCharBuffer utf8 = name_field_->GetValue().utf8_str();
-    const std::string new_name = utf8.data() ? std::string(utf8.data(), utf8.length()) : std::string();
+    const std::string new_name = name_field_->GetValue().utf8_string();
     command_host_t& controller = page()->host().controller();
     controller.command_manager().execute_and_push(iface::iptr<iface::i_command_t>(static_cast<iface::i_command_t*>(
         new GraphEditor::rename_command_t(controller.event_handler(), map, new_name))));
