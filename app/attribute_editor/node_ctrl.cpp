@@ -1,6 +1,12 @@
 // The attribute controls' base and shared pieces.
 #include "app/attribute_editor/node_ctrl.h"
 
+#include <map>
+
+#include <wx/image.h>
+
+#include "app/attribute_editor/icon_recolouring.h"
+
 #include "app/attribute_editor/attribute_editor_panel.h"
 #include "app/attribute_editor/value_text.h"
 #include "widgets/ostra_spin_ctrl.h"
@@ -90,6 +96,30 @@ OstrandWidgets::OstraSpinCtrl* NodeCtrl::add_int_spin(wxBoxSizer* row, wxTextCtr
                                                       int smallest, int largest)
 {
     return add_spin(row, field, true, float(step), float(factor), float(smallest), float(largest), 2);
+}
+
+const wxBitmap& recoloured_icon(const char* path)
+{
+    static std::map<std::string, wxBitmap>* icons = new std::map<std::string, wxBitmap>; // for the program's lifetime
+    auto found = icons->find(path);
+    if (found == icons->end()) {
+        wxImage image(path, wxBITMAP_TYPE_ANY, -1);
+        wxImage no_highlight;
+        colourize_icon_images(image, no_highlight, wxColour(240, 240, 240), wxNullColour, wxColour(200, 200, 200));
+        found = icons->emplace(path, image.IsOk() ? wxBitmap(image) : wxBitmap(16, 16)).first;
+    }
+    return found->second;
+}
+
+const wxBitmap& icon_bitmap(const char* path, int size)
+{
+    static std::map<std::string, wxBitmap>* icons = new std::map<std::string, wxBitmap>;
+    auto found = icons->find(path);
+    if (found == icons->end()) {
+        const wxImage image(path, wxBITMAP_TYPE_ANY);
+        found = icons->emplace(path, image.IsOk() ? wxBitmap(image) : wxBitmap(size, size)).first;
+    }
+    return found->second;
 }
 
 void show_text(wxTextCtrl* field, const std::string& text) { field->ChangeValue(wxString::FromUTF8(text)); }

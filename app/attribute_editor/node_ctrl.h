@@ -55,6 +55,12 @@ private:
     int level_;
 };
 
+// An icon file recoloured for the dark interface, read once per program: (240, 240, 240) with a
+// (200, 200, 200) rim; an empty 16 x 16 bitmap when the file cannot be read.
+const wxBitmap& recoloured_icon(const char* path);
+// A picture file read once per program (an empty bitmap of the given size when it cannot be read).
+const wxBitmap& icon_bitmap(const char* path, int size);
+
 // Writes a text into a field without raising a text event.
 void show_text(wxTextCtrl* field, const std::string& text);
 // The field's text as UTF-8.

@@ -24,11 +24,7 @@ wxColour outline_of(const wxColour& background)
                     std::max(0, background.Blue() - 10));
 }
 
-wxBitmap arrow(const char* file)
-{
-    wxImage image(file, wxBITMAP_TYPE_ANY);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap(12, 12);
-}
+const wxBitmap& arrow(const char* file) { return icon_bitmap(file, 12); }
 
 } // namespace
 

@@ -339,23 +339,19 @@ Float3Ctrl::Float3Ctrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr
 {
     plug_metadata_list_t holder;
     if (every_plug_is(metadata_of(node, holder), "hemi")) {
-        wxImage image("icons/DorevezUviPickDirection.png", wxBITMAP_TYPE_ANY, -1);
-        wxImage no_highlight;
-        colourize_icon_images(image, no_highlight, wxColour(240, 240, 240), wxNullColour, wxColour(200, 200, 200));
-        icon_ = new wxStaticBitmap(this, wxID_ANY, image.IsOk() ? wxBitmap(image) : wxBitmap(16, 16), wxDefaultPosition,
+        icon_ = new wxStaticBitmap(this, wxID_ANY, recoloured_icon("icons/DorevezUviPickDirection.png"), wxDefaultPosition,
                                    wxDefaultSize, 0, "staticBitmap");
         icon_->SetBackgroundColour(parent->GetBackgroundColour());
         row_->Add(icon_, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, 5);
         icon_->Bind(wxEVT_LEFT_UP, &Float3Ctrl::on_icon_up, this);
-        popup_ = new HemiPopupWindow(this);
-        popup_->Bind(wxEVT_HEMI_PANEL_CHANGED, &Float3Ctrl::on_direction, this);
-        popup_->Bind(wxEVT_ACTIVATE, &Float3Ctrl::on_popup_activate, this);
     }
     finish_layout();
 }
 
 Float3Ctrl::~Float3Ctrl()
 {
+    if (popup_ && popup_->IsShown())
+        recorder_.close(start_, shown_);
     if (popup_) {
         popup_->Unbind(wxEVT_HEMI_PANEL_CHANGED, &Float3Ctrl::on_direction, this);
         popup_->Unbind(wxEVT_ACTIVATE, &Float3Ctrl::on_popup_activate, this);
@@ -370,6 +366,12 @@ void Float3Ctrl::on_icon_up(wxMouseEvent& event)
 
 void Float3Ctrl::open_popup()
 {
+    // Made at the first opening, as the colour control's.
+    if (!popup_) {
+        popup_ = new HemiPopupWindow(this);
+        popup_->Bind(wxEVT_HEMI_PANEL_CHANGED, &Float3Ctrl::on_direction, this);
+        popup_->Bind(wxEVT_ACTIVATE, &Float3Ctrl::on_popup_activate, this);
+    }
     const wxPoint main = page() ? page()->host().main_window_position() : wxPoint(0, 0);
     const wxPoint at = ClientToScreen(wxPoint(0, 0));
     const wxSize size = GetSize(), popup_size = popup_->GetSize();

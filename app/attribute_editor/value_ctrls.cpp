@@ -37,7 +37,6 @@ unsigned char swatch_channel(float x) { return x > 0.0f ? (unsigned char)std::mi
 RGBCtrl::RGBCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<iface::i_unknown_t> node, int level)
     : NodeCtrl(parent, page, node, level), recorder_(controller(), node)
 {
-    popup_ = new RGBPopupWindow(this);
     if (auto core = iface::query<quorvel::api::i_node1_t>(node)) {
         const plug_metadata_list_t examined = rgb_examined_metadata(*core);
         metadata_ = merge_rgb_metadata(examined.maps);
@@ -62,8 +61,6 @@ RGBCtrl::RGBCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<iface
     row->Fit(this);
 
     swatch_->Bind(wxEVT_LEFT_DOWN, &RGBCtrl::on_swatch_down, this);
-    popup_->Bind(wxEVT_ACTIVATE, &RGBCtrl::on_popup_activate, this);
-    popup_->Bind(wxEVT_COLOR_PANEL_CHANGED, &RGBCtrl::on_colour, this);
     field_->Bind(wxEVT_TEXT_ENTER, &RGBCtrl::on_enter, this);
     field_->Bind(wxEVT_KILL_FOCUS, &RGBCtrl::on_kill_focus, this);
     slider_->Bind(wxEVT_SCROLL_THUMBTRACK, &RGBCtrl::on_slider, this);
@@ -75,10 +72,12 @@ RGBCtrl::RGBCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<iface
 
 RGBCtrl::~RGBCtrl()
 {
-    popup_->Unbind(wxEVT_ACTIVATE, &RGBCtrl::on_popup_activate, this);
-    popup_->Unbind(wxEVT_COLOR_PANEL_CHANGED, &RGBCtrl::on_colour, this);
+    if (popup_) {
+        popup_->Unbind(wxEVT_ACTIVATE, &RGBCtrl::on_popup_activate, this);
+        popup_->Unbind(wxEVT_COLOR_PANEL_CHANGED, &RGBCtrl::on_colour, this);
+    }
     // a slider drag or an open popup that the page's rebuild ends: what was applied is one step
-    if (dragging_ || popup_->IsShown())
+    if (dragging_ || (popup_ && popup_->IsShown()))
         recorder_.close(start_, shown_);
 }
 
@@ -157,6 +156,12 @@ void RGBCtrl::on_swatch_down(wxMouseEvent&)
 
 void RGBCtrl::open_popup()
 {
+    // Made at the first opening: a page of many colours builds no dialogs it may never show.
+    if (!popup_) {
+        popup_ = new RGBPopupWindow(this);
+        popup_->Bind(wxEVT_ACTIVATE, &RGBCtrl::on_popup_activate, this);
+        popup_->Bind(wxEVT_COLOR_PANEL_CHANGED, &RGBCtrl::on_colour, this);
+    }
     const wxPoint at = ClientToScreen(wxPoint(0, 0));
     const wxSize size = GetSize(), popup_size = popup_->GetSize();
     int x = at.x + size.x - popup_size.x, y = at.y + size.y - popup_size.y;
@@ -228,10 +233,7 @@ StringCtrl::StringCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr
         button = every_plug_is(plugs.maps, "saveimagedialog");
     }
     if (button) {
-        wxImage image("icons/DorevezUviFileDialog.png", wxBITMAP_TYPE_ANY);
-        wxImage no_highlight;
-        colourize_icon_images(image, no_highlight, wxColour(240, 240, 240), wxNullColour, wxColour(200, 200, 200));
-        file_button_ = new wxStaticBitmap(this, wxID_ANY, image.IsOk() ? wxBitmap(image) : wxBitmap(16, 16), wxDefaultPosition,
+        file_button_ = new wxStaticBitmap(this, wxID_ANY, recoloured_icon("icons/DorevezUviFileDialog.png"), wxDefaultPosition,
                                           wxDefaultSize, 0, "staticBitmap");
         file_button_->SetBackgroundColour(parent->GetBackgroundColour());
         row->Add(file_button_, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 5);
