@@ -155,13 +155,20 @@ void AttributeEditor2::on_filter_items(wxCommandEvent&)
 
 void AttributeEditor2::on_filter_text(wxCommandEvent& event) { outliner_->on_filter_text(event); }
 
+bool AttributeEditor2::tool_at(const wxPoint& point) const
+{
+    // spacers, separators and the filter's pieces are empty title-bar space
+    const wxAuiToolBarItem* item = m_toolBar->FindToolByPosition(point.x, point.y);
+    return item && (item->GetKind() == wxITEM_NORMAL || item->GetKind() == wxITEM_CHECK || item->GetKind() == wxITEM_RADIO);
+}
+
 wxTopLevelWindow* AttributeEditor2::top_window() const { return dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<AttributeEditor2*>(this))); }
 
 void AttributeEditor2::on_title_left_down(wxMouseEvent& event)
 {
     if (!dragging_) {
         last_mouse_ = wxGetMousePosition();
-        if (!m_toolBar->FindToolByPosition(event.GetX(), event.GetY())) {
+        if (!tool_at(event.GetPosition())) {
             dragging_ = true;
             if (!m_toolBar->HasCapture())
                 m_toolBar->CaptureMouse();
@@ -196,7 +203,7 @@ void AttributeEditor2::on_title_capture_lost(wxMouseCaptureLostEvent&) { draggin
 
 void AttributeEditor2::on_title_double_click(wxMouseEvent& event)
 {
-    if (m_toolBar->FindToolByPosition(event.GetX(), event.GetY()))
+    if (tool_at(event.GetPosition()))
         return;
     if (wxTopLevelWindow* window = top_window())
         window->Maximize(!window->IsMaximized());

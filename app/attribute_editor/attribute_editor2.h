@@ -56,6 +56,7 @@ protected:
 
 private:
     wxTopLevelWindow* top_window() const;
+    bool tool_at(const wxPoint& point) const;
 
     app_manager_t* controller_;
     std::unique_ptr<attribute_host_t> host_;
