@@ -3,6 +3,7 @@
 // and names change the nodes, each interaction one undo step.
 #include <wx/checkbox.h>
 #include <wx/statbmp.h>
+#include <wx/uiaction.h>
 
 #include "app/application/message_box.h"
 #include "app/attribute_editor/attribute_page_testing.h"
@@ -175,6 +176,45 @@ TEST_F(page_test, TenSpinStepsChangeTheNodeTenTimesAndLeaveOneUndoEntry)
     manager.undo();
     EXPECT_EQ(float_of(core_of(value)), 0.0f);
     EXPECT_EQ(control->field()->GetValue(), "0.0");
+}
+
+TEST_F(page_test, SpinClicksWriteTheFieldAndCommitAsAFinalStep)
+{
+    auto count = node(api::clsids::Int, "count");
+    iface::query<api::i_int_t>(count)->set_value(7);
+    auto value = node(api::clsids::Float, "value");
+    select({count, value});
+    IntCtrl* integer = window_of<IntCtrl>(count);
+    FloatCtrl* real = window_of<FloatCtrl>(value);
+    ASSERT_NE(integer, nullptr);
+    ASSERT_NE(real, nullptr);
+    real->field()->ChangeValue("letters"); // a spin over letters starts from 0
+
+    const struct {
+        OstrandWidgets::OstraSpinCtrl* spin;
+        wxTextCtrl* field;
+        const char* written;
+        const char* shown;
+    } clicks[] = {{integer->spin(), integer->field(), "8", "8"}, {real->spin(), real->field(), "1.0000", "1.0"}};
+    wxUIActionSimulator mouse;
+    for (const auto& click : clicks) {
+        ASSERT_TRUE(move_mouse_to(click.spin, wxPoint(23, 7))); // the increase arrow
+        std::vector<std::string> posted;
+        const auto seen = [&](wxCommandEvent& event) {
+            posted.push_back(click.field->GetValue().utf8_string() + (event.GetInt() ? " live" : " final"));
+            event.Skip();
+        };
+        click.field->Bind(wxEVT_TEXT_ENTER, seen);
+        mouse.MouseClick();
+        ASSERT_TRUE(pump_until([&] { return !posted.empty(); }));
+        click.field->Unbind(wxEVT_TEXT_ENTER, seen);
+        EXPECT_EQ(posted, std::vector<std::string>{std::string(click.written) + " final"});
+        EXPECT_EQ(click.field->GetValue(), click.shown);
+        EXPECT_EQ(click.field->GetStringSelection(), click.field->GetValue()); // Enter selects the whole text
+    }
+    EXPECT_EQ((value_of<api::i_int_t, std::int32_t>(core_of(count))), 8);
+    EXPECT_EQ(float_of(core_of(value)), 1.0f);
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
 }
 
 TEST_F(page_test, TypedTextsAreClampedRefusedOrRecorded)
