@@ -25,7 +25,8 @@ direction_t from_horizontal(float x, float z)
 
 direction_t with_elevation(float y, direction_t stored)
 {
-    if (stored[0] == 0.0f && stored[2] == 0.0f)
+    // no horizontal part to keep (also one too small to square): the azimuth 0
+    if (stored[0] * stored[0] + stored[2] * stored[2] == 0.0f)
         stored[0] = 1.0f;
     const float k = std::sqrt(1.0f - y * y) / std::sqrt(stored[0] * stored[0] + stored[2] * stored[2]);
     return {{stored[0] * k, y, stored[2] * k}};

@@ -45,6 +45,9 @@ TEST(DirectionFromRow, TypedValuesAreClampedIntoTheRowsRange)
     expect_direction(direction_from_row(direction_row::theta, -10, east), east);
     // at the zenith the azimuth is 0, so a new Y leans toward +x
     expect_direction(direction_from_row(direction_row::y, 0.6f, zenith), direction_t{{0.8f, 0.6f, 0}});
+    // a horizontal part too small to square has no azimuth either: no NaN
+    const direction_t nearly{{1e-30f, 1.0f, 1e-30f}};
+    expect_direction(direction_from_row(direction_row::y, 0.6f, nearly), direction_t{{0.8f, 0.6f, 1e-30f * 0.8f}});
     // x and z beyond the unit circle go to the horizon, renormalised
     const direction_t tilted{{0, 0.6f, 0.8f}};
     const direction_t horizon = direction_from_row(direction_row::x, 0.8f, tilted);

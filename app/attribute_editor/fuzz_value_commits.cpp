@@ -2,6 +2,7 @@
 // attribute controls: every value that comes out is finite and inside its bounds, or refused.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,11 +32,15 @@ struct reader_t {
     }
 };
 
-void check(bool condition)
+// Names the invariant that broke before the fuzzer reports the input.
+void check_that(bool condition, const char* what)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
         std::abort();
+    }
 }
+#define check(condition) check_that(condition, #condition)
 
 bool applied(commit_action action)
 {
@@ -63,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(std::isfinite(commit.new_value) && commit.new_value >= bounds.min && commit.new_value <= bounds.max);
     }
     // the integer control
-    const bounds_t<std::int32_t> int_bounds{std::int32_t(std::max(-1e9f, bounds.min)),
-                                            std::int32_t(std::min(1e9f, bounds.max))};
+    const auto to_int = [](float x) { return std::int32_t(std::min(1e9f, std::max(-1e9f, x))); };
+    const bounds_t<std::int32_t> int_bounds{to_int(bounds.min), to_int(bounds.max)};
     const commit_t<std::int32_t> integer = commit_int_text(text, 0, 0, int_bounds, false);
     if (applied(integer.action))
         check(integer.new_value >= int_bounds.min && integer.new_value <= int_bounds.max);

@@ -1,6 +1,7 @@
 // Commit decisions and slider maps of the attribute controls.
 #include "app/attribute_editor/value_commits.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/attribute_editor/value_text.h"
@@ -41,9 +42,9 @@ std::optional<float> slider_map_t::value_at(int position) const
     if (!usable())
         return std::nullopt;
     const float t = float(position) / float(positions);
-    if (logarithmic)
-        return t == 0.0f ? low : low + std::pow(t, log_exponent) * (high - low);
-    return low + t * (high - low);
+    const float value = logarithmic ? (t == 0.0f ? low : low + std::pow(t, log_exponent) * (high - low))
+                                    : low + t * (high - low);
+    return std::min(std::max(value, low), high); // rounding never leaves the range
 }
 
 namespace {
