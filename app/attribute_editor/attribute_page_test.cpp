@@ -464,6 +464,28 @@ TEST_F(page_test, EveryNameCommitIsOneRenameStep)
     EXPECT_EQ(section->name_field()->GetValue(), "renamed");
 }
 
+TEST_F(page_test, StoredBytesThatAreNoUtf8SurviveAnUntouchedField)
+{
+    const std::string bytes = "name \xff\xfe end";
+    auto value = node(api::clsids::Float, bytes);
+    auto text = node(api::clsids::String, "text");
+    iface::query<api::i_string_t>(text)->set_value(bytes);
+    select({value, text});
+    NodePanel* section = window_of<NodePanel>(value);
+    StringCtrl* control = window_of<StringCtrl>(text);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(section->name_field()->GetValue().empty()); // shown one character per byte
+    leave(section->name_field(), section->name_field()->GetValue().utf8_string());
+    leave(control->field(), control->field()->GetValue().utf8_string());
+    EXPECT_EQ(manager.undo_stack().size(), 1u); // the rename; the text's focus loss changed nothing
+    EXPECT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(value), "name"), bytes);
+    EXPECT_EQ((value_of<api::i_string_t, std::string>(core_of(text))), bytes);
+    // what the user types replaces them
+    enter(control->field(), "typed");
+    EXPECT_EQ((value_of<api::i_string_t, std::string>(core_of(text))), "typed");
+}
+
 // --- the pickers
 
 TEST_F(page_test, ANewColourPanelShowsItsStartColour)

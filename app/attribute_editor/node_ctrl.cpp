@@ -122,6 +122,14 @@ const wxBitmap& icon_bitmap(const char* path, int size)
     return found->second;
 }
 
+wxString displayed_text(const std::string& bytes)
+{
+    const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (text.empty() && !bytes.empty())
+        return wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    return text;
+}
+
 void show_text(wxTextCtrl* field, const std::string& text) { field->ChangeValue(wxString::FromUTF8(text)); }
 
 std::string field_text(const wxTextCtrl* field)

@@ -61,6 +61,28 @@ const wxBitmap& recoloured_icon(const char* path);
 // A picture file read once per program (an empty bitmap of the given size when it cannot be read).
 const wxBitmap& icon_bitmap(const char* path, int size);
 
+// Stored text as a field shows it: UTF-8, or, for bytes that are not, one character per byte.
+wxString displayed_text(const std::string& bytes);
+
+// A text field over stored bytes: what it shows and the bytes behind it, so that a text the user did not
+// touch gives back the bytes as stored, whatever they are.
+struct shown_text_t {
+    std::string bytes;
+    wxString shown;
+    void show(wxTextCtrl* field, const std::string& text)
+    {
+        bytes = text;
+        shown = displayed_text(text);
+        field->ChangeValue(shown);
+    }
+    // The field's text as bytes: the stored ones while it shows them unchanged.
+    std::string read(const wxTextCtrl* field) const
+    {
+        const wxString now = field->GetValue();
+        return now == shown ? bytes : now.utf8_string();
+    }
+};
+
 // Writes a text into a field without raising a text event.
 void show_text(wxTextCtrl* field, const std::string& text);
 // The field's text as UTF-8.

@@ -73,6 +73,9 @@ NodePanel::NodePanel(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<i
     Bind(wxEVT_PAINT, &NodePanel::on_paint, this);
     Bind(wxEVT_LEFT_UP, &NodePanel::on_header_up, this);
     expander_->SetValue(expanded);
+    name_.shown = name;
+    name_.bytes = name.utf8_string();
+    refresh_from_node();
 }
 
 bool NodePanel::SetBackgroundColour(const wxColour& colour) { return wxPanel::SetBackgroundColour(colour); }
@@ -81,9 +84,9 @@ void NodePanel::refresh_from_node()
 {
     if (auto map = iface::query<iface::i_unknown_map_t>(node())) {
         try {
-            name_field_->ChangeValue(wxString::FromUTF8(iface::get_string_value(map, "name")));
+            name_.show(name_field_, iface::get_string_value(map, "name"));
         } catch (const std::exception&) {
-            name_field_->ChangeValue(wxString());
+            name_.show(name_field_, std::string());
         }
     }
     Refresh();
@@ -96,8 +99,9 @@ void NodePanel::rename()
     auto map = iface::query<iface::i_unknown_map_t>(node());
     if (!map || !page())
         return;
-    // Every commit is one step, also when the name did not change; any bytes are kept as given.
-    const std::string new_name = name_field_->GetValue().utf8_string();
+    // Every commit is one step, also when the name did not change; a stored name of any bytes that the
+    // user left alone is kept as it is.
+    const std::string new_name = name_.read(name_field_);
     command_host_t& controller = page()->host().controller();
     controller.command_manager().execute_and_push(iface::iptr<iface::i_command_t>(static_cast<iface::i_command_t*>(
         new GraphEditor::rename_command_t(controller.event_handler(), map, new_name))));

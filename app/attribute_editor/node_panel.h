@@ -40,6 +40,7 @@ private:
     wxTextCtrl* name_field_ = nullptr;
     wxString connection_label_;
     int label_width_;
+    shown_text_t name_;
 };
 
 // The sections' fonts: 9 points, normal and bold.

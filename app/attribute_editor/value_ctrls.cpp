@@ -257,18 +257,18 @@ void StringCtrl::refresh_from_node()
 {
     if (auto target = iface::query<quorvel::api::i_string_t>(node()))
         target->get_value(shown_);
-    show_text(field_, shown_);
+    text_.show(field_, shown_);
 }
 
 void StringCtrl::on_kill_focus(wxFocusEvent& event)
 {
-    const std::string text = field_text(field_);
+    const std::string text = text_.read(field_);
     if (text != shown_)
         recorder_.execute_and_push(shown_, text);
     event.Skip();
 }
 
-void StringCtrl::on_enter(wxCommandEvent&) { recorder_.execute_and_push(shown_, field_text(field_)); }
+void StringCtrl::on_enter(wxCommandEvent&) { recorder_.execute_and_push(shown_, text_.read(field_)); }
 
 void StringCtrl::on_file_button(wxMouseEvent&) { choose_save_path(); }
 

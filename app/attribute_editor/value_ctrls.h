@@ -90,6 +90,7 @@ private:
 
     wxTextCtrl* field_ = nullptr;
     std::string shown_;
+    shown_text_t text_;
     wxStaticBitmap* file_button_ = nullptr;
     value_recorder_t<string_node_change_command_t, std::string> recorder_;
 };
