@@ -35,28 +35,11 @@ private:
     item_set items_;
 };
 
-using refresh_event_t = plain_event_t<i_refresh_event_t>;
-using node_added_event_t = item_event_t<i_node_added_event_t, i_node_t>;
-using node_removed_event_t = item_event_t<i_node_removed_event_t, i_node_t>;
-using connection_point_added_event_t = item_event_t<i_connection_point_added_event_t, i_connection_point_t>;
-using connection_point_removed_event_t = item_event_t<i_connection_point_removed_event_t, i_connection_point_t>;
-using edge_added_event_t = item_event_t<i_edge_added_event_t, i_edge_t>;
-using edge_removed_event_t = item_event_t<i_edge_removed_event_t, i_edge_t>;
-using renamed_event_t = item_event_t<i_renamed_event_t, iface::i_unknown_map_t>;
-using focus_event_t = items_event_t<i_focus_event_t>;
-using selection_changed_event_t = items_event_t<i_selection_changed_event_t>;
-
-// The canvas's requests to the controller.
-using begin_action_event_t = plain_event_t<i_begin_action_event_t>;
-using end_action_event_t = plain_event_t<i_end_action_event_t>;
-using cancel_action_event_t = plain_event_t<i_cancel_action_event_t>;
-using selection_change_event_t = items_event_t<i_selection_change_event_t>;
-using delete_event_t = items_event_t<i_delete_event_t>;
-
+// Two connection ends, source side first.
 template <class Own>
-class point_pair_event_t final : public event_base_t<Own> {
+class points_event_t final : public event_base_t<Own> {
 public:
-    point_pair_event_t(iface::iptr<i_connection_point_t> from, iface::iptr<i_connection_point_t> to)
+    points_event_t(iface::iptr<i_connection_point_t> from, iface::iptr<i_connection_point_t> to)
         : from_(std::move(from)), to_(std::move(to))
     {
     }
@@ -64,12 +47,8 @@ public:
     const iface::iptr<i_connection_point_t>& to_point() const override { return to_; }
 
 private:
-    iface::iptr<i_connection_point_t> from_;
-    iface::iptr<i_connection_point_t> to_;
+    iface::iptr<i_connection_point_t> from_, to_;
 };
-
-using connect_event_t = point_pair_event_t<i_connect_event_t>;
-using disconnect_event_t = point_pair_event_t<i_disconnect_event_t>;
 
 class move_nodes_event_t final : public event_base_t<i_move_nodes_event_t> {
 public:
@@ -96,7 +75,6 @@ private:
     iface::iptr<i_graph_t> graph_;
 };
 
-// A drag of nodes to another view: from a canvas (with its shown graph) or from the node browser (no graph).
 class drag_nodes_event_t final : public event_base_t<i_drag_nodes_event_t> {
 public:
     drag_nodes_event_t(wxWindow* source, iface::iptr<i_graph_t> graph, item_set items)
@@ -109,11 +87,31 @@ public:
     const std::string& text() const override { return text_; }
 
 private:
-    wxWindow* source_;
+    wxWindow* source_; // not owned
     iface::iptr<i_graph_t> graph_;
     item_set items_;
     std::string text_;
 };
+
+// The requests of the canvas.
+using begin_action_event_t = plain_event_t<i_begin_action_event_t>;
+using end_action_event_t = plain_event_t<i_end_action_event_t>;
+using cancel_action_event_t = plain_event_t<i_cancel_action_event_t>;
+using selection_change_event_t = items_event_t<i_selection_change_event_t>;
+using delete_event_t = items_event_t<i_delete_event_t>;
+using connect_event_t = points_event_t<i_connect_event_t>;
+using disconnect_event_t = points_event_t<i_disconnect_event_t>;
+
+using refresh_event_t = plain_event_t<i_refresh_event_t>;
+using node_added_event_t = item_event_t<i_node_added_event_t, i_node_t>;
+using node_removed_event_t = item_event_t<i_node_removed_event_t, i_node_t>;
+using connection_point_added_event_t = item_event_t<i_connection_point_added_event_t, i_connection_point_t>;
+using connection_point_removed_event_t = item_event_t<i_connection_point_removed_event_t, i_connection_point_t>;
+using edge_added_event_t = item_event_t<i_edge_added_event_t, i_edge_t>;
+using edge_removed_event_t = item_event_t<i_edge_removed_event_t, i_edge_t>;
+using renamed_event_t = item_event_t<i_renamed_event_t, iface::i_unknown_map_t>;
+using focus_event_t = items_event_t<i_focus_event_t>;
+using selection_changed_event_t = items_event_t<i_selection_changed_event_t>;
 
 // Makes an event, hands it to `handler` and lets it go: it lives on only where a handler kept it.
 template <class Event, class... Args>

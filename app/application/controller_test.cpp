@@ -146,7 +146,6 @@ TEST_F(broadcast_test, PassesInKindOrder)
 {
     c->broadcast_event(event()); // nothing open: nothing happens
     EXPECT_TRUE(log.empty());
-    add<AttributeEditorPanel>("AttributeEditorPanel", false);
     add<RenderView>("RenderView", 0, false);
     auto* editor = add<AttributeEditor2>("AttributeEditor2", false);
     add<GraphView>("GraphView", 0, false);
@@ -155,13 +154,11 @@ TEST_F(broadcast_test, PassesInKindOrder)
     add<Outliner>("Outliner", false);
     add<Browser>("Browser", false);
     // the editor's own outliner and attribute panels are registered in their own right
-    for (wxWindow* child : editor->GetChildren())
-        if (auto* panel = dynamic_cast<listening_panel_t<wxPanel>*>(child))
-            listen(panel, dynamic_cast<OutlinerPanel*>(child) ? "OutlinerPanel" : "AttributeEditorPanel");
+    listen(editor->outliner(), "OutlinerPanel");
+    listen(editor->page(), "AttributeEditorPanel");
     c->broadcast_event(event());
     const std::vector<std::string> expected = {"Browser", "Outliner", "OutlinerPanel", "GraphView", "RenderView",
-                                               "RenderView", "AttributeEditor2", "AttributeEditorPanel",
-                                               "AttributeEditorPanel"};
+                                               "RenderView", "AttributeEditor2", "AttributeEditorPanel"};
     EXPECT_EQ(log, expected);
 }
 

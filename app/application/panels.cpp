@@ -37,21 +37,6 @@ RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_
     : listening_panel_t(controller, parent, wxID_ANY)
 {
 }
-AttributeEditorPanel::AttributeEditorPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
-
-AttributeEditor2::AttributeEditor2(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
-    : listening_panel_t(controller, parent, wxID_ANY, wxDefaultPosition, wxSize(500, 337), wxTAB_TRAVERSAL)
-{
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new OutlinerPanel(this, controller, controller, false), 1, wxEXPAND);
-    row->Add(new AttributeEditorPanel(this, controller, controller, false), 2, wxEXPAND);
-    GetSizer()->Add(row, 1, wxEXPAND);
-    Layout();
-}
-
 LibraryPanel::LibraryPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, const wxString&, const wxString&,
                            bool)
     : LibraryPanelGUI(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 400), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <wx/html/htmlwin.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 
+#include "app/attribute_editor/attribute_editor2.h"
 #include "app/main_window/panel_layouts.h"
 #include "object_model/commands.h"
 #include "object_model/object.h"
@@ -60,6 +62,10 @@ public:
 class OutlinerPanel final : public listening_panel_t<wxPanel> {
 public:
     OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
+    // What the attribute editor panel's tools ask of the outliner; its subsystem fills them.
+    void collapse_all() {}
+    void show_filter_menu(wxMenu*) {}
+    void on_filter_text(wxCommandEvent&) {}
 };
 class GraphView final : public listening_panel_t<wxPanel> {
 public:
@@ -69,15 +75,6 @@ public:
 class RenderView final : public listening_panel_t<wxPanel> {
 public:
     RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
-};
-class AttributeEditorPanel final : public listening_panel_t<wxPanel> {
-public:
-    AttributeEditorPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
-};
-// Holds its own outliner and attribute-editor panel below its tool bar, each registered in its own right.
-class AttributeEditor2 final : public listening_panel_t<AttributeEditor2GUI> {
-public:
-    AttributeEditor2(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
 };
 class LibraryPanel final : public LibraryPanelGUI {
 public:
@@ -93,6 +90,7 @@ public:
     HtmlPanel(wxWindow* parent, const wxSize& size = wxDefaultSize);
     bool SetBackgroundColour(const wxColour& colour) override;
     wxHtmlWindow* html_window() const { return m_htmlWindow; }
+    void set_page(const wxString& page) { m_htmlWindow->SetPage(page); }
 
 private:
     void on_link(wxHtmlLinkEvent& event);

@@ -26,8 +26,6 @@ bool panel_popup_t<Panel>::SetBackgroundColour(const wxColour& colour)
 }
 
 template class panel_popup_t<HtmlPanel>;
-template class panel_popup_t<ColorPanel>;
-template class panel_popup_t<HemiPanel>;
 
 HtmlPopupWindow::HtmlPopupWindow(wxWindow* parent, const wxString& title, const wxString& page, const wxSize& size)
     : panel_popup_t(parent, title, size)

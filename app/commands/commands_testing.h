@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,12 @@ struct host_t final : command_host_t {
                 if (event->query_interface(kind, answer.slot()))
                     events.push_back(kind);
             }
+            if (forward)
+                forward(event);
         }
         std::vector<iface::guid_t> events;
+        // where the events go on to, as the controller passes them to the open panels
+        std::function<void(const iptr<iface::i_event_t>&)> forward;
     };
 
     iptr<iface::i_unknown_t> root_object{new iface::outer_t<counting_root_imp_t>(nullptr)};

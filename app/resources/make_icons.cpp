@@ -149,6 +149,29 @@ public:
             }
     }
 
+    // As fill, with the colour of each pixel taken at its centre (design units).
+    void fill_painted(const shape_t& shape, const std::function<colour_t(float x, float y)>& paint)
+    {
+        constexpr int n = 8;
+        const float unit = 16.0f / float(height_);
+        for (int py = 0; py < height_; ++py)
+            for (int px = 0; px < width_; ++px) {
+                int inside = 0;
+                for (int sy = 0; sy < n; ++sy)
+                    for (int sx = 0; sx < n; ++sx)
+                        inside += shape((px + (sx + 0.5f) / n) * unit, (py + (sy + 0.5f) / n) * unit) ? 1 : 0;
+                if (inside == 0)
+                    continue;
+                const colour_t colour = paint((px + 0.5f) * unit, (py + 0.5f) * unit);
+                const float a = colour.a / 255.0f * float(inside) / float(n * n);
+                float* p = &pixels_[(std::size_t(py) * width_ + px) * 4];
+                p[0] = colour.r * a + p[0] * (1 - a);
+                p[1] = colour.g * a + p[1] * (1 - a);
+                p[2] = colour.b * a + p[2] * (1 - a);
+                p[3] = a + p[3] * (1 - a);
+            }
+    }
+
     void write(const std::filesystem::path& path) const
     {
         std::vector<unsigned char> bytes(pixels_.size());
@@ -180,6 +203,34 @@ draw_t layers(std::vector<draw_t> draws)
         for (const auto& draw : draws)
             draw(canvas);
     };
+}
+
+draw_t painted(shape_t s, std::function<colour_t(float, float)> paint)
+{
+    return [s = std::move(s), paint = std::move(paint)](canvas_t& canvas) { canvas.fill_painted(s, paint); };
+}
+
+// The colour picker's ring: at full saturation and value, hue H at the screen angle H clockwise from the
+// right, between 0.76 and 1 times the half width from the centre.
+colour_t hue_at(float x, float y)
+{
+    float h = std::atan2(y - 8.0f, x - 8.0f) * 57.2957795f;
+    if (h < 0)
+        h += 360.0f;
+    const float sector = h / 60.0f;
+    const int i = int(sector) % 6;
+    const float f = sector - float(int(sector));
+    const float q = 1 - f, t = f;
+    const float rgb[6][3] = {{1, t, 0}, {q, 1, 0}, {0, 1, t}, {0, q, 1}, {t, 0, 1}, {1, 0, q}};
+    return {rgb[i][0] * 255, rgb[i][1] * 255, rgb[i][2] * 255, 255};
+}
+
+// The direction picker's dome: the upper hemisphere seen from above, lighter toward the zenith.
+colour_t dome_at(float x, float y)
+{
+    const float r2 = ((x - 8) * (x - 8) + (y - 8) * (y - 8)) / 64.0f;
+    const float elevation = std::sqrt(std::max(0.0f, 1.0f - r2));
+    return {40 + 70 * elevation, 55 + 80 * elevation, 80 + 100 * elevation, 255};
 }
 
 // --- pieces shared by several icons
@@ -296,6 +347,16 @@ std::vector<entry_t> entries()
         {"DorevezUviIconSize2.png", 16, 16, shape([](float x, float y) { return x >= 1 && x < 15 && y >= 1 && y < 15 && std::fmod(x - 1, 7.0f) < 5.5f && std::fmod(y - 1, 7.0f) < 5.5f; })},
         {"DorevezUviIconSize3.png", 16, 16, shape(any_of({rect(1, 1, 15, 9), rect(1, 10.5f, 7, 15), rect(9, 10.5f, 15, 15)}))},
         {"DorevezUviIconSize4.png", 16, 16, shape(rect(1.5f, 1.5f, 14.5f, 14.5f))},
+
+        // the attribute editor: the pickers' pictures, the direction and file buttons, a floating panel's title bar
+        {"ColorPanelHueWheel-150.png", 150, 150, painted(ring(8, 8, 0.76f * 8, 8), hue_at)},
+        {"HemiPanelDome-150.png", 150, 150,
+         layers({painted(circle(8, 8, 8), dome_at), shape(any_of({ring(8, 8, 3.95f, 4.05f), ring(8, 8, 7.9f, 8), rect(7.97f, 0, 8.03f, 16), rect(0, 7.97f, 16, 8.03f)}), {90, 100, 120, 255})})},
+        {"DorevezUviPickDirection.png", 16, 16, shape(any_of({arc(8, 13, 5.5f, 6.8f, 180, 360), rect(1, 12.5f, 15, 13.8f), line(8, 13, 12, 4.5f, 1.3f), circle(12, 4.5f, 1.6f)}))},
+        {"DorevezUviFileDialog.png", 16, 16, shape(any_of({minus(folder(), polygon({{3, 13}, {5, 7}, {15.5f, 7}, {13.5f, 13}}))}))},
+        {"DorevezUviMinimize16Minimal.png", 16, 16, shape(rect(3, 11.5f, 13, 13))},
+        {"DorevezUviMaximize16Minimal.png", 16, 16, shape(any_of({frame(3, 3, 13, 13, 1.2f), rect(3, 3, 13, 5)}))},
+        {"DorevezUviClose16Minimal.png", 16, 16, shape(any_of({line(3.5f, 3.5f, 12.5f, 12.5f, 1.6f), line(12.5f, 3.5f, 3.5f, 12.5f, 1.6f)}))},
     };
 }
 

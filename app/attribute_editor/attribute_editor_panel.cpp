@@ -1,0 +1,450 @@
+// The attribute page, its sections and its event handler.
+#include "app/attribute_editor/attribute_editor_panel.h"
+
+#include <wx/dcclient.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+
+#include "app/GraphEditor/events.h"
+#include "app/attribute_editor/node_panel.h"
+#include "app/attribute_editor/numeric_ctrls.h"
+#include "app/attribute_editor/value_ctrls.h"
+#include "app/commands/commands.h"
+#include "app/commands/quorvel_node.h"
+#include "core/api/ids.h"
+#include "core/api/text.h"
+#include "core/api/values.h"
+#include "core/api/wavelength_values.h"
+#include "object_model/basic_unknown_map.h"
+#include "widgets/ostra_scroll_bar.h"
+
+namespace dorevezuvi {
+
+namespace api = quorvel::api;
+
+namespace {
+
+// The page's handler: a counted object holding a plain pointer back to the page that owns it.
+class aep_event_handler_t final : public iface::listed_object_t<iface::i_event_handler_t> {
+public:
+    explicit aep_event_handler_t(AttributeEditorPanel* page) : page_(page) {}
+    void handle(const iface::iptr<iface::i_event_t>& event) override;
+
+private:
+    AttributeEditorPanel* page_;
+};
+
+void aep_event_handler_t::handle(const iface::iptr<iface::i_event_t>& event)
+{
+    if (iface::query<GraphEditor::i_selection_changed_event_t>(event)) {
+        page_->on_selection_changed();
+    } else if (auto changed = iface::query<i_qv_node_changed_event_t>(event)) {
+        if (auto node = iface::query<api::i_node1_t>(changed->node()))
+            page_->on_node_changed(node);
+    } else if (auto renamed = iface::query<GraphEditor::i_renamed_event_t>(event)) {
+        if (auto node = iface::query<api::i_node1_t>(renamed->item()))
+            page_->on_node_changed(node);
+    } else if (iface::query<i_file_opened_event_t>(event) || iface::query<i_file_new_event_t>(event)) {
+        page_->on_project_replaced();
+    }
+}
+
+template <class Interface>
+bool offers(const iface::iptr<iface::i_unknown_t>& node)
+{
+    return bool(iface::query<Interface>(node));
+}
+
+// Interfaces the application only tests nodes for: listed among the class's supported interfaces.
+bool supports(const node_ptr& node, const iface::guid_t& id) { return node && node->supported_interfaces().count(id) > 0; }
+
+std::string text_or(const any_map& info, const char* key, const std::string& otherwise)
+{
+    const auto it = info.find(key);
+    if (it == info.end())
+        return otherwise;
+    if (const auto* text = boost::any_cast<std::string>(&it->second))
+        return *text;
+    return otherwise;
+}
+
+// Whether `node` has a section at `section` or above it.
+bool on_own_path(wxWindow* section, const api::i_node1_t* node)
+{
+    for (wxWindow* window = section; window; window = window->GetParent())
+        if (auto* panel = dynamic_cast<NodePanel*>(window)) {
+            if (iface::query<api::i_node1_t>(panel->node()).get() == node)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<expander_t> no_expander_t::child_expander(const node_ptr&, const node_ptr&) const
+{
+    return std::make_shared<no_expander_t>();
+}
+
+bool material_expander_t::is_expanded(const node_ptr& node) const { return inherited_ || selection_.count(node) > 0; }
+
+std::shared_ptr<expander_t> material_expander_t::child_expander(const node_ptr& node, const node_ptr&) const
+{
+    const bool material = selection_.count(node) > 0 && supports(node, api::iids::i_material_t);
+    return std::make_shared<material_expander_t>(selection_, inherited_ || material);
+}
+
+bool is_value_node(const iface::iptr<iface::i_unknown_t>& node)
+{
+    return offers<api::i_rgb_spectrum_t>(node) || offers<api::i_float_t>(node) || offers<api::i_float2_t>(node) ||
+           offers<api::i_float3_t>(node) || offers<api::i_int_t>(node) || offers<api::i_int2_t>(node) ||
+           offers<api::i_int3_t>(node) || offers<api::i_bool_t>(node) || offers<api::i_string_t>(node);
+}
+
+void remove_upstream_nodes(const node_ptr& node, core_node_set& nodes)
+{
+    // a visited set: a loop in a loaded graph ends the walk instead of recursing for ever
+    core_node_set visited;
+    std::vector<node_ptr> pending{node};
+    while (!pending.empty()) {
+        const node_ptr current = pending.back();
+        pending.pop_back();
+        if (!visited.insert(current).second)
+            continue;
+        for (const auto& [index, plug] : current->plugs()) {
+            if (!plug || plug->is_multiple())
+                continue;
+            for (const node_ptr& source : plug->connections()) {
+                nodes.erase(source);
+                pending.push_back(source);
+            }
+        }
+    }
+}
+
+core_node_set selection_nodes(const GraphEditor::item_set& selection)
+{
+    core_node_set nodes;
+    for (const auto& item : selection) {
+        if (auto node = iface::query<api::i_node1_t>(item)) {
+            nodes.insert(node);
+        } else if (auto graph = iface::query<GraphEditor::i_graph_t>(item)) {
+            for (const auto& member : graph->nodes())
+                if (auto inner = iface::query<api::i_node1_t>(member))
+                    nodes.insert(inner);
+        }
+    }
+    while (nodes.size() > 5)
+        nodes.erase(nodes.begin());
+    return nodes;
+}
+
+core_node_set root_nodes(const core_node_set& nodes)
+{
+    core_node_set roots = nodes;
+    for (const node_ptr& node : nodes)
+        remove_upstream_nodes(node, roots);
+    return roots;
+}
+
+// --- the scrolled area
+
+AttributeEditorPanelSW::AttributeEditorPanelSW(wxWindow* parent)
+{
+    Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE, "panel");
+    SetDoubleBuffered(true);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(this);
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
+    });
+    SetScrollRate(0, 1);
+    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+}
+
+void AttributeEditorPanelSW::DoScroll(int x, int y)
+{
+    Update();
+    Freeze();
+    wxScrolled<wxPanel>::DoScroll(x, y);
+    Thaw();
+}
+
+// --- the page
+
+AttributeEditorPanel::AttributeEditorPanel(wxWindow* parent, attribute_host_t* host)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE | wxTAB_TRAVERSAL, "panel"),
+      event_handler(static_cast<iface::i_event_handler_t*>(new aep_event_handler_t(this))), host_(host)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    area_ = new AttributeEditorPanelSW(this);
+    row->Add(area_, 1, wxEXPAND);
+    scroll_bar_ = new OstrandWidgets::OstraScrollBar(this, true, area_, false, wxID_ANY, wxDefaultPosition, wxSize(9, -1),
+                                                     0, "scrollBar");
+    row->Add(scroll_bar_, 0, wxEXPAND | wxALL, 1);
+    SetSizer(row);
+    auto* sections = new wxBoxSizer(wxVERTICAL);
+    area_->SetSizer(sections);
+    sections->FitInside(area_);
+    SetBackgroundColour(parent->GetBackgroundColour());
+    area_->SetBackgroundColour(GetBackgroundColour());
+    scroll_bar_->set_colours(wxColour(100, 100, 100), wxColour(0, 0, 0));
+    scroll_bar_->SetBackgroundColour(GetBackgroundColour());
+    SetDoubleBuffered(true);
+    host_->register_panel(this);
+    Bind(wxEVT_CHILD_FOCUS, [](wxChildFocusEvent&) {});
+}
+
+AttributeEditorPanel::~AttributeEditorPanel()
+{
+    host_->unregister_panel(this);
+    node_windows_.clear();
+}
+
+void AttributeEditorPanel::register_window(const node_ptr& node, NodeCtrl* window) { node_windows_.emplace(node, window); }
+
+std::vector<NodeCtrl*> AttributeEditorPanel::windows_of(const node_ptr& node) const
+{
+    std::vector<NodeCtrl*> windows;
+    const auto [first, last] = node_windows_.equal_range(node);
+    for (auto it = first; it != last; ++it)
+        windows.push_back(it->second);
+    return windows;
+}
+
+std::vector<NodePanel*> AttributeEditorPanel::sections() const
+{
+    std::vector<NodePanel*> result;
+    for (wxSizerItem* item : area_->GetSizer()->GetChildren())
+        if (auto* section = dynamic_cast<NodePanel*>(item->GetWindow()))
+            result.push_back(section);
+    return result;
+}
+
+bool AttributeEditorPanel::has_contents(const iface::iptr<iface::i_unknown_t>& node) const
+{
+    if (is_value_node(node))
+        return true;
+    auto core = iface::query<api::i_node1_t>(node);
+    return core && !core->plugs().empty();
+}
+
+NodePanel* AttributeEditorPanel::add_node_section(wxWindow* parent, const iface::iptr<api::i_plug1_t>& plug, int label_width,
+                                                  const node_ptr& node, const wxColour& colour, int depth,
+                                                  const std::shared_ptr<expander_t>& expander)
+{
+    const auto unknown = iface::query<iface::i_unknown_t>(node);
+    std::string title = "Default Node";
+    std::optional<iface::guid_t> class_id;
+    if (auto wrapped = iface::query<i_quorvel_node_t>(unknown))
+        class_id = wrapped->core_class_id();
+    else if (auto stored = iface::query<iface::i_serializable_t>(unknown))
+        class_id = stored->clsid();
+    if (class_id) {
+        if (auto registry = host_->controller().object_factory()) {
+            try {
+                const any_map& info = registry->class_info(*class_id);
+                title = text_or(info, "ui-name", text_or(info, "class_name", title));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    const std::string class_label = title;
+    if (auto map = iface::query<iface::i_unknown_map_t>(unknown)) {
+        try {
+            title = iface::get_string_value(map, "name");
+        } catch (const std::exception&) {
+            title.clear();
+        }
+    }
+
+    std::string connection = "No Connection";
+    iface::iptr<api::i_plug1_t> describing = plug;
+    if (!describing && node->dependents().size() == 1)
+        describing = iface::iptr<api::i_plug1_t>(*node->dependents().begin());
+    if (describing) {
+        if (auto owner = describing->owner()) {
+            try {
+                const any_map& info = owner->plug_info(describing->name());
+                connection = text_or(info, "ui-name", describing->name());
+            } catch (const iface::key_not_found&) {
+            }
+        }
+    } else if (node->dependents().size() > 1) {
+        connection = "Multi Connection";
+    }
+
+    const bool expanded = expander->is_expanded(node);
+    auto* section = new NodePanel(parent, this, unknown, wxString::FromUTF8(title), wxString::FromUTF8(connection),
+                                  label_width, wxString::FromUTF8(class_label), depth, expanded);
+    register_window(node, section);
+    section->SetBackgroundColour(colour);
+    if (expanded)
+        fill_section(section, node, colour, label_width, depth + 1, expander);
+    return section;
+}
+
+void AttributeEditorPanel::fill_section(NodePanel* section, const node_ptr& node, const wxColour& colour, int label_width,
+                                        int depth, const std::shared_ptr<expander_t>& expander)
+{
+    const auto unknown = iface::query<iface::i_unknown_t>(node);
+    NodeCtrl* control = nullptr;
+    if (offers<api::i_rgb_spectrum_t>(unknown))
+        control = new RGBCtrl(section, this, unknown, depth);
+    else if (offers<api::i_float_t>(unknown))
+        control = new FloatCtrl(section, this, unknown, depth);
+    else if (offers<api::i_float2_t>(unknown))
+        control = new Float2Ctrl(section, this, unknown, depth);
+    else if (offers<api::i_float3_t>(unknown))
+        control = new Float3Ctrl(section, this, unknown, depth);
+    else if (offers<api::i_int_t>(unknown))
+        control = new IntCtrl(section, this, unknown, depth);
+    else if (offers<api::i_int2_t>(unknown))
+        control = new Int2Ctrl(section, this, unknown, depth);
+    else if (offers<api::i_int3_t>(unknown))
+        control = new Int3Ctrl(section, this, unknown, depth);
+    else if (offers<api::i_bool_t>(unknown))
+        control = new BoolCtrl(section, this, unknown, depth);
+    else if (offers<api::i_string_t>(unknown))
+        control = new StringCtrl(section, this, unknown, depth);
+    if (control) {
+        control->SetBackgroundColour(colour);
+        register_window(node, control);
+        const auto fit = [](wxWindow* window) {
+            if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxSlider*>(window))
+                window->SetInitialSize(wxSize(window->GetSize().x, window->GetBestSize().y - 5));
+        };
+        for (wxWindow* child : control->GetChildren()) {
+            fit(child);
+            for (wxWindow* grandchild : child->GetChildren())
+                fit(grandchild);
+        }
+        section->GetSizer()->Add(control, 1, wxEXPAND | wxALL, 3);
+        return;
+    }
+    if (node->plugs().empty())
+        return;
+    // A node met again on its own path (a loop in a loaded graph) shows no nested sections.
+    if (on_own_path(section->GetParent(), node.get()))
+        return;
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    body->Add(18, 16);
+    auto* nested = new wxBoxSizer(wxVERTICAL);
+    body->Add(nested, 1, wxEXPAND);
+    section->GetSizer()->Add(body, 0, wxEXPAND);
+    int nested_width = label_width;
+    for (const auto& [index, plug] : node->plugs())
+        if (plug)
+            nested_width = std::max(nested_width, bold_text_width(this, wxString::FromUTF8(plug->name())));
+    for (const auto& [index, plug] : node->plugs()) {
+        if (!plug || plug->connections().size() != 1)
+            continue;
+        const node_ptr connected = *plug->connections().begin();
+        auto child = expander->child_expander(node, connected);
+        NodePanel* inner = add_node_section(section, plug, nested_width, connected, colour, depth, child);
+        nested->Add(inner, 0, wxEXPAND);
+    }
+}
+
+void AttributeEditorPanel::rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander)
+{
+    // A field being edited commits before its control goes.
+    if (wxWindow* focus = wxWindow::FindFocus(); focus && area_->IsDescendant(focus))
+        SetFocus();
+    node_windows_.clear();
+    area_->GetSizer()->Clear(true);
+    int count = 0;
+    for (const node_ptr& node : nodes) {
+        if (count++ == 31)
+            break;
+        NodePanel* section = add_node_section(area_, nullptr, 120, node, GetBackgroundColour(), 0, expander);
+        area_->GetSizer()->Add(section, 0, wxEXPAND);
+    }
+    area_->GetSizer()->FitInside(area_);
+    area_->Layout();
+}
+
+void AttributeEditorPanel::expand_section(NodePanel* section, bool show)
+{
+    Freeze();
+    if (show && section->GetSizer()->GetItemCount() == 1) {
+        const node_ptr node = iface::query<api::i_node1_t>(section->node());
+        if (node)
+            fill_section(section, node, section->GetBackgroundColour(), section->label_width(), section->level() + 1,
+                         std::make_shared<no_expander_t>());
+    }
+    if (section->GetSizer()->GetItemCount() > 1)
+        section->GetSizer()->Show(std::size_t(1), show);
+    area_->GetSizer()->FitInside(area_);
+    Layout();
+    area_->Layout();
+    Thaw();
+    section->Refresh();
+}
+
+int AttributeEditorPanel::content_top(wxWindow* window) const
+{
+    int y = 0;
+    for (wxWindow* w = window; w && w != area_; w = w->GetParent())
+        y += w->GetPosition().y;
+    int view_y = 0;
+    area_->GetViewStart(nullptr, &view_y);
+    return y + view_y;
+}
+
+std::optional<int> AttributeEditorPanel::find_scroll_target(const core_node_set& selection) const
+{
+    std::vector<node_ptr> instances, materials, transforms;
+    for (const node_ptr& node : selection) {
+        if (!node_windows_.count(node))
+            continue;
+        if (supports(node, api::iids::i_surface_instance_t))
+            instances.push_back(node);
+        if (supports(node, api::iids::i_material_t))
+            materials.push_back(node);
+        if (supports(node, api::iids::i_transform_t))
+            transforms.push_back(node);
+    }
+    if (instances.size() != 1 || materials.size() != 1 || transforms.size() != 1)
+        return std::nullopt;
+    return content_top(node_windows_.find(materials.front())->second);
+}
+
+void AttributeEditorPanel::on_selection_changed()
+{
+    if (locked_)
+        return;
+    const core_node_set selection = selection_nodes(host_->controller().selection());
+    const core_node_set roots = root_nodes(selection);
+    area_->Freeze();
+    rebuild(roots, std::make_shared<material_expander_t>(selection, false));
+    Freeze();
+    Layout();
+    std::optional<int> target = find_scroll_target(selection);
+    if (!target) {
+        for (const node_ptr& node : selection)
+            for (NodeCtrl* window : windows_of(node)) {
+                const int top = content_top(window);
+                if (!target || top < *target)
+                    target = top;
+            }
+    }
+    if (target) {
+        area_->Scroll(0, *target);
+        Update();
+    }
+    area_->Thaw();
+    Thaw();
+}
+
+void AttributeEditorPanel::on_node_changed(const node_ptr& node)
+{
+    for (NodeCtrl* window : windows_of(node))
+        window->refresh_from_node();
+}
+
+void AttributeEditorPanel::on_project_replaced() { rebuild({}, std::make_shared<no_expander_t>()); }
+
+} // namespace dorevezuvi

@@ -1,0 +1,128 @@
+// The attribute page: the selected nodes as a scrollable list of collapsible sections, each value node
+// with its one control and every other node with the sections of the nodes connected to its inputs. It
+// rebuilds on a selection change, refreshes the controls of a changed or renamed node in place, and
+// empties itself when a project is opened or started anew.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+
+#include "app/attribute_editor/attribute_host.h"
+#include "core/api/node.h"
+#include "object_model/commands.h"
+#include "object_model/object.h"
+
+namespace OstrandWidgets {
+class OstraScrollBar;
+}
+
+namespace dorevezuvi {
+
+class NodeCtrl;
+class NodePanel;
+
+using node_ptr = iface::iptr<quorvel::api::i_node1_t>;
+struct node_order {
+    bool operator()(const node_ptr& a, const node_ptr& b) const { return a.get() < b.get(); }
+};
+using core_node_set = std::set<node_ptr, node_order>;
+
+// Which sections start expanded.
+class expander_t {
+public:
+    virtual ~expander_t() = default;
+    virtual bool is_expanded(const node_ptr& node) const = 0;
+    virtual std::shared_ptr<expander_t> child_expander(const node_ptr& node, const node_ptr& connected) const = 0;
+};
+
+class no_expander_t final : public expander_t {
+public:
+    bool is_expanded(const node_ptr&) const override { return false; }
+    std::shared_ptr<expander_t> child_expander(const node_ptr&, const node_ptr&) const override;
+};
+
+// Expanded: the selected nodes, and everything below a selected material.
+class material_expander_t final : public expander_t {
+public:
+    material_expander_t(const core_node_set& selection, bool inherited) : selection_(selection), inherited_(inherited) {}
+    bool is_expanded(const node_ptr& node) const override;
+    std::shared_ptr<expander_t> child_expander(const node_ptr& node, const node_ptr& connected) const override;
+
+private:
+    const core_node_set& selection_;
+    bool inherited_;
+};
+
+// Every node upstream of `node` through its plugs that keep one connection, each reached once.
+void remove_upstream_nodes(const node_ptr& node, core_node_set& nodes);
+// The nodes a selection shows: its core nodes and the direct members of its containers, at most five
+// (the first ones in identity order go), and of those only the roots.
+core_node_set selection_nodes(const GraphEditor::item_set& selection);
+core_node_set root_nodes(const core_node_set& nodes);
+
+// The scrolled area: double-buffered, scrolled by whole repaints.
+class AttributeEditorPanelSW final : public wxScrolled<wxPanel> {
+public:
+    explicit AttributeEditorPanelSW(wxWindow* parent);
+    void DoScroll(int x, int y) override;
+};
+
+class AttributeEditorPanel final : public wxPanel {
+public:
+    AttributeEditorPanel(wxWindow* parent, attribute_host_t* host);
+    ~AttributeEditorPanel() override;
+
+    attribute_host_t& host() const { return *host_; }
+
+    void set_locked(bool locked) { locked_ = locked; }
+    bool is_locked() const { return locked_; }
+    void set_auto_expand(bool expand) { auto_expand_ = expand; }
+    bool auto_expand() const { return auto_expand_; }
+
+    void rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander);
+    NodePanel* add_node_section(wxWindow* parent, const iface::iptr<quorvel::api::i_plug1_t>& plug, int label_width,
+                                const node_ptr& node, const wxColour& colour, int depth,
+                                const std::shared_ptr<expander_t>& expander);
+    void fill_section(NodePanel* section, const node_ptr& node, const wxColour& colour, int label_width, int depth,
+                      const std::shared_ptr<expander_t>& expander);
+    bool has_contents(const iface::iptr<iface::i_unknown_t>& node) const;
+    void expand_section(NodePanel* section, bool show);
+    std::optional<int> find_scroll_target(const core_node_set& selection) const;
+
+    // What the handler does with each kind of event.
+    void on_selection_changed();
+    void on_node_changed(const node_ptr& node);
+    void on_project_replaced();
+
+    AttributeEditorPanelSW* scrolled_area() const { return area_; }
+    OstrandWidgets::OstraScrollBar* scroll_bar() const { return scroll_bar_; }
+    // Every window shown for a node: its sections and its value controls.
+    std::vector<NodeCtrl*> windows_of(const node_ptr& node) const;
+    std::size_t window_count() const { return node_windows_.size(); }
+    // The top-level sections, top to bottom.
+    std::vector<NodePanel*> sections() const;
+
+    iface::iptr<iface::i_event_handler_t> event_handler;
+
+private:
+    void register_window(const node_ptr& node, NodeCtrl* window);
+    int content_top(wxWindow* window) const;
+
+    attribute_host_t* host_;
+    AttributeEditorPanelSW* area_ = nullptr;
+    OstrandWidgets::OstraScrollBar* scroll_bar_ = nullptr;
+    std::multimap<node_ptr, NodeCtrl*, node_order> node_windows_;
+    bool locked_ = false;
+    bool auto_expand_ = true;
+};
+
+// The nine value interfaces, in the order the page tests them.
+bool is_value_node(const iface::iptr<iface::i_unknown_t>& node);
+
+} // namespace dorevezuvi

@@ -1,0 +1,595 @@
+// The attribute page and its controls under the toolkit, over nodes of the loaded core build: which
+// sections a selection gives, and how typing, spinning, sliding, the popups, switches, texts, save paths
+// and names change the nodes, each interaction one undo step.
+#include <wx/checkbox.h>
+#include <wx/statbmp.h>
+#include <wx/uiaction.h>
+
+#include "app/application/message_box.h"
+#include "app/attribute_editor/attribute_page_testing.h"
+#include "app/attribute_editor/color_panel.h"
+#include "app/attribute_editor/hemi_panel.h"
+#include "app/attribute_editor/numeric_ctrls.h"
+#include "app/attribute_editor/value_ctrls.h"
+#include "app/main_window/bitmap_toggle.h"
+#include "app/main_window/custom_caret_text_ctrl.h"
+#include "core/api/text.h"
+#include "core/api/values.h"
+#include "core/api/wavelength_values.h"
+#include "widgets/ostra_slider.h"
+#include "widgets/ostra_spin_ctrl.h"
+
+namespace dorevezuvi {
+namespace {
+
+using namespace testing;
+using iface::operator""_guid;
+
+// classes the application's public ids leave out
+constexpr iface::guid_t image_save_class = "{27C8D264-1561-4CFF-8284-69B4B2AE5F2B}"_guid;
+constexpr iface::guid_t diffuse_scattering_class = "{A8B4E44D-0F57-4f38-8FDA-08962548D7B9}"_guid;
+
+struct page_test : ::testing::Test, page_fixture_t {
+    void SetUp() override
+    {
+        ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY;
+        ASSERT_TRUE(frame.show());
+    }
+    std::size_t changes() const { return host.count(iids::i_qv_node_changed_event_t); }
+
+    // What the spin control and the keyboard do to a field: a text, then an Enter whose integer says
+    // whether a drag goes on.
+    static void enter(wxTextCtrl* field, const std::string& text, bool intermediate = false)
+    {
+        field->ChangeValue(wxString::FromUTF8(text));
+        wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
+        event.SetEventObject(field);
+        event.SetInt(intermediate ? 1 : 0);
+        field->GetEventHandler()->ProcessEvent(event);
+    }
+    static void leave(wxTextCtrl* field, const std::string& text)
+    {
+        field->ChangeValue(wxString::FromUTF8(text));
+        wxFocusEvent event(wxEVT_KILL_FOCUS, field->GetId());
+        event.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(event);
+    }
+    static void slide(OstrandWidgets::OstraSlider* slider, int position, wxEventType type)
+    {
+        slider->set_value(position);
+        wxScrollEvent event(type, slider->GetId(), position);
+        event.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(event);
+    }
+    static void deactivate(wxWindow* popup)
+    {
+        wxActivateEvent event(wxEVT_ACTIVATE, false, popup->GetId());
+        event.SetEventObject(popup);
+        popup->GetEventHandler()->ProcessEvent(event);
+    }
+    template <class Interface, class Value>
+    static Value value_of(const iptr<api::i_node1_t>& node)
+    {
+        Value value{};
+        iface::query<Interface>(node)->get_value(value);
+        return value;
+    }
+    static float float_of(const iptr<api::i_node1_t>& node) { return value_of<api::i_float_t, float>(node); }
+};
+
+// --- which sections a selection gives
+
+TEST_F(page_test, SevenUnconnectedNodesGiveFiveSections)
+{
+    std::vector<iptr<GraphEditor::i_node_t>> nodes;
+    for (int i = 0; i < 7; ++i)
+        nodes.push_back(node(api::clsids::Float, "value " + std::to_string(i)));
+    select(nodes);
+    const auto sections = page->sections();
+    ASSERT_EQ(sections.size(), 5u);
+    for (NodePanel* section : sections) {
+        EXPECT_EQ(section->connection_label(), "No Connection");
+        EXPECT_TRUE(section->expander()->GetValue());
+    }
+    // the five are the last in identity order, one control each
+    EXPECT_EQ(page->window_count(), 10u);
+}
+
+TEST_F(page_test, AMaterialNestsWhatFeedsItExpanded)
+{
+    auto material = node(api::clsids::GenericMaterial, "material");
+    auto scattering = node(diffuse_scattering_class, "diffuse");
+    auto colour = node(api::clsids::RGBSpectrum, "colour");
+    connect(out(scattering), plug(material, "scattering"));
+    connect(out(colour), plug(scattering, "reflectance"));
+    select({material, colour});
+    const auto sections = page->sections();
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections.front()->name_field()->GetValue(), "material");
+    NodePanel* nested = window_of<NodePanel>(colour);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_TRUE(nested->expander()->GetValue());
+    EXPECT_NE(window_of<RGBCtrl>(colour), nullptr); // filled, not left for later
+    EXPECT_TRUE(window_of<NodePanel>(scattering)->expander()->GetValue());
+}
+
+TEST_F(page_test, ConnectionLabelsAndLazySections)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto other = node(api::clsids::SunEnvironment, "other sun");
+    auto shared = node(api::clsids::Float, "shared");
+    connect(out(shared), plug(sun, "turbidity"));
+    connect(out(shared), plug(other, "turbidity"));
+    select({shared});
+    ASSERT_EQ(page->sections().size(), 1u);
+    EXPECT_EQ(page->sections().front()->connection_label(), "Multi Connection");
+
+    // below a node that is no material, what feeds it starts collapsed and is built on the first expansion
+    select({other});
+    NodePanel* turbidity = window_of<NodePanel>(shared);
+    ASSERT_NE(turbidity, nullptr);
+    EXPECT_EQ(turbidity->connection_label(), "Turbidity");
+    EXPECT_FALSE(turbidity->expander()->GetValue());
+    EXPECT_EQ(window_of<FloatCtrl>(shared), nullptr);
+    page->expand_section(turbidity, true);
+    FloatCtrl* control = window_of<FloatCtrl>(shared);
+    ASSERT_NE(control, nullptr);
+    const std::size_t windows = page->window_count();
+    page->expand_section(turbidity, false);
+    page->expand_section(turbidity, true);
+    EXPECT_EQ(page->window_count(), windows);
+    EXPECT_EQ(window_of<FloatCtrl>(shared), control);
+}
+
+TEST_F(page_test, LockedPageKeepsItsSectionsButFollowsValues)
+{
+    auto value = node(api::clsids::Float, "value");
+    auto other = node(api::clsids::Float, "other");
+    select({value});
+    page->set_locked(true);
+    select({other});
+    ASSERT_EQ(page->sections().size(), 1u);
+    EXPECT_EQ(page->sections().front()->name_field()->GetValue(), "value");
+    manager.execute_and_push(make_app_command<float_node_change_command_t>(&host, iface::query<iface::i_unknown_t>(value), 0.0f, 0.25f));
+    EXPECT_EQ(window_of<FloatCtrl>(value)->field()->GetValue(), "0.250");
+    // a project opened or started anew empties the page, locked or not
+    page->on_project_replaced();
+    EXPECT_TRUE(page->sections().empty());
+    EXPECT_EQ(page->window_count(), 0u);
+}
+
+// --- numbers typed, spun and slid
+
+TEST_F(page_test, TenSpinStepsChangeTheNodeTenTimesAndLeaveOneUndoEntry)
+{
+    auto value = node(api::clsids::Float, "value");
+    select({value});
+    FloatCtrl* control = window_of<FloatCtrl>(value);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->spin(), nullptr); // no plug asks for a slider
+    const std::size_t before = changes();
+    for (int step = 1; step <= 10; ++step)
+        enter(control->field(), std::to_string(0.1 * step), step < 10);
+    EXPECT_EQ(changes() - before, 10u);
+    ASSERT_EQ(manager.undo_stack().size(), 1u);
+    EXPECT_NEAR(float_of(core_of(value)), 1.0f, 1e-6f);
+    manager.undo();
+    EXPECT_EQ(float_of(core_of(value)), 0.0f);
+    EXPECT_EQ(control->field()->GetValue(), "0.0");
+}
+
+TEST_F(page_test, SpinClicksWriteTheFieldAndCommitAsAFinalStep)
+{
+    auto count = node(api::clsids::Int, "count");
+    iface::query<api::i_int_t>(count)->set_value(7);
+    auto value = node(api::clsids::Float, "value");
+    select({count, value});
+    IntCtrl* integer = window_of<IntCtrl>(count);
+    FloatCtrl* real = window_of<FloatCtrl>(value);
+    ASSERT_NE(integer, nullptr);
+    ASSERT_NE(real, nullptr);
+    real->field()->ChangeValue("letters"); // a spin over letters starts from 0
+
+    const struct {
+        OstrandWidgets::OstraSpinCtrl* spin;
+        wxTextCtrl* field;
+        const char* written;
+        const char* shown;
+    } clicks[] = {{integer->spin(), integer->field(), "8", "8"}, {real->spin(), real->field(), "1.0000", "1.0"}};
+    wxUIActionSimulator mouse;
+    for (const auto& click : clicks) {
+        ASSERT_TRUE(move_mouse_to(click.spin, wxPoint(23, 7))); // the increase arrow
+        std::vector<std::string> posted;
+        const auto seen = [&](wxCommandEvent& event) {
+            posted.push_back(click.field->GetValue().utf8_string() + (event.GetInt() ? " live" : " final"));
+            event.Skip();
+        };
+        click.field->Bind(wxEVT_TEXT_ENTER, seen);
+        mouse.MouseClick();
+        ASSERT_TRUE(pump_until([&] { return !posted.empty(); }));
+        click.field->Unbind(wxEVT_TEXT_ENTER, seen);
+        EXPECT_EQ(posted, std::vector<std::string>{std::string(click.written) + " final"});
+        EXPECT_EQ(click.field->GetValue(), click.shown);
+        EXPECT_EQ(click.field->GetStringSelection(), click.field->GetValue()); // Enter selects the whole text
+    }
+    EXPECT_EQ((value_of<api::i_int_t, std::int32_t>(core_of(count))), 8);
+    EXPECT_EQ(float_of(core_of(value)), 1.0f);
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
+}
+
+TEST_F(page_test, TypedTextsAreClampedRefusedOrRecorded)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto turbidity = node(api::clsids::Float, "turbidity");
+    connect(out(turbidity), plug(sun, "turbidity"));
+    select({turbidity});
+    FloatCtrl* control = window_of<FloatCtrl>(turbidity);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->slider(), nullptr); // "edit+slider", log scale, 1.9 to 10
+    EXPECT_EQ(control->metadata().bounds.min, 1.9f);
+
+    const struct {
+        const char* typed;
+        float value;
+        const char* shown;
+        std::size_t undo_entries;
+    } cases[] = {
+        {"25", 10.0f, "10.00", 1},      {"letters", 10.0f, "10.00", 1}, {"nan", 10.0f, "10.00", 1},
+        {"inf", 10.0f, "10.00", 1},     {"1e999", 10.0f, "10.00", 1},   {"10.0000", 10.0f, "10.00", 1},
+        {"1", 1.9f, "1.900", 2},
+    };
+    for (const auto& c : cases) {
+        enter(control->field(), c.typed);
+        EXPECT_EQ(float_of(core_of(turbidity)), c.value) << c.typed;
+        EXPECT_EQ(control->field()->GetValue(), c.shown) << c.typed;
+        EXPECT_EQ(manager.undo_stack().size(), c.undo_entries) << c.typed;
+    }
+    // leaving the field with a new text records it as Enter would
+    leave(control->field(), "5");
+    EXPECT_EQ(float_of(core_of(turbidity)), 5.0f);
+    EXPECT_EQ(manager.undo_stack().size(), 3u);
+}
+
+TEST_F(page_test, ASliderDragIsAppliedLiveAndRecordedOnce)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto turbidity = node(api::clsids::Float, "turbidity");
+    connect(out(turbidity), plug(sun, "turbidity"));
+    iface::query<api::i_float_t>(turbidity)->set_value(1.9f);
+    select({turbidity});
+    FloatCtrl* control = window_of<FloatCtrl>(turbidity);
+    ASSERT_NE(control, nullptr);
+    const std::size_t before = changes();
+    for (int position : {60, 120, 180})
+        slide(control->slider(), position, wxEVT_SCROLL_THUMBTRACK);
+    slide(control->slider(), 180, wxEVT_SCROLL_THUMBRELEASE);
+    EXPECT_EQ(changes() - before, 4u); // three live steps and the recorded release
+    ASSERT_EQ(manager.undo_stack().size(), 1u);
+    EXPECT_NEAR(float_of(core_of(turbidity)), *control->metadata().slider.value_at(180), 1e-5f);
+    manager.undo();
+    EXPECT_EQ(float_of(core_of(turbidity)), 1.9f);
+}
+
+TEST_F(page_test, ADragEndedByARebuildIsRecordedOnce)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto turbidity = node(api::clsids::Float, "turbidity");
+    connect(out(turbidity), plug(sun, "turbidity"));
+    iface::query<api::i_float_t>(turbidity)->set_value(1.9f);
+    select({turbidity});
+    slide(window_of<FloatCtrl>(turbidity)->slider(), 200, wxEVT_SCROLL_THUMBTRACK);
+    EXPECT_TRUE(manager.undo_stack().empty());
+    select({sun}); // another view's selection rebuilds the page before the release
+    ASSERT_EQ(manager.undo_stack().size(), 1u);
+    manager.undo();
+    EXPECT_EQ(float_of(core_of(turbidity)), 1.9f);
+}
+
+TEST_F(page_test, IntegerVectorsClampPerComponent)
+{
+    auto pair = node(api::clsids::Int2, "pair");
+    select({pair});
+    auto* control = window_of<Int2Ctrl>(pair);
+    ASSERT_NE(control, nullptr);
+    enter(control->field(0), "12");
+    EXPECT_EQ((value_of<api::i_int2_t, sml::int2>(core_of(pair))), (sml::int2{{12, 0}}));
+    enter(control->field(1), "1.5"); // no integer: the fields show the value again
+    EXPECT_EQ(control->field(1)->GetValue(), "0");
+    EXPECT_EQ(manager.undo_stack().size(), 1u);
+}
+
+// --- colours, directions, switches, texts, save paths and names
+
+TEST_F(page_test, TheColourPopupRecordsOneStepAndFeedsTheHistory)
+{
+    shared_colour_history().clear();
+    auto colour = node(api::clsids::RGBSpectrum, "colour");
+    select({colour});
+    RGBCtrl* control = window_of<RGBCtrl>(colour);
+    ASSERT_NE(control, nullptr);
+    const rgb_value_t before = control->shown_value();
+    control->open_popup();
+    ASSERT_TRUE(pump_until([&] { return control->popup()->IsShown(); }));
+    const std::size_t changed_before = changes();
+    for (const colour_t& picked : {colour_t{{1, 0, 0}}, colour_t{{0, 1, 0}}, colour_t{{0, 0, 1}}}) {
+        wxColorPanelEvent event(wxEVT_COLOR_PANEL_CHANGED, control->popup()->inner_panel()->GetId());
+        event.SetEventObject(control->popup()->inner_panel());
+        event.SetColour(picked);
+        control->popup()->inner_panel()->SetColour(picked);
+        control->popup()->inner_panel()->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(changes() - changed_before, 3u);
+    EXPECT_TRUE(manager.undo_stack().empty());
+    deactivate(control->popup());
+    EXPECT_FALSE(control->popup()->IsShown());
+    ASSERT_EQ(manager.undo_stack().size(), 1u);
+    EXPECT_EQ(control->shown_value().color, (colour_t{{0, 0, 1}}));
+    ASSERT_EQ(shared_colour_history().size(), 1u);
+    EXPECT_EQ(shared_colour_history().back(), (colour_t{{0, 0, 1}}));
+    manager.undo();
+    EXPECT_EQ(control->shown_value().color, before.color);
+    // opened and closed without a pick: nothing recorded
+    control->open_popup();
+    deactivate(control->popup());
+    EXPECT_EQ(manager.undo_stack().size(), 0u);
+}
+
+TEST_F(page_test, TheIntensityFieldAndSliderUseTheMergedRange)
+{
+    auto colour = node(api::clsids::RGBSpectrum, "colour");
+    select({colour});
+    RGBCtrl* control = window_of<RGBCtrl>(colour);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->metadata().bounds.max, 1.0f); // feeds nothing: 0 to 1, linear
+    enter(control->field(), "25");
+    EXPECT_EQ(control->shown_value().intensity, 1.0f);
+    enter(control->field(), "letters");
+    EXPECT_EQ(control->field()->GetValue(), "1.0");
+    const std::size_t recorded = manager.undo_stack().size();
+    slide(control->slider(), 51, wxEVT_SCROLL_THUMBTRACK);
+    slide(control->slider(), 102, wxEVT_SCROLL_THUMBTRACK);
+    slide(control->slider(), 102, wxEVT_SCROLL_THUMBRELEASE);
+    EXPECT_EQ(manager.undo_stack().size(), recorded + 1);
+    EXPECT_FLOAT_EQ(control->shown_value().intensity, 102.0f / 255.0f);
+    manager.undo();
+    EXPECT_EQ(control->shown_value().intensity, 1.0f);
+}
+
+TEST_F(page_test, TheDirectionPopupRecordsOneStep)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto direction = node(api::clsids::Float3, "direction");
+    connect(out(direction), plug(sun, "sun_direction"));
+    iface::query<api::i_float3_t>(direction)->set_value(sml::float3{{0, 1, 0}});
+    select({direction});
+    Float3Ctrl* control = window_of<Float3Ctrl>(direction);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->pick_icon(), nullptr);
+    control->open_popup();
+    for (const sml::float3& picked : {sml::float3{{1, 0, 0}}, sml::float3{{0, 0.6f, 0.8f}}}) {
+        wxHemiPanelEvent event(wxEVT_HEMI_PANEL_CHANGED, control->popup()->inner_panel()->GetId());
+        event.SetEventObject(control->popup()->inner_panel());
+        event.SetDirection(picked);
+        control->popup()->inner_panel()->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(control->field(2)->GetValue(), "0.800");
+    EXPECT_TRUE(manager.undo_stack().empty());
+    deactivate(control->popup());
+    ASSERT_EQ(manager.undo_stack().size(), 1u);
+    manager.undo();
+    EXPECT_EQ((value_of<api::i_float3_t, sml::float3>(core_of(direction))), (sml::float3{{0, 1, 0}}));
+    // a float triple that feeds a plug of another widget has no icon
+    auto plain = node(api::clsids::Float3, "plain");
+    select({plain});
+    EXPECT_NE(window_of<Float3Ctrl>(plain)->pick_icon(), nullptr); // feeds nothing: the test holds for no plug
+}
+
+TEST_F(page_test, EveryCheckBoxClickIsOneStep)
+{
+    auto flag = node(api::clsids::Bool, "flag");
+    select({flag});
+    BoolCtrl* control = window_of<BoolCtrl>(flag);
+    ASSERT_NE(control, nullptr);
+    const bool first = control->check_box()->GetValue();
+    for (int click = 0; click < 2; ++click) {
+        control->check_box()->SetValue(!control->check_box()->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, control->check_box()->GetId());
+        event.SetEventObject(control->check_box());
+        control->check_box()->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ((value_of<api::i_bool_t, bool>(core_of(flag))), first);
+}
+
+TEST_F(page_test, StringEnterAlwaysRecordsFocusLossOnlyAChange)
+{
+    auto text = node(api::clsids::String, "text");
+    select({text});
+    StringCtrl* control = window_of<StringCtrl>(text);
+    ASSERT_NE(control, nullptr);
+    leave(control->field(), control->field()->GetValue().utf8_string());
+    EXPECT_TRUE(manager.undo_stack().empty());
+    enter(control->field(), "Grüße, 世界");
+    leave(control->field(), "Grüße, 世界");
+    EXPECT_EQ(manager.undo_stack().size(), 1u);
+    EXPECT_EQ((value_of<api::i_string_t, std::string>(core_of(text))), "Grüße, 世界");
+    EXPECT_EQ(control->field()->GetValue(), wxString::FromUTF8("Grüße, 世界"));
+    enter(control->field(), "Grüße, 世界");
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
+    EXPECT_NE(control->file_button(), nullptr); // feeds no plug: every one of none asks for it
+}
+
+TEST_F(page_test, ASavePathIsPickedThroughTheFileDialog)
+{
+    auto save = node(image_save_class, "save");
+    auto path = node(api::clsids::String, "path");
+    connect(out(path), plug(save, "path"));
+    auto other = node(api::clsids::String, "other");
+    connect(out(other), plug(save, "path"));
+    select({path});
+    StringCtrl* control = window_of<StringCtrl>(path);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->file_button(), nullptr);
+    std::string wildcard;
+    std::string answer = "/tmp/renders/out.exr";
+    const auto previous = set_file_dialog([&](const std::string&, const std::string& filter, bool) {
+        wildcard = filter;
+        return answer;
+    });
+    control->choose_save_path();
+    EXPECT_EQ((value_of<api::i_string_t, std::string>(core_of(path))), "/tmp/renders/out.exr");
+    EXPECT_EQ(wildcard, save_image_wildcard);
+    control->choose_save_path(); // the same file again is still one step
+    answer.clear();              // cancelled
+    control->choose_save_path();
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
+    set_file_dialog(previous);
+}
+
+TEST_F(page_test, EveryNameCommitIsOneRenameStep)
+{
+    auto value = node(api::clsids::Float, "value");
+    select({value});
+    NodePanel* section = window_of<NodePanel>(value);
+    ASSERT_NE(section, nullptr);
+    enter(section->name_field(), "renamed");
+    leave(section->name_field(), "renamed");
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
+    EXPECT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(value), "name"), "renamed");
+    enter(section->name_field(), "");
+    EXPECT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(value), "name"), "");
+    manager.undo();
+    EXPECT_EQ(section->name_field()->GetValue(), "renamed");
+}
+
+TEST_F(page_test, StoredBytesThatAreNoUtf8SurviveAnUntouchedField)
+{
+    const std::string bytes = "name \xff\xfe end";
+    auto value = node(api::clsids::Float, bytes);
+    auto text = node(api::clsids::String, "text");
+    iface::query<api::i_string_t>(text)->set_value(bytes);
+    select({value, text});
+    NodePanel* section = window_of<NodePanel>(value);
+    StringCtrl* control = window_of<StringCtrl>(text);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(section->name_field()->GetValue().empty()); // shown one character per byte
+    leave(section->name_field(), section->name_field()->GetValue().utf8_string());
+    leave(control->field(), control->field()->GetValue().utf8_string());
+    EXPECT_EQ(manager.undo_stack().size(), 1u); // the rename; the text's focus loss changed nothing
+    EXPECT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(value), "name"), bytes);
+    EXPECT_EQ((value_of<api::i_string_t, std::string>(core_of(text))), bytes);
+    // what the user types replaces them
+    enter(control->field(), "typed");
+    EXPECT_EQ((value_of<api::i_string_t, std::string>(core_of(text))), "typed");
+}
+
+// --- the pickers
+
+TEST_F(page_test, ANewColourPanelShowsItsStartColour)
+{
+    auto* panel = new ColorPanel(frame.panel, common_colours(), {});
+    const char* texts[] = {"255", "51", "51", "0", "80", "100"};
+    for (int row = 0; row < colour_row_count; ++row)
+        EXPECT_EQ(panel->field(colour_row(row))->GetValue(), texts[row]);
+    EXPECT_EQ(panel->hex_field()->GetValue(), "ff3333");
+
+    std::vector<colour_t> reported;
+    panel->Bind(wxEVT_COLOR_PANEL_CHANGED, [&](wxColorPanelEvent& event) { reported.push_back(event.GetColour()); });
+    const struct {
+        const char* hex;
+        bool reported;
+        const char* shown;
+    } hexes[] = {{"ABCDEF", true, "abcdef"}, {"abcde", false, "abcdef"}, {"abcdef0", false, "abcdef"}, {"abcdef", false, "abcdef"}};
+    for (const auto& h : hexes) {
+        const std::size_t before = reported.size();
+        enter(panel->hex_field(), h.hex);
+        EXPECT_EQ(reported.size() - before, h.reported ? 1u : 0u) << h.hex;
+        EXPECT_EQ(panel->hex_field()->GetValue(), h.shown) << h.hex;
+    }
+    // a press on the previous swatch with no history gives white, reported
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(panel->swatch(2));
+    panel->swatch(2)->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(reported.back(), (colour_t{{1, 1, 1}}));
+    panel->Destroy();
+}
+
+TEST_F(page_test, ColourPanelPixelsShowTheSwatchRingAndSquare)
+{
+    ASSERT_TRUE(ColorPanel::wheel_bitmap().IsOk()) << "icons/ColorPanelHueWheel-150.png";
+    auto* panel = new ColorPanel(frame.panel, common_colours(), {});
+    panel->SetPosition(wxPoint(0, 0));
+    panel->SetSize(panel->GetBestSize());
+    ASSERT_TRUE(pump_until([&] { return panel->IsShownOnScreen(); }));
+    const wxImage image = grab_window(panel);
+    const wxRect wheel = panel->wheel()->GetRect(), swatch = panel->swatch(0)->GetRect();
+    EXPECT_TRUE(samples_match(image, {
+                                         {"current swatch", wxPoint(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2), wxColour(255, 51, 51)},
+                                         {"ring at hue 0", wxPoint(wheel.x + 144, wheel.y + 78), wxColour(255, 0, 0), 40},
+                                         {"ring at hue 180", wxPoint(wheel.x + 5, wheel.y + 75), wxColour(0, 255, 255), 40},
+                                         {"square's bottom-left", wxPoint(wheel.x + 37, wheel.y + 112), wxColour(255, 255, 255), 12},
+                                         {"square's top", wxPoint(wheel.x + 75, wheel.y + 37), wxColour(0, 0, 0), 12},
+                                     }));
+    panel->Destroy();
+}
+
+TEST_F(page_test, DirectionPanelAnglesAndDomeMarker)
+{
+    ASSERT_TRUE(HemiPanel::dome_bitmap().IsOk()) << "icons/HemiPanelDome-150.png";
+    auto* panel = new HemiPanel(frame.panel);
+    panel->SetPosition(wxPoint(0, 0));
+    panel->SetSize(panel->GetBestSize());
+    std::vector<direction_t> reported;
+    panel->Bind(wxEVT_HEMI_PANEL_CHANGED, [&](wxHemiPanelEvent& event) { reported.push_back(event.GetDirection()); });
+
+    const struct {
+        direction_t direction;
+        const char *theta, *phi, *x;
+    } cases[] = {
+        {{{0, 1, 0}}, "90.0", "0.0", "0.000"},
+        {{{1, 0, 0}}, "0.0", "0.0", "1.000"},
+        {{{0, 0, -1}}, "0.0", "270.0", "0.000"},
+    };
+    for (const auto& c : cases) {
+        panel->SetDirection(c.direction[0], c.direction[1], c.direction[2]);
+        EXPECT_EQ(panel->field(direction_row::theta)->GetValue(), c.theta);
+        EXPECT_EQ(panel->field(direction_row::phi)->GetValue(), c.phi);
+        EXPECT_EQ(panel->field(direction_row::x)->GetValue(), c.x);
+    }
+    EXPECT_TRUE(reported.empty()); // SetDirection reports nothing
+    EXPECT_EQ(panel->slider(direction_row::x)->value(), 128);
+
+    enter(panel->field(direction_row::theta), "95");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(panel->field(direction_row::theta)->GetValue(), "90.0");
+    EXPECT_EQ(panel->field(direction_row::phi)->GetValue(), "0.0");
+    enter(panel->field(direction_row::theta), "90.0"); // not edited: nothing reported
+    enter(panel->field(direction_row::phi), "letters");
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(panel->field(direction_row::phi)->GetValue(), "0.0");
+
+    // the zenith's marker sits at the dome's centre, inner ring dark, outer ring light
+    ASSERT_TRUE(pump_until([&] { return panel->IsShownOnScreen(); }));
+    const wxImage image = grab_window(panel);
+    const wxPoint centre = panel->dome()->GetPosition() + wxPoint(85, 85);
+    const wxColour inner = pixel_at(image, centre + wxPoint(0, -3)), outer = pixel_at(image, centre + wxPoint(0, -4));
+    EXPECT_LT(inner.Red(), 90) << "inner ring";
+    EXPECT_GT(outer.Red(), 170) << "outer ring";
+
+    // a press on the dome applies the point at once, reported
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(wxPoint(169, 85));
+    press.SetEventObject(panel->dome());
+    panel->OnDomeLeftDown(press);
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    panel->OnDomeLeftUp(release);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported.back()[1], 0.0f); // outside the disc: the horizon toward the press
+    panel->Destroy();
+}
+
+} // namespace
+} // namespace dorevezuvi
