@@ -209,6 +209,31 @@ TEST_F(page_test, TenSpinStepsChangeTheNodeTenTimesAndLeaveOneUndoEntry)
     EXPECT_EQ(control->field()->GetValue(), "0.0");
 }
 
+TEST_F(page_test, ASpinDragEndedByALostCaptureIsRecordedOnce)
+{
+    auto value = node(api::clsids::Float, "value");
+    auto pair = node(api::clsids::Int2, "pair");
+    select({value, pair});
+    FloatCtrl* real = window_of<FloatCtrl>(value);
+    Int2Ctrl* vector = window_of<Int2Ctrl>(pair);
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(vector, nullptr);
+    enter(real->field(), "0.5", true);
+    enter(vector->field(1), "4", true);
+    EXPECT_TRUE(manager.undo_stack().empty());
+    for (wxWindow* spin : {static_cast<wxWindow*>(real->spin()), vector->field(1)->GetParent()->GetParent()->FindWindow("slider")}) {
+        ASSERT_NE(spin, nullptr);
+        wxMouseCaptureLostEvent lost(spin->GetId());
+        lost.SetEventObject(spin);
+        spin->GetEventHandler()->ProcessEvent(lost);
+    }
+    ASSERT_EQ(manager.undo_stack().size(), 2u);
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ(float_of(core_of(value)), 0.0f);
+    EXPECT_EQ((value_of<api::i_int2_t, sml::int2>(core_of(pair))), (sml::int2{{0, 0}}));
+}
+
 TEST_F(page_test, SpinClicksWriteTheFieldAndCommitAsAFinalStep)
 {
     auto count = node(api::clsids::Int, "count");
