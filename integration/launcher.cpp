@@ -281,6 +281,23 @@ void process_launcher_t::wait_for_exit()
     ended_ = false;
 }
 
+void process_launcher_t::terminate()
+{
+    pid_t pid = process_id();
+    if (pid == 0)
+        return;
+    if (running()) {
+        ::kill(pid, SIGTERM);
+        if (!wait_until_ended(kill_wait_)) {
+            ::kill(pid, SIGKILL);
+            wait_until_ended(std::chrono::hours(1));
+        }
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    pid_ = 0;
+    ended_ = false;
+}
+
 namespace {
 
 std::string& download_page_setting()

@@ -61,6 +61,8 @@ public:
     void wait_for_exit();
     // Forgets a process that has ended or is to be abandoned: it is ended and reaped as wait_for_exit does.
     void forget() { wait_for_exit(); }
+    // Ends the held process at once (SIGTERM, then SIGKILL after the kill wait), reaps it and forgets it.
+    void terminate();
 
     // How long a quitting application is given, and how long after SIGTERM before SIGKILL.
     void set_exit_waits(std::chrono::milliseconds exit_wait, std::chrono::milliseconds kill_wait);

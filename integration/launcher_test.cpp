@@ -204,7 +204,7 @@ TEST(Launcher, SeesAKilledProcessAndEndsOneThatWillNotQuit)
 
     // A process that ignores SIGTERM is killed after the kill wait.
     launcher.set_program("/bin/sh");
-    launcher.set_arguments({"-c", "trap '' TERM; sleep 30"});
+    launcher.set_arguments({"-c", "trap '' TERM; exec sleep 30"});
     launcher.set_exit_waits(std::chrono::milliseconds(50), std::chrono::milliseconds(100));
     ASSERT_TRUE(launcher.launch());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -14,7 +14,7 @@ packages=(
   libopenvdb-dev libopenexr-dev libimath-dev
   libopenimageio-dev
   libassimp-dev
-  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev
+  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth xdotool openbox
   imagemagick python3-pil
   ruby-dev

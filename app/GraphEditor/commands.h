@@ -43,6 +43,13 @@ public:
     move_nodes_command_t(iface::i_event_handler_t* handler, item_set items, const vector2f& offset);
     void execute() override { move(1.0f); }
     void undo() override { move(-1.0f); }
+    const vector2f& offset() const { return offset_; }
+    // Lengthens the recorded move without moving anything: the caller has moved the items already.
+    void add_offset(const vector2f& more)
+    {
+        offset_[0] += more[0];
+        offset_[1] += more[1];
+    }
 
 private:
     void move(float sign);

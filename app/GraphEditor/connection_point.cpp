@@ -1,6 +1,10 @@
 // A connection point.
 #include "app/GraphEditor/connection_point.h"
 
+#include <GL/gl.h>
+
+#include "app/GraphEditor/item_drawing.h"
+
 namespace GraphEditor {
 
 namespace {
@@ -28,8 +32,26 @@ connection_point_imp_t::connection_point_imp_t(iface::i_unknown_t* controller, c
     owner_.set(owner);
 }
 
-void connection_point_imp_t::draw(const iface::iptr<i_draw_context_t>&) {}
-void connection_point_imp_t::pick(const iface::iptr<i_pick_context_t>&) {}
+void connection_point_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
+{
+    const bool highlighted = context->highlighted().count(iface::iptr<i_item_t>(static_cast<i_item_t*>(this))) > 0;
+    const float brightness = highlighted ? 1.0f : 0.5f;
+    glColor4f(brightness, brightness, brightness, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, context->textures()[0]);
+    textured_quad(-0.15f, -0.15f, 0.15f, 0.15f);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void connection_point_imp_t::pick(const iface::iptr<i_pick_context_t>& context)
+{
+    // the pick square is larger than the drawn one: a point is easier to hit than it looks
+    pick_named(context, iface::iptr<i_pickable_t>(static_cast<i_pickable_t*>(this)),
+               [] { plain_quad(-0.2f, -0.2f, 0.2f, 0.2f); });
+}
 
 void connection_point_imp_t::serialize(const iface::iptr<iface::i_serializer_t>& serializer)
 {

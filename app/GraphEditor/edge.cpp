@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <GL/gl.h>
+
+#include "app/GraphEditor/item_drawing.h"
+
 namespace GraphEditor {
 
 edge_imp_t::edge_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_t>& owner,
@@ -13,8 +17,40 @@ edge_imp_t::edge_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_
     owner_.set(owner);
 }
 
-void edge_imp_t::draw(const iface::iptr<i_draw_context_t>&) {}
-void edge_imp_t::pick(const iface::iptr<i_pick_context_t>&) {}
+namespace {
+void line_strip(const std::vector<vector2f>& strip)
+{
+    if (strip.empty())
+        return;
+    glBegin(GL_LINE_STRIP);
+    for (const auto& vertex : strip)
+        glVertex2f(vertex[0], vertex[1]);
+    glEnd();
+}
+} // namespace
+
+void edge_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
+{
+    const bool highlighted = context->highlighted().count(iface::iptr<i_item_t>(static_cast<i_item_t*>(this))) > 0;
+    const float grey = highlighted ? 1.0f : 200 / 255.0f;
+    glColor3f(grey, grey, grey);
+    glLineWidth(highlighted ? 1.0f : 0.5f);
+    const item_view_t view = item_view_of(context);
+    if (view.valid())
+        line_strip(trace(view.traversal, view.viewport->scale(), view.viewport->visible_box()));
+    glLineWidth(1.0f);
+}
+
+void edge_imp_t::pick(const iface::iptr<i_pick_context_t>& context)
+{
+    // a wider line is easier to hit
+    glLineWidth(2.5f);
+    const item_view_t view = item_view_of(context);
+    pick_named(context, iface::iptr<i_pickable_t>(static_cast<i_pickable_t*>(this)), [&] {
+        if (view.valid())
+            line_strip(trace(view.traversal, view.viewport->scale(), view.viewport->visible_box()));
+    });
+}
 
 bool edge_imp_t::end_positions(const iface::iptr<i_traversal_context_t>& traversal, vector2f& from, vector2f& to)
 {
@@ -42,46 +78,53 @@ void edge_imp_t::build_curve(const vector2f& from, const vector2f& to)
     const float built[4] = {from[0], from[1], to[0], to[1]};
     std::memcpy(built_for_, built, sizeof built);
     built_ = true;
+    strip_samples_ = 0; // the kept strip belonged to the old ends
     ++curve_builds_;
 }
 
-std::vector<vector2f> edge_imp_t::trace_between(const vector2f& from, const vector2f& to,
-                                                const std::array<float, 2>& scale)
+const std::vector<vector2f>& edge_imp_t::trace_between(const vector2f& from, const vector2f& to,
+                                                       const std::array<float, 2>& scale)
 {
     // any difference counts, NaN included, so the comparison is of the values' bits
     const float wanted[4] = {from[0], from[1], to[0], to[1]};
     if (!built_ || std::memcmp(wanted, built_for_, sizeof wanted) != 0)
         build_curve(from, to);
     const float dx = to[0] - from[0], dy = to[1] - from[1];
-    if (dx * dx + dy * dy > 10000.0f)
-        return {to, from, to};
+    if (dx * dx + dy * dy > 10000.0f) {
+        strip_ = {to, from, to};
+        strip_samples_ = 0;
+        return strip_;
+    }
     const float larger = std::max(scale[0], scale[1]);
     // truncated and clamped; a NaN scale takes the lower bound
     const float wanted_samples = 2 * larger;
     const int samples = wanted_samples >= 50.0f ? 50 : wanted_samples >= 2.0f ? static_cast<int>(wanted_samples) : 2;
+    if (samples == strip_samples_)
+        return strip_;
     const float step = dx / static_cast<float>(samples);
-    std::vector<vector2f> strip;
-    strip.reserve(static_cast<std::size_t>(samples) + 1);
+    strip_.clear();
+    strip_.reserve(static_cast<std::size_t>(samples) + 1);
     float x = from[0];
     for (int i = 0; i < samples; ++i) {
-        strip.push_back(vector2f{{x, curve_.evaluate(x)}});
+        strip_.push_back(vector2f{{x, curve_.evaluate(x)}});
         x += step;
     }
-    strip.push_back(to);
-    return strip;
+    strip_.push_back(to);
+    strip_samples_ = samples;
+    return strip_;
 }
 
-std::vector<vector2f> edge_imp_t::trace(const iface::iptr<i_traversal_context_t>& traversal,
-                                        const std::array<float, 2>& scale, const box2f& visible)
+const std::vector<vector2f>& edge_imp_t::trace(const iface::iptr<i_traversal_context_t>& traversal,
+                                               const std::array<float, 2>& scale, const box2f& visible)
 {
     vector2f from, to;
     if (!end_positions(traversal, from, to))
-        return {};
+        return no_strip_;
     const float wanted[4] = {from[0], from[1], to[0], to[1]};
     if (!built_ || std::memcmp(wanted, built_for_, sizeof wanted) != 0)
         build_curve(from, to);
     if (!bounds_.overlaps(visible))
-        return {};
+        return no_strip_;
     return trace_between(from, to, scale);
 }
 

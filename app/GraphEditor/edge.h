@@ -38,10 +38,12 @@ public:
     // The vertices of the line strip between the two ends as the traversal context places them, for a
     // viewport of `scale` pixels per unit; empty when an end has no place or the ends' box is out of view.
     // Rebuilds the curve when an end moved.
-    std::vector<vector2f> trace(const iface::iptr<i_traversal_context_t>& traversal, const std::array<float, 2>& scale,
-                                const box2f& visible);
+    // The strip is kept until an end moves or the number of samples changes.
+    const std::vector<vector2f>& trace(const iface::iptr<i_traversal_context_t>& traversal,
+                                       const std::array<float, 2>& scale, const box2f& visible);
     // The strip for ends S and T (the curve built for them).
-    std::vector<vector2f> trace_between(const vector2f& from, const vector2f& to, const std::array<float, 2>& scale);
+    const std::vector<vector2f>& trace_between(const vector2f& from, const vector2f& to,
+                                               const std::array<float, 2>& scale);
     int curve_builds() const { return curve_builds_; }
 
 private:
@@ -58,6 +60,9 @@ private:
     bool built_ = false;
     key_curve_t curve_;
     int curve_builds_ = 0;
+    std::vector<vector2f> strip_;
+    int strip_samples_ = 0; // 0 when `strip_` is not the current curve's
+    std::vector<vector2f> no_strip_;
 };
 
 class edge_t final : public outer_with_part_t<edge_imp_t> {

@@ -35,6 +35,73 @@ private:
     item_set items_;
 };
 
+// Two connection ends, source side first.
+template <class Own>
+class points_event_t final : public event_base_t<Own> {
+public:
+    points_event_t(iface::iptr<i_connection_point_t> from, iface::iptr<i_connection_point_t> to)
+        : from_(std::move(from)), to_(std::move(to))
+    {
+    }
+    const iface::iptr<i_connection_point_t>& from_point() const override { return from_; }
+    const iface::iptr<i_connection_point_t>& to_point() const override { return to_; }
+
+private:
+    iface::iptr<i_connection_point_t> from_, to_;
+};
+
+class move_nodes_event_t final : public event_base_t<i_move_nodes_event_t> {
+public:
+    move_nodes_event_t(item_set items, const vector2f& offset) : items_(std::move(items)), offset_(offset) {}
+    const item_set& items() const override { return items_; }
+    const vector2f& offset() const override { return offset_; }
+
+private:
+    item_set items_;
+    vector2f offset_;
+};
+
+class drop_nodes_on_graph_event_t final : public event_base_t<i_drop_nodes_on_graph_event_t> {
+public:
+    drop_nodes_on_graph_event_t(item_set items, iface::iptr<i_graph_t> graph)
+        : items_(std::move(items)), graph_(std::move(graph))
+    {
+    }
+    const item_set& items() const override { return items_; }
+    const iface::iptr<i_graph_t>& graph() const override { return graph_; }
+
+private:
+    item_set items_;
+    iface::iptr<i_graph_t> graph_;
+};
+
+class drag_nodes_event_t final : public event_base_t<i_drag_nodes_event_t> {
+public:
+    drag_nodes_event_t(wxWindow* source, iface::iptr<i_graph_t> graph, item_set items)
+        : source_(source), graph_(std::move(graph)), items_(std::move(items))
+    {
+    }
+    const iface::iptr<i_graph_t>& graph() const override { return graph_; }
+    const item_set& items() const override { return items_; }
+    wxWindow* source() const override { return source_; }
+    const std::string& text() const override { return text_; }
+
+private:
+    wxWindow* source_; // not owned
+    iface::iptr<i_graph_t> graph_;
+    item_set items_;
+    std::string text_;
+};
+
+// The requests of the canvas.
+using begin_action_event_t = plain_event_t<i_begin_action_event_t>;
+using end_action_event_t = plain_event_t<i_end_action_event_t>;
+using cancel_action_event_t = plain_event_t<i_cancel_action_event_t>;
+using selection_change_event_t = items_event_t<i_selection_change_event_t>;
+using delete_event_t = items_event_t<i_delete_event_t>;
+using connect_event_t = points_event_t<i_connect_event_t>;
+using disconnect_event_t = points_event_t<i_disconnect_event_t>;
+
 using refresh_event_t = plain_event_t<i_refresh_event_t>;
 using node_added_event_t = item_event_t<i_node_added_event_t, i_node_t>;
 using node_removed_event_t = item_event_t<i_node_removed_event_t, i_node_t>;

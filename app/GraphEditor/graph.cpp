@@ -3,6 +3,11 @@
 
 #include <cmath>
 
+#include <GL/gl.h>
+
+#include "app/GraphEditor/item_drawing.h"
+#include "app/GraphEditor/view_math.h"
+
 namespace GraphEditor {
 
 graph_imp_t::graph_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_t>& owner) : inner_t(controller)
@@ -20,8 +25,170 @@ graph_imp_t::~graph_imp_t()
     nodes_.clear();
 }
 
-void graph_imp_t::draw(const iface::iptr<i_draw_context_t>&) {}
-void graph_imp_t::pick(const iface::iptr<i_pick_context_t>&) {}
+vector2f graph_imp_t::window_port_position(const iface::iptr<i_viewport_context_t>& viewport, std::int32_t index,
+                                           std::size_t count, bool top)
+{
+    const auto size = viewport->size();
+    const double x = static_cast<double>(size[0]) * (static_cast<double>(index) + 1) / static_cast<double>(count + 1);
+    return viewport->window_to_graph(pixel2i{{to_pixel(x), top ? 2 : size[1] - 3}});
+}
+
+void graph_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
+{
+    const item_view_t view = item_view_of(context);
+    if (!view.valid())
+        return;
+    const float g = 2 * larger_scale(view.viewport);
+    if (view.traversal->depth() == 0) {
+        const box2f visible = view.viewport->visible_box();
+        if (g > 2)
+            for (const auto& edge : edges_) {
+                auto drawable = iface::query<i_drawable_t>(edge);
+                if (!drawable || !edge_in_view(view.traversal, visible, edge))
+                    continue;
+                view.traversal->enter();
+                drawable->draw(context);
+                view.traversal->leave();
+            }
+        for (const bool top : {true, false}) {
+            const point_map& side = top ? sides_.top : sides_.bottom;
+            for (const auto& [index, point] : side) {
+                auto drawable = iface::query<i_drawable_t>(point);
+                if (!drawable)
+                    continue;
+                const vector2f at = window_port_position(view.viewport, index, side.size(), top);
+                glPushMatrix();
+                glTranslatef(at[0], at[1], 0);
+                view.traversal->enter();
+                drawable->draw(context);
+                glPopMatrix();
+                view.traversal->leave();
+            }
+        }
+        if (g > 0.6f) {
+            for (const auto& node : nodes_)
+                if (auto drawable = iface::query<i_drawable_t>(node)) {
+                    view.traversal->enter();
+                    drawable->draw(context);
+                    view.traversal->leave();
+                }
+        } else if (!nodes_.empty()) {
+            // far out, the whole content is one block
+            box2f block = nodes_bounds();
+            const float cx = (block.min_x + block.max_x) / 2, cy = (block.min_y + block.max_y) / 2;
+            block.extend(box2f{cx - 2 / g, cy - 2 / g, cx + 2 / g, cy + 2 / g});
+            const float w = block.max_x - block.min_x, h = block.max_y - block.min_y;
+            glPushMatrix();
+            glTranslatef((block.min_x + block.max_x) / 2, (block.min_y + block.max_y) / 2, 0);
+            glColor4f(70 / 255.0f, 70 / 255.0f, 70 / 255.0f, 1);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, context->textures()[1]);
+            textured_quad(-w / 2 + 1, -h / 2, w / 2 - 1, h / 2);
+            glDisable(GL_BLEND);
+            glDisable(GL_TEXTURE_2D);
+            glPopMatrix();
+        }
+        return;
+    }
+    // a nested graph: a box in its parent
+    if (!sides_.bounds().overlaps(view.viewport->visible_box()))
+        return;
+    const float w = sides_.size[0], h = sides_.size[1];
+    glPushMatrix();
+    glTranslatef(sides_.position[0], sides_.position[1], 0);
+    auto item = iface::iptr<i_item_t>(static_cast<i_item_t*>(this));
+    const bool highlighted = context->highlighted().count(item) > 0;
+    const float grey = highlighted ? 0.8f : context->selection().count(item) ? 120 / 255.0f : 65 / 255.0f;
+    glColor4f(grey, grey, grey, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    const auto& textures = context->textures();
+    glBindTexture(GL_TEXTURE_2D, textures[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    textured_quad(-w / 2, -h / 2, -w / 2 + 1, h / 2);
+    textured_quad(w / 2 - 1, -h / 2, w / 2, h / 2, 1.0f, 0.0f);
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    textured_quad(-w / 2 + 1, -h / 2, w / 2 - 1, h / 2);
+    glColor4f(1, 1, 1, 1);
+    if (g > 2) {
+        if (const int icon = context->icon_texture(item)) {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(icon));
+            textured_quad(-w / 2 + 0.15f, -h / 2 + 0.15f, -w / 2 + 0.85f, h / 2 - 0.15f);
+        }
+    }
+    if (highlighted) {
+        glBindTexture(GL_TEXTURE_2D, textures[3]);
+        textured_quad(-w / 2 - 1, h / 2, -w / 2, h / 2 + 1);
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    if (g > 2) {
+        draw_side(context, *view.traversal, sides_.top, w, h / 2);
+        draw_side(context, *view.traversal, sides_.bottom, w, -h / 2);
+        std::string name;
+        if (item_name(attributes_.map(), name))
+            draw_caption(context, name);
+    }
+    glPopMatrix();
+}
+
+void graph_imp_t::pick(const iface::iptr<i_pick_context_t>& context)
+{
+    const item_view_t view = item_view_of(context);
+    if (!view.valid())
+        return;
+    const float g = 2 * larger_scale(view.viewport);
+    if (view.traversal->depth() == 0) {
+        const box2f visible = view.viewport->visible_box();
+        if (g > 2)
+            for (const auto& edge : edges_) {
+                auto pickable = iface::query<i_pickable_t>(edge);
+                if (!pickable || !edge_in_view(view.traversal, visible, edge))
+                    continue;
+                view.traversal->enter();
+                pickable->pick(context);
+                view.traversal->leave();
+            }
+        for (const bool top : {true, false}) {
+            const point_map& side = top ? sides_.top : sides_.bottom;
+            for (const auto& [index, point] : side) {
+                auto pickable = iface::query<i_pickable_t>(point);
+                if (!pickable)
+                    continue;
+                const vector2f at = window_port_position(view.viewport, index, side.size(), top);
+                glPushMatrix();
+                glTranslatef(at[0], at[1], 0);
+                view.traversal->enter();
+                pickable->pick(context);
+                glPopMatrix();
+                view.traversal->leave();
+            }
+        }
+        for (const auto& node : nodes_)
+            if (auto pickable = iface::query<i_pickable_t>(node)) {
+                view.traversal->enter();
+                pickable->pick(context);
+                view.traversal->leave();
+            }
+        return;
+    }
+    if (!sides_.bounds().overlaps(view.viewport->visible_box()))
+        return;
+    const float w = sides_.size[0], h = sides_.size[1];
+    glPushMatrix();
+    glTranslatef(sides_.position[0], sides_.position[1], 0);
+    pick_named(context, iface::iptr<i_pickable_t>(static_cast<i_pickable_t*>(this)),
+               [&] { plain_quad(-w / 2, -h / 2, w / 2, h / 2); });
+    if (g > 2) {
+        pick_side(context, *view.traversal, sides_.top, w, h / 2);
+        pick_side(context, *view.traversal, sides_.bottom, w, -h / 2);
+    }
+    glPopMatrix();
+}
 
 void graph_imp_t::add_top_connection_point(const iface::iptr<i_connection_point_t>& point)
 {
@@ -65,13 +232,8 @@ vector2f graph_imp_t::connection_point_position(const iface::iptr<i_traversal_co
         return vector2f{{0.0f, 0.0f}};
     // shown on the canvas, the graph's ports sit on the window's top and bottom edges
     if (context && context->graph().get() == static_cast<i_graph_t*>(this)) {
-        auto viewport = iface::query<i_viewport_context_t>(context);
-        if (viewport) {
-            const auto size = viewport->size();
-            const std::size_t count = top ? sides_.top.size() : sides_.bottom.size();
-            const double x = static_cast<double>(size[0]) * (point->index() + 1) / static_cast<double>(count + 1);
-            return viewport->window_to_graph(pixel2i{{static_cast<int>(x), top ? 2 : size[1] - 3}});
-        }
+        if (auto viewport = iface::query<i_viewport_context_t>(context))
+            return window_port_position(viewport, point->index(), top ? sides_.top.size() : sides_.bottom.size(), top);
     }
     return sides_.box_point_position(point);
 }

@@ -53,6 +53,10 @@ public:
     aggregated_map_t& attributes() { return attributes_; }
     const vector2f& size() const { return sides_.size; }
 
+    // Where the shown graph's port of `index` among `count` sits: on the window's top or bottom edge.
+    static vector2f window_port_position(const iface::iptr<i_viewport_context_t>& viewport, std::int32_t index,
+                                         std::size_t count, bool top);
+
 private:
     owner_link_t owner_;
     node_set nodes_;

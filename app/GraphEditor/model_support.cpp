@@ -51,7 +51,7 @@ float point_sides_t::spread(float width, std::int32_t index, std::size_t count)
 {
     // summed in double from the float terms, then rounded once
     return static_cast<float>(-static_cast<double>(width) / 2 +
-                              static_cast<double>(static_cast<float>(index + 1) * width / static_cast<float>(count + 1)));
+                              static_cast<double>(static_cast<float>(static_cast<std::int64_t>(index) + 1) * width / static_cast<float>(count + 1)));
 }
 
 vector2f point_sides_t::box_point_position(const iface::iptr<i_connection_point_t>& point) const

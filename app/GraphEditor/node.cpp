@@ -1,6 +1,10 @@
 // The editor's node.
 #include "app/GraphEditor/node.h"
 
+#include <GL/gl.h>
+
+#include "app/GraphEditor/item_drawing.h"
+
 namespace GraphEditor {
 
 node_imp_t::node_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_t>& owner) : inner_t(controller)
@@ -10,8 +14,44 @@ node_imp_t::node_imp_t(iface::i_unknown_t* controller, const iface::iptr<i_item_
         throw std::runtime_error("");
 }
 
-void node_imp_t::draw(const iface::iptr<i_draw_context_t>&) {}
-void node_imp_t::pick(const iface::iptr<i_pick_context_t>&) {}
+void node_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
+{
+    const item_view_t view = item_view_of(context);
+    if (!view.valid() || !sides_.bounds().overlaps(view.viewport->visible_box()))
+        return;
+    const float w = sides_.size[0], h = sides_.size[1];
+    glPushMatrix();
+    glTranslatef(sides_.position[0], sides_.position[1], 0);
+    auto item = iface::iptr<i_item_t>(static_cast<i_item_t*>(this));
+    const float grey = (context->selection().count(item) ? 120 : 70) / 255.0f;
+    glColor4f(grey, grey, grey, 1);
+    draw_bar(context, item, w, h);
+    if (larger_scale(view.viewport) > 5) {
+        draw_side(context, *view.traversal, sides_.top, w, h / 2);
+        draw_side(context, *view.traversal, sides_.bottom, w, -h / 2);
+    }
+    std::string name;
+    if (item_name(*attributes_, name))
+        draw_caption(context, name);
+    glPopMatrix();
+}
+
+void node_imp_t::pick(const iface::iptr<i_pick_context_t>& context)
+{
+    const item_view_t view = item_view_of(context);
+    if (!view.valid() || !sides_.bounds().overlaps(view.viewport->visible_box()))
+        return;
+    const float w = sides_.size[0], h = sides_.size[1];
+    glPushMatrix();
+    glTranslatef(sides_.position[0], sides_.position[1], 0);
+    pick_named(context, iface::iptr<i_pickable_t>(static_cast<i_pickable_t*>(this)),
+               [&] { plain_quad(-w / 2, -h / 2, w / 2, h / 2); });
+    if (larger_scale(view.viewport) > 5) {
+        pick_side(context, *view.traversal, sides_.top, w, h / 2);
+        pick_side(context, *view.traversal, sides_.bottom, w, -h / 2);
+    }
+    glPopMatrix();
+}
 
 void node_imp_t::add_top_connection_point(const iface::iptr<i_connection_point_t>& point)
 {

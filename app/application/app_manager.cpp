@@ -13,6 +13,10 @@
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
+#include "app/graph_editing/graph_answers.h"
+#include "app/graph_editing/graph_events.h"
+#include "app/graph_editing/menu_binding.h"
+#include "app/application/graph_menu_target.h"
 #include "app/graph_editing/selection_operations.h"
 #include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
@@ -81,29 +85,50 @@ std::int32_t app_manager_t::release()
 
 void app_manager_t::handle(const iface::iptr<iface::i_event_t>& event)
 {
-    // The canvas gestures become commands with the graph-editing subsystem; every event marks the project.
-    modified_ = true;
+    modified_ = true; // every event marks the project, refreshes and views' events included
+    react_to_event(*this, event);
     broadcast_event(event);
+}
+
+bool app_manager_t::can_delete(const GraphEditor::item_set& items)
+{
+    return !host_link_ || host_link_->can_delete(items);
+}
+
+void app_manager_t::capture_mouse()
+{
+    if (main_frame_ && !main_frame_->HasCapture())
+        main_frame_->CaptureMouse();
+}
+
+void app_manager_t::message_box(const std::string& text, const std::string& caption)
+{
+    show_message(text, caption, message_ok);
 }
 
 void app_manager_t::undo_command(const iface::iptr<iface::i_command_t>& command) { commands_.undo_command(command); }
 
 iface::iptr<GraphEditor::i_graph_t> app_manager_t::root_graph() { return project_root_; }
 
-bool app_manager_t::can_connect(const iface::iptr<GraphEditor::i_graph_t>&, const iface::iptr<GraphEditor::i_connection_point_t>&,
-                                const iface::iptr<GraphEditor::i_connection_point_t>&)
+bool app_manager_t::can_connect(const iface::iptr<GraphEditor::i_graph_t>&, const iface::iptr<GraphEditor::i_connection_point_t>& first,
+                                const iface::iptr<GraphEditor::i_connection_point_t>& second)
 {
-    return false; // the connection rules arrive with the graph-editing subsystem
+    return can_connect_points(first, second);
+}
+
+std::array<float, 4> app_manager_t::item_colour(const iface::iptr<GraphEditor::i_item_t>& item)
+{
+    return dorevezuvi::item_colour(iface::query<iface::i_unknown_t>(item));
 }
 
 std::string app_manager_t::item_caption(const iface::iptr<GraphEditor::i_item_t>& item)
 {
-    return get_node_display_name(iface::query<iface::i_unknown_t>(item));
+    return dorevezuvi::item_caption(core_.object_factory, iface::query<iface::i_unknown_t>(item));
 }
 
 std::string app_manager_t::item_name(const iface::iptr<GraphEditor::i_item_t>& item)
 {
-    return get_node_display_name(iface::query<iface::i_unknown_t>(item));
+    return dorevezuvi::item_name(iface::query<iface::i_unknown_t>(item));
 }
 
 void app_manager_t::set_selection(const GraphEditor::item_set& items)
@@ -115,18 +140,68 @@ void app_manager_t::set_selection(const GraphEditor::item_set& items)
 const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
 {
     // The library list and the two canvases join this rule with their subsystems.
-    const bool over_browser = dynamic_cast<Browser*>(under) != nullptr;
-    if (dynamic_cast<app_dragging_nodes_t*>(state_.get()))
-        return over_browser ? &cursor_dragging_nodes_ : &cursor_dragging_nodes_unavailable_;
-    if (dynamic_cast<app_dragging_image_t*>(state_.get()))
-        return &cursor_dragging_image_unavailable_;
+    const drop_window window = dynamic_cast<Browser*>(under) ? drop_window::browser_panel : drop_window::other;
+    switch (drag_cursor_for(*state_, window)) {
+    case drag_cursor::nodes: return &cursor_dragging_nodes_;
+    case drag_cursor::nodes_unavailable: return &cursor_dragging_nodes_unavailable_;
+    case drag_cursor::image: return &cursor_dragging_image_;
+    case drag_cursor::image_unavailable: return &cursor_dragging_image_unavailable_;
+    case drag_cursor::unchanged: break;
+    }
     return nullptr;
+}
+
+void app_manager_t::fill_context_menu(wxWindow* panel, wxMenu* menu, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                                      const iface::iptr<GraphEditor::i_pickable_t>& picked)
+{
+    if (!panel || !menu)
+        return;
+    auto target = std::make_shared<app_menu_target_t>(*this, panel, graph);
+    menu_id_cursor_t cursor(menu_ids_, new_menu_id);
+    // The pointer's graph position arrives with the canvas; until then additions go to the origin.
+    const GraphEditor::vector2f mouse{{0.0f, 0.0f}};
+    append_menu_entries(*menu, node_context_menu(*this, target, graph, iface::query<iface::i_unknown_t>(picked), mouse, cursor),
+                        *panel);
+}
+
+namespace {
+
+// Whatever a drop does or throws, the main frame lets the mouse go, the normal cursor comes back and the
+// controller is idle again afterwards.
+class drop_guard_t {
+public:
+    drop_guard_t(app_manager_t& controller, MainFrame* frame, const wxCursor& normal) : controller_(controller)
+    {
+        if (frame && frame->HasCapture())
+            frame->ReleaseMouse();
+        wxSetCursor(normal);
+    }
+    ~drop_guard_t() { enter_state<app_idle_t>(controller_); }
+    drop_guard_t(const drop_guard_t&) = delete;
+    drop_guard_t& operator=(const drop_guard_t&) = delete;
+
+private:
+    app_manager_t& controller_;
+};
+
+} // namespace
+
+void app_manager_t::drop_library_items(wxWindow* under)
+{
+    auto* nodes = dynamic_cast<app_dragging_nodes_t*>(state_.get());
+    if (!nodes && !dynamic_cast<app_dragging_image_t*>(state_.get()))
+        return;
+    const drop_guard_t guard(*this, main_frame_, cursor_normal_);
+    if (nodes && under)
+        under->SetFocus();
+    // What lands where arrives with the windows that take drops: the graph canvas, the library list and
+    // the render view (node drops), and the library list (images).
 }
 
 void app_manager_t::update_drag_cursor(wxWindow* under)
 {
-    if (const wxCursor* cursor = drag_cursor(under); cursor && under)
-        under->SetCursor(*cursor);
+    if (const wxCursor* cursor = drag_cursor(under))
+        wxSetCursor(*cursor);
 }
 
 // --- broadcast
@@ -205,6 +280,8 @@ void app_manager_t::new_project()
 
 void app_manager_t::resume_renderers()
 {
+    if (!renderers_.empty())
+        test_frame_.watch(*renderers_.begin());
     for (const auto& node : renderers_) {
         auto renderer = iface::query<api::i_renderer_t>(node);
         if (renderer && renderer->is_paused()) {

@@ -16,11 +16,12 @@
 #include <wx/string.h>
 
 #include "app/GraphEditor/interfaces.h"
-#include "app/integration/host_objects.h"
 #include "app/application/core_binding.h"
 #include "app/commands/commands.h"
+#include "app/graph_editing/graph_controller.h"
 #include "app/integration/host_objects.h"
 #include "app/integration/link_controller.h"
+#include "app/application/test_frame_hook.h"
 #include "object_model/commands.h"
 
 class wxCmdLineParser;
@@ -37,33 +38,6 @@ class AuiTabArt;
 class web_logger_t;
 class integration_t;
 
-// --- interaction states
-
-class app_status_t {
-public:
-    app_status_t() : selection(16) { selection.max_load_factor(1.0f); }
-    virtual ~app_status_t()
-    {
-        commands.clear();
-        selection.clear();
-    }
-    GraphEditor::item_set selection;
-    std::vector<iface::iptr<iface::i_command_t>> commands;
-};
-class app_idle_t final : public app_status_t {};
-class app_action_t final : public app_status_t {};
-class app_dragging_nodes_t final : public app_status_t {
-public:
-    std::int64_t value = 0;
-    iface::iptr<iface::i_unknown_t> dragged;
-    GraphEditor::item_set items;
-    std::wstring text;
-};
-class app_dragging_image_t final : public app_status_t {
-public:
-    std::shared_ptr<void> image;
-};
-
 std::string wx_to_utf8(const wxString& text);
 
 // The panel kinds, in the order of the pane counters.
@@ -72,7 +46,8 @@ enum class pane_kind { attribute_editor, graph_view, render_view, library, outli
 class app_manager_t final : public iface::i_event_handler_t,
                             public GraphEditor::i_graph_manager_t,
                             public iface::i_command_manager_t,
-                            public link_controller_t {
+                            public link_controller_t,
+                            public graph_controller_t {
 public:
     explicit app_manager_t(wxEvtHandler* owner);
     app_manager_t(const app_manager_t&) = delete;
@@ -89,12 +64,12 @@ public:
 
     // GraphEditor::i_graph_manager_t
     iface::iptr<GraphEditor::i_graph_t> root_graph() override;
-    void fill_context_menu(wxWindow*, wxMenu*, const iface::iptr<GraphEditor::i_graph_t>&,
-                           const iface::iptr<GraphEditor::i_pickable_t>&) override {}
+    void fill_context_menu(wxWindow* panel, wxMenu* menu, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                           const iface::iptr<GraphEditor::i_pickable_t>& picked) override;
     bool can_connect(const iface::iptr<GraphEditor::i_graph_t>&, const iface::iptr<GraphEditor::i_connection_point_t>&,
                      const iface::iptr<GraphEditor::i_connection_point_t>&) override;
     GraphEditor::item_set& selection() override { return state_->selection; }
-    std::array<float, 4> item_colour(const iface::iptr<GraphEditor::i_item_t>&) override { return {0.5f, 0.5f, 0.5f, 1.0f}; }
+    std::array<float, 4> item_colour(const iface::iptr<GraphEditor::i_item_t>& item) override;
     std::string item_caption(const iface::iptr<GraphEditor::i_item_t>& item) override;
     std::string item_name(const iface::iptr<GraphEditor::i_item_t>& item) override;
     GraphEditor::icon_list_t* icon_list() override { return nullptr; }
@@ -194,7 +169,20 @@ public:
     // no drag (the cursor then stays).
     const wxCursor* drag_cursor(wxWindow* under) const;
     void update_drag_cursor(wxWindow* under);
+    // Ends a drag where the left button was released: the capture and the normal cursor come back and
+    // the state returns to idle however the drop goes.
+    void drop_library_items(wxWindow* under);
+    std::vector<int>& menu_ids() { return menu_ids_; }
     void set_state(std::shared_ptr<app_status_t> state) { state_ = std::move(state); }
+
+    // graph_controller_t
+    std::shared_ptr<app_status_t>& status() override { return state_; }
+    iface::iptr<iface::i_object_factory_t> core_registry() override { return core_.core_registry; }
+    bool can_delete(const GraphEditor::item_set& items) override;
+    void capture_mouse() override;
+    node_set& renderer_set() override { return renderers_; }
+    node_set& output_list_set() override { return output_lists_; }
+    void message_box(const std::string& text, const std::string& caption) override;
     MainFrame* main_frame() const { return main_frame_; }
     void set_main_frame(MainFrame* frame) { main_frame_ = frame; }
     bool modified() const { return modified_; }
@@ -270,6 +258,8 @@ private:
     std::mutex log_lock_;
     std::shared_ptr<integration_t> host_link_;
     wxString version_text_;
+    test_frame_hook_t test_frame_;
+    std::vector<int> menu_ids_; // reused by every build of the graph menus
 };
 
 template <class Panel, class Action>

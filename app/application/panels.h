@@ -90,6 +90,7 @@ public:
     HtmlPanel(wxWindow* parent, const wxSize& size = wxDefaultSize);
     bool SetBackgroundColour(const wxColour& colour) override;
     wxHtmlWindow* html_window() const { return m_htmlWindow; }
+    void set_page(const wxString& page) { m_htmlWindow->SetPage(page); }
 
 private:
     void on_link(wxHtmlLinkEvent& event);

@@ -441,6 +441,11 @@ int app_manager_t::filter_event(wxEvent& event)
             wxPoint at;
             update_drag_cursor(wxFindWindowAtPointer(at));
         }
+    } else if (type == wxEVT_LEFT_UP) {
+        if (drag_cursor(nullptr)) { // a drop ends every drag, wherever the button is released
+            wxPoint at;
+            drop_library_items(wxFindWindowAtPointer(at));
+        }
     } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_ &&
                !plain_shortcut_for_text_field(static_cast<wxKeyEvent&>(event))) {
         auto& key = static_cast<wxKeyEvent&>(event);
@@ -461,6 +466,7 @@ void app_manager_t::shutdown_link_and_engine()
     if (host_link_)
         host_link_->close();
     host_link_.reset();
+    test_frame_.forget();
     if (core_.engine_root)
         core_.engine_root->stop_engines();
     core_.engine_root = nullptr;
@@ -494,6 +500,7 @@ void app_manager_t::shutdown()
 {
     if (host_link_)
         host_link_->close();
+    test_frame_.forget();
     if (core_.engine_root)
         core_.engine_root->stop_engines();
     web_logger_.reset();

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "app/GraphEditor/events.h"
 #include "app/commands/app_ids.h"
 #include "app/commands/command_host.h"
+
+class wxImage;
 
 namespace dorevezuvi {
 
@@ -101,6 +104,21 @@ public:
 
 private:
     iface::iptr<iface::i_unknown_t> renderer_;
+};
+
+struct i_drag_image_event_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_drag_image_event_t;
+    virtual const std::shared_ptr<wxImage>& image() const = 0;
+};
+
+// A rendered image dragged out of a render view.
+class drag_image_event_t final : public app_event_base_t<i_drag_image_event_t> {
+public:
+    explicit drag_image_event_t(std::shared_ptr<wxImage> image) : image_(std::move(image)) {}
+    const std::shared_ptr<wxImage>& image() const override { return image_; }
+
+private:
+    std::shared_ptr<wxImage> image_;
 };
 
 class file_opened_event_t final : public app_event_base_t<i_file_opened_event_t> {};

@@ -13,7 +13,7 @@ class wxEvtHandler;
 
 namespace dorevezuvi {
 
-class link_controller_t : public command_host_t {
+class link_controller_t : public virtual command_host_t {
 public:
     // The main window, which takes the link's events on the user-interface thread.
     virtual wxEvtHandler* link_event_target() = 0;

@@ -1,6 +1,6 @@
 // Test harness of the host link: a controller over a loaded core build that records what the link hands
-// it, a window stand-in that takes the integration events and does what the main window does with them,
-// and a scripted plug-in that makes the link's objects and speaks the wire.
+// it and a window stand-in that takes the integration events and does what the main window does with them;
+// the scripted plug-in that speaks the wire is in link_peer_testing.h.
 #pragma once
 
 #include <atomic>
@@ -13,10 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/interprocess/mapped_region.hpp>
-#include <boost/interprocess/shared_memory_object.hpp>
-#include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/uuid_io.hpp>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
@@ -28,6 +24,7 @@
 #include "app/commands/core_library_testing.h"
 #include "app/integration/integration.h"
 #include "app/integration/integration_event.h"
+#include "app/integration/link_peer_testing.h"
 #include "core/api/values.h"
 #include "object_model/basic_serializer.h"
 #include "core/api/renderer.h"
@@ -176,75 +173,6 @@ struct window_t : wxEvtHandler {
     std::vector<iptr<i_model_object_t>> scenes;
 };
 
-// The plug-in's side of the link, made from the wire's parts: the lock word and the four queues under a
-// fresh base name, removed again at the end.
-struct scripted_plug_in_t {
-    std::string base = "qvtest-" + boost::uuids::to_string(boost::uuids::random_generator()());
-    std::vector<std::unique_ptr<link_queue_t>> queues;
-    bip::mapped_region lock_region;
-
-    scripted_plug_in_t()
-    {
-        remove_all();
-        bip::shared_memory_object lock(bip::create_only, (base + lock_word_suffix).c_str(), bip::read_write,
-                                       bip::permissions(link_permissions));
-        lock.truncate(4);
-        lock_region = bip::mapped_region(lock, bip::read_write);
-        *lock_word() = 0;
-        for (const char* suffix : queue_suffixes)
-            queues.push_back(std::make_unique<link_queue_t>(bip::create_only, (base + suffix).c_str(), queue_capacity,
-                                                            queue_message_size, bip::permissions(link_permissions)));
-    }
-    ~scripted_plug_in_t() { remove_all(); }
-
-    void remove_all()
-    {
-        queues.clear();
-        bip::shared_memory_object::remove((base + lock_word_suffix).c_str());
-        bip::shared_memory_object::remove((base + transfer_suffix).c_str());
-        for (const char* suffix : queue_suffixes)
-            link_queue_t::remove((base + suffix).c_str());
-    }
-    volatile std::uint32_t* lock_word() { return static_cast<volatile std::uint32_t*>(lock_region.get_address()); }
-
-    // Bounded waits, so that a fault fails the test instead of hanging it.
-    static link_wait_t within(std::chrono::seconds limit = std::chrono::seconds(20))
-    {
-        link_wait_t wait;
-        wait.deadline = std::chrono::steady_clock::now() + limit;
-        return wait;
-    }
-    void send(int queue, link_message_t message)
-    {
-        ASSERT_EQ(send_message(*queues[queue], message, within()), link_wait_result_t::done);
-    }
-    // The next message, or {9, 0, 0} when none came within the limit.
-    link_message_t receive(int queue, std::chrono::seconds limit = std::chrono::seconds(20))
-    {
-        link_message_t message = link_unset_message;
-        receive_message(*queues[queue], message, within(limit));
-        return message;
-    }
-    bool nothing_waiting(int queue) { return queues[queue]->get_num_msg() == 0; }
-
-    // A transfer object holding `bytes`, made as the client makes it.
-    void make_transfer(const std::string& bytes)
-    {
-        bip::shared_memory_object::remove((base + transfer_suffix).c_str());
-        bip::shared_memory_object object(bip::create_only, (base + transfer_suffix).c_str(), bip::read_write,
-                                         bip::permissions(link_permissions));
-        object.truncate(bip::offset_t(bytes.size()));
-        bip::mapped_region region(object, bip::read_write);
-        std::memcpy(region.get_address(), bytes.data(), bytes.size());
-    }
-    std::string read_transfer()
-    {
-        bip::shared_memory_object object(bip::open_only, (base + transfer_suffix).c_str(), bip::read_only);
-        bip::mapped_region region(object, bip::read_only);
-        return std::string(static_cast<const char*>(region.get_address()), region.get_size());
-    }
-};
-
 inline std::string name_of(const iptr<GraphEditor::i_node_t>& node)
 {
     return get_node_display_name(query<iface::i_unknown_t>(node));
@@ -276,22 +204,6 @@ inline bool feeds(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEdi
     auto core_target = query<quorvel::api::i_node1_t>(target);
     auto found = core_target ? core_target->find_plug(plug) : nullptr;
     return found && found->connections().count(query<quorvel::api::i_node1_t>(source)) == 1;
-}
-
-// A data block: the transfer header, then the payload.
-inline std::string data_block(std::uint32_t version, const std::string& payload)
-{
-    const transfer_header_t header{version, 0, payload.size()};
-    return std::string(reinterpret_cast<const char*>(&header), sizeof header) + payload;
-}
-inline const std::string empty_data_block = data_block(0, "");
-
-// The bytes of a scene stream as a plug-in writes it.
-inline std::string scene_stream(const iptr<i_scene_t>& scene)
-{
-    auto bytes = std::make_shared<std::stringstream>();
-    iface::make_writer(bytes, scene_stream_version)->write_object(query<iface::i_serializable_t>(scene));
-    return bytes->str();
 }
 
 } // namespace dorevezuvi::testing

@@ -274,8 +274,18 @@ struct entry_t {
 
 std::vector<entry_t> entries()
 {
+    const colour_t white{255, 255, 255, 255};
     const colour_t red{230, 60, 60, 255}, green{60, 200, 80, 255}, blue{70, 110, 235, 255};
     return {
+        // the graph canvas: white pictures that the canvas tints (point, node body, node end, highlight arrow)
+        {"GraphEditorConnectionPoint.png", 16, 16, shape(rounded_rect(1, 1, 15, 15, 3), white)},
+        {"GraphEditorNode.png", 64, 64, shape(rect(0, 0, 16, 16), white)},
+        {"GraphEditorNodeSide.png", 64, 64, shape(rounded_rect(0, 0.5f, 24, 15.5f, 5), white)},
+        {"GraphEditorHighlightArrow.png", 32, 32, shape(any_of({polygon({{15, 15}, {15, 6}, {6, 15}}), line(2, 2, 12, 12, 2.5f)}), white)},
+        // the graph panel's tool bar
+        {"GraphEditorZoomIn16.png", 16, 16, shape(any_of({magnifier(6.5f, 6.5f, 5), plus(6.5f, 6.5f, 2, 1.2f)}))},
+        {"GraphEditorZoomOut16.png", 16, 16, shape(any_of({magnifier(6.5f, 6.5f, 5), rect(4.5f, 5.9f, 8.5f, 7.1f)}))},
+        {"GraphEditorZoomExtents16.png", 16, 16, shape(any_of({corners(0.5f), rounded_rect(4.5f, 6, 11.5f, 10, 1)}))},
         // main tool bar
         {"DorevezUviNew24Minimal.png", 24, 24, shape(any_of({page(), plus(8, 9.5f, 2.5f, 1.2f)}))},
         {"DorevezUviOpen24Minimal.png", 24, 24, shape(minus(folder(), polygon({{3, 13}, {5, 7}, {15.5f, 7}, {13.5f, 13}})))},

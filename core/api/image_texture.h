@@ -36,7 +36,8 @@ struct i_image_texture_pixels_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = Tag::iid;
     using channel_t = Channel;
     static constexpr int channels = Channels;
-    // Replaces the pixels and the gamma; std::runtime_error for a size whose pixels could never be saved.
+    // Replaces the pixels and the gamma; std::runtime_error, changing nothing, for a size whose pixels could
+    // never be saved or a gamma that is not a positive finite number.
     virtual void set_data(std::uint32_t width, std::uint32_t height, const Channel* pixels, float gamma) = 0;
     virtual void get_data(Channel* pixels) = 0;
 };

@@ -112,7 +112,9 @@ void image_film_imp_t::add_contributions(float dx, float dy, float weight, bool 
         const float* x_weights = scratch.x_weights;
         const float* y_weights = scratch.y_weights;
         // a splat layer's sample adds its whole value, however much the filter's weights add up to
-        const __m128 value = _mm_mul_ps(_mm_setr_ps(c.x, c.y, c.z, 1.0f),
+        const float largest = std::max(std::max(std::fabs(c.x), std::fabs(c.y)), std::fabs(c.z));
+        const float held = largest > max_film_value ? max_film_value / largest : 1.0f;
+        const __m128 value = _mm_mul_ps(_mm_setr_ps(c.x * held, c.y * held, c.z * held, 1.0f),
                                         _mm_set1_ps(splat ? record.splat_normalisation : 1.0f));
         film_pixel_t* pixels = pixels_of(c.output);
         const std::int32_t columns = last_column - first_column + 1;

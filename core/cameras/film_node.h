@@ -42,6 +42,12 @@ constexpr std::uint64_t max_film_threads = 1024;
 constexpr std::uint64_t max_film_bytes = std::uint64_t{8} << 30;
 constexpr std::size_t max_film_layers = 65535;
 
+// The largest magnitude a contribution's X, Y or Z and a pixel's read-out value take. A larger contribution
+// (a finite product of huge plug values) is scaled down to it, its colour kept, so that no pixel's sums can
+// overflow into infinities, whose differences are NaN, however many samples they take; a read-out value
+// beyond it (a sum over a weight sum near 0) is held to it.
+constexpr float max_film_value = 1e20f;
+
 // 1 / the mean, over places within a pixel, of the total weight the film's spans of `filter` give one
 // sample: splat-layer samples are scaled by it, so that each adds its whole value to the image.
 float splat_normalisation(const i_filter_t& filter);

@@ -24,6 +24,12 @@ void for_each_pixel(const sml::int2& first, const sml::int2& last, std::int32_t 
 
 inline float inverted(float v, bool invert) { return invert ? 1.0f - v : v; }
 
+// A term of a pixel's read-out, held within the film's range (NaN stays NaN).
+inline float held(float v) { return std::clamp(v, -max_film_value, max_film_value); }
+
+// Alpha is a coverage: noise and the filter's negative lobes carry its estimate past 0 and 1.
+inline float coverage(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
 } // namespace
 
 void image_film_imp_t::accumulate(std::int32_t output, std::int64_t x, std::int64_t y, float xyz[3]) const
@@ -39,16 +45,18 @@ void image_film_imp_t::accumulate(std::int32_t output, std::int64_t x, std::int6
         if (layers_[k].kind == film_layer_weight_normalised) {
             // a pixel no sample reached adds nothing; a NaN weight is not 0 and divides
             if (p.w != 0.0f) {
-                xyz[0] += p.x / p.w;
-                xyz[1] += p.y / p.w;
-                xyz[2] += p.z / p.w;
+                xyz[0] += held(p.x / p.w);
+                xyz[1] += held(p.y / p.w);
+                xyz[2] += held(p.z / p.w);
             }
         } else {
-            xyz[0] += splat_scale_ * p.x;
-            xyz[1] += splat_scale_ * p.y;
-            xyz[2] += splat_scale_ * p.z;
+            xyz[0] += held(splat_scale_ * p.x);
+            xyz[1] += held(splat_scale_ * p.y);
+            xyz[2] += held(splat_scale_ * p.z);
         }
     }
+    for (int c = 0; c < 3; ++c)
+        xyz[c] = held(xyz[c]);
 }
 
 void image_film_imp_t::rgb_of(std::int32_t output, bool invert, std::int64_t x, std::int64_t y, float rgb[3]) const
@@ -101,7 +109,7 @@ void image_film_imp_t::read_rgba(std::int32_t color_output, bool invert_color, s
         rgb_of(color_output, invert_color, x, y, out);
         float xyz[3];
         accumulate(alpha_output, x, y, xyz);
-        out[3] = inverted(xyz[1], invert_alpha);
+        out[3] = coverage(inverted(xyz[1], invert_alpha));
     });
 }
 

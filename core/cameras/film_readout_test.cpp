@@ -3,6 +3,8 @@
 // that keeps readers from seeing half a splat while workers add samples.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -150,6 +152,69 @@ TEST_F(ReadoutFixture, RgbaTakesAlphaFromAnotherOutput)
     film->read_rgba(0, false, 1, true, {{0, 0}}, {{1, 0}}, 32, rgba);
     EXPECT_NEAR(rgba[3], 0.6f, 1e-6f);
     EXPECT_EQ(rgba[7], 1.0f);
+}
+
+// Coverage estimates past 0 and past 1 (noise, the filter's negative lobes) read as alpha within [0, 1],
+// inverted or not.
+TEST_F(ReadoutFixture, AlphaIsHeldWithinZeroAndOne)
+{
+    const float coverage[6] = {1.5f, -0.25f, 0.4f, 1.0f, 0.0f, 1e30f};
+    sample_list_t samples;
+    for (int x = 0; x < 6; ++x)
+        samples.add(x + 0.5f, 0.5f, 1.0f, 0, 1, 0.0f, coverage[x], 0.0f);
+    splat(samples);
+    for (bool invert : {false, true}) {
+        SCOPED_TRACE(invert ? "inverted" : "as estimated");
+        float rgba[24];
+        film_->read_rgba(0, false, 1, invert, {{0, 0}}, {{5, 0}}, 6 * 16, rgba);
+        for (int x = 0; x < 6; ++x) {
+            const float estimate = invert ? 1.0f - coverage[x] : coverage[x];
+            EXPECT_FLOAT_EQ(rgba[4 * x + 3], std::clamp(estimate, 0.0f, 1.0f)) << "pixel " << x;
+        }
+    }
+}
+
+// Finite contributions at the end of the float range, several to a pixel, of both signs or in both
+// layers, would sum to infinities whose differences read as NaN: each is held to the film's largest
+// value with its colour kept, and every read-out is finite.
+TEST_F(ReadoutFixture, ContributionsAtTheEndOfTheFloatRangeReadFinite)
+{
+    const float big = std::numeric_limits<float>::max();
+    sample_list_t samples;
+    for (int i = 0; i < 3; ++i)
+        samples.add(0.5f, 0.5f, 1.0f, 0, 0, big, big, big);           // three of the largest
+    samples.add(1.5f, 0.5f, 1.0f, 0, 0, big, big, big);               // weights of both signs
+    samples.add(1.5f, 0.5f, -0.5f, 0, 0, big, big, big);
+    samples.add(2.5f, 0.5f, 1.0f, 0, 0, -big, -big, -big);            // the lowest
+    samples.add(3.5f, 0.5f, 1.0f, 0, 0, big, big, big);               // both layers
+    samples.add(3.5f, 0.5f, 1.0f, 1, 0, big, big, big);
+    samples.add(4.5f, 0.5f, 1.0f, 0, 0, 0.6f * big, 0.7f * big, 0.5f * big); // a colour
+    samples.add(5.5f, 0.5f, 1.0f, 0, 0, 0.25f, 0.5f, 0.75f);           // an ordinary one
+    for (int i = 0; i < 3; ++i)
+        samples.add(0.5f, 0.5f, 1.0f, 0, 1, big, big, big);           // an alpha of the largest
+    splat(samples);
+
+    const std::vector<float> gray = read_gray_image(film_, 0);
+    const float expected_y[6] = {max_film_value, max_film_value, -max_film_value, max_film_value, max_film_value,
+                                 0.5f};
+    for (int x = 0; x < 6; ++x)
+        EXPECT_NEAR(gray[x], expected_y[x], 1e-6f * std::fabs(expected_y[x])) << "pixel " << x;
+
+    for (bool invert : {false, true}) {
+        SCOPED_TRACE(invert ? "inverted" : "as summed");
+        const std::vector<float> rgb = rgb_row(0, invert);
+        float rgba[24];
+        film_->read_rgba(0, invert, 1, !invert, {{0, 0}}, {{5, 0}}, 6 * 16, rgba);
+        for (int i = 0; i < 24; ++i) {
+            EXPECT_TRUE(std::isfinite(rgb[i])) << "float " << i;
+            EXPECT_TRUE(std::isfinite(rgba[i])) << "float " << i;
+        }
+    }
+    // the colour keeps its proportions
+    const std::vector<float> rgb = rgb_row(0, false);
+    const std::array<float, 3> expected = linear_rgb(0.6f / 0.7f, 1.0f, 0.5f / 0.7f);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(rgb[16 + c] / max_film_value, expected[c], 1e-5f) << "channel " << c;
 }
 
 TEST_F(ReadoutFixture, RectanglesAreClippedToTheFilm)

@@ -9,11 +9,23 @@
 #include <tbb/info.h>
 
 #include "core/framework/embree_device.h"
+#include "core/framework/legacy_block_pool.h"
 #include "core/framework/object_factory.h"
-#include "core/renderer/preview_manager.h"
-#include "core/scene/legacy_block_pool.h"
+#include "core/framework/preview_requests.h"
 
 namespace quorvel {
+
+namespace {
+
+// constant-initialised: an announcement made while the library loads finds it whatever the order
+preview_manager_maker_t announced_preview_manager_maker = nullptr;
+
+} // namespace
+
+preview_manager_announcement_t::preview_manager_announcement_t(preview_manager_maker_t maker)
+{
+    announced_preview_manager_maker = maker;
+}
 
 core_t& core()
 {
@@ -33,9 +45,9 @@ void core_t::init()
         openvdb::initialize();
         default_threads_ = std::max(1, tbb::info::default_concurrency());
 
-        preview_manager_options_t previews;
-        previews.idle_thread_budget = static_cast<std::uint64_t>(std::max(1, default_threads_ / 4));
-        preview_manager_ = make_preview_manager(std::move(previews));
+        if (announced_preview_manager_maker)
+            preview_manager_ =
+                announced_preview_manager_maker(static_cast<std::uint64_t>(std::max(1, default_threads_ / 4)));
 
         iface::iptr<iface::i_object_factory_t> factory;
         if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))

@@ -462,13 +462,12 @@ bool node_imp_t::disconnect(const iptr<i_plug1_t>& plug, const iptr<i_node1_t>& 
     check_own_plug(plug, "disconnect");
     if (!source)
         throw std::invalid_argument("disconnect: no source node given");
-    if (!plug_table_.count(plug->index()))
+    // a source that is not connected changes nothing: no invalidation, no hook
+    if (!plug_table_.count(plug->index()) || !plug->connections().count(source))
         return false;
     input_changed(plug, source);
-    if (plug->connections().count(source)) {
-        source->dependents().erase(plug.get());
-        plug->connections().erase(source);
-    }
+    source->dependents().erase(plug.get());
+    plug->connections().erase(source);
     on_disconnect(plug, source);
     return true;
 }

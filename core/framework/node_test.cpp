@@ -98,12 +98,20 @@ TEST_F(NodeTest, ConnectAndDisconnectKeepBothSidesInStepAndCallTheirHooks)
     EXPECT_TRUE(a->dependents().empty());
     EXPECT_THAT(take_log(), ElementsAre("M input_changed second", "M disconnect second"));
 
-    // a source that is not connected: both sets stay as they were, the hooks still run
+    // a source that is not connected ("others": never, "second": no longer) is refused: both sets stay as
+    // they were, no hook runs and the node stays clean
     auto b = make<mixer_t>("B");
     ASSERT_TRUE(m->connect(plug(m, "others"), b));
-    EXPECT_TRUE(m->disconnect(plug(m, "others"), a));
-    EXPECT_TRUE(connected(plug(m, "others"), b));
-    EXPECT_EQ(count_of(take_log(), "M disconnect others"), 1u);
+    m->update(nullptr, false);
+    take_log();
+    for (const char* name : {"others", "second"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(m->disconnect(plug(m, name), a));
+        EXPECT_TRUE(connected(plug(m, "others"), b));
+        EXPECT_TRUE(a->dependents().empty());
+        EXPECT_FALSE(base_of(m).is_dirty());
+        EXPECT_TRUE(take_log().empty());
+    }
 
     // the node base does not limit a plug that takes one source; whoever connects replaces the old one
     ASSERT_TRUE(m->connect(plug(m, "second"), a));

@@ -1,6 +1,7 @@
 // The renderer's output images and their regions over the film.
 #include "core/imaging/renderer_output_image.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace quorvel {
@@ -80,6 +81,20 @@ private:
             image.film()->read_gray(image.slot(), image.invert(), first, last, stride, destination);
             break;
         }
+        if (image.coverage())
+            hold_to_unit_range(kind == api::layout_gray ? 1 : 4, first, last, stride, destination);
+    }
+
+    static void hold_to_unit_range(std::int32_t floats, const sml::int2& first, const sml::int2& last,
+                                   std::int32_t stride, float* destination)
+    {
+        char* row = reinterpret_cast<char*>(destination);
+        const std::int64_t count = std::int64_t{last[0] - first[0] + 1} * floats;
+        for (std::int64_t y = first[1]; y <= last[1]; ++y, row += stride) {
+            float* value = reinterpret_cast<float*>(row);
+            for (std::int64_t i = 0; i < count; ++i)
+                value[i] = std::clamp(value[i], 0.0f, 1.0f);
+        }
     }
 
     iface::iptr<renderer_output_image_t> image_;
@@ -89,10 +104,10 @@ private:
 
 renderer_output_image_t::renderer_output_image_t(iface::iptr<i_film_t> film, std::int32_t channel_type,
                                                  std::int32_t pixel_layout, std::int32_t slot, bool invert,
-                                                 std::int32_t alpha_slot, bool alpha_invert)
+                                                 std::int32_t alpha_slot, bool alpha_invert, bool coverage)
     : film_(std::move(film)), channel_type_(channel_type), pixel_layout_(pixel_layout), slot_(slot), invert_(invert),
       alpha_slot_(pixel_layout == api::layout_rgba ? alpha_slot : -1),
-      alpha_invert_(pixel_layout == api::layout_rgba && alpha_invert)
+      alpha_invert_(pixel_layout == api::layout_rgba && alpha_invert), coverage_(coverage)
 {
 }
 
@@ -134,6 +149,13 @@ iface::iptr<renderer_output_image_t> make_renderer_output_image(iface::iptr<i_fi
 {
     return iface::iptr<renderer_output_image_t>(new renderer_output_image_t(
         std::move(film), api::channel_float32, pixel_layout, slot, invert, alpha_slot, alpha_invert));
+}
+
+iface::iptr<renderer_output_image_t> make_renderer_alpha_image(iface::iptr<i_film_t> film, std::int32_t slot,
+                                                               bool invert)
+{
+    return iface::iptr<renderer_output_image_t>(new renderer_output_image_t(
+        std::move(film), api::channel_float32, api::layout_rgb, slot, invert, -1, false, true));
 }
 
 } // namespace quorvel

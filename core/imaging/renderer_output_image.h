@@ -11,8 +11,10 @@ class renderer_output_image_t final : public api::i_output_t, public api::i_outp
 public:
     // Holds a counted reference to the film, so that a holder never reads a film that is gone. An RGBA image
     // has an alpha slot; other layouts take -1 and no alpha inversion.
+    // A coverage image (the RGB image of an alpha slot) reads every channel within [0, 1].
     renderer_output_image_t(iface::iptr<i_film_t> film, std::int32_t channel_type, std::int32_t pixel_layout,
-                            std::int32_t slot, bool invert, std::int32_t alpha_slot, bool alpha_invert);
+                            std::int32_t slot, bool invert, std::int32_t alpha_slot, bool alpha_invert,
+                            bool coverage = false);
 
     bool query_interface(const iface::guid_t& iid, void* out) override;
     std::int32_t add_ref() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -35,6 +37,7 @@ public:
     bool invert() const { return invert_; }
     std::int32_t alpha_slot() const { return alpha_slot_; }
     bool alpha_invert() const { return alpha_invert_; }
+    bool coverage() const { return coverage_; }
 
 private:
     std::atomic<std::int32_t> count_{0};
@@ -45,6 +48,7 @@ private:
     bool invert_;
     std::int32_t alpha_slot_;
     bool alpha_invert_;
+    bool coverage_;
     update_callback_table_t callbacks_;
 };
 
@@ -52,5 +56,8 @@ private:
 iface::iptr<renderer_output_image_t> make_renderer_output_image(iface::iptr<i_film_t> film, std::int32_t pixel_layout,
                                                                 std::int32_t slot, bool invert = false,
                                                                 std::int32_t alpha_slot = -1, bool alpha_invert = false);
+// The same for the RGB image of an alpha slot, read within [0, 1].
+iface::iptr<renderer_output_image_t> make_renderer_alpha_image(iface::iptr<i_film_t> film, std::int32_t slot,
+                                                               bool invert);
 
 } // namespace quorvel

@@ -11,11 +11,11 @@
 #include "core/framework/memory_pool.h"
 #include "core/framework/testing/core_log_capture.h"
 #include "core/integrators/film_samples.h"
-#include "core/integrators/medium_stack.h"
+#include "core/integrators/integrator_testing.h"
 #include "core/lights/emission_sampler.h"
 #include "core/lights/lights_testing.h"
 #include "core/media/medium.h"
-#include "core/integrators/integrator_testing.h"
+#include "core/media/medium_stack.h"
 #include "core/samplers/sampler.h"
 
 namespace {

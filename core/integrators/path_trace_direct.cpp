@@ -5,10 +5,10 @@
 
 #include "core/framework/memory_pool.h"
 #include "core/integrators/kernel_helpers.h"
-#include "core/integrators/medium_stack.h"
 #include "core/integrators/path_trace_factory.h"
 #include "core/lights/emission_sampler.h"
 #include "core/media/medium.h"
+#include "core/media/medium_stack.h"
 #include "core/samplers/sampler.h"
 #include "core/scattering/bsdf.h"
 #include "core/scattering/material.h"

@@ -4,7 +4,7 @@
 
 #include "core/api/values.h"
 #include "core/framework/testing/node_body.h"
-#include "core/integrators/medium_stack.h"
+#include "core/media/medium_stack.h"
 #include "core/media/vacuum_medium.h"
 #include "core/scattering/dielectric.h"
 #include "core/values/wavelength_node_testing.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/cameras/film_node.h"
 #include "core/framework/class_table.h"
@@ -226,6 +227,8 @@ void integrator_renderer_imp_t::update_or_pause(const char* what)
 
 void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
 {
+    if (pixels < 1)
+        core_log("IntegratorRenderer: a pixel cap of " + std::to_string(pixels) + " is held to 1 pixel");
     engine_pause();
     invalidate();
     rebuild_ = true;
@@ -390,6 +393,11 @@ void integrator_renderer_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>
             const sml::int2 size = resolution->value();
             width_ = std::clamp(size[0], 1, render_limits::max_side);
             height_ = std::clamp(size[1], 1, render_limits::max_side);
+            if (width_ != size[0] || height_ != size[1])
+                core_log("IntegratorRenderer: the resolution " + std::to_string(size[0]) + " x " +
+                         std::to_string(size[1]) + " is held to " + std::to_string(width_) + " x " +
+                         std::to_string(height_) + " (each side 1 to " + std::to_string(render_limits::max_side) +
+                         ")");
         }
         break;
     case integrator_plug: {

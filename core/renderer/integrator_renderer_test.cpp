@@ -3,14 +3,17 @@
 // stop, and a worker that throws.
 #include "core/renderer/integrator_renderer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "core/api/film.h"
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/framework/testing/core_log_capture.h"
 #include "core/imaging/imaging_testing.h"
 #include "core/integrators/integrator_factory.h"
 #include "core/integrators/integrator_node.h"
@@ -25,6 +28,8 @@ namespace {
 using namespace renderer_testing;
 using iface::iptr;
 using iface::query;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 integrator_renderer_imp_t& imp_of(const iptr<api::i_node1_t>& renderer)
 {
@@ -175,16 +180,32 @@ TEST(IntegratorRendererNode, PlugValuesAreClampedNeverRefused)
     public_entry_t entry;
     const auto renderer = entry.make(api::clsids::IntegratorRenderer);
     const std::int32_t d = core().default_thread_count();
+    // a resolution that is held says so in the core log
+    testing::core_log_capture_t log;
     struct int2_case {
         sml::int2 resolution;
         sml::int2 size;
+        const char* logged;
     };
-    for (const int2_case& c : {int2_case{{{0, 50000}}, {{1, 32000}}}, int2_case{{{-5, 40000}}, {{1, 32000}}},
-                               int2_case{{{640, 480}}, {{640, 480}}}}) {
+    const int min = std::numeric_limits<std::int32_t>::min();
+    const int2_case resolutions[] = {
+        {{{0, 50000}}, {{1, 32000}}, "the resolution 0 x 50000 is held to 1 x 32000 (each side 1 to 32000)"},
+        {{{-5, 40000}}, {{1, 32000}}, "the resolution -5 x 40000 is held to 1 x 32000 (each side 1 to 32000)"},
+        {{{0, 0}}, {{1, 1}}, "the resolution 0 x 0 is held to 1 x 1 (each side 1 to 32000)"},
+        {{{min, 7}}, {{1, 7}}, "the resolution -2147483648 x 7 is held to 1 x 7 (each side 1 to 32000)"},
+        {{{640, 480}}, {{640, 480}}, nullptr},
+        {{{1, 32000}}, {{1, 32000}}, nullptr},
+    };
+    for (const int2_case& c : resolutions) {
         attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, c.resolution));
         renderer->update(nullptr, false);
         EXPECT_EQ(imp_of(renderer).width(), c.size[0]);
         EXPECT_EQ(imp_of(renderer).height(), c.size[1]);
+        const std::vector<std::string> lines = log.take();
+        if (c.logged)
+            EXPECT_THAT(lines, ElementsAre(std::string("IntegratorRenderer: ") + c.logged));
+        else
+            EXPECT_THAT(lines, IsEmpty()) << c.resolution[0] << " x " << c.resolution[1];
     }
     struct int_case {
         const char* plug;
@@ -287,6 +308,25 @@ TEST(RenderSetUp, SetMaxPixelsAppliesTheCapBeforeItReturns)
     EXPECT_EQ(imp_of(renderer).width(), 1332);
     entry.root->end_edit();
     EXPECT_LE(imp_of(renderer).width() * imp_of(renderer).height(), 1000);
+
+    // a cap below one pixel renders one pixel and says so
+    testing::core_log_capture_t log;
+    struct cap_case {
+        std::int32_t cap;
+        const char* logged;
+    };
+    for (const cap_case& c : {cap_case{0, "IntegratorRenderer: a pixel cap of 0 is held to 1 pixel"},
+                              cap_case{-1, "IntegratorRenderer: a pixel cap of -1 is held to 1 pixel"},
+                              cap_case{1, nullptr}}) {
+        query<api::i_renderer_t>(renderer)->set_max_pixels(c.cap);
+        EXPECT_EQ(imp_of(renderer).width(), 1) << c.cap;
+        EXPECT_EQ(imp_of(renderer).height(), 1) << c.cap;
+        const std::vector<std::string> lines = log.take();
+        if (c.logged)
+            EXPECT_THAT(lines, ElementsAre(c.logged));
+        else
+            EXPECT_THAT(lines, IsEmpty()) << c.cap;
+    }
 }
 
 // --- end to end ---

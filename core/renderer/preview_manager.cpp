@@ -563,4 +563,18 @@ iface::iptr<i_preview_manager_t> make_preview_manager(preview_manager_options_t 
     return iface::iptr<i_preview_manager_t>(manager->imp().as<i_preview_manager_t>());
 }
 
+namespace {
+
+iface::iptr<i_preview_manager_t> make_core_preview_manager(std::uint64_t idle_thread_budget)
+{
+    preview_manager_options_t options;
+    options.idle_thread_budget = idle_thread_budget;
+    return make_preview_manager(std::move(options));
+}
+
+// the engine core makes its one manager with this at its first initialisation
+const preview_manager_announcement_t core_preview_manager(make_core_preview_manager);
+
+} // namespace
+
 } // namespace quorvel

@@ -7,21 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/framework/preview_requests.h"
 #include "object_model/interfaces.h"
 
 namespace quorvel {
-
-// Thumbnails are small pictures: a request or a stored thumbnail beyond these bounds is refused before
-// anything is allocated for it.
-constexpr std::int32_t max_preview_side = 4096;
-constexpr std::int64_t max_preview_pixels = std::int64_t(1) << 22;
-
-// Whether (width, height) is a thumbnail size the manager accepts.
-inline bool is_preview_size(std::int32_t width, std::int32_t height)
-{
-    return width > 0 && height > 0 && width <= max_preview_side && height <= max_preview_side &&
-           std::int64_t(width) * height <= max_preview_pixels;
-}
 
 // width x height RGB float triples, 16-byte aligned, cleared to black.
 std::shared_ptr<float> make_preview_buffer(std::int32_t width, std::int32_t height);

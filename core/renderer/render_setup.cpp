@@ -94,7 +94,7 @@ void integrator_renderer_imp_t::rebuild_outputs()
             publish(names[0], make_renderer_output_image(film_, api::layout_rgba, slot, rgb_negated, slot + 1,
                                                          alpha_negated));
             publish(names[1], make_renderer_output_image(film_, api::layout_rgb, slot, rgb_negated));
-            publish(names[2], make_renderer_output_image(film_, api::layout_rgb, slot + 1, alpha_negated));
+            publish(names[2], make_renderer_alpha_image(film_, slot + 1, alpha_negated));
             add_output_rules(name, "rgb expressions", rgba->rgb_expressions(), rgba->rgb_filter());
             add_output_rules(name, "alpha expressions", rgba->alpha_expressions(), rgba->alpha_filter());
         } else {
@@ -107,7 +107,7 @@ void integrator_renderer_imp_t::rebuild_outputs()
     publish("beauty(rgba)", make_renderer_output_image(film_, api::layout_rgba, beauty_color_slot_, false,
                                                        beauty_alpha_slot_, true));
     publish("beauty(rgb)", make_renderer_output_image(film_, api::layout_rgb, beauty_color_slot_, false));
-    publish("beauty(alpha)", make_renderer_output_image(film_, api::layout_rgb, beauty_alpha_slot_, true));
+    publish("beauty(alpha)", make_renderer_alpha_image(film_, beauty_alpha_slot_, true));
     add_rules(beauty_color_rules, filter_);
     add_rules(beauty_coverage_rules, filter_);
 }

@@ -2,6 +2,7 @@
 // refraction come from the media on the two sides of the surface, as the path's medium stack says.
 #pragma once
 
+#include "core/media/medium_stack.h"
 #include "core/scattering/composite_bsdf.h"
 #include "core/scattering/fresnel.h"
 #include "core/scattering/microfacet_reflection.h"
@@ -10,7 +11,6 @@
 #include "core/scattering/scattering_node.h"
 #include "core/scattering/smooth_reflection.h"
 #include "core/scattering/smooth_transmission.h"
-#include "core/integrators/medium_stack.h"
 
 namespace quorvel {
 

@@ -9,8 +9,7 @@
 
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
-#include "core/renderer/preview_forwarding.h"
-#include "core/renderer/preview_task.h"
+#include "core/framework/preview_requests.h"
 #include "core/scattering/material.h"
 
 namespace quorvel {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/scene/legacy_block_pool.h"
+#include "core/framework/legacy_block_pool.h"
 #include "object_model/streams.h"
 
 namespace quorvel {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/framework/core.h"
-#include "core/scene/legacy_block_pool.h"
+#include "core/framework/legacy_block_pool.h"
 #include "object_model/streams.h"
 #include "object_model/test_bytes.h"
 

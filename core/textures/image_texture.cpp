@@ -2,6 +2,7 @@
 // the seven pixel formats.
 #include "core/textures/image_texture.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -314,6 +315,11 @@ template <class Pixel>
 void image_texture_imp_t<Pixel>::set_data(std::uint32_t width, std::uint32_t height, const channel_t* pixels,
                                           float gamma)
 {
+    // lookups raise the texels to this power: NaN, 0, a negative or an infinite gamma reads NaN, flat or
+    // infinite texels
+    if (!(gamma > 0.0f && gamma <= std::numeric_limits<float>::max()))
+        throw std::runtime_error("an image texture's gamma must be a positive finite number, not " +
+                                 std::to_string(gamma));
     constexpr std::size_t bytes = pixel_format<Pixel>::stored_bytes;
     const std::size_t size = Image::block_size(width, height, bytes);
     store_ref_t<store_t> image(new store_t(width, height));

@@ -220,6 +220,25 @@ TYPED_TEST(ImageTextureFormat, SizesWhosePixelsCouldNeverBeSavedAreRefused)
     EXPECT_FLOAT_EQ(texture_of(node)->get_gamma(), 2.2f);
 }
 
+TYPED_TEST(ImageTextureFormat, GammaThatIsNotAPositiveFiniteNumberIsRefused)
+{
+    auto node = make_texture<TypeParam>();
+    using channel_t = typename image_texture_imp_t<TypeParam>::channel_t;
+    const std::vector<unsigned char> bytes = numbered_bytes<TypeParam>(3, 1);
+    const auto* pixels = reinterpret_cast<const channel_t*>(bytes.data());
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (float gamma : {nan_value, 0.0f, -0.0f, -infinity, infinity, -2.2f}) {
+        SCOPED_TRACE(gamma);
+        EXPECT_THROW(pixels_of<TypeParam>(node).set_data(3, 1, pixels, gamma), std::runtime_error);
+        EXPECT_EQ(texture_of(node)->get_width(), 2u);
+        EXPECT_FLOAT_EQ(texture_of(node)->get_gamma(), 2.2f);
+    }
+    for (float gamma : {std::numeric_limits<float>::denorm_min(), 1.0f, std::numeric_limits<float>::max()}) {
+        pixels_of<TypeParam>(node).set_data(3, 1, pixels, gamma);
+        EXPECT_EQ(texture_of(node)->get_gamma(), gamma);
+    }
+}
+
 // --- registration ---
 
 TEST(ImageTexture, ClassesListFifteenInterfacesAndShareTheirMetadata)

@@ -14,7 +14,7 @@
 #include "core/framework/class_table.h"
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
-#include "core/renderer/preview_forwarding.h"
+#include "core/framework/preview_requests.h"
 #include "core/values/evaluation.h"
 #include "core/values/float.h"
 #include "core/values/int.h"

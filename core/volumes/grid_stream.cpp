@@ -15,7 +15,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-#include <vector>
 
 #include <openvdb/io/Stream.h>
 
@@ -33,6 +32,12 @@ const char half_float_suffix[] = "_HalfFloat";
 [[noreturn]] void refuse(const std::string& what)
 {
     throw std::runtime_error("bad volume grid stream: " + what);
+}
+
+// The faults for which OpenVDB's own reader has a message keep that message word for word.
+[[noreturn]] void refuse_as_openvdb(const std::string& message)
+{
+    throw std::runtime_error(message);
 }
 
 // Reads little-endian fields off the bytes, never past their end.
@@ -153,10 +158,13 @@ private:
         static const unsigned char magic[8] = {0x20, 0x42, 0x44, 0x56, 0, 0, 0, 0};
         const unsigned char* at = walker_.here();
         if (walker_.left() < 8 || std::memcmp(at, magic, 8) != 0)
-            refuse("not a VDB stream");
+            refuse_as_openvdb("not a VDB file");
         walker_.skip(8, "the header");
         version_ = walker_.u32("the file version");
-        if (version_ < oldest_version || version_ > newest_version)
+        if (version_ > newest_version)
+            refuse_as_openvdb("unsupported VDB file format (expected version " + std::to_string(newest_version) +
+                              " or earlier, got version " + std::to_string(version_) + ")");
+        if (version_ < oldest_version)
             refuse("file version " + std::to_string(version_) + " is not read (versions " +
                    std::to_string(oldest_version) + " to " + std::to_string(newest_version) + " are)");
         walker_.u32("the library version");
@@ -226,6 +234,8 @@ private:
             tree = {type, 4, 2};
         else if (type == openvdb::Vec3STree::treeType())
             tree = {type, 12, 6};
+        else if (!openvdb::GridBase::isRegistered(type))
+            refuse_as_openvdb("Cannot create grid of unregistered type " + type);
         else
             refuse("a grid of type " + type + " is not read");
 

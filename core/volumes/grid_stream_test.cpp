@@ -136,25 +136,46 @@ std::string message_of(const std::function<void()>& call)
     return "";
 }
 
+// A float grid's stream with `from` replaced by `to` (of the same length) at its first occurrence.
+std::string float_stream_with(const std::string& from, const std::string& to)
+{
+    std::string bytes = write_grid_stream(filled_leaf(1.0f));
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+// Where OpenVDB's reader names a fault, the refusal keeps its words; the others are ours.
 TEST(GridStream, ReaderRefusesStreamsWithoutAGridOfTheNodesType)
 {
     std::ostringstream none;
     openvdb::io::Stream(none).write(openvdb::GridCPtrVec{});
     const std::string vector_stream = write_grid_stream(grid_with<openvdb::Vec3SGrid>({openvdb::Coord(0)}, {1, 2, 3}));
+    std::string newer = write_grid_stream(filled_leaf(1.0f));
+    newer[8] = static_cast<char>(225);
+    std::string older = newer;
+    older[8] = static_cast<char>(221);
     struct refusal_t {
         const char* name;
         std::string bytes;
         const char* message;
     } const cases[] = {
-        {"empty", "", "not a VDB stream"},
-        {"not a stream", "not a VDB stream at all, just text", "not a VDB stream"},
+        {"empty", "", "not a VDB file"},
+        {"not a stream", "not a VDB stream at all, just text", "not a VDB file"},
+        {"a newer file version", newer, "unsupported VDB file format (expected version 224 or earlier, got version 225)"},
+        {"a grid type OpenVDB does not know", float_stream_with("Tree_float_5_4_3", "Tree_floot_5_4_3"),
+         "Cannot create grid of unregistered type Tree_floot_5_4_3"},
+        {"an older file version", older, "bad volume grid stream: file version 221 is not read (versions 222 to 224 are)"},
+        {"a grid type OpenVDB knows", float_stream_with("Tree_float_5_4_3", "Tree_int32_5_4_3"),
+         "bad volume grid stream: a grid of type Tree_int32_5_4_3 is not read"},
         {"no grid", none.str(), "the stored volume holds no grid"},
         {"another type", vector_stream, "the stored volume grid is of type Tree_vec3s_5_4_3, not Tree_float_5_4_3"},
     };
     for (const refusal_t& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(message_of([&] { read_grid<openvdb::FloatGrid>(c.bytes); }).find(c.message), std::string::npos)
-            << message_of([&] { read_grid<openvdb::FloatGrid>(c.bytes); });
+        EXPECT_EQ(message_of([&] { read_grid<openvdb::FloatGrid>(c.bytes); }), c.message);
     }
 
     // through the object stream: the load fails with that error instead of keeping the default grid

@@ -1,6 +1,6 @@
 // The scratch-block pool: a free list threaded through the pooled blocks themselves, so that handing a
 // block back needs no memory of its own.
-#include "core/scene/legacy_block_pool.h"
+#include "core/framework/legacy_block_pool.h"
 
 #include <cstring>
 #include <mutex>

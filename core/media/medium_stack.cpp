@@ -1,6 +1,6 @@
 // Medium stack levels as ordered maps whose nodes come from the render context's pool and die with its
 // reset: precedence (ascending) to instance index (ascending) to the instance and its medium.
-#include "core/integrators/medium_stack.h"
+#include "core/media/medium_stack.h"
 
 #include <cstring>
 #include <functional>

@@ -1,5 +1,5 @@
 // A previewable node class forwards its thumbnail calls, with its identity, to the engine core's manager.
-#include "core/renderer/preview_forwarding.h"
+#include "core/framework/preview_requests.h"
 
 #include <gtest/gtest.h>
 

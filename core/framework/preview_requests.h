@@ -1,9 +1,9 @@
-// How a node class offers thumbnails: it answers api::i_image_preview_t by forwarding both calls, with its
-// own identity, to the engine core's preview manager, and reports every invalidation to the manager so that
-// its thumbnails render again after the edit. A class derives from
+// How a node asks for thumbnails. A node class offers them by answering api::i_image_preview_t: it forwards
+// both calls, with its own identity, to the engine core's preview manager, and reports every invalidation
+// to the manager so that its thumbnails render again after the edit. A class derives from
 //     previewable_node_t<Class, Interfaces...>
 // instead of node_t<Class, Interfaces...> (and inherits its constructors under that name); a class that
-// overrides `invalidate` itself calls previewable_node_t's.
+// overrides `invalidate` itself calls previewable_node_t's. The manager itself lives with the renderers.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,26 @@
 #include "core/framework/node.h"
 
 namespace quorvel {
+
+// Thumbnails are small pictures: a request or a stored thumbnail beyond these bounds is refused before
+// anything is allocated for it.
+constexpr std::int32_t max_preview_side = 4096;
+constexpr std::int64_t max_preview_pixels = std::int64_t(1) << 22;
+
+// Whether (width, height) is a thumbnail size the manager accepts.
+inline bool is_preview_size(std::int32_t width, std::int32_t height)
+{
+    return width > 0 && height > 0 && width <= max_preview_side && height <= max_preview_side &&
+           std::int64_t(width) * height <= max_preview_pixels;
+}
+
+// The preview manager lives with the renderers, above this folder: its source announces, while the library
+// loads, how the engine core's one manager is made, and the core's first initialisation makes it so. The
+// budget is the work items a pass gets once no request is recent.
+using preview_manager_maker_t = iface::iptr<i_preview_manager_t> (*)(std::uint64_t idle_thread_budget);
+struct preview_manager_announcement_t {
+    explicit preview_manager_announcement_t(preview_manager_maker_t maker);
+};
 
 namespace preview_forwarding {
 

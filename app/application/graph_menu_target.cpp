@@ -1,0 +1,192 @@
+// The controller's graph operations behind one graph view's menus.
+#include "app/application/graph_menu_target.h"
+
+#include <wx/textdlg.h>
+
+#include "app/application/app_manager.h"
+#include "app/application/message_box.h"
+#include "app/application/panels.h"
+#include "app/application/popups.h"
+#include "app/application/web_logger.h"
+#include "app/commands/volume_box.h"
+#include "app/graph_editing/graph_operations.h"
+#include "app/graph_editing/node_documentation.h"
+#include "app/main_window/create_instance_dialog.h"
+#include "app/main_window/main_frame.h"
+#include "app/pixel_conversion/texture_loader.h"
+
+namespace dorevezuvi {
+namespace {
+
+// A line of text from a modal dialog over `parent`; empty when cancelled.
+std::optional<wxString> ask_text(wxWindow* parent, const wxString& message, const wxString& caption, const wxString& value)
+{
+    wxTextEntryDialog dialog(parent, message, caption, value, wxOK | wxCANCEL | wxCENTRE);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return dialog.GetValue();
+}
+
+} // namespace
+
+void app_menu_target_t::node_documentation(const iface::iptr<quorvel::api::i_node1_t>& node)
+{
+    auto registry = controller_.get_object_factory();
+    if (!registry)
+        return;
+    const auto page = node_documentation_page(*registry, node);
+    if (!page)
+        return;
+    const wxString text(page->c_str(), wxConvLibc);
+    auto* popup = new HtmlPopupWindow(controller_.main_frame(), "Node Reference", text, wxSize(840, 400));
+    popup->SetBackgroundColour(wxColour(20, 20, 20, 255));
+    popup->inner_panel()->set_page(text);
+    popup->Show();
+}
+
+void app_menu_target_t::delete_connection_point(const point_t& point) { dorevezuvi::delete_connection_point(controller_, point); }
+
+void app_menu_target_t::connect_to_new_node(const iface::guid_t& core_class, const point_t& point)
+{
+    dorevezuvi::connect_to_new_node(controller_, graph_, core_class, point);
+}
+
+void app_menu_target_t::add_output_preset(const std::string& label, const std::string& expression, const point_t& point)
+{
+    dorevezuvi::add_output_preset(controller_, graph_, label, expression, point);
+    // the render views open the new output when their tabs arrive with the render view
+}
+
+void app_menu_target_t::add_light_channel(const point_t& point)
+{
+    const auto typed = ask_text(panel_, "Channel label:", "Add light channel...", wxEmptyString);
+    if (!typed)
+        return;
+    const std::string label = wx_to_utf8(*typed);
+    if (!dorevezuvi::add_light_channel(controller_, graph_, label, point))
+        show_message(channel_label_message, "Message", message_ok | message_centre);
+}
+
+void app_menu_target_t::extract_output(const iface::iptr<GraphEditor::i_node_t>& node, const std::string& output_name)
+{
+    dorevezuvi::extract_output(controller_, graph_, node, output_name);
+}
+
+void app_menu_target_t::smooth_mesh(const iface::iptr<GraphEditor::i_node_t>& node, float angle)
+{
+    dorevezuvi::smooth_mesh(controller_, node, angle);
+}
+
+void app_menu_target_t::delete_nodes(const node_set& nodes) { dorevezuvi::delete_nodes(controller_, nodes); }
+
+void app_menu_target_t::create_instances(const iface::iptr<GraphEditor::i_node_t>& node)
+{
+    CreateInstanceDialog dialog(panel_);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString* fields[] = {&dialog.m_numX, &dialog.m_numY, &dialog.m_numZ,
+                                &dialog.m_translationX, &dialog.m_translationY, &dialog.m_translationZ,
+                                &dialog.m_translationDeltaX, &dialog.m_translationDeltaY, &dialog.m_translationDeltaZ,
+                                &dialog.m_translationVarianceX, &dialog.m_translationVarianceY, &dialog.m_translationVarianceZ,
+                                &dialog.m_rotationX, &dialog.m_rotationY, &dialog.m_rotationZ,
+                                &dialog.m_rotationVarianceX, &dialog.m_rotationVarianceY, &dialog.m_rotationVarianceZ,
+                                &dialog.m_scaleX, &dialog.m_scaleY, &dialog.m_scaleZ, &dialog.m_scaleVariance};
+    std::vector<std::string> texts;
+    for (const wxString* field : fields)
+        texts.push_back(wx_to_utf8(*field));
+    instance_grid_t grid;
+    if (parse_instance_fields(texts, grid))
+        dorevezuvi::create_instances(controller_, node, grid);
+}
+
+void app_menu_target_t::rename_node(const iface::iptr<iface::i_unknown_map_t>& node)
+{
+    if (!node)
+        return;
+    std::string current;
+    if (auto text = iface::query<iface::i_string_t>(node->get("name")))
+        current = text->str();
+    const auto typed = ask_text(panel_, "New name:", "Rename...", wxString::FromUTF8(current));
+    if (typed)
+        dorevezuvi::rename_node(controller_, node, wx_to_utf8(*typed));
+}
+
+void app_menu_target_t::duplicate_nodes(const iface::iptr<GraphEditor::i_graph_t>& graph, const item_set& items)
+{
+    dorevezuvi::duplicate_nodes(controller_, graph, items);
+}
+
+void app_menu_target_t::add_container(const vector2f& position) { dorevezuvi::add_container(controller_, graph_, position); }
+void app_menu_target_t::add_input_point() { dorevezuvi::add_input_point(controller_, graph_); }
+void app_menu_target_t::add_output_point() { dorevezuvi::add_output_point(controller_, graph_); }
+
+void app_menu_target_t::add_node(const iface::guid_t& core_class, const vector2f& position)
+{
+    dorevezuvi::add_node(controller_, graph_, core_class, position);
+}
+
+void app_menu_target_t::add_models_from_file(const vector2f&)
+{
+    const std::string path = choose_file(
+        "Add from file...",
+        "All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;*.skp;*.3dm;*.stl;*.dae;"
+        "*.3ds;*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp files (*.skp)|*.skp|"
+        "Rhino OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files (*.dae)|*.dae|"
+        "3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x",
+        false);
+    if (path.empty())
+        return;
+    const std::string extension = file_extension(path);
+    if (auto& logger = controller_.get_web_logger())
+        logger->log(5, extension);
+    // The importers that return a model's node arrive with model import; until then no extension is taken.
+    (void)model_importer_for(extension);
+}
+
+void app_menu_target_t::add_image_texture_from_file(const vector2f& position)
+{
+    const std::string path = choose_file(
+        "Add from file...",
+        "All image files (*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.tif;*.tiff;*.hdr;*.exr;*.ies)|"
+        "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.tif;*.tiff;*.hdr;*.exr;*.ies",
+        false);
+    if (path.empty())
+        return;
+    add_file_node(controller_, [&] {
+        std::pair<float, float> at{position[0], position[1]};
+        return iface::query<GraphEditor::i_node_t>(load_image_texture(
+            std::filesystem::u8path(path), &controller_, at, iface::query<iface::i_unknown_t>(graph_), false));
+    });
+}
+
+void app_menu_target_t::add_volume_from_file(const vector2f& position, bool boxed)
+{
+    const std::string path = choose_file("Add from file...", "All volume files (*.vdb)|*.vdb", false);
+    if (path.empty())
+        return;
+    add_file_node(controller_, [&] {
+        iface::iptr<GraphEditor::i_node_t> node;
+        create_volume_box(node, path, controller_, position, graph_, boxed);
+        return node;
+    });
+}
+
+void app_menu_target_t::add_spectrum_from_file(const vector2f&)
+{
+    const std::string path = choose_file("Add spectrum from file...", "Spectrum files (*.spd)|*.spd", false);
+    if (path.empty())
+        return;
+    // The spectrum reader arrives with model import; until then the file is not taken.
+    add_file_command(controller_, []() -> iface::iptr<iface::i_command_t> { throw std::runtime_error("no reader"); });
+}
+
+void app_menu_target_t::add_nk_from_file(const vector2f&)
+{
+    const std::string path =
+        choose_file("Add Refraction-Absorption from file...", "Refraction-Absorption files (*.nk)|*.nk", false);
+    if (path.empty())
+        return;
+    add_file_command(controller_, []() -> iface::iptr<iface::i_command_t> { throw std::runtime_error("no reader"); });
+}
+
+} // namespace dorevezuvi

@@ -1,0 +1,176 @@
+// The controller's reactions to the views' requests.
+#include "app/graph_editing/graph_events.h"
+
+#include "app/GraphEditor/commands.h"
+#include "app/GraphEditor/events.h"
+#include "app/commands/graph_commands.h"
+#include "app/commands/nodes_change_graph_command.h"
+#include "core/api/ids.h"
+#include "core/api/renderer.h"
+
+namespace dorevezuvi {
+namespace {
+
+namespace api = quorvel::api;
+using iface::iptr;
+
+template <class Interface>
+iptr<Interface> as(const iptr<iface::i_event_t>& event)
+{
+    return iface::query<Interface>(event);
+}
+
+iptr<iface::i_command_t> group(graph_controller_t& controller, std::vector<iptr<iface::i_command_t>> commands)
+{
+    return make_app_command<multi_command_t>(&controller, std::move(commands));
+}
+
+void delete_items(graph_controller_t& controller, const item_set& items)
+{
+    if (!controller.can_delete(items)) {
+        controller.message_box(integration_delete_warning, "Warning");
+        return;
+    }
+    std::vector<iptr<iface::i_command_t>> commands;
+    for (const auto& item : items)
+        if (auto node = iface::query<GraphEditor::i_node_t>(item))
+            commands.push_back(make_app_command<delete_node_command_t>(&controller, node));
+    if (commands.empty())
+        return;
+    commands.push_back(make_app_command<selection_change_command_t>(&controller, controller.selection(), item_set()));
+    collect_and_execute(controller, group(controller, std::move(commands)));
+}
+
+void move_selection(graph_controller_t& controller, const GraphEditor::vector2f& offset)
+{
+    auto command = GraphEditor::make_command<GraphEditor::move_nodes_command_t>(controller.event_handler(),
+                                                                                 controller.selection(), offset);
+    controller.command_manager().execute(command);
+    auto& collected = controller.status()->commands;
+    if (!collected.empty())
+        if (auto* last = dynamic_cast<GraphEditor::move_nodes_command_t*>(collected.back().get())) {
+            last->add_offset(offset); // the new move stays applied and the collected one now stands for both
+            return;
+        }
+    collected.push_back(command);
+}
+
+void node_added(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& item)
+{
+    const auto object = iface::query<iface::i_unknown_t>(item);
+    if (iface::query<GraphEditor::i_graph_t>(item)) {
+        const auto root = iface::query<iface::i_unknown_t>(controller.root_graph());
+        controller.renderer_set().clear();
+        controller.output_list_set().clear();
+        collect_nodes_by_interface(root, api::i_renderer_t::iid, controller.renderer_set(), true);
+        collect_nodes_by_interface(root, api::iids::i_output_list_t, controller.output_list_set(), true);
+        apply_renderer_limits(controller);
+    } else {
+        if (auto renderer = iface::query<api::i_renderer_t>(item)) {
+            controller.renderer_set().insert(item);
+            renderer->set_max_pixels(2147483647);
+        }
+        iptr<iface::i_unknown_t> output_list;
+        if (object && object->query_interface(api::iids::i_output_list_t, output_list.slot()))
+            controller.output_list_set().insert(item);
+    }
+    if (auto core = iface::query<api::i_node1_t>(item))
+        core->update(nullptr, false);
+}
+
+void node_removed(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& item)
+{
+    controller.renderer_set().erase(item);
+    controller.output_list_set().erase(item);
+}
+
+} // namespace
+
+void collect_and_execute(graph_controller_t& controller, const iptr<iface::i_command_t>& command)
+{
+    const auto state = controller.status(); // the command may replace the state; it stays on the one it joined
+    state->commands.push_back(command);
+    try {
+        controller.command_manager().execute(command);
+    } catch (...) {
+        auto& commands = state->commands;
+        if (!commands.empty() && commands.back() == command)
+            commands.pop_back();
+        throw;
+    }
+}
+
+void replace_state(graph_controller_t& controller, std::shared_ptr<app_status_t> next)
+{
+    auto previous = controller.status();
+    controller.status() = std::move(next);
+    if (previous && !previous->commands.empty())
+        controller.command_manager().push(group(controller, previous->commands));
+}
+
+void apply_renderer_limits(graph_controller_t& controller)
+{
+    for (const auto& node : controller.renderer_set())
+        if (auto renderer = iface::query<api::i_renderer_t>(node))
+            renderer->set_max_pixels(2147483647);
+}
+
+void react_to_event(graph_controller_t& controller, const iptr<iface::i_event_t>& event)
+{
+    if (!event)
+        return;
+    if (as<GraphEditor::i_begin_action_event_t>(event)) {
+        enter_state<app_action_t>(controller);
+    } else if (as<GraphEditor::i_end_action_event_t>(event)) {
+        enter_state<app_idle_t>(controller); // pushes what the action collected as one step
+    } else if (as<GraphEditor::i_cancel_action_event_t>(event)) {
+        auto collected = std::move(controller.status()->commands);
+        controller.status()->commands.clear();
+        if (!collected.empty())
+            controller.command_manager().undo_command(group(controller, std::move(collected)));
+        enter_state<app_idle_t>(controller);
+    } else if (auto request = as<GraphEditor::i_delete_event_t>(event)) {
+        delete_items(controller, request->items());
+    } else if (auto request = as<GraphEditor::i_selection_change_event_t>(event)) {
+        collect_and_execute(controller, make_app_command<selection_change_command_t>(&controller, controller.selection(),
+                                                                                     request->items()));
+    } else if (auto request = as<GraphEditor::i_drag_nodes_event_t>(event)) {
+        auto state = enter_state<app_dragging_nodes_t>(controller);
+        state->source_window = request->source();
+        state->source_graph = request->graph();
+        state->nodes = request->items();
+        state->library_file = std::wstring(request->text().begin(), request->text().end());
+        controller.capture_mouse();
+    } else if (auto request = as<GraphEditor::i_move_nodes_event_t>(event)) {
+        move_selection(controller, request->offset());
+    } else if (auto request = as<GraphEditor::i_drop_nodes_on_graph_event_t>(event)) {
+        collect_and_execute(controller, make_app_command<nodes_change_graph_command_t>(&controller, request->items(),
+                                                                                      request->graph()));
+    } else if (auto request = as<GraphEditor::i_connect_event_t>(event)) {
+        collect_and_execute(controller, make_app_command<safe_connect_command_t>(&controller, request->from_point(),
+                                                                                request->to_point()));
+    } else if (auto request = as<GraphEditor::i_disconnect_event_t>(event)) {
+        collect_and_execute(controller, make_app_command<disconnect_command_t>(&controller, request->from_point(),
+                                                                              request->to_point()));
+    } else if (auto request = as<GraphEditor::i_node_added_event_t>(event)) {
+        node_added(controller, request->item());
+    } else if (auto request = as<GraphEditor::i_node_removed_event_t>(event)) {
+        node_removed(controller, request->item());
+    } else if (auto request = as<i_drag_image_event_t>(event)) {
+        auto state = enter_state<app_dragging_image_t>(controller);
+        state->image = request->image();
+        controller.capture_mouse();
+    }
+}
+
+drag_cursor drag_cursor_for(const app_status_t& state, drop_window window)
+{
+    if (dynamic_cast<const app_dragging_nodes_t*>(&state))
+        return window == drop_window::other ? drag_cursor::nodes_unavailable : drag_cursor::nodes;
+    if (dynamic_cast<const app_dragging_image_t*>(&state))
+        return window == drop_window::library_list || window == drop_window::render_canvas ? drag_cursor::image
+                                                                                            : drag_cursor::image_unavailable;
+    return drag_cursor::unchanged;
+}
+
+} // namespace dorevezuvi

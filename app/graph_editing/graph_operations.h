@@ -1,0 +1,82 @@
+// The graph operations behind the node menus, apart from their dialogs: adding points, containers, nodes
+// and light-path outputs, extracting an output, deleting, renaming, duplicating, smoothing, instancing
+// and attaching dropped nodes to a plug. Each builds its objects outside the project and hands them over
+// through one group of commands; `graph` is the graph the view shows.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/commands/connections.h"
+#include "app/commands/instancing.h"
+#include "app/graph_editing/graph_controller.h"
+
+namespace dorevezuvi {
+
+using GraphEditor::vector2f;
+
+// --- adding structure (collected into the current gesture)
+void add_input_point(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph);
+void add_output_point(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph);
+void add_container(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                   const vector2f& position);
+void add_node(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+              const iface::guid_t& core_class, const vector2f& position);
+void connect_to_new_node(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                         const iface::guid_t& core_class, const point_t& point);
+
+// --- light-path outputs
+// A new "LPE-RGB32F-Output" fed into `point` (a renderer's "outputs"); answers the renderer's graph node.
+iface::iptr<GraphEditor::i_node_t> add_output_preset(graph_controller_t& controller,
+                                                     const iface::iptr<GraphEditor::i_graph_t>& graph,
+                                                     const std::string& label, const std::string& expression,
+                                                     const point_t& point);
+// A label goes between quotes into the expression: one holding a quote or a backslash is refused.
+bool valid_channel_label(const std::string& label);
+// Refuses (false, nothing added) a label that `valid_channel_label` refuses.
+bool add_light_channel(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                       const std::string& label, const point_t& point);
+void extract_output(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                    const iface::iptr<GraphEditor::i_node_t>& node, const std::string& output_name);
+
+// --- changing what is there
+void delete_nodes(graph_controller_t& controller, const node_set& nodes);
+void smooth_mesh(graph_controller_t& controller, const iface::iptr<GraphEditor::i_node_t>& node, float angle);
+// Renames to `new_name`; the same name records nothing.
+void rename_node(graph_controller_t& controller, const iface::iptr<iface::i_unknown_map_t>& node,
+                 const std::string& new_name);
+// Copies of `items` in `graph`, 10 units right of the originals, selected.
+void duplicate_nodes(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                     const item_set& items);
+void delete_connection_point(graph_controller_t& controller, const point_t& point);
+// The dialog's texts: three counts, then 19 numbers; false (nothing done) when one does not convert.
+bool parse_instance_fields(const std::vector<std::string>& texts, instance_grid_t& grid);
+void create_instances(graph_controller_t& controller, const iface::iptr<GraphEditor::i_node_t>& node,
+                      const instance_grid_t& grid);
+// Places the dropped items beside B's node and connects the free output A to the plug point B, as one
+// undo step of its own; `control_down` connects A to B alone instead of to everything B's source feeds.
+// `jitter` gives the two random offsets of a placement next to B's one source, each in [-0.5, 0.5].
+// Answers the items to bring into view.
+item_set move_into_container(graph_controller_t& controller, bool control_down, const item_set& items,
+                             const point_t& free_point, const point_t& target, const vector2f& jitter);
+
+// --- content from files
+// Which importer takes a model file, by its extension (".fbx", compared without regard to case).
+enum class model_importer { none, rhino, sketchup, assimp };
+model_importer model_importer_for(const std::string& extension);
+// The extension of a file name as typed: the last "." and what follows, empty without one.
+std::string file_extension(const std::string& file_name);
+inline constexpr const char* file_format_message = "File format not supported";
+// Runs the model importer `make` and records the node it returns: added, fed into the project's one
+// scene when that lies in the node's graph, and selected. Whatever throws is reported as the file format
+// message and what was recorded is taken back: nothing is added.
+void add_model_node(graph_controller_t& controller, const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
+// Runs `make` and records the node it returns, added and selected; failures as above.
+void add_file_node(graph_controller_t& controller, const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
+// Runs `make` and collects and executes the command it returns; failures as above.
+void add_file_command(graph_controller_t& controller, const std::function<iface::iptr<iface::i_command_t>()>& make);
+
+// A uniform value in [0, 1] from the operations' own generator.
+float unit_random();
+
+} // namespace dorevezuvi

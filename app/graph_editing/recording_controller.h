@@ -1,0 +1,86 @@
+// A controller for the graph operations outside the program: the real event reactions and command
+// manager over an engine root the user gives, with the host link, the mouse capture and the message box
+// recorded. Tests and the event fuzz target drive it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commands/commands.h"
+#include "app/graph_editing/graph_events.h"
+#include "core/api/quorvel.h"
+
+namespace dorevezuvi::testing {
+
+using iface::iptr;
+namespace api = quorvel::api;
+
+struct controller_t final : graph_controller_t, iface::i_event_handler_t {
+    // i_unknown_t: the controller lives as long as the test; it is never counted.
+    bool query_interface(const iface::guid_t& iid, void* out) override
+    {
+        iface::release_slot(out);
+        if (iid != iface::i_event_handler_t::iid)
+            return false;
+        *static_cast<void**>(out) = static_cast<iface::i_event_handler_t*>(this);
+        return true;
+    }
+    std::int32_t add_ref() override { return 1; }
+    std::int32_t release() override { return 1; }
+
+    // The controller's handle without the panels: the reaction, then the event recorded.
+    void handle(const iptr<iface::i_event_t>& event) override
+    {
+        react_to_event(*this, event);
+        handled.push_back(event);
+    }
+
+    iptr<api::i_quorvel_t> engine_root() override { return engine; }
+    iface::i_event_handler_t* event_handler() override { return this; }
+    void broadcast_event(const iptr<iface::i_event_t>& event) override { handled.push_back(event); }
+    iptr<GraphEditor::i_graph_t> root_graph() override { return top; }
+    iptr<iface::i_object_factory_t> object_factory() override { return registry; }
+    command_manager_t& command_manager() override { return commands; }
+
+    std::shared_ptr<app_status_t>& status() override { return state; }
+    iptr<iface::i_object_factory_t> core_registry() override { return engine ? engine->object_factory() : nullptr; }
+    bool can_delete(const item_set&) override { return !host_refuses_delete; }
+    void capture_mouse() override
+    {
+        if (!mouse_captured)
+            ++captures;
+        mouse_captured = true;
+    }
+    node_set& renderer_set() override { return renderers; }
+    node_set& output_list_set() override { return output_lists; }
+    void message_box(const std::string& text, const std::string& caption) override
+    {
+        messages.emplace_back(text, caption);
+    }
+
+    // How many handled events answer `kind`.
+    std::size_t count(const iface::guid_t& kind) const
+    {
+        std::size_t n = 0;
+        for (const auto& event : handled) {
+            iptr<iface::i_unknown_t> answer;
+            n += event->query_interface(kind, answer.slot()) ? 1 : 0;
+        }
+        return n;
+    }
+    std::size_t undo_steps() const { return commands.undo_stack().size(); }
+
+    iptr<api::i_quorvel_t> engine;
+    iptr<GraphEditor::i_graph_t> top;
+    iptr<iface::i_object_factory_t> registry;
+    command_manager_t commands{*this};
+    std::shared_ptr<app_status_t> state = std::make_shared<app_idle_t>();
+    node_set renderers, output_lists;
+    bool host_refuses_delete = false, mouse_captured = false;
+    int captures = 0;
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::vector<iptr<iface::i_event_t>> handled;
+};
+
+} // namespace dorevezuvi::testing

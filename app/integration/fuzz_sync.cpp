@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the scene merge, without a window: the bytes are read as a scene stream and
+// merged twice into a new default host project (the second time through the links the first one made).
+// The merge refuses a scene only before the project changes, and it fails in no other way: a failure
+// half-way would leave the project half-rebuilt.
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/integration/headless_link_host.h"
+#include "app/integration/host_data.h"
+#include "app/integration/scene_sync.h"
+#include "core/api/mesh.h"
+#include "integration/link_protocol.h"
+#include "object_model/basic_serializer.h"
+
+namespace {
+
+using namespace dorevezuvi;
+
+std::size_t triangle_count(const iface::iptr<GraphEditor::i_node_t>& mesh_node)
+{
+    std::vector<sml::float3> positions, normals;
+    std::vector<sml::float2> uvs;
+    std::vector<std::uint32_t> triangles;
+    std::uint64_t face_groups = 0;
+    std::vector<std::int32_t> groups;
+    iface::query<quorvel::api::i_triangle_mesh_t>(mesh_node)->get_mesh_data(positions, normals, uvs, triangles,
+                                                                           face_groups, groups);
+    return triangles.size();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto& host = headless_link_host();
+    iface::iptr<QuorvelIntegration::i_model_object_t> scene;
+    try {
+        auto stream = std::make_shared<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size),
+                                                           std::ios::binary);
+        iface::iptr<iface::i_serializable_t> root;
+        iface::make_reader(stream, host.object_factory(), QuorvelIntegration::scene_stream_version)->read_object(root);
+        scene = iface::query<QuorvelIntegration::i_model_object_t>(root);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (!scene)
+        return 0;
+
+    host_project_t project = build_host_project(host, "Rhino");
+    host.root = project.project_root;
+    scene_sync_t sync(host);
+    // A few bytes can name one mesh millions of times through shared groups; the application allows what
+    // the core's mesh allows, a fuzz run what its memory limit holds.
+    sync.limits.max_vertices = sync.limits.max_triangles = std::uint64_t(1) << 21;
+    sync.limits.max_visits = std::uint64_t(1) << 16;
+    sync.set_host_objects(project.host_mesh_node, {}, {});
+    for (int send = 0; send < 2; ++send) {
+        const std::size_t nodes_before = project.project_root->nodes().size();
+        const std::size_t triangles_before = triangle_count(project.host_mesh_node);
+        try {
+            edit_scope_t bracket(host.engine_root());
+            sync.sync_scene(scene);
+        } catch (const invalid_host_scene&) {
+            // refused before anything changed
+            if (project.project_root->nodes().size() != nodes_before ||
+                triangle_count(project.host_mesh_node) != triangles_before)
+                std::abort();
+        } catch (const std::exception&) {
+            std::abort();
+        }
+    }
+    host.root = nullptr;
+    return 0;
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# End to end of the host link under a window manager, with HOME and TMPDIR in a temporary folder: a host
+# (host_link_peer) starts the real program as a plug-in does.
+#  1. The host sends the empty block, a camera, then a quad before it, fetches the project data, sends it back
+#     and fetches it again; the user then closes the main window and the data goes back to the host.
+#  2. The host is killed with SIGKILL half-way through a fetch: the program says so in its log, its window
+#     still answers, and closing it ends it.
+# Nothing of either link is left in /dev/shm.
+# Usage: run_under_xvfb.sh --window-manager -- host_link_e2e.sh quorvelrt host_link_peer
+set -euo pipefail
+
+program=$1 peer=$2
+home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-link-XXXXXX")
+peer_pid= program_pid= base=
+cleanup() {
+  [ -n "$peer_pid" ] && kill -9 "$peer_pid" 2>/dev/null || true
+  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
+  [ -n "$base" ] && rm -f /dev/shm/"$base"-* /dev/shm/sem."$base"-* 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+mkdir -p "$home/tmp"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+export QUORVELRT_TEST_FRAME=$home/frame.pfm
+unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
+log=$home/QuorvelRT/tmp/quorvelrt.log
+fail() {
+  echo "host link end to end: $*" >&2
+  [ -f "$home/peer.txt" ] && { echo "-- host:" >&2; cat "$home/peer.txt" >&2; }
+  [ -f "$log" ] && { echo "-- program log:" >&2; cat "$log" >&2; }
+  exit 1
+}
+
+source "$(dirname "$0")/../application/drive_program.sh"
+
+# The usage notice of a first start is answered whenever it is up; true once the host wrote the line $1.
+host_reached() {
+  local notice
+  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
+  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null
+  grep -q -- "^$1" "$home/peer.txt" 2>/dev/null
+}
+host_failed() { grep -q '^failed: ' "$home/peer.txt" 2>/dev/null; }
+wait_for_host() { # the line $1 within $2 tenths of a second
+  local tenths=$2
+  for _ in $(seq 1 "$tenths"); do
+    host_reached "$1" && return 0
+    host_failed && fail "the host stopped"
+    sleep 0.1
+  done
+  fail "the host did not reach \"$1\""
+}
+find_main_window() { find_window '^Quorvel RT - Rhino$'; }
+link_objects() { ls /dev/shm | grep -F -- "$base" || true; }
+
+# --- 1. a whole session, closed by the user
+"$peer" "$program" "$QUORVELRT_TEST_FRAME" closes >"$home/peer.txt" 2>&1 &
+peer_pid=$!
+wait_for_host "base " 100
+base=$(sed -n 's/^base //p' "$home/peer.txt")
+wait_for_host "ready to close" 3000
+window=
+wait_for 100 find_main_window || fail "no main window titled for the host"
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait_for_host "passed" 600
+wait "$peer_pid" || fail "the host ended with $?"
+peer_pid=
+[ -z "$(link_objects)" ] || fail "left in /dev/shm: $(link_objects)"
+grep -q "^rendered: " "$home/peer.txt" && cat "$home/peer.txt"
+
+# --- 2. the host killed half-way through a fetch
+rm -f "$home/peer.txt"
+"$peer" "$program" "$QUORVELRT_TEST_FRAME" killed >"$home/peer.txt" 2>&1 &
+peer_pid=$!
+wait_for_host "base " 100
+base=$(sed -n 's/^base //p' "$home/peer.txt")
+wait_for_host "mid-exchange" 3000
+program_pid=$(sed -n 's/^application //p' "$home/peer.txt")
+kill -9 "$peer_pid"
+wait "$peer_pid" 2>/dev/null || true
+peer_pid=
+gone_logged() { grep -q 'the host application has ended' "$log"; }
+wait_for 300 gone_logged || fail "the program did not notice that the host has gone"
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended with its host"
+window=
+wait_for 100 find_main_window || fail "no main window after the host has gone"
+[ "$(xdotool getwindowname "$window")" = "Quorvel RT - Rhino" ] || fail "the window does not answer"
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+wait_for 300 ended || { print_stacks "$program_pid"; fail "the program did not end after its host had gone"; }
+program_pid=
+# the killed host could not remove its objects; the program made none of its own
+objects=$(link_objects | sort | tr '\n' ' ')
+expected=$(printf '%s\n' "$base"-mutex-shm "$base"-QVSendToCLMQ "$base"-QVSendToQVMQ "$base"-CLSendToQVMQ \
+  "$base"-CLSendToCLMQ "$base"-transfer | sort | tr '\n' ' ')
+[ -z "$objects" ] || [ "$objects" = "$expected" ] || \
+  [ "$objects" = "$(echo "$expected" | sed "s/$base-transfer //")" ] || fail "unexpected objects: $objects"
+rm -f /dev/shm/"$base"-*
+[ -z "$(link_objects)" ] || fail "left in /dev/shm: $(link_objects)"
+base=
+[ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
+echo "host link end to end: passed"

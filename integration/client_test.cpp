@@ -1,0 +1,611 @@
+// The host-link client against the recorder, a stand-in application in a process of its own: what each
+// operation sends, the data block's round trips, hostile answers, and an application that dies or is silent.
+#include "integration/client.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <gtest/gtest.h>
+
+#include "integration/scene_description.h"
+#include "integration/testing/message_recorder.h"
+#include "integration/testing/scratch_folder.h"
+#include "object_model/basic_serializer.h"
+
+namespace QuorvelIntegration {
+namespace {
+
+namespace fs = std::filesystem;
+using bytes_t = std::vector<unsigned char>;
+
+bytes_t data_block(std::uint32_t version, const std::string& payload)
+{
+    const transfer_header_t header{version, 0, payload.size()};
+    bytes_t block(sizeof header);
+    std::memcpy(block.data(), &header, sizeof header);
+    block.insert(block.end(), payload.begin(), payload.end());
+    return block;
+}
+const bytes_t empty_block(16, 0);
+
+// The names of /dev/shm that start with `base`.
+std::vector<std::string> shared_objects(const std::string& base)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/dev/shm"))
+        if (entry.path().filename().string().rfind(base, 0) == 0)
+            found.push_back(entry.path().filename().string().substr(base.size()));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Polls a condition for up to `limit`.
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A host whose scene is one empty scene object and whose document data lives in a vector.
+struct test_host_t final : i_host_t {
+    std::string name = "Rhino";
+    std::optional<bytes_t> stored;
+    bool load_answer = true;
+    bytes_t saved;
+    int scenes = 0;
+    int window = 0;
+
+    std::string get_name() override { return name; }
+    std::string get_version() override { return "5.0.2014"; }
+    void* get_window() override { return &window; }
+    bool load_data(void* context, bytes_t& data) override
+    {
+        EXPECT_EQ(&window, context);
+        if (stored)
+            data = *stored;
+        return load_answer;
+    }
+    bool save_data(void*, const bytes_t& data) override
+    {
+        saved = data;
+        return true;
+    }
+    iface::iptr<i_model_object_t> create_scene(void* document) override
+    {
+        EXPECT_EQ(&window, document);
+        ++scenes;
+        return make<scene_t, i_model_object_t>();
+    }
+    void release() override {}
+};
+
+// The stream of the host's scene, written as the client writes it.
+std::string expected_scene_stream()
+{
+    auto out = std::make_shared<std::ostringstream>();
+    iface::make_writer(out, std::int32_t(scene_stream_version))
+        ->write_object(iface::query<iface::i_serializable_t>(make<scene_t, i_model_object_t>()));
+    return out->str();
+}
+
+class Client : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR", "QUORVELRT_LINK_START_SECONDS"})
+            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
+        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
+        ::unsetenv("QUORVELRT_LINK_START_SECONDS");
+        fs::create_directories(record());
+        const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
+        fs::create_directories(versions);
+        std::ofstream(versions / version_file_names[0]) << "1.2.4\n" << QUORVEL_LINK_RECORDER_FOLDER << "\n";
+        client_ = new client_t(&host_);
+        client_->launcher().set_exit_waits(std::chrono::seconds(5), std::chrono::seconds(5));
+    }
+    void TearDown() override
+    {
+        if (client_)
+            client_->release();
+        for (auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
+    fs::path record() const { return scratch_.path() / "record"; }
+    std::vector<std::string> log() const
+    {
+        std::ifstream in(record() / "log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // The log without its transfer lines, and what each transfer held.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        for (const auto& line : log())
+            if (line.rfind("transfer ", 0) != 0)
+                lines.push_back(line);
+        return lines;
+    }
+    std::string transfer(int n) const
+    {
+        std::ifstream in(record() / ("transfer-" + std::to_string(n)), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int transfers() const
+    {
+        int n = 0;
+        while (fs::exists(record() / ("transfer-" + std::to_string(n + 1))))
+            ++n;
+        return n;
+    }
+    void script(const std::string& text) { std::ofstream(record() / "script") << text; }
+    void blob(const bytes_t& bytes)
+    {
+        std::ofstream(record() / "blob", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               std::streamsize(bytes.size()));
+    }
+    void forget_record()
+    {
+        for (const auto& entry : fs::directory_iterator(record()))
+            if (entry.path().filename() != "script" && entry.path().filename() != "blob")
+                fs::remove(entry.path());
+    }
+    pid_t recorder_pid() const
+    {
+        EXPECT_TRUE(eventually([&] { return fs::exists(record() / "argv"); }));
+        pid_t pid = 0;
+        std::ifstream(record() / "pid") >> pid;
+        return pid;
+    }
+    // Fills the block through the host, as opening a document does.
+    void load(const bytes_t& block)
+    {
+        host_.stored = block;
+        ASSERT_TRUE(client_->load_data(&host_.window));
+        ASSERT_EQ(block, client_->data());
+    }
+    // The application closes by itself; returns once the client has forgotten it.
+    void close_application_first()
+    {
+        const pid_t pid = recorder_pid();
+        ASSERT_EQ(0, ::kill(pid, SIGUSR1));
+        ASSERT_TRUE(eventually([&] { return !client_->launcher().has_process(); }));
+    }
+
+    scratch_folder_t scratch_;
+    test_host_t host_;
+    message_recorder_t messages_;
+    client_t* client_ = nullptr;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(Client, NamedObjectsLiveWithTheClient)
+{
+    EXPECT_TRUE(std::regex_match(client_->base_name(),
+                                 std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << client_->base_name();
+    const std::string base = client_->base_name();
+    const std::vector<std::string> five = {"-CLSendToCLMQ", "-CLSendToQVMQ", "-QVSendToCLMQ", "-QVSendToQVMQ",
+                                           "-mutex-shm"};
+    EXPECT_EQ(five, shared_objects(base));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(("/dev/shm/" + base + "-mutex-shm").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+
+    client_t other(&host_);
+    EXPECT_NE(base, other.base_name());
+
+    // After a close the objects stay for the next render.
+    client_->render(&host_.window);
+    client_->close();
+    EXPECT_EQ(five, shared_objects(base));
+    client_->release();
+    client_ = nullptr;
+    EXPECT_TRUE(shared_objects(base).empty());
+}
+
+TEST_F(Client, WithoutAnApplicationNothingIsExchanged)
+{
+    EXPECT_FALSE(client_->fetch_data());
+    load(data_block(application_data_version, "project"));
+    EXPECT_TRUE(client_->fetch_data());
+    client_->update(&host_.window);
+    EXPECT_EQ(0, host_.scenes);
+
+    messages_.answer = message_cancel;
+    EXPECT_FALSE(client_->clear(&host_.window));
+    ASSERT_EQ(1u, messages_.shown.size());
+    EXPECT_EQ("Warning", messages_.shown[0].caption);
+    EXPECT_EQ("You are about to clean all Quorvel RT data from this file.\n"
+              "You will loose all the work done inside Quorvel RT",
+              messages_.shown[0].text);
+    EXPECT_EQ(message_ok | message_cancel, messages_.shown[0].buttons);
+    EXPECT_EQ(&host_.window, messages_.shown[0].owner);
+    EXPECT_EQ(data_block(application_data_version, "project"), client_->data());
+
+    messages_.answer = message_ok;
+    EXPECT_TRUE(client_->clear(&host_.window));
+    EXPECT_EQ(empty_block, client_->data());
+    load(data_block(application_data_version, "again"));
+    client_->reset();
+    EXPECT_EQ(empty_block, client_->data());
+    client_->close();
+    EXPECT_EQ(0, host_.scenes);
+    EXPECT_FALSE(fs::exists(record() / "log"));
+
+    ASSERT_TRUE(client_->save_data(nullptr));
+    EXPECT_EQ(empty_block, host_.saved);
+}
+
+TEST_F(Client, StoredBlocksAreKeptOnlyWhenWhole)
+{
+    const bytes_t whole = data_block(application_data_version, "abcd");
+    bytes_t long_header = whole;
+    long_header[8] = 5;
+    struct load_case {
+        const char* what;
+        std::optional<bytes_t> stored;
+        bool host_answer;
+        bool result;
+        bytes_t block;
+    } cases[] = {
+        {"no data in the document", std::nullopt, true, true, empty_block},
+        {"a whole block", whole, true, true, whole},
+        {"the empty header", empty_block, true, true, empty_block},
+        {"no bytes", bytes_t{}, true, false, empty_block},
+        {"shorter than a header", bytes_t(15, 0), true, false, empty_block},
+        {"a length past the end", long_header, true, false, empty_block},
+        {"bytes left after a failed read", whole, false, false, empty_block},
+    };
+    for (const auto& c : cases) {
+        host_.stored = c.stored;
+        host_.load_answer = c.host_answer;
+        EXPECT_EQ(c.result, client_->load_data(&host_.window)) << c.what;
+        EXPECT_EQ(c.block, client_->data()) << c.what;
+    }
+}
+
+TEST_F(Client, FirstRenderStartsTheApplicationWithItsArguments)
+{
+    client_->render(&host_.window);
+    ASSERT_TRUE(client_->launcher().has_process());
+    std::ifstream in(record() / "argv");
+    std::vector<std::string> argv;
+    for (std::string line; std::getline(in, line);)
+        argv.push_back(line);
+    const std::vector<std::string> expected = {std::string(QUORVEL_LINK_RECORDER_FOLDER) + "/quorvelrt",
+                                               "-t", "-shm", client_->base_name(), "-h", "Rhino", "-hv", "5.0.2014",
+                                               "-ha", "x64"};
+    EXPECT_EQ(expected, argv);
+
+    // {1} over the 16-byte block, then {2} over the scene.
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0"}), requests());
+    ASSERT_EQ(2, transfers());
+    EXPECT_EQ(std::string(16, '\0'), transfer(1));
+    const std::string stream = expected_scene_stream();
+    const std::string scene = transfer(2);
+    ASSERT_EQ(16 + stream.size(), scene.size());
+    EXPECT_EQ(std::string("\x00\x00\x01\x00\x00\x00\x00\x00", 8), scene.substr(0, 8));
+    std::uint64_t length = 0;
+    std::memcpy(&length, scene.data() + 8, 8);
+    EXPECT_EQ(stream.size(), length);
+    EXPECT_EQ(stream, scene.substr(16));
+    EXPECT_TRUE(messages_.shown.empty());
+    // no transfer object outlives its exchange
+    EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
+
+    // A render while the application runs sends the scene alone.
+    client_->render(&host_.window);
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 2 0 0"}), requests());
+}
+
+TEST_F(Client, OnlyShade3DScenesAreFramedAfterTheStart)
+{
+    struct host_case {
+        const char* name;
+        bytes_t block;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"Shade3D", empty_block, {"request 1 0 0", "request 2 0 0", "request 6 0 0"}},
+        {"Shade3D", data_block(application_data_version, "kept"), {"request 1 0 0", "request 2 0 0"}},
+        {"Rhino", empty_block, {"request 1 0 0", "request 2 0 0"}},
+        {"shade3d", empty_block, {"request 1 0 0", "request 2 0 0"}},
+    };
+    for (const auto& c : cases) {
+        forget_record();
+        host_.name = c.name;
+        load(c.block);
+        client_->render(&host_.window);
+        EXPECT_EQ(c.sent, requests()) << c.name;
+        EXPECT_EQ(c.block.size(), std::size_t(std::ifstream(record() / "transfer-1", std::ios::ate).tellg()));
+        client_->close();
+        EXPECT_FALSE(client_->launcher().has_process());
+    }
+}
+
+TEST_F(Client, OperationsWhileTheApplicationRuns)
+{
+    const bytes_t project = data_block(application_data_version, "project data");
+    blob(project);
+    client_->render(&host_.window);
+    struct operation_case {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"update with the empty block", [&] { client_->update(&host_.window); },
+         {"request 1 0 0", "request 2 0 0", "request 6 0 0"}},
+        {"fetch", [&] { EXPECT_TRUE(client_->fetch_data()); }, {"request 5 0 0", "request 3 0 0"}},
+        {"update with data", [&] { client_->update(&host_.window); }, {"request 1 0 0", "request 2 0 0"}},
+        {"reset", [&] { client_->reset(); }, {"request 1 0 0", "request 6 0 0"}},
+        {"clear", [&] { EXPECT_TRUE(client_->clear(&host_.window)); },
+         {"request 1 0 0", "request 2 0 0", "request 6 0 0"}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = requests().size();
+        c.run();
+        const auto all = requests();
+        EXPECT_EQ(c.sent, std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end())) << c.what;
+    }
+    // the confirmation of the clear, and nothing else
+    ASSERT_EQ(1u, messages_.shown.size());
+    EXPECT_EQ("Warning", messages_.shown[0].caption);
+
+    // Close fetches the data, quits, and waits for the end.
+    blob(project);
+    const std::size_t before = requests().size();
+    client_->close();
+    EXPECT_FALSE(client_->launcher().has_process());
+    const auto all = requests();
+    EXPECT_EQ((std::vector<std::string>{"request 5 0 0", "request 3 0 0", "request 0 0 0", "exit"}),
+              std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()));
+    EXPECT_EQ(project, client_->data());
+    EXPECT_TRUE(client_->fetch_data());
+    EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
+
+    // The next render starts a new application and sends it the fetched block first.
+    forget_record();
+    client_->render(&host_.window);
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0"}), requests());
+    const std::string sent = transfer(1);
+    EXPECT_EQ(std::string(project.begin(), project.end()), sent);
+}
+
+TEST_F(Client, ApplicationClosingFirstHandsOverItsData)
+{
+    const bytes_t project = data_block(application_data_version, std::string(1000, 'p'));
+    blob(project);
+    client_->render(&host_.window);
+    close_application_first();
+    EXPECT_EQ((std::vector<std::string>{"closing 1016"}), std::vector<std::string>{requests()[2]});
+    EXPECT_EQ(project, client_->data());
+    EXPECT_TRUE(client_->fetch_data());
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
+
+    forget_record();
+    client_->render(&host_.window);
+    EXPECT_EQ(std::string(project.begin(), project.end()), transfer(1));
+}
+
+// Answers no application of ours gives: the host runs on, the block stays whole, the user is told, and the
+// link stays in step for the next operation.
+TEST_F(Client, HostileAnswers)
+{
+    bytes_t short_transfer = data_block(application_data_version, "twelve bytes");
+    short_transfer[8] = 40;   // the header claims more than the object holds
+    const bytes_t kept = data_block(application_data_version, "kept");
+    struct answer_case {
+        const char* what;
+        std::string script;
+        std::optional<bytes_t> blob;
+        std::function<void()> run;
+    } cases[] = {
+        {"answer code 9", "answer 2 9 0 0\n", std::nullopt, [&] { client_->update(&host_.window); }},
+        {"answer code -1", "answer 1 -1 0 0\n", std::nullopt, [&] { client_->update(&host_.window); }},
+        {"data size 0", "answer 5 3 0 0\n", std::nullopt, [&] { EXPECT_TRUE(client_->fetch_data()); }},
+        {"data size 15", "answer 5 3 0 15\n", std::nullopt, [&] { EXPECT_TRUE(client_->fetch_data()); }},
+        {"data size 2^40", "answer 5 3 0 1099511627776\n", std::nullopt, [&] { EXPECT_TRUE(client_->fetch_data()); }},
+        {"a short transfer", "", short_transfer, [&] { EXPECT_TRUE(client_->fetch_data()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        forget_record();
+        script(c.script);
+        fs::remove(record() / "blob");
+        if (c.blob)
+            blob(*c.blob);
+        load(kept);
+        client_->render(&host_.window);
+        messages_.taken();
+        c.run();
+        EXPECT_EQ(kept, client_->data());
+        const auto shown = messages_.taken();
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ("Error", shown[0].caption);
+        EXPECT_EQ("The Quorvel RT application gave an answer that cannot be used.\n"
+                  "The data it last handed over is kept.",
+                  shown[0].text);
+        EXPECT_TRUE(client_->launcher().has_process());
+        EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
+
+        // Still in step: the quit reaches the application and it ends.
+        script("");
+        fs::remove(record() / "blob");
+        client_->close();
+        EXPECT_FALSE(client_->launcher().has_process());
+        EXPECT_EQ("exit", requests().back());
+        EXPECT_EQ(data_block(application_data_version, "QVRECORD"), client_->data());
+        messages_.taken();
+    }
+}
+
+TEST_F(Client, HostileClosingAnnouncements)
+{
+    bytes_t short_transfer = data_block(application_data_version, "twelve bytes");
+    short_transfer[8] = 40;
+    const bytes_t kept = data_block(application_data_version, "kept");
+    struct closing_case {
+        const char* what;
+        std::string script;
+        std::optional<bytes_t> blob;
+    } cases[] = {
+        {"size 0", "close-announce 0\n", std::nullopt},
+        {"size 15", "close-announce 15\n", std::nullopt},
+        {"size 2^40", "close-announce 1099511627776\n", std::nullopt},
+        {"a short transfer", "", short_transfer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        forget_record();
+        script(c.script);
+        fs::remove(record() / "blob");
+        if (c.blob)
+            blob(*c.blob);
+        load(kept);
+        client_->render(&host_.window);
+        close_application_first();
+        EXPECT_EQ(kept, client_->data());
+        std::vector<shown_message_t> shown;
+        ASSERT_TRUE(eventually([&] { return !(shown = messages_.taken()).empty(); }));
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ("Error", shown[0].caption);
+        EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
+        // The lock word came back: the next operation runs.
+        EXPECT_TRUE(client_->fetch_data());
+    }
+}
+
+TEST_F(Client, KilledApplicationFailsTheOperationInOneSlice)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    load(kept);
+    script("hang 2\n");
+    auto rendering = std::async(std::launch::async, [&] { client_->render(&host_.window); });
+    ASSERT_TRUE(eventually([&] {
+        const auto lines = requests();
+        return lines.size() == 2 && lines[1] == "request 2 0 0";
+    }));
+    const std::string transfer_name = client_->base_name() + "-transfer";
+    EXPECT_TRUE(fs::exists("/dev/shm/" + transfer_name));
+    const pid_t pid = recorder_pid();
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, ::kill(pid, SIGKILL));
+    ASSERT_EQ(std::future_status::ready, rendering.wait_for(std::chrono::seconds(10)));
+    // One slice is 100 ms; the bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(2));
+
+    EXPECT_FALSE(client_->launcher().has_process());
+    EXPECT_FALSE(fs::exists("/dev/shm/" + transfer_name));
+    EXPECT_EQ(kept, client_->data());
+    const auto shown = messages_.taken();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("The Quorvel RT application has ended unexpectedly.\nThe data it last handed over is kept.",
+              shown[0].text);
+
+    // The locks came back: the next render starts a new application, and a transfer object left over from
+    // elsewhere does not stop its exchanges.
+    script("");
+    forget_record();
+    {
+        boost::interprocess::shared_memory_object stale(boost::interprocess::create_only, transfer_name.c_str(),
+                                                        boost::interprocess::read_write);
+        stale.truncate(3);
+    }
+    client_->render(&host_.window);
+    EXPECT_TRUE(client_->launcher().has_process());
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), transfer(1));
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0"}), requests());
+    EXPECT_FALSE(fs::exists("/dev/shm/" + transfer_name));
+}
+
+// An application killed in its own closing exchange holds the lock word for ever: the receive thread sees it
+// gone, forgets it and takes the word back, so the host's next operation runs.
+TEST_F(Client, KilledInItsClosingExchange)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    load(kept);
+    client_->render(&host_.window);
+    script("close-hang\n");
+    const pid_t pid = recorder_pid();
+    ASSERT_EQ(0, ::kill(pid, SIGUSR1));
+    ASSERT_TRUE(eventually([&] { return requests().back().rfind("closing ", 0) == 0; }));
+    ASSERT_EQ(0, ::kill(pid, SIGKILL));
+    auto fetching = std::async(std::launch::async, [&] { return client_->fetch_data(); });
+    ASSERT_EQ(std::future_status::ready, fetching.wait_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(fetching.get());
+    EXPECT_FALSE(client_->launcher().has_process());
+    EXPECT_EQ(kept, client_->data());
+    EXPECT_FALSE(fs::exists("/dev/shm/" + client_->base_name() + "-transfer"));
+}
+
+TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)
+{
+    ::setenv("QUORVELRT_LINK_START_SECONDS", "0.3", 1);
+    script("hang 1\n");
+    client_->render(&host_.window);
+    EXPECT_FALSE(client_->launcher().has_process());
+    const auto shown = messages_.taken();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("The Quorvel RT application did not answer in time and has been stopped.\n"
+              "The data it last handed over is kept.",
+              shown[0].text);
+    EXPECT_EQ(0, host_.scenes);
+}
+
+TEST_F(Client, DestroyingARunningClientEndsItsApplication)
+{
+    client_->render(&host_.window);
+    const std::string base = client_->base_name();
+    const pid_t pid = recorder_pid();
+    client_->release();
+    client_ = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit"}),
+              requests());
+    EXPECT_NE(0, ::kill(pid, 0));   // reaped
+    EXPECT_TRUE(shared_objects(base).empty());
+}
+
+TEST(ClientStart, NotInstalledShowsTheMessageAndSendsNothing)
+{
+    scratch_folder_t scratch;
+    const char* saved = std::getenv("QUORVELRT_COMMON_DIR");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("QUORVELRT_COMMON_DIR", scratch.path().c_str(), 1);
+    message_recorder_t messages;
+    test_host_t host;
+    i_client_t* client = create_client(&host);
+    client->render(&host.window);
+    EXPECT_EQ(0, host.scenes);
+    ASSERT_EQ(1u, messages.shown.size());
+    EXPECT_EQ(0u, messages.shown[0].text.find("Quorvel RT application is not installed in this system."));
+    client->release();
+    previous ? ::setenv("QUORVELRT_COMMON_DIR", previous->c_str(), 1) : ::unsetenv("QUORVELRT_COMMON_DIR");
+}
+
+} // namespace
+} // namespace QuorvelIntegration

@@ -1,0 +1,167 @@
+// The real plug-in library in the fake Rhino, against the link recorder: what a user's render, save,
+// reopen, cleanup and unload send, and what the saved document keeps.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include <boost/property_tree/json_parser.hpp>
+#include <gtest/gtest.h>
+
+#include "integration/launcher.h"
+#include "integration/testing/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const box_document = R"({
+  "units": "millimeters",
+  "layers": [{"name": "Default", "color": [200, 40, 40]}],
+  "objects": [{"kind": "mesh", "meshes": [{
+    "vertices": [[-50,-50,0],[50,-50,0],[50,50,0],[-50,50,0],[-50,-50,100],[50,-50,100],[50,50,100],[-50,50,100]],
+    "faces": [[0,3,2,1],[4,5,6,7],[0,1,5,4],[1,2,6,5],[2,3,7,6],[3,0,4,7]]}]}],
+  "views": [{"name": "Perspective", "active": true, "location": [300, -300, 250], "direction": [-0.6, 0.6, -0.5],
+             "up": [0, 0, 1], "frustum": [-0.4, 0.4, -0.3, 0.3, 1, 2000],
+             "id": "11111111-2222-4333-8444-555555555555"}]
+})";
+
+class RhinoSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR"})
+            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
+        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
+        fs::create_directories(record());
+        const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
+        fs::create_directories(versions);
+        std::ofstream(versions / QuorvelIntegration::version_file_names[0])
+            << "1.2.4\n" << QUORVEL_LINK_RECORDER_FOLDER << "\n";
+        std::ofstream(path("box.json")) << box_document;
+    }
+    void TearDown() override
+    {
+        for (auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
+    fs::path record() const { return scratch_.path() / "record"; }
+
+    // Runs rhino-sim over the script; returns its log.
+    std::vector<std::string> run(const std::string& script)
+    {
+        std::ofstream(path("script")) << script;
+        const std::string command = std::string("'") + RHINO_SIM + "' '" + QUORVEL_RHINO_PLUGIN + "' '" +
+                                    path("script") + "' '" + path("host.log") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        return lines(path("host.log"));
+    }
+    static std::vector<std::string> lines(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+    std::string file(const fs::path& name) const
+    {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static bool has(const std::vector<std::string>& log, const std::string& line)
+    {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> out;
+        for (const auto& line : lines(record() / "log"))
+            if (line.rfind("transfer ", 0) != 0)
+                out.push_back(line);
+        return out;
+    }
+    std::string base_name() const
+    {
+        const auto argv = lines(record() / "argv");
+        return argv.size() > 3 ? argv[3] : std::string();
+    }
+
+    QuorvelIntegration::scratch_folder_t scratch_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(RhinoSim, RenderSaveReopenUnload)
+{
+    const auto log = run("open " + path("box.json") + "\nrender\nsave " + path("saved.json") +
+                         "\nclose\nopen " + path("saved.json") + "\nrender\nunload\n");
+    EXPECT_TRUE(has(log, "sdk 201103035 201406095"));
+    EXPECT_TRUE(has(log, "plug-in QuorvelRhino D68D786D-CC6E-437D-A3DC-F8B1D92CF7E3"));
+    EXPECT_TRUE(has(log, "write asked true"));
+    EXPECT_TRUE(has(log, "read true"));
+    EXPECT_EQ((std::vector<std::string>{
+                  // first render: the empty block, the scene
+                  "request 1 0 0", "request 2 0 0",
+                  // save: the data fetched
+                  "request 5 0 0", "request 3 0 0",
+                  // close
+                  "request 5 0 0", "request 3 0 0", "request 0 0 0", "exit",
+                  // reopened and rendered: the stored block first, then the scene; unload quits
+                  "request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0", "request 0 0 0", "exit"}),
+              requests());
+    EXPECT_EQ(std::string(16, '\0'), file(record() / "transfer-1"));
+    EXPECT_EQ(std::string("\x00\x00\x01\x00\x00\x00\x00\x00", 8), file(record() / "transfer-2").substr(0, 8));
+    // the recorder's data block went into the document and came back byte for byte
+    const std::string sent_back = file(record() / "transfer-3");
+    ASSERT_EQ(24u, sent_back.size());
+    EXPECT_EQ("QVRECORD", sent_back.substr(16));
+
+    boost::property_tree::ptree saved;
+    boost::property_tree::read_json(path("saved.json"), saved);
+    const std::string chunk = saved.get<std::string>("plugin_data", "");
+    ASSERT_GE(chunk.size(), 2u);
+    EXPECT_EQ("10", chunk.substr(0, 2));   // chunk version 1.0
+
+    // nothing of the link is left
+    const std::string base = base_name();
+    ASSERT_FALSE(base.empty());
+    for (const auto& entry : fs::directory_iterator("/dev/shm"))
+        EXPECT_NE(0u, entry.path().filename().string().rfind(base, 0)) << entry.path();
+}
+
+TEST_F(RhinoSim, CleanupAsksFirst)
+{
+    const auto log = run("open " + path("box.json") + "\nrender\nanswer cancel\ncleanup\nanswer ok\ncleanup\n" +
+                         "save " + path("saved.json") + "\nunload\n");
+    const std::string warning = "message Warning | You are about to clean all Quorvel RT data from this file.\\n"
+                                "You will loose all the work done inside Quorvel RT | ok-cancel";
+    EXPECT_EQ(2, std::count(log.begin(), log.end(), warning));
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0",
+                                        // the confirmed cleanup: empty data, the scene, the framing, then close
+                                        "request 1 0 0", "request 2 0 0", "request 6 0 0", "request 5 0 0",
+                                        "request 3 0 0", "request 0 0 0", "exit"}),
+              requests());
+    // the application's data, fetched by the close, is saved
+    EXPECT_TRUE(has(log, "write asked true"));
+}
+
+TEST_F(RhinoSim, ScriptedCommandsDoNothing)
+{
+    const auto log =
+        run("open " + path("box.json") + "\nscript render\nscript cleanup\nscript close\nsave " + path("saved.json") + "\n");
+    EXPECT_TRUE(has(log, "command QuorvelRhinoRender 0"));
+    EXPECT_TRUE(has(log, "write asked false"));
+    EXPECT_FALSE(fs::exists(record() / "argv"));
+    boost::property_tree::ptree saved;
+    boost::property_tree::read_json(path("saved.json"), saved);
+    EXPECT_FALSE(saved.get_optional<std::string>("plugin_data"));
+}
+
+} // namespace
