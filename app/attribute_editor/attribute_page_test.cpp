@@ -141,6 +141,37 @@ TEST_F(page_test, ConnectionLabelsAndLazySections)
     EXPECT_EQ(window_of<FloatCtrl>(shared), control);
 }
 
+TEST_F(page_test, HeaderReleasesToggleASectionAndItsColoursFollow)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto turbidity = node(api::clsids::Float, "turbidity");
+    connect(out(turbidity), plug(sun, "turbidity"));
+    select({sun});
+    NodePanel* section = window_of<NodePanel>(turbidity);
+    ASSERT_NE(section, nullptr);
+    const auto release_at = [&](wxPoint at) {
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.SetPosition(at);
+        release.SetEventObject(section);
+        section->on_header_up(release);
+        pump_events();
+    };
+    const int header = section->name_field()->GetSize().y;
+    release_at(wxPoint(5, section->GetSize().y + 10)); // below the header: nothing
+    EXPECT_FALSE(section->expander()->GetValue());
+    release_at(wxPoint(5, header / 2));
+    EXPECT_TRUE(section->expander()->GetValue());
+    ASSERT_NE(window_of<FloatCtrl>(turbidity), nullptr);
+    section->Update();
+    EXPECT_TRUE(section->expanded_with_body());
+    EXPECT_EQ(section->name_field()->GetForegroundColour(), wxColour(220, 220, 220));
+    release_at(wxPoint(5, header / 2));
+    EXPECT_FALSE(section->expander()->GetValue());
+    section->Refresh();
+    section->Update();
+    EXPECT_EQ(section->name_field()->GetForegroundColour(), wxColour(170, 170, 170));
+}
+
 TEST_F(page_test, LockedPageKeepsItsSectionsButFollowsValues)
 {
     auto value = node(api::clsids::Float, "value");
@@ -176,6 +207,31 @@ TEST_F(page_test, TenSpinStepsChangeTheNodeTenTimesAndLeaveOneUndoEntry)
     manager.undo();
     EXPECT_EQ(float_of(core_of(value)), 0.0f);
     EXPECT_EQ(control->field()->GetValue(), "0.0");
+}
+
+TEST_F(page_test, ASpinDragEndedByALostCaptureIsRecordedOnce)
+{
+    auto value = node(api::clsids::Float, "value");
+    auto pair = node(api::clsids::Int2, "pair");
+    select({value, pair});
+    FloatCtrl* real = window_of<FloatCtrl>(value);
+    Int2Ctrl* vector = window_of<Int2Ctrl>(pair);
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(vector, nullptr);
+    enter(real->field(), "0.5", true);
+    enter(vector->field(1), "4", true);
+    EXPECT_TRUE(manager.undo_stack().empty());
+    for (wxWindow* spin : {static_cast<wxWindow*>(real->spin()), vector->field(1)->GetParent()->GetParent()->FindWindow("slider")}) {
+        ASSERT_NE(spin, nullptr);
+        wxMouseCaptureLostEvent lost(spin->GetId());
+        lost.SetEventObject(spin);
+        spin->GetEventHandler()->ProcessEvent(lost);
+    }
+    ASSERT_EQ(manager.undo_stack().size(), 2u);
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ(float_of(core_of(value)), 0.0f);
+    EXPECT_EQ((value_of<api::i_int2_t, sml::int2>(core_of(pair))), (sml::int2{{0, 0}}));
 }
 
 TEST_F(page_test, SpinClicksWriteTheFieldAndCommitAsAFinalStep)

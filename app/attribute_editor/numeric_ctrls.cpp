@@ -165,6 +165,11 @@ IntCtrl::IntCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<iface
     auto* row = new_row();
     add_value_field(row, wxEmptyString, field_, 80, false);
     spin_ = add_int_spin(row, field_, 1, 10, 1, 1000);
+    spin_->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& event) {
+        recorder_.close(start_, shown_); // a drag that ends without its release is one step
+        start_ = shown_;
+        event.Skip();
+    });
     set_row(this, row);
     field_->Bind(wxEVT_TEXT_ENTER, &IntCtrl::on_enter, this);
     field_->Bind(wxEVT_KILL_FOCUS, &IntCtrl::on_kill_focus, this);
@@ -226,10 +231,13 @@ vector_ctrl_t<Value, Interface, Command>::vector_ctrl_t(wxWindow* parent, Attrib
         if (i > 0)
             row_->Add(0, 0, 1, wxEXPAND);
         add_value_field(row_, wxEmptyString, fields_[std::size_t(i)], field_width, false);
-        if constexpr (integer)
-            add_int_spin(row_, fields_[std::size_t(i)], 1, 10, 1, 1000);
-        else
-            add_float_spin(row_, fields_[std::size_t(i)], 0.1f, 10.0f, 0.0001f, 10000.0f);
+        OstrandWidgets::OstraSpinCtrl* spin = integer ? add_int_spin(row_, fields_[std::size_t(i)], 1, 10, 1, 1000)
+                                                      : add_float_spin(row_, fields_[std::size_t(i)], 0.1f, 10.0f, 0.0001f, 10000.0f);
+        spin->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& event) {
+            recorder_.close(start_, shown_); // a drag that ends without its release is one step
+            start_ = shown_;
+            event.Skip();
+        });
         fields_[std::size_t(i)]->Bind(wxEVT_TEXT_ENTER, &vector_ctrl_t::on_enter, this);
         fields_[std::size_t(i)]->Bind(wxEVT_KILL_FOCUS, &vector_ctrl_t::on_kill_focus, this);
     }
