@@ -68,7 +68,7 @@ TEST(LinkWire, DataBlockShape)
     auto block = [](std::uint64_t length, std::size_t size) {
         std::vector<unsigned char> bytes(size, 0);
         transfer_header_t header{application_data_version, 0, length};
-        if (size != 0) // an empty vector may hold no storage at all
+        if (size > 0)
             std::memcpy(bytes.data(), &header, std::min(size, sizeof header));
         return bytes;
     };
