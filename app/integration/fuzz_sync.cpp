@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the scene merge, without a window: the bytes are read as a scene stream and
-// merged twice into a new default host project (the second time through the links the first one made).
+// merged twice (the second time through the links the first one made) into one default host project that
+// lives for the whole run, as a session of sends does; building it takes the core seconds under the
+// sanitizers.
 // The merge refuses a scene only before the project changes, and it fails in no other way: a failure
 // half-way would leave the project half-rebuilt.
 #include <cstdint>
@@ -29,7 +31,34 @@ std::size_t triangle_count(const iface::iptr<GraphEditor::i_node_t>& mesh_node)
     return triangles.size();
 }
 
+struct session_t {
+    explicit session_t(headless_link_host_t& host) : project(build_host_project(host, "Rhino")), sync(host)
+    {
+        host.root = project.project_root;
+        // A few bytes can name one mesh millions of times through shared groups; the application allows
+        // what the core's mesh allows, a fuzz run what its memory and time limits hold.
+        sync.limits.max_vertices = sync.limits.max_triangles = std::uint64_t(1) << 16;
+        sync.limits.max_visits = std::uint64_t(1) << 14;
+        sync.set_host_objects(project.host_mesh_node, {}, {});
+    }
+    host_project_t project;
+    scene_sync_t sync;
+};
+
+session_t& session()
+{
+    static auto* made = new session_t(headless_link_host()); // kept to the end, with the core
+    return *made;
+}
+
 } // namespace
+
+// Made before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    session();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -47,14 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scene)
         return 0;
 
-    host_project_t project = build_host_project(host, "Rhino");
-    host.root = project.project_root;
-    scene_sync_t sync(host);
-    // A few bytes can name one mesh millions of times through shared groups; the application allows what
-    // the core's mesh allows, a fuzz run what its memory limit holds.
-    sync.limits.max_vertices = sync.limits.max_triangles = std::uint64_t(1) << 21;
-    sync.limits.max_visits = std::uint64_t(1) << 16;
-    sync.set_host_objects(project.host_mesh_node, {}, {});
+    const host_project_t& project = session().project;
+    scene_sync_t& sync = session().sync;
     for (int send = 0; send < 2; ++send) {
         const std::size_t nodes_before = project.project_root->nodes().size();
         const std::size_t triangles_before = triangle_count(project.host_mesh_node);
@@ -70,6 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    host.root = nullptr;
     return 0;
 }

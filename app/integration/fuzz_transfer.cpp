@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the link as a transfer object: the header is checked against the bytes that
-// hold it, then the payload is read as a scene and as a host project (the default one for a length of 0)
-// through the application's registry chain over the AVX build.
+// hold it, then the payload is read as a scene and as host project data through the application's
+// registry chain over the AVX build. A header of length 0 stands for the default project, which reads no
+// byte of the input (and takes the core seconds to build under the sanitizers); the link's tests build it.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "app/integration/headless_link_host.h"
 #include "app/integration/host_data.h"
+#include "integration/link_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -17,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dorevezuvi::read_scene(transfer, host.object_factory());
     } catch (const std::exception&) {
     }
+    QuorvelIntegration::transfer_header_t header{};
+    if (size >= sizeof header)
+        std::memcpy(&header, data, sizeof header);
+    if (size >= sizeof header && header.length == 0)
+        return 0;
     try {
         dorevezuvi::read_host_project(transfer, host, "Rhino");
     } catch (const std::exception&) {

@@ -150,8 +150,9 @@ struct window_t : wxEvtHandler {
     // Runs what is queued for the user-interface thread.
     void pump()
     {
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
+        // the application object of a test without a display is a console one, not a wxApp
+        if (auto* app = wxAppConsole::GetInstance())
+            app->ProcessPendingEvents();
     }
 
     // Pumps until `done` holds (an event that the listener queues after its answer), for 20 s at most.
