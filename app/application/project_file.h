@@ -6,12 +6,9 @@
 #include <stdexcept>
 
 #include "app/GraphEditor/interfaces.h"
+#include "app/library/unrecognized_format.h"
 
 namespace dorevezuvi {
-
-struct unrecognized_format : std::runtime_error {
-    unrecognized_format() : std::runtime_error("unrecognized format") {}
-};
 
 constexpr std::uint32_t project_file_magic = 0xA0F0AEFE;
 constexpr std::uint32_t project_header_size = 24;

@@ -8,6 +8,7 @@
 #include "app/application/core_testing.h"
 #include "app/application/project_file.h"
 #include "app/application/test_folder.h"
+#include "app/library/library_node_file.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "core/api/ids.h"
@@ -126,6 +127,7 @@ TEST_F(project_file_test, ReaderErrors)
             read_project_file(registry(), path, kept);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const unrecognized_format& error) {
+            // the one type that library node streams throw too (both headers are included here)
             EXPECT_TRUE(c.unrecognized) << c.name;
             EXPECT_EQ(std::string(error.what()), c.text);
         } catch (const std::runtime_error& error) {

@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "app/GraphEditor/interfaces.h"
+#include "app/library/unrecognized_format.h"
 #include "object_model/interfaces.h"
 
 namespace dorevezuvi {
 
 class command_host_t;
-
-// A header that does not name a library node stream.
-struct unrecognized_format : std::runtime_error {
-    unrecognized_format() : std::runtime_error("unrecognized format") {}
-};
 
 struct library_node_header {
     std::uint32_t magic = 0xA0F0AEFF;

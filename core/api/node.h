@@ -15,6 +15,12 @@
 
 namespace quorvel::api {
 
+// What throws: the calls that take a plug throw std::invalid_argument for a null plug or source, or a plug
+// of another node; plug_info throws iface::key_not_found; update throws std::runtime_error where the graph
+// holds a cycle that a stream brought in (connect refuses a cycle: it returns false), and passes on what a
+// node's update hook throws (std::exception: a set-up that cannot be built, an allocation), leaving that
+// node and the ones whose update pulled it dirty, so that the next update tries again. The other calls
+// throw nothing.
 struct i_node1_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_node1_t;
 

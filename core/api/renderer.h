@@ -44,12 +44,25 @@ struct i_renderer_t : iface::i_unknown_t {
         float max[3];
     };
 
+    // None of these throws. A render set-up that fails (a film too large, a scene that cannot be built) is
+    // written to the core log and leaves the renderer paused; the next resume or end of an edit tries it
+    // again. A pass is never waited for whole: pause, an edit and a stop end it between tiles, and a pass
+    // cut short leaves the image as the last announced pass left it.
+
+    // Applies the cap through the set-up at once, or at the end of the open edit; below 1 it is 1 (logged).
     virtual void set_max_pixels(std::int32_t pixels) = 0;
+    // True while the renderer does not render: paused, never resumed, paused by a failure, or stopped.
     virtual bool is_paused() = 0;
+    // Returns once the running pass has ended; no progress callback runs after it (called from a progress
+    // callback, it returns at once and the pass in hand is the last).
     virtual void pause() = 0;
+    // Runs the set-up where something changed (or the last one failed), then renders; a stopped renderer
+    // stays stopped.
     virtual void resume() = 0;
     virtual camera_ray_t get_camera_ray(const sml::float2& pixel) = 0;
     virtual bounds_t get_scene_bounds() = 0;
+    // Callbacks run on the render thread after each announced pass; a callback may add and remove
+    // callbacks, itself included. Once remove returns, that callback does not run again.
     virtual std::int32_t add_progress_callback(const progress_callback_t& callback) = 0;
     virtual void remove_progress_callback(std::int32_t id) = 0;
 };

@@ -574,7 +574,13 @@ void node_imp_t::end_update(update_context_t context)
 {
     updating_ = false;
     dirty_ = false;
-    on_update(context);
+    // An update that failed did not bring the node up to date: the next update tries its hook again.
+    try {
+        on_update(context);
+    } catch (...) {
+        dirty_ = true;
+        throw;
+    }
     // An observer may add or remove observers, itself included, while it runs.
     for (auto it = observers_.begin(); it != observers_.end();) {
         const std::int32_t id = it->first;

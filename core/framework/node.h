@@ -98,7 +98,8 @@ public:
     bool connect(const iface::iptr<api::i_plug1_t>& plug, const iface::iptr<api::i_node1_t>& source) override;
     bool disconnect(const iface::iptr<api::i_plug1_t>& plug, const iface::iptr<api::i_node1_t>& source) override;
     // Throws std::runtime_error when the update reaches this node again through its own sources (a
-    // cycle that a stream brought in), instead of recursing without end.
+    // cycle that a stream brought in), instead of recursing without end. A hook that throws leaves the
+    // node dirty, so that the next update runs it again.
     void update(update_context_t context, bool forced) override;
     std::int32_t add_observer(observer_t callback) override;
     void remove_observer(std::int32_t id) override;

@@ -410,7 +410,8 @@ TEST_F(NodeWalkTest, AnUpdateThatFailsInsideTheWalkLeavesEveryNodeReadyForTheNex
     const case_t cases[] = {
         {"at the start of b's update, before its sources", &walk_record_t::at_update_begin,
          {"a update", "b update"}, {"c update"}},
-        {"in b's own update, once it is clean", &walk_record_t::at_update, {}, {"c update"}},
+        // a hook that failed did not bring b up to date: b stays dirty and runs it again
+        {"in b's own update", &walk_record_t::at_update, {"b update"}, {"c update"}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);

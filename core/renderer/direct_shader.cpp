@@ -79,7 +79,7 @@ void direct_shader_t::run_thread(std::uint64_t thread_index)
     pool.reset();
     render_context_t context(thread_index, scene_, nullptr, &pool, held.camera, held.sampler);
     float position[2];
-    while (held.sampler->next_tile())
+    while (!cut_requested() && held.sampler->next_tile())
         while (held.sampler->next_sample(position)) {
             context.lane_weight = spectral_value_t(1.0f);
             context.pixel_sample = &held.sampler->sample;

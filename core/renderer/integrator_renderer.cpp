@@ -213,16 +213,26 @@ bool integrator_renderer_imp_t::engine_face_t::query_interface(const iface::guid
 
 // --- state ---
 
-void integrator_renderer_imp_t::update_or_pause(const char* what)
+void integrator_renderer_imp_t::wait_for_pass_end(std::unique_lock<std::mutex>& lock)
+{
+    if (std::this_thread::get_id() == thread_.get_id())
+        return;
+    pass_ended_.wait(lock, [this] { return !in_pass_; });
+}
+
+bool integrator_renderer_imp_t::set_up(const char* what)
 {
     try {
-        update(nullptr, false);
+        // a renderer whose last set-up failed tries it again even when nothing changed since
+        update(nullptr, !set_up_done_.load());
+        return true;
     } catch (const std::exception& e) {
-        state_.store(1);
         core_log(std::string("IntegratorRenderer: the render set-up failed on ") + what + ": " + e.what() +
                  "; the renderer is paused");
-        throw;
+    } catch (...) {
+        core_log(std::string("IntegratorRenderer: the render set-up failed on ") + what + "; the renderer is paused");
     }
+    return false;
 }
 
 void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
@@ -239,59 +249,66 @@ void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
 
 bool integrator_renderer_imp_t::is_paused()
 {
-    return state_.load() == 1;
+    // a stopped renderer renders no more: whoever waits for it to pause stops waiting
+    return state_.load() != 0;
 }
 
 void integrator_renderer_imp_t::pause()
 {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (state_.load() != 2)
-            state_.store(1);
-    }
+    std::unique_lock<std::mutex> lock(lock_);
+    if (state_.load() != 2)
+        state_.store(1);
     wake_.notify_all();
+    // the pass reads the state between tiles and ends
+    wait_for_pass_end(lock);
 }
 
 void integrator_renderer_imp_t::resume()
 {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (state_.load() == 2)
+    std::unique_lock<std::mutex> lock(lock_);
+    if (state_.load() == 2)
+        return;
+    if (is_dirty() || !set_up_done_.load()) {
+        if (std::this_thread::get_id() == thread_.get_id()) {
+            // a progress callback cannot change what its own pass reads: the set-up waits for the next call
             return;
-        update_or_pause("resume");
-        state_.store(0);
+        }
+        // the set-up changes what a pass reads: the running pass is cut short first
+        state_.store(1);
+        wait_for_pass_end(lock);
+        if (edit_depth_ == 0 && !set_up("resume")) {
+            wake_.notify_all();
+            return;
+        }
     }
+    state_.store(0);
     wake_.notify_all();
 }
 
 void integrator_renderer_imp_t::engine_pause()
 {
     stop_.store(1);
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (state_.load() != 2)
-            ++edit_depth_;
-    }
+    std::unique_lock<std::mutex> lock(lock_);
+    if (state_.load() != 2)
+        ++edit_depth_;
     wake_.notify_all();
+    wait_for_pass_end(lock);
 }
 
 void integrator_renderer_imp_t::engine_resume()
 {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (state_.load() == 2)
-            return;
-        // an unbalanced resume is ignored rather than letting the depth go below 0
-        if (edit_depth_ > 0)
-            --edit_depth_;
-        if (edit_depth_ == 0) {
-            // the engine core has nobody to hand a failure to: it is logged and the renderer paused
-            try {
-                update_or_pause("the end of an edit");
-            } catch (const std::exception&) {
-            }
-            stop_.store(0);
-        }
+    std::unique_lock<std::mutex> lock(lock_);
+    if (state_.load() == 2)
+        return;
+    wait_for_pass_end(lock);
+    // an unbalanced resume is ignored rather than letting the depth go below 0
+    if (edit_depth_ > 0)
+        --edit_depth_;
+    if (edit_depth_ == 0) {
+        // the engine core has nobody to hand a failure to: it is logged and the renderer paused
+        if (!set_up("the end of an edit"))
+            state_.store(1);
+        stop_.store(0);
     }
     wake_.notify_all();
 }
@@ -299,11 +316,10 @@ void integrator_renderer_imp_t::engine_resume()
 void integrator_renderer_imp_t::engine_stop()
 {
     stop_.store(1);
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        state_.store(2);
-    }
+    std::unique_lock<std::mutex> lock(lock_);
+    state_.store(2);
     wake_.notify_all();
+    wait_for_pass_end(lock);
 }
 
 // --- render view queries ---
@@ -347,7 +363,7 @@ api::i_renderer_t::bounds_t integrator_renderer_imp_t::get_scene_bounds()
 
 std::int32_t integrator_renderer_imp_t::add_progress_callback(const progress_callback_t& callback)
 {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
     const std::int32_t id = free_callback_id(progress_callbacks_);
     progress_callbacks_[id] = callback;
     return id;
@@ -355,7 +371,7 @@ std::int32_t integrator_renderer_imp_t::add_progress_callback(const progress_cal
 
 void integrator_renderer_imp_t::remove_progress_callback(std::int32_t id)
 {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
     if (id >= 0)
         progress_callbacks_.erase(id);
 }

@@ -164,6 +164,9 @@ public:
     i_integrator_factory_t* integrator_factory() const { return integrator_factory_.get(); }
     // 0 running, 1 paused, 2 stopped
     std::int32_t state() const { return state_.load(); }
+    bool set_up_done() const { return set_up_done_.load(); }
+    // whether the running pass was asked to end (read between its tiles)
+    bool pass_cut_requested() const { return cut_requested(); }
 
 protected:
     // The node base keeps the current class's metadata; a deriving class answers with its own.
@@ -190,15 +193,24 @@ private:
     };
 
     void render_loop();
-    // One pass with the lock held; false when it was cut short.
-    void run_pass(std::unique_lock<std::mutex>& lock);
-    void run_standard_pass(float fraction);
-    // Runs the pass of a preview mode; its cumulative sample count.
+    // One pass, run without the lock: false when a pause, an edit or a stop cut it short, in which case
+    // nothing of it reaches the image and the next pass has its index again.
+    bool run_pass();
+    // The samples this pass drew.
+    std::int64_t run_standard_pass(float fraction);
     std::int64_t run_shader_pass(float fraction);
     void run_worker(std::uint64_t task);
     void notify(const boost::posix_time::ptime& pass_end);
-    // The node update of resume; a failure is logged and leaves the renderer paused.
-    void update_or_pause(const char* what);
+    // Read by the pass between tiles: a pause, an edit or a stop asks the running pass to end.
+    bool cut_requested() const
+    {
+        return stop_.load(std::memory_order_relaxed) != 0 || state_.load(std::memory_order_relaxed) != 0;
+    }
+    // Waits, with `lock` held on entry and on return, until no pass runs; on the render thread itself (a
+    // progress callback) it returns at once.
+    void wait_for_pass_end(std::unique_lock<std::mutex>& lock);
+    // The node update under the lock with no pass running: false, logged, when the set-up failed.
+    bool set_up(const char* what);
     void rebuild_outputs();
 
     // from the plugs
@@ -214,11 +226,20 @@ private:
     std::vector<i_output_desc_t*> output_descriptions_;
     bool rebuild_ = true;
 
+    // Guards the state, the edit depth and whether a pass runs; never held across a pass.
     std::mutex lock_;
     std::condition_variable wake_;
+    std::condition_variable pass_ended_;
+    bool in_pass_ = false;
     std::atomic<std::int32_t> state_{1};
     std::int64_t edit_depth_ = 0;
+    // whether the last set-up ran to its end: a pass needs one
+    std::atomic<bool> set_up_done_{false};
     api::i_renderer_t::stats_t stats_;
+    // the samples of the announced passes since pass 0
+    std::int64_t announced_samples_ = 0;
+    // held through every change of the table and every delivery, so that a callback may remove itself
+    std::recursive_mutex callbacks_lock_;
     std::map<std::int32_t, progress_callback_t> progress_callbacks_;
     output_list_t outputs_;
     // the output images in the order the set-up made them, which is the order they are told of a pass

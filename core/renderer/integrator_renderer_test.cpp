@@ -391,10 +391,10 @@ TEST(IntegratorRendererEndToEnd, RendersPausesResumesIsEditedAndStops)
     EXPECT_TRUE(all_finite(dark));
     EXPECT_NEAR(dark[static_cast<std::size_t>((9 * size[0] + 16) * 4)], 0.0f, 1e-6f);
 
-    // stopped for good: resuming changes nothing
+    // stopped for good: resuming changes nothing, and the renderer reads as paused
     entry.root->stop_engines();
     renderer->resume();
-    EXPECT_FALSE(renderer->is_paused());
+    EXPECT_TRUE(renderer->is_paused());
     EXPECT_EQ(imp_of(scene.renderer).state(), 2);
 }
 

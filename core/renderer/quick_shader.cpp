@@ -117,7 +117,7 @@ void quick_shader_t::run_thread(std::uint64_t thread_index)
         quick_mode_ == ambient_occlusion ? random_permutation(samples_per_tile_, static_cast<std::int32_t>(thread_index) + 1)
                                          : std::vector<std::int32_t>();
 
-    for (;;) {
+    while (!cut_requested()) {
         const std::int64_t tile = tile_counter_.fetch_add(1);
         if (tile >= tile_count_)
             break;

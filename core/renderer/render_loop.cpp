@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include <tbb/task_group.h>
 
@@ -43,88 +44,105 @@ boost::posix_time::ptime now()
 void integrator_renderer_imp_t::render_loop()
 {
     lower_thread_priority();
+    std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
-        std::unique_lock<std::mutex> lock(lock_);
         if (state_.load() == 2)
             return;
-        while (state_.load() == 1 || edit_depth_ != 0 || stop_.load() != 0) {
+        if (state_.load() == 1 || edit_depth_ != 0 || stop_.load() != 0) {
             wake_.wait_for(lock, std::chrono::seconds(20));
-            if (state_.load() == 2)
-                return;
+            continue;
         }
+        // The pass runs without the lock, so that a pause, an edit or a stop need not wait for it: they
+        // change the state or the stop flag, which the pass reads between tiles, and wait for its end.
+        in_pass_ = true;
+        lock.unlock();
+        std::string failure;
         // A failure inside a pass must not end the process: it is reported and the renderer paused, so that
         // the application can change the scene and resume.
         try {
-            run_pass(lock);
+            run_pass();
         } catch (const std::exception& e) {
-            state_.store(1);
-            core_log(std::string("IntegratorRenderer: the render failed: ") + e.what() + "; the renderer is paused");
+            failure = std::string("IntegratorRenderer: the render failed: ") + e.what() + "; the renderer is paused";
         } catch (...) {
-            state_.store(1);
-            core_log("IntegratorRenderer: the render failed; the renderer is paused");
+            failure = "IntegratorRenderer: the render failed; the renderer is paused";
         }
-        lock.unlock();
-        // lets the threads that wait for the lock have it
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.lock();
+        in_pass_ = false;
+        if (!failure.empty() && state_.load() != 2)
+            state_.store(1);
+        pass_ended_.notify_all();
+        if (!failure.empty()) {
+            lock.unlock();
+            core_log(failure);
+            lock.lock();
+        }
     }
 }
 
-void integrator_renderer_imp_t::run_pass(std::unique_lock<std::mutex>&)
+bool integrator_renderer_imp_t::run_pass()
 {
-    if (!scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_ || pools_.empty() || !quick_shader_ ||
-        !direct_shader_)
+    if (!set_up_done_.load() || !scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_ ||
+        pools_.empty() || !quick_shader_ || !direct_shader_)
         throw std::logic_error("the renderer was resumed without a render set-up");
     set_flush_to_zero();
     pass_rays_.store(0);
     const std::int32_t pass = pass_index_.load();
-    if (pass == 0) {
-        stats_.total_samples = 0;
-        stats_.total_rays = 0;
-        stats_.start_time = now();
-    }
     const boost::posix_time::ptime start = now();
     film_->begin_pass(pass);
     camera_factory_->begin_pass(pass);
     const float fraction = pass_fraction(stats_.msamples_per_second, width_, height_);
 
     // the splat weight is that of the samples the mode drew
-    std::int64_t cumulative = 0;
-    if (render_mode_ == render_standard) {
-        run_standard_pass(fraction);
-        cumulative = sampler_factory_->total_samples();
-    } else {
-        cumulative = run_shader_pass(fraction);
-    }
+    const std::int64_t drawn = render_mode_ == render_standard ? run_standard_pass(fraction) : run_shader_pass(fraction);
+    // A pass cut short leaves the image as it was: its samples are dropped (the film's next pass begins
+    // by dropping what this one filed) and the next pass has its index again.
+    if (cut_requested())
+        return false;
+    const std::int64_t cumulative = (pass == 0 ? 0 : announced_samples_) + drawn;
     const float weight = cumulative > 0 ? 1.0f / static_cast<float>(cumulative) : 0.0f;
     film_->splat(thread_count_, weight, &stop_);
+    // an edit or a stop may have cut the splat short (pass 0, which clears the image, always ends): the
+    // image then holds part of this pass, and the render starts again
+    if (stop_.load() != 0 && pass > 0) {
+        pass_index_.store(0);
+        return false;
+    }
 
     pass_index_.store(pass + 1);
     const boost::posix_time::ptime end = now();
+    if (pass == 0) {
+        stats_.total_samples = 0;
+        stats_.total_rays = 0;
+        stats_.start_time = start;
+    }
+    announced_samples_ = cumulative;
     stats_.last_pass_duration = end - start;
     stats_.last_pass_rays = pass_rays_.load();
-    stats_.last_pass_samples = static_cast<std::uint64_t>(cumulative) - stats_.total_samples;
+    stats_.last_pass_samples = static_cast<std::uint64_t>(drawn);
     stats_.total_samples = static_cast<std::uint64_t>(cumulative);
     stats_.total_rays += stats_.last_pass_rays;
-
-    if (stop_.load() == 0 || pass == 0) {
-        notify(end);
-        stats_.msamples_per_second =
-            smoothed_rate(stats_.msamples_per_second, stats_.last_pass_samples, stats_.last_pass_duration);
-    }
+    notify(end);
+    stats_.msamples_per_second =
+        smoothed_rate(stats_.msamples_per_second, stats_.last_pass_samples, stats_.last_pass_duration);
+    return true;
 }
 
-void integrator_renderer_imp_t::run_standard_pass(float fraction)
+std::int64_t integrator_renderer_imp_t::run_standard_pass(float fraction)
 {
     const std::int32_t pass = pass_index_.load();
     sampler_factory_->clear_requests();
     integrator_factory_->request_sample_arrays();
+    // the factory counts the samples of every pass it prepared, a pass prepared again included
+    const std::int64_t before = sampler_factory_->total_samples();
     sampler_factory_->prepare_pass(pass, fraction);
+    const std::int64_t after = sampler_factory_->total_samples();
     integrator_factory_->begin_pass(pass);
     const std::size_t tasks = pools_.size();
     tbb::task_group group;
     for (std::size_t task = 0; task < tasks; ++task)
         group.run([this, task] { run_worker(task); });
     group.wait();
+    return pass == 0 ? after : after - before;
 }
 
 std::int64_t integrator_renderer_imp_t::run_shader_pass(float fraction)
@@ -139,9 +157,10 @@ std::int64_t integrator_renderer_imp_t::run_shader_pass(float fraction)
         quick_shader_->set_quick_mode(quick_modes[render_mode_ - render_shaded]);
         shader = quick_shader_.get();
     }
+    const std::int64_t before = shader->samples_so_far();
     shader->run_pass(pass, fraction, thread_count_);
     pass_rays_.store(shader->pass_rays());
-    return shader->samples_so_far();
+    return pass == 0 ? shader->samples_so_far() : shader->samples_so_far() - before;
 }
 
 void integrator_renderer_imp_t::run_worker(std::uint64_t task)
@@ -154,8 +173,7 @@ void integrator_renderer_imp_t::run_worker(std::uint64_t task)
     pool.reset();
     render_context_t context(task, scene_, nullptr, &pool, held.camera, held.sampler);
     float position[2];
-    while (!(stop_.load(std::memory_order_relaxed) != 0 && pass_index_.load(std::memory_order_relaxed) >= 1) &&
-           held.sampler->next_tile())
+    while (!cut_requested() && held.sampler->next_tile())
         while (held.sampler->next_sample(position)) {
             context.lane_weight = spectral_value_t(1.0f);
             context.pixel_sample = &held.sampler->sample;
@@ -177,8 +195,14 @@ void integrator_renderer_imp_t::notify(const boost::posix_time::ptime& pass_end)
         if (const iface::iptr<quorvel::i_output_t> output = iface::query<quorvel::i_output_t>(owner))
             output->update(api::i_output_t::pass_finished, pass_end);
     }
-    for (const auto& entry : progress_callbacks_)
-        entry.second(stats_);
+    std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
+    // a callback may add or remove callbacks, itself included, while it runs
+    for (auto it = progress_callbacks_.begin(); it != progress_callbacks_.end();) {
+        const std::int32_t id = it->first;
+        const progress_callback_t callback = it->second;
+        callback(stats_);
+        it = progress_callbacks_.upper_bound(id);
+    }
 }
 
 } // namespace quorvel

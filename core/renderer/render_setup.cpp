@@ -5,6 +5,7 @@
 
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/framework/plug.h"
 #include "core/integrators/lpe_parser.h"
 #include "core/lights/emission_sampler.h"
 #include "core/renderer/direct_shader.h"
@@ -114,6 +115,7 @@ void integrator_renderer_imp_t::rebuild_outputs()
 
 void integrator_renderer_imp_t::on_update(update_context_t)
 {
+    set_up_done_.store(false);
     if (!scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_)
         throw std::logic_error("IntegratorRenderer: the render set-up ran before its plugs were read");
 
@@ -127,39 +129,67 @@ void integrator_renderer_imp_t::on_update(update_context_t)
     // the replaced outputs stay alive until the dependents have let go of them
     const output_list_t previous = outputs_;
     const std::vector<iface::iptr<renderer_output_image_t>> previous_images = output_images_;
-    if (rebuild_)
-        rebuild_outputs();
+    const std::vector<lpe_rule_set_t> previous_rules = rule_sets_;
+    const std::vector<i_filter_t*> previous_filters = filters_;
+    const std::int32_t previous_color_slot = beauty_color_slot_;
+    try {
+        if (rebuild_)
+            rebuild_outputs();
 
-    sampler_factory_->setup(size, tile, scene_, camera_factory_.get());
-    camera_factory_->set_scene(size, scene_);
-    emission_sampler_ = std::make_shared<emission_sampler_t>(*scene_);
-    integrator_factory_->prepare(size, rule_sets_, sampler_factory_.get(), camera_factory_.get(), scene_,
-                                 background_image_, background_opacity_, emission_sampler_.get());
+        sampler_factory_->setup(size, tile, scene_, camera_factory_.get());
+        camera_factory_->set_scene(size, scene_);
+        emission_sampler_ = std::make_shared<emission_sampler_t>(*scene_);
+        integrator_factory_->prepare(size, rule_sets_, sampler_factory_.get(), camera_factory_.get(), scene_,
+                                     background_image_, background_opacity_, emission_sampler_.get());
 
-    const std::size_t n = static_cast<std::size_t>(std::max(core().default_thread_count(), 1));
-    pools_.clear();
-    for (std::size_t i = 0; i < n; ++i)
-        pools_.push_back(std::make_shared<memory_pool_t>());
+        const std::size_t n = static_cast<std::size_t>(std::max(core().default_thread_count(), 1));
+        pools_.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            pools_.push_back(std::make_shared<memory_pool_t>());
 
-    if (rebuild_) {
-        std::vector<film_layer_t> layers;
-        integrator_factory_->declare_film_layers(layers);
-        film_->init(size, tile, n, filters_, layers);
-        rebuild_ = false;
+        if (rebuild_) {
+            std::vector<film_layer_t> layers;
+            integrator_factory_->declare_film_layers(layers);
+            film_->init(size, tile, n, filters_, layers);
+            rebuild_ = false;
+        }
+        // the old shaders go first: they point at what the new ones replace
+        quick_shader_.reset();
+        direct_shader_.reset();
+        quick_shader_ = std::make_shared<quick_shader_t>(scene_, camera_factory_.get(), film_.get(), filter_, size,
+                                                         tile, tile_sample_factor, beauty_color_slot_,
+                                                         beauty_alpha_slot_);
+        direct_shader_ = std::make_shared<direct_shader_t>(scene_, emission_sampler_.get(), camera_factory_.get(),
+                                                           film_.get(), filter_, background_image_,
+                                                           background_opacity_, size, tile, tile_sample_factor,
+                                                           rule_sets_, n);
+    } catch (...) {
+        // The outputs that the film still has keep being published: the ones made for the film that could
+        // not be built would read slots it does not have. The next set-up builds them again.
+        if (rebuild_) {
+            outputs_ = previous;
+            output_images_ = previous_images;
+            rule_sets_ = previous_rules;
+            filters_ = previous_filters;
+            beauty_color_slot_ = previous_color_slot;
+            beauty_alpha_slot_ = previous_color_slot + 1;
+        }
+        throw;
     }
-    // the old shaders go first: they point at what the new ones replace
-    quick_shader_.reset();
-    direct_shader_.reset();
-    quick_shader_ = std::make_shared<quick_shader_t>(scene_, camera_factory_.get(), film_.get(), filter_, size, tile,
-                                                     tile_sample_factor, beauty_color_slot_, beauty_alpha_slot_);
-    direct_shader_ = std::make_shared<direct_shader_t>(scene_, emission_sampler_.get(), camera_factory_.get(),
-                                                       film_.get(), filter_, background_image_, background_opacity_,
-                                                       size, tile, tile_sample_factor, rule_sets_, n);
+    quick_shader_->set_cut_request([this] { return cut_requested(); });
+    direct_shader_->set_cut_request([this] { return cut_requested(); });
+    set_up_done_.store(true);
 
+    // The nodes fed by the renderer read its new outputs. One that is updating now (its update brought the
+    // renderer up to date) reads them when its own hooks run, right after this.
     const dependents_t dependents = this->dependents();
-    for (const auto& plug : dependents)
+    for (api::i_plug1_t* plug : dependents) {
+        const plug_imp_t* own = plug_imp_of(plug);
+        if (own && own->owner_node() && own->owner_node()->is_updating())
+            continue;
         if (const iface::iptr<api::i_node1_t> owner = plug->owner())
             owner->update(nullptr, true);
+    }
 }
 
 } // namespace quorvel

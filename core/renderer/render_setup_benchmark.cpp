@@ -2,13 +2,16 @@
 // renderer's set-up) to the first announced pass, and from handing over the mesh data to the first pass,
 // for a grid of 32 triangles (the control, about the Cornell box's size) and of about a million. The
 // ratio of the two sizes reads against the same machine at the same moment. Then the end_edit of a
-// renderer whose light-path output lists many labelled rules, beside one without custom outputs.
+// renderer whose light-path output lists many labelled rules, beside one without custom outputs. Last, how
+// long pause() and begin_edit() wait while a pass runs, at an image size whose passes are short (the
+// control) and at one whose passes sample many tiles.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -202,6 +205,70 @@ BENCHMARK(BM_EndEditWithLabelledRules)
     ->ArgName("rules")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What pause() (0) or begin_edit() (1) waits while a pass of a `side` x `side` image runs: a grid of
+// 32 triangles seen by the path tracer, resumed and let run for a moment before every timed call.
+void BM_PauseDuringPass(benchmark::State& state)
+{
+    const auto side = static_cast<std::int32_t>(state.range(0));
+    const bool edit = state.range(1) != 0;
+    std::vector<sml::float3> positions;
+    std::vector<std::uint32_t> triangles;
+    grid(4, positions, triangles);
+    const std::vector<std::int32_t> groups(triangles.size() / 3, 0);
+    entry_t entry;
+    entry.root->begin_edit();
+    auto mesh = entry.make(api::clsids::TriangleMeshSurface);
+    query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(positions.size(), positions.data(), sizeof(sml::float3), nullptr,
+                                                        0, nullptr, 0, groups.size(), triangles.data(),
+                                                        3 * sizeof(std::uint32_t), 1, groups.data(),
+                                                        sizeof(std::int32_t));
+    auto instance = entry.make(api::clsids::SurfaceInstance);
+    attach(instance, "geometry", mesh);
+    auto scene = entry.make(api::clsids::Scene);
+    attach(scene, "instances", instance);
+    auto camera = entry.make(api::clsids::PinholeCamera);
+    auto look = entry.make(api::clsids::LookAtTransform);
+    attach(look, "eye", entry.float3(0.0f, 0.0f, 3.0f));
+    attach(look, "target", entry.float3(0.0f, 0.0f, 0.0f));
+    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
+    attach(camera, "transform", look);
+    auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    attach(renderer, "scene", scene);
+    attach(renderer, "camera", camera);
+    auto resolution = entry.make(api::clsids::Int2);
+    query<api::i_int2_t>(resolution)->set_value(sml::int2{{side, side}});
+    attach(renderer, "resolution", resolution);
+    attach(renderer, "integrator", entry.make(api::clsids::PathTraceIntegrator));
+    entry.root->end_edit();
+    const auto control = query<api::i_renderer_t>(renderer);
+
+    for (auto _ : state) {
+        control->resume();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto start = std::chrono::steady_clock::now();
+        if (edit)
+            entry.root->begin_edit();
+        else
+            control->pause();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (edit) {
+            entry.root->end_edit();
+            control->pause();
+        }
+    }
+    entry.root->stop_engines();
+}
+BENCHMARK(BM_PauseDuringPass)
+    ->Args({256, 0})
+    ->Args({3072, 0})
+    ->Args({256, 1})
+    ->Args({3072, 1})
+    ->ArgNames({"side", "begin_edit"})
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace
 } // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "object_model/sml.h"
 
@@ -25,6 +27,9 @@ public:
     // Renders one pass over about `fraction` of the image in `thread_count` tasks; returns when all ended.
     virtual void run_pass(std::int32_t pass_index, float fraction, std::int32_t thread_count) = 0;
 
+    // Asked between tiles: true ends the pass early (a pause, an edit or a stop of the renderer).
+    void set_cut_request(std::function<bool()> cut) { cut_ = std::move(cut); }
+
     // What the render thread reads after a pass.
     std::int64_t samples_so_far() const { return samples_so_far_; }
     std::int64_t pass_rays() const { return pass_rays_.load(); }
@@ -37,6 +42,7 @@ public:
 protected:
     // The body of one task of a pass.
     virtual void run_thread(std::uint64_t thread_index) = 0;
+    bool cut_requested() const { return cut_ && cut_(); }
 
     i_scene_t* scene_;
     i_camera_factory_t* camera_factory_;
@@ -57,6 +63,7 @@ protected:
     std::atomic<std::int64_t> tile_counter_{0};
     std::atomic<std::int64_t> pass_rays_{0};
     std::int32_t pass_index_ = 0;
+    std::function<bool()> cut_;
 };
 
 } // namespace quorvel

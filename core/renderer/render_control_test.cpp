@@ -1,0 +1,350 @@
+// The renderer's control through the public entry: a pause, an edit or a stop ends the running pass
+// between tiles, a set-up that fails keeps the renderer paused until one succeeds, a stopped renderer
+// reads as paused, and a renderer feeding an imaging chain updates from the chain's end.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/api/text.h"
+#include "core/framework/class_table.h"
+#include "core/framework/testing/core_log_capture.h"
+#include "core/imaging/imaging_testing.h"
+#include "core/integrators/integrator_factory.h"
+#include "core/integrators/integrator_node.h"
+#include "core/renderer/integrator_renderer.h"
+#include "core/renderer/renderer_testing.h"
+
+namespace quorvel {
+namespace {
+
+using namespace renderer_testing;
+using iface::iptr;
+using iface::query;
+using ::testing::HasSubstr;
+
+iptr<api::i_node1_t> source_of_plug(const iptr<api::i_node1_t>& node, const std::string& plug)
+{
+    return *node->find_plug(plug)->connections().begin();
+}
+
+integrator_renderer_imp_t& imp_of(const iptr<api::i_node1_t>& renderer)
+{
+    return *static_cast<integrator_renderer_imp_t*>(query<api::i_renderer_t>(renderer).get());
+}
+
+// Holds every sample of a pass until the test opens it, and counts the samples begun after that: the
+// work a pass still does once it was asked to end.
+struct sample_gate_t {
+    std::atomic<bool> open{false};
+    std::atomic<std::int64_t> waiting{0};
+    std::atomic<std::int64_t> after_open{0};
+
+    void reset()
+    {
+        open = false;
+        waiting = 0;
+        after_open = 0;
+    }
+    void pass()
+    {
+        if (open.load()) {
+            after_open.fetch_add(1);
+            return;
+        }
+        waiting.fetch_add(1);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!open.load() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+    }
+    // Waits until a sample is held; false after a generous time-out.
+    bool wait_for_a_held_sample() const
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waiting.load() == 0 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        return waiting.load() > 0;
+    }
+};
+
+sample_gate_t& gate()
+{
+    static sample_gate_t instance;
+    return instance;
+}
+
+class gated_factory_t final : public integrator_factory_base_t {
+public:
+    using integrator_factory_base_t::integrator_factory_base_t;
+    void request_sample_arrays() override
+    {
+        light_pick_array_1d_ = sampler_factory()->request_1d(1, 0);
+        light_pick_array_2d_ = sampler_factory()->request_2d(1, 0);
+    }
+    i_integrator_instance_t* create_instance() override { return new instance_t(*this); }
+
+private:
+    struct instance_t final : integrator_instance_base_t {
+        explicit instance_t(const integrator_factory_base_t& factory) : integrator_instance_base_t(factory, 2) {}
+        void trace_sample(film_sample_list_t&, render_context_t&) override { gate().pass(); }
+    };
+    std::int32_t light_sample_count() const override { return 1; }
+};
+
+class gated_integrator_imp_t final : public node_t<gated_integrator_imp_t, i_integrator_t> {
+public:
+    using node_t::node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(node_class_description_t{
+            iface::guid_t{},
+            iface::any_map{{"class_name", std::string("GatedIntegrator")},
+                           {"supported_interfaces",
+                            iface::guid_set{iids::i_integrator_t, api::i_node1_t::iid, iface::i_serializable_t::iid}}}});
+        return data;
+    }
+    iptr<i_integrator_factory_t> create_factory() override { return make_integrator_factory<gated_factory_t>(); }
+};
+using gated_integrator_t = node_object_t<gated_integrator_imp_t>;
+
+// A call that must end the running pass; what lets the renderer go on afterwards, if anything does.
+struct cut_case {
+    const char* label;
+    std::function<void(public_entry_t&, const iptr<api::i_renderer_t>&)> call;
+    std::function<void(public_entry_t&, const iptr<api::i_renderer_t>&)> go_on;
+    bool paused;
+};
+
+TEST(RenderControl, PauseEditAndStopEndTheRunningPassBetweenTiles)
+{
+    const cut_case cases[] = {
+        {"pause", [](public_entry_t&, const iptr<api::i_renderer_t>& r) { r->pause(); },
+         [](public_entry_t&, const iptr<api::i_renderer_t>& r) { r->resume(); }, true},
+        {"begin_edit", [](public_entry_t& e, const iptr<api::i_renderer_t>&) { e.root->begin_edit(); },
+         [](public_entry_t& e, const iptr<api::i_renderer_t>&) { e.root->end_edit(); }, false},
+        {"stop_engines", [](public_entry_t& e, const iptr<api::i_renderer_t>&) { e.root->stop_engines(); }, nullptr, true},
+    };
+    // samples of a whole first pass, from a case that renders one after the cut
+    std::uint64_t whole_pass = 0;
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        gate().reset();
+        std::int64_t after_the_call = 0;
+        {
+            public_entry_t entry;
+            entry.root->begin_edit();
+            small_scene_t scene(entry, sml::int2{{512, 512}});
+            iptr<api::i_node1_t> integrator;
+            ASSERT_TRUE(create_node<gated_integrator_t>(nullptr, api::i_node1_t::iid, integrator.slot()));
+            attach(scene.renderer, "integrator", integrator);
+            entry.root->end_edit();
+            const auto renderer = query<api::i_renderer_t>(scene.renderer);
+            progress_recorder_t progress(renderer);
+
+            renderer->resume();
+            ASSERT_TRUE(gate().wait_for_a_held_sample());
+            // the samples are let go once the call has asked the pass to end, so that what the pass does
+            // after that is the same however the threads are scheduled
+            std::thread caller([&] { c.call(entry, renderer); });
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!imp_of(scene.renderer).pass_cut_requested() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::yield();
+            const bool asked = imp_of(scene.renderer).pass_cut_requested();
+            gate().open = true;
+            caller.join();
+            ASSERT_TRUE(asked);
+            after_the_call = gate().after_open.load();
+            // the first pass was cut short: nothing of it was announced
+            EXPECT_EQ(progress.count(), 0u);
+            EXPECT_EQ(renderer->is_paused(), c.paused);
+
+            if (c.go_on) {
+                c.go_on(entry, renderer);
+                ASSERT_TRUE(progress.wait_for(1));
+                renderer->pause();
+                // the pass ran again from its start: its samples alone make the totals
+                const auto first = progress.passes().front();
+                EXPECT_EQ(first.total_samples, first.last_pass_samples);
+                whole_pass = first.last_pass_samples;
+            }
+            entry.root->stop_engines();
+        }
+        // stopped, the renderer is gone and its thread joined: no sample began after the stop returned
+        if (!c.go_on) {
+            EXPECT_EQ(gate().after_open.load(), after_the_call);
+        }
+        // what the cut pass still did after the gate opened is a tile or so per thread, not the pass
+        ASSERT_GT(whole_pass, 0u);
+        EXPECT_LT(static_cast<std::uint64_t>(after_the_call), whole_pass / 4) << "of " << whole_pass;
+    }
+}
+
+TEST(RenderControl, StoppedRendererReadsAsPausedWhateverIsCalledAfter)
+{
+    struct after_stop_case {
+        const char* label;
+        std::function<void(const iptr<api::i_renderer_t>&)> call;
+    };
+    const after_stop_case cases[] = {
+        {"nothing", [](const iptr<api::i_renderer_t>&) {}},
+        {"pause", [](const iptr<api::i_renderer_t>& r) { r->pause(); }},
+        {"resume", [](const iptr<api::i_renderer_t>& r) { r->resume(); }},
+        {"pause, resume", [](const iptr<api::i_renderer_t>& r) { r->pause(); r->resume(); }},
+        {"resume, pause", [](const iptr<api::i_renderer_t>& r) { r->resume(); r->pause(); }},
+    };
+    for (const bool running : {true, false})
+        for (const after_stop_case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (running ? " (stopped while running)" : " (stopped while paused)"));
+            public_entry_t entry;
+            entry.root->begin_edit();
+            small_scene_t scene(entry, sml::int2{{16, 16}});
+            entry.root->end_edit();
+            const auto renderer = query<api::i_renderer_t>(scene.renderer);
+            progress_recorder_t progress(renderer);
+            if (running) {
+                renderer->resume();
+                ASSERT_TRUE(progress.wait_for(1));
+            }
+            entry.root->stop_engines();
+            c.call(renderer);
+            // a caller waiting for "finished or paused" stops waiting
+            EXPECT_TRUE(renderer->is_paused());
+            EXPECT_EQ(imp_of(scene.renderer).state(), 2);
+            const std::size_t announced = progress.count();
+            renderer->pause();
+            EXPECT_EQ(progress.count(), announced);
+        }
+}
+
+// Lines of `lines` that hold `text`.
+std::size_t count_holding(const std::vector<std::string>& lines, const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+TEST(RenderControl, FailedSetUpKeepsThePreviousOutputsAndIsTriedAgainUntilItSucceeds)
+{
+    testing::core_log_capture_t log;
+    public_entry_t entry;
+    entry.root->begin_edit();
+    small_scene_t scene(entry);
+    entry.root->end_edit();
+    const auto renderer = query<api::i_renderer_t>(scene.renderer);
+    progress_recorder_t progress(renderer);
+    renderer->resume();
+    ASSERT_TRUE(progress.wait_for(1));
+    renderer->pause();
+    const std::size_t announced = progress.count();
+
+    // a film of 24000 x 24000 is more than a film may take; the same edit adds a light-path output, whose
+    // image would read a film slot that the old film does not have
+    entry.root->begin_edit();
+    const auto resolution = source_of_plug(scene.renderer, "resolution");
+    query<api::i_int2_t>(resolution)->set_value(sml::int2{{24000, 24000}});
+    const auto lpe = entry.make(api::clsids::LPE_Gray32F_Output);
+    attach(lpe, "id", entry.make_value<api::i_string_t>(api::clsids::String, std::string("glossy")));
+    attach(scene.renderer, "outputs", lpe);
+    entry.root->end_edit();
+    std::vector<std::string> lines = log.take();
+    EXPECT_EQ(count_holding(lines, "the render set-up failed on the end of an edit"), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count_holding(lines, "the renderer is paused"), 1u);
+    EXPECT_EQ(count_holding(lines, "bytes, more than"), 1u);
+
+    struct retry_case {
+        const char* label;
+        std::function<void()> call;
+        const char* logged;
+    };
+    const retry_case retries[] = {
+        {"resume", [&] { renderer->resume(); }, "the render set-up failed on resume"},
+        {"an edit that changes nothing", [&] { entry.root->begin_edit(); entry.root->end_edit(); },
+         "the render set-up failed on the end of an edit"},
+        {"an update of the node",
+         [&] { EXPECT_THROW(scene.renderer->update(nullptr, false), std::exception); }, nullptr},
+        {"resume again", [&] { renderer->resume(); }, "the render set-up failed on resume"},
+    };
+    for (const retry_case& c : retries) {
+        SCOPED_TRACE(c.label);
+        c.call();
+        lines = log.take();
+        if (c.logged) {
+            EXPECT_EQ(count_holding(lines, c.logged), 1u) << ::testing::PrintToString(lines);
+        }
+        EXPECT_TRUE(renderer->is_paused());
+        EXPECT_FALSE(imp_of(scene.renderer).set_up_done());
+        // the published outputs are still those of the film: the old size, no new output
+        const auto outputs = query<api::i_output_list_t>(scene.renderer)->get_outputs();
+        EXPECT_EQ(outputs.count("glossy(gray)"), 0u);
+        sml::int2 size{};
+        const std::vector<float> pixels = read_output(scene.renderer, "beauty(rgba)", size);
+        EXPECT_EQ(size[0], 32);
+        EXPECT_EQ(size[1], 24);
+        EXPECT_EQ(pixels.size(), 32u * 24u * 4u);
+    }
+    EXPECT_EQ(progress.count(), announced);
+
+    // a size the film can take: the set-up succeeds, and the renderer renders once resumed
+    entry.root->begin_edit();
+    query<api::i_int2_t>(resolution)->set_value(sml::int2{{40, 30}});
+    entry.root->end_edit();
+    EXPECT_EQ(count_holding(log.take(), "failed"), 0u);
+    EXPECT_TRUE(imp_of(scene.renderer).set_up_done());
+    renderer->resume();
+    ASSERT_TRUE(progress.wait_for(announced + 1));
+    renderer->pause();
+    sml::int2 size{};
+    read_output(scene.renderer, "beauty(rgba)", size);
+    EXPECT_EQ(size[0], 40);
+    EXPECT_EQ(size[1], 30);
+    read_output(scene.renderer, "glossy(gray)", size);
+    EXPECT_EQ(size[0], 40);
+}
+
+TEST(RenderControl, RendererFeedingAnImagingChainUpdatesFromTheChainsEnd)
+{
+    for (const bool read_back : {false, true}) {
+        SCOPED_TRACE(read_back ? "read back from a stream" : "made here");
+        public_entry_t entry;
+        auto renderer = entry.make(api::clsids::IntegratorRenderer);
+        auto extract = entry.make(api::clsids::ExtractOutputImage);
+        attach(extract, "output list", renderer);
+        attach(extract, "output id", entry.make_value<api::i_string_t>(api::clsids::String, std::string("beauty(rgba)")));
+        auto save = entry.make(clsids::ImageSave);
+        attach(save, "input image", extract);
+        if (read_back) {
+            save = imaging_testing::round_trip(save);
+            extract = *save->find_plug("input image")->connections().begin();
+            renderer = *extract->find_plug("output list")->connections().begin();
+        }
+        EXPECT_NO_THROW(save->update(nullptr, false));
+        // the extracted image is the renderer's own output
+        EXPECT_EQ(query<api::i_output_image_t>(extract)->get_size()[0], 512);
+        EXPECT_EQ(query<api::i_output_image_t>(extract)->get_size()[1], 512);
+        EXPECT_TRUE(query<api::i_renderer_t>(renderer)->is_paused());
+    }
+}
+
+TEST(RenderControl, ACycleThroughOutputListsIsRefusedAtConnection)
+{
+    public_entry_t entry;
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    const auto first = entry.make(api::clsids::ExtractOutputImage);
+    const auto second = entry.make(api::clsids::ExtractOutputImage);
+    attach(first, "output list", renderer);
+    attach(second, "output list", first);
+    const auto plug = first->find_plug("output list");
+    ASSERT_TRUE(first->disconnect(plug, renderer));
+    EXPECT_FALSE(first->can_connect(plug, second));
+    EXPECT_FALSE(first->connect(plug, second));
+    EXPECT_FALSE(first->connect(plug, first));
+    EXPECT_TRUE(first->connect(plug, renderer));
+    EXPECT_NO_THROW(second->update(nullptr, false));
+}
+
+} // namespace
+} // namespace quorvel
