@@ -139,8 +139,10 @@ void app_manager_t::set_selection(const GraphEditor::item_set& items)
 
 const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
 {
-    // The library list and the two canvases join this rule with their subsystems.
-    const drop_window window = dynamic_cast<Browser*>(under) ? drop_window::browser_panel : drop_window::other;
+    // The two canvases join this rule with their subsystems.
+    const drop_window window = dynamic_cast<Browser*>(under)           ? drop_window::browser_panel
+                               : dynamic_cast<LibraryListCtrl*>(under) ? drop_window::library_list
+                                                                        : drop_window::other;
     switch (drag_cursor_for(*state_, window)) {
     case drag_cursor::nodes: return &cursor_dragging_nodes_;
     case drag_cursor::nodes_unavailable: return &cursor_dragging_nodes_unavailable_;
@@ -194,8 +196,17 @@ void app_manager_t::drop_library_items(wxWindow* under)
     const drop_guard_t guard(*this, main_frame_, cursor_normal_);
     if (nodes && under)
         under->SetFocus();
-    // What lands where arrives with the windows that take drops: the graph canvas, the library list and
-    // the render view (node drops), and the library list (images).
+    // The library list: nodes become a new library file of its folder (not on the list they came from),
+    // an image the thumbnail of the item under the pointer.
+    if (auto* list = dynamic_cast<LibraryListCtrl*>(under)) {
+        if (nodes && nodes->source_window != list) {
+            list->panel()->save_dropped_nodes(nodes->nodes,
+                                              std::string(nodes->library_file.begin(), nodes->library_file.end()));
+        } else if (auto* image = dynamic_cast<app_dragging_image_t*>(state_.get()); image && image->image)
+            list->panel()->replace_dropped_thumbnail(list->ScreenToClient(wxGetMousePosition()), *image->image);
+    }
+    // What lands where arrives with the other windows that take drops: the graph canvas and the render
+    // view (node drops).
 }
 
 void app_manager_t::update_drag_cursor(wxWindow* under)
