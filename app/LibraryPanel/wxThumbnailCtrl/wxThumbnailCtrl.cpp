@@ -272,8 +272,8 @@ void wxThumbnailCtrl::ScrollIntoView(int n, int keyCode)
     const int position = grid_.position_showing(n, keyCode, client.x, client.y, ViewTop(), ppy);
     if (position < 0)
         return;
-    const int units = GetVirtualSize().y / ppy;
-    SetScrollbars(ppx, ppy, 0, units, 0, position);
+    // the units stay as set up: only the position moves
+    Scroll(0, position);
     Refresh(false);
 }
 
@@ -367,7 +367,11 @@ void wxThumbnailCtrl::OnPaint(wxPaintEvent&)
         return;
     const bool focussed = FindFocus() == this;
     const wxRegion& update = GetUpdateRegion();
-    for (int i = 0; i < GetCount(); ++i) {
+    // only the rows the window shows can meet the update region: every cell has the same size
+    const int view_top = ViewTop(), row_height = grid_.cell_height() + grid_.spacing(), columns = grid_.per_row(client.x);
+    const int first = std::max(0, (view_top - grid_.spacing()) / row_height) * columns;
+    const int last = std::min(GetCount(), ((view_top + client.y) / row_height + 1) * columns);
+    for (int i = first; i < last; ++i) {
         wxRect cell, picture;
         GetItemRect(i, cell, true);
         if (update.Contains(cell) == wxOutRegion)
