@@ -2,6 +2,7 @@
 #include <wx/menu.h>
 
 #include "app/LibraryPanel/LibraryPanel.h"
+#include "app/Outliner/OutlinerTreeCtrl.h"
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
 #include "app/main_window/window_ids.h"
@@ -23,6 +24,9 @@ LibraryTreeCtrl::LibraryTreeCtrl(wxWindow* parent, LibraryPanel* panel, const wx
 {
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(wxColour(200, 200, 200));
+    auto* store = new DataViewTreeStore;
+    AssociateModel(store);
+    store->DecRef(); // the control keeps the only reference
     if (GraphEditor::icon_list_t* icons = panel->controller()->icon_list()) {
         // the controller keeps the list; the tree shares it without owning it
         m_icons = std::shared_ptr<GraphEditor::icon_list_t>(icons, [](GraphEditor::icon_list_t*) {});

@@ -18,6 +18,9 @@ OutlinerTreeCtrl::OutlinerTreeCtrl(wxWindow* parent, OutlinerPanel* panel)
 {
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(wxColour(200, 200, 200));
+    auto* store = new DataViewTreeStore;
+    AssociateModel(store);
+    store->DecRef(); // the control keeps the only reference
     m_icons = panel->controller()->icon_list();
     if (m_icons && m_icons->image_list)
         SetImageList(m_icons->image_list.get());
@@ -61,6 +64,12 @@ std::string OutlinerTreeCtrl::label_of(const iface::iptr<i_item_t>& node)
 
 wxDataViewItem OutlinerTreeCtrl::add_node_item(const wxDataViewItem& parent, const iface::iptr<i_item_t>& node)
 {
+    return add_node_item_at(parent, node, false);
+}
+
+wxDataViewItem OutlinerTreeCtrl::add_node_item_at(const wxDataViewItem& parent, const iface::iptr<i_item_t>& node,
+                                                  bool before_leaves)
+{
     if (!node)
         return {};
     const std::string label = label_of(node);
@@ -68,17 +77,18 @@ wxDataViewItem OutlinerTreeCtrl::add_node_item(const wxDataViewItem& parent, con
     const int icon = m_icons ? m_panel->controller()->icon_index(m_icons, node) : -1;
     wxDataViewItem item;
     if (const auto graph = iface::query<GraphEditor::i_graph_t>(node)) {
-        // containers first, then leaves, each kind in the graph's order
-        item = parent.IsOk() ? PrependContainer(parent, text, icon) : AppendContainer(parent, text, icon);
+        // containers first, then leaves, each kind in the graph's order; a container added later goes
+        // before the leaves, a branch being built is appended to in that order
+        item = before_leaves && parent.IsOk() ? PrependContainer(parent, text, icon) : AppendContainer(parent, text, icon);
         std::vector<iface::iptr<i_item_t>> containers, leaves;
         for (const auto& child : graph->nodes()) {
             auto as_item = iface::query<i_item_t>(child);
             (iface::query<GraphEditor::i_graph_t>(child) ? containers : leaves).push_back(as_item);
         }
-        for (auto it = containers.rbegin(); it != containers.rend(); ++it) // prepended: walk backwards
-            add_node_item(item, *it);
+        for (const auto& container : containers)
+            add_node_item_at(item, container, false);
         for (const auto& leaf : leaves)
-            add_node_item(item, leaf);
+            add_node_item_at(item, leaf, false);
         if (GetChildCount(item) == 0 && !m_panel->passes_filter(label, node)) {
             DeleteItem(item);
             return {};
@@ -119,7 +129,7 @@ void OutlinerTreeCtrl::on_node_added(const iface::iptr<i_item_t>& node)
     if (parent == m_nodeItems.end() || m_nodeItems.count(node))
         return;
     Freeze();
-    add_node_item(parent->second, node);
+    add_node_item_at(parent->second, node, true);
     Thaw();
 }
 

@@ -29,6 +29,13 @@ public:
     int m_iconIndex;
 };
 
+// The model of both data-view trees: children stay in the order they were added (the trees add them in
+// the order they show), so no branch is sorted on insertion.
+class DataViewTreeStore : public wxDataViewTreeStore {
+public:
+    bool HasDefaultCompare() const override { return false; }
+};
+
 class OutlinerTreeCtrl : public wxDataViewTreeCtrl {
 public:
     OutlinerTreeCtrl(wxWindow* parent, OutlinerPanel* panel);
@@ -57,6 +64,8 @@ private:
     void on_editing_done(wxDataViewEvent& event);
     void on_tree_selection_changed(wxDataViewEvent& event);
     void forget_branch(const wxDataViewItem& item);
+    wxDataViewItem add_node_item_at(const wxDataViewItem& parent, const iface::iptr<GraphEditor::i_item_t>& node,
+                                    bool before_leaves);
 
     OutlinerPanel* m_panel;
     std::map<iface::iptr<GraphEditor::i_item_t>, wxDataViewItem, GraphEditor::by_pointer<GraphEditor::i_item_t>> m_nodeItems;
