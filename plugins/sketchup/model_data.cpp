@@ -73,16 +73,13 @@ std::optional<std::vector<unsigned char>> inflate_exactly(const std::vector<unsi
 
 } // namespace
 
-std::optional<std::vector<unsigned char>> decode_project_data(std::int64_t version, std::int64_t buffer_size,
-                                                             std::int64_t compressed_size,
-                                                             const std::vector<stored_chunk_t>& chunks)
+std::optional<std::vector<unsigned char>> assemble_stream(std::int64_t version, std::int64_t compressed_size,
+                                                          const std::vector<stored_chunk_t>& chunks)
 {
-    if (buffer_size <= 0 || compressed_size <= 0 || buffer_size >= stored_size_limit ||
-        compressed_size >= stored_size_limit)
+    if (compressed_size <= 0 || compressed_size >= stored_size_limit)
         return std::nullopt;
     const std::size_t count = chunk_count_for_reading(version, compressed_size);
-    // The sizes decide the allocations, so they are held against what the chunks carry: zlib's stream is
-    // no longer than the bytes of the chunks, and it cannot inflate by more than 1032 to 1.
+    // The size decides the allocation, so it is held against what the chunks carry.
     std::uint64_t carried = 0;
     for (std::size_t i = 0; i < count && i < chunks.size(); ++i) {
         if (chunks[i].kind == stored_chunk_t::malformed)
@@ -90,7 +87,7 @@ std::optional<std::vector<unsigned char>> decode_project_data(std::int64_t versi
         if (chunks[i].kind == stored_chunk_t::integers && !chunks[i].elements.empty())
             carried += 3 * std::uint64_t(chunks[i].elements.size() - 1);
     }
-    if (std::uint64_t(compressed_size) > carried || std::uint64_t(buffer_size) > 1032 * carried + 64)
+    if (std::uint64_t(compressed_size) > carried)
         return std::nullopt;
 
     const std::size_t c = std::size_t(compressed_size);
@@ -100,7 +97,7 @@ std::optional<std::vector<unsigned char>> decode_project_data(std::int64_t versi
         if (i >= chunks.size() || chunks[i].kind == stored_chunk_t::missing)
             continue;
         const auto& elements = chunks[i].elements;
-        for (std::size_t k = 1; k < elements.size(); ++k) {
+        for (std::size_t k = 1; k < elements.size() && p + 3 * (k - 1) < stream.size(); ++k) {
             const std::uint64_t value = std::uint64_t(elements[k]);
             for (std::size_t b = 0; b < 3; ++b) {
                 const std::size_t at = p + 3 * (k - 1) + b;
@@ -110,7 +107,21 @@ std::optional<std::vector<unsigned char>> decode_project_data(std::int64_t versi
         }
         p += i + 1 < count ? data_chunk_bytes : c - std::min(p, c);
     }
-    return inflate_exactly(stream, std::size_t(buffer_size));
+    return stream;
+}
+
+std::optional<std::vector<unsigned char>> decode_project_data(std::int64_t version, std::int64_t buffer_size,
+                                                             std::int64_t compressed_size,
+                                                             const std::vector<stored_chunk_t>& chunks)
+{
+    // zlib cannot inflate by more than 1032 to 1: a larger size is no stream's.
+    if (buffer_size <= 0 || buffer_size >= stored_size_limit || compressed_size <= 0 ||
+        std::uint64_t(buffer_size) > 1032 * std::uint64_t(compressed_size) + 64)
+        return std::nullopt;
+    const auto stream = assemble_stream(version, compressed_size, chunks);
+    if (!stream)
+        return std::nullopt;
+    return inflate_exactly(*stream, std::size_t(buffer_size));
 }
 
 } // namespace QuorvelSketchUp

@@ -31,6 +31,11 @@ struct stored_chunk_t {
 // How many chunks are read for the stored version ("serialization_v", 0 when missing) and stream size.
 std::size_t chunk_count_for_reading(std::int64_t version, std::int64_t compressed_size);
 
+// The zlib stream put together from the chunks, with four bytes of zeros after it; nothing when the size
+// is 0 or at least 2^31, exceeds what the chunks carry, or a chunk is no list of integers.
+std::optional<std::vector<unsigned char>> assemble_stream(std::int64_t version, std::int64_t compressed_size,
+                                                          const std::vector<stored_chunk_t>& chunks);
+
 // The data kept in the model, or nothing when it is absent or cannot be whole: a size of 0, sizes at or
 // above 2^31, a stream longer than its chunks can carry, a chunk that is no list of integers, a damaged
 // stream or one that does not inflate to exactly `buffer_size` bytes.

@@ -4,7 +4,7 @@
 // function that Ruby called raises it again once nothing of C++ is left to unwind.
 #pragma once
 
-#include <ruby.h>
+#include "ruby_api.h"
 
 #include <array>
 #include <cstring>

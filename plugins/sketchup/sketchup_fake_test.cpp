@@ -19,6 +19,10 @@
 #include "object_model/basic_serializer.h"
 #include "object_model/object_factory.h"
 
+#ifndef SKETCHUP_RUBY_ENVIRONMENT
+#define SKETCHUP_RUBY_ENVIRONMENT ""
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,7 +119,7 @@ protected:
     std::vector<std::string> run(const std::string& script, const std::string& build = "QuorvelSketchUp2013")
     {
         std::ofstream(path("script")) << script;
-        const std::string command = "ruby '" SKETCHUP_DRIVER "' '" SKETCHUP_FOLDER "/" + build + ".so' '" +
+        const std::string command = SKETCHUP_RUBY_ENVIRONMENT "ruby '" SKETCHUP_DRIVER "' '" SKETCHUP_FOLDER "/" + build + ".so' '" +
                                     path("script") + "' '" + path("host.log") + "' 2>'" + path("stderr") + "'";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << file(path("stderr"));

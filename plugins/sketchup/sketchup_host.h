@@ -4,7 +4,7 @@
 // reported by the observers makes them stale.
 #pragma once
 
-#include <ruby.h>
+#include "ruby_api.h"
 
 #include <cstdint>
 #include <map>

@@ -54,7 +54,7 @@ void assign_texture_file(material_record_t& record, texture_names_t& names, cons
     std::wstring name = record.source_texture;
     const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, L".jpg") == 0;
     if (!jpeg)
-        name = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + L".png";
+        name = (name.size() >= 4 ? name.substr(0, name.size() - 4) : name) + L".png";
     path_in_texture_folder(name, folder);
     const std::wstring path = unique_texture_path(name, export_number, names.used_paths);
     record.output_texture = path;

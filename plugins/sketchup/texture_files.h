@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <ruby.h>
+#include "ruby_api.h"
 
 namespace QuorvelSketchUp {
 

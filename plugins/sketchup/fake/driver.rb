@@ -11,6 +11,7 @@
 #   paint <name> <material>       give a face, group or instance a material
 #   recolor <material> <r> <g> <b>
 #   hide <name> | show <name> | erase <name>
+#   add <json>                    add an entity described as in the model file to the model
 #   dictionary <key> <json>       set a value in the model's "QuorvelRT" dictionary (made when missing)
 #   call <function> [json args]   call a function of the module Quorvel
 #   wait-file <file> <seconds>    wait for a file (logged as "file present" or "file missing")
@@ -54,6 +55,7 @@ File.readlines(script, chomp: true).each do |line|
   when 'hide' then model.named(words[0]).visible = false
   when 'show' then model.named(words[0]).visible = true
   when 'erase' then model.named(words[0]).erase!
+  when 'add' then model.add_entity(model, JSON.parse(words.join(' ')))
   when 'dictionary' then model.attribute_dictionary('QuorvelRT', true)[words[0]] = JSON.parse(words[1..].join(' '))
   when 'call' then Quorvel.send(words[0], *JSON.parse(words[1..].join(' ').then { |t| t.empty? ? '[]' : t }))
   when 'wait-file'
