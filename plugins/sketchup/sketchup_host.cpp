@@ -145,21 +145,28 @@ VALUE sketchup_host_t::class_by_name(const char* name) const
 
 bool sketchup_host_t::is_type(VALUE value, const char* name) const
 {
-    if (rb_class_of(value) == class_by_name(name))
+    const VALUE type = rb_class_of(value);
+    if (type == class_by_name(name))
         return true;
-    static const ID typename_id = rb_intern("typename");
-    if (!rb_respond_to(value, typename_id))
-        return false;
-    const VALUE type = call(value, typename_id);
-    return RB_TYPE_P(type, T_STRING) && to_string(type) == name;
+    // SketchUp answers typename per class: it is asked once for each class met.
+    auto known = typenames.find(type);
+    if (known == typenames.end()) {
+        static const ID typename_id = rb_intern("typename");
+        std::string answer;
+        if (rb_respond_to(value, typename_id)) {
+            const VALUE text = call(value, typename_id);
+            if (RB_TYPE_P(text, T_STRING))
+                answer = to_string(text);
+        }
+        known = typenames.emplace(type, answer).first;
+    }
+    return known->second == name;
 }
 
 bool sketchup_host_t::is_kind(VALUE value, const char* name) const
 {
     const VALUE type = class_by_name(name);
-    if (rb_class_of(value) == type)
-        return true;
-    return truthy(call(value, "is_a?", {type}));
+    return rb_class_of(value) == type || RTEST(rb_obj_is_kind_of(value, type));
 }
 
 void sketchup_host_t::load_ruby_classes()

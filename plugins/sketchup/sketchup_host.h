@@ -117,6 +117,8 @@ private:
     std::map<std::string, VALUE> ruby_classes;
     VALUE geom_module = Qnil;
     void* owner_window = nullptr;
+    // The typename of each class met, asked once.
+    mutable std::map<VALUE, std::string> typenames;
     // The files of the folder that kept materials name: a new export gives no file their names.
     std::set<std::wstring> kept_textures;
 };
