@@ -36,8 +36,7 @@ cat > "$home/model.json" <<'JSON'
    "pixels": [[[255, 190, 60, 255], [250, 180, 40, 255]], [[240, 200, 70, 255], [255, 170, 50, 255]]]}}],
  "camera": {"eye": [0, -100, 0], "direction": [0, 1, 0], "up": [0, 0, 1], "fov": 40}}
 JSON
-face='{"type": "face", "name": "amber face", "material": "amber",
-  "points": [[-60, 0, -60], [60, 0, -60], [60, 0, 60], [-60, 0, 60]]}'
+face='{"type": "face", "name": "amber face", "material": "amber", "points": [[-60, 0, -60], [60, 0, -60], [60, 0, 60], [-60, 0, 60]]}'
 cat > "$home/script" <<SCRIPT
 open $home/model.json
 render
