@@ -29,10 +29,6 @@ OutlinerPanel::OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_ma
     : listening_panel_t(controller, parent, wxID_ANY)
 {
 }
-GraphView::GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
 RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
     : listening_panel_t(controller, parent, wxID_ANY)
 {

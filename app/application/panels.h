@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include "app/application/graph_view.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/main_window/panel_layouts.h"
 #include "object_model/commands.h"
@@ -66,11 +67,6 @@ public:
     void collapse_all() {}
     void show_filter_menu(wxMenu*) {}
     void on_filter_text(wxCommandEvent&) {}
-};
-class GraphView final : public listening_panel_t<wxPanel> {
-public:
-    GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
-    void zoom_extents() {}
 };
 class RenderView final : public listening_panel_t<wxPanel> {
 public:
