@@ -185,6 +185,19 @@ void item(Archive& archive, long& value)
     }
 }
 
+// A bool is one byte; any byte but 0 reads as true (a raw load of another byte would be no valid bool).
+template <class Archive>
+void item(Archive& archive, bool& value)
+{
+    unsigned char stored = value ? 1 : 0;
+    if constexpr (Archive::is_saving::value) {
+        archive << stored;
+    } else {
+        archive >> stored;
+        value = stored != 0;
+    }
+}
+
 template <class Archive, class T>
 void item(Archive& archive, T& value)
 {

@@ -3,6 +3,9 @@
 
 #include "widgets/kx/text_codec.h"
 
+#include <boost/archive/basic_archive.hpp>
+#include <cstring>
+
 namespace kx {
 namespace archive {
 namespace {
@@ -58,6 +61,16 @@ std::streambuf::pos_type memory_source::seekoff(off_type offset, std::ios_base::
 std::streambuf::pos_type memory_source::seekpos(pos_type position, std::ios_base::openmode mode)
 {
     return seekoff(off_type(position), std::ios_base::beg, mode);
+}
+
+void check_archive_signature(const std::string& bytes)
+{
+    const std::string signature = boost::archive::BOOST_ARCHIVE_SIGNATURE();
+    std::uint64_t length = 0;
+    if (bytes.size() >= 8)
+        std::memcpy(&length, bytes.data(), 8);
+    if (bytes.size() < 8 + signature.size() || length != signature.size() || bytes.compare(8, signature.size(), signature) != 0)
+        throw boost::archive::archive_exception(boost::archive::archive_exception::invalid_signature);
 }
 
 void rethrow_archive_failure(const boost::archive::archive_exception& failure)

@@ -16,6 +16,10 @@ namespace kx {
 
 [[noreturn]] void rethrow_archive_failure(const boost::archive::archive_exception& failure);
 
+// Throws unless the bytes begin with the archive signature: the archive's own header read would otherwise
+// allocate whatever length the bytes claim.
+void check_archive_signature(const std::string& bytes);
+
 template <class T>
 std::string save_to_bytes(const T& value)
 {
@@ -30,6 +34,7 @@ std::string save_to_bytes(const T& value)
 template <class T>
 void load_from_bytes(const std::string& bytes, T& value)
 {
+    check_archive_signature(bytes);
     memory_source source(bytes.data(), bytes.size());
     archive::input_scope scope(&source);
     T loaded(value);

@@ -3,6 +3,8 @@
 // evaluable curve with its tangents and segment cache.
 #pragma once
 
+#include "widgets/kx/archive_forms.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -95,7 +97,9 @@ struct InterpolationCurveBuilder {
     template <class Archive>
     void serialize(Archive& archive, const unsigned int)
     {
-        archive & keys & weighted & pre_infinity & post_infinity;
+        archive & keys;
+        archive::item(archive, weighted);
+        archive & pre_infinity & post_infinity;
     }
 };
 

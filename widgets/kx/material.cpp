@@ -23,6 +23,12 @@ Material::curve_builder two_key_builder(double y)
     return builder;
 }
 
+template <class Archive>
+void flag(Archive& ar, const bool& value)
+{
+    archive::item(ar, const_cast<bool&>(value));
+}
+
 // The placeholder of a field that older versions kept; read and dropped.
 constexpr double specific_heat_placeholder = 0;
 
@@ -126,10 +132,14 @@ void Material::save(Archive& ar, const unsigned int version) const
         throw std::runtime_error("Obsolete software");
     ar << material_type << aux_type_1 << aux_type_2;
     archive::save_string(ar, wide_to_utf8(up_to_nul(name)));
-    ar << conductivity << isotropic << constant_conductivity << conductivity_x_builder << conductivity_y_builder
-       << conductivity_z_builder;
-    ar << emissivity << vapourDiffusion << volumetricMass << constant_volumetric_mass;
-    ar << dynamicViscosity << gasConductivity << specificThermalCapacity << constant_specific_thermal_capacity;
+    ar << conductivity;
+    flag(ar, isotropic);
+    flag(ar, constant_conductivity);
+    ar << conductivity_x_builder << conductivity_y_builder << conductivity_z_builder;
+    ar << emissivity << vapourDiffusion << volumetricMass;
+    flag(ar, constant_volumetric_mass);
+    ar << dynamicViscosity << gasConductivity << specificThermalCapacity;
+    flag(ar, constant_specific_thermal_capacity);
     ar << color << textureLibraryID << textureID << textureSize << thickness << layer_thickness;
     ar << specific_heat_placeholder;
     ar << cavity_heat_transmission;
@@ -163,17 +173,19 @@ void Material::load(Archive& ar, const unsigned int version)
         ar >> pair;
         conductivity = {pair.x, pair.y, pair.x};
     }
-    ar >> isotropic;
-    if (version >= 8)
-        ar >> constant_conductivity >> conductivity_x_builder >> conductivity_y_builder;
+    flag(ar, isotropic);
+    if (version >= 8) {
+        flag(ar, constant_conductivity);
+        ar >> conductivity_x_builder >> conductivity_y_builder;
+    }
     if (version >= 15)
         ar >> conductivity_z_builder;
     ar >> emissivity >> vapourDiffusion >> volumetricMass;
     if (version >= 9)
-        ar >> constant_volumetric_mass;
+        flag(ar, constant_volumetric_mass);
     ar >> dynamicViscosity >> gasConductivity >> specificThermalCapacity;
     if (version >= 9)
-        ar >> constant_specific_thermal_capacity;
+        flag(ar, constant_specific_thermal_capacity);
     ar >> color >> textureLibraryID >> textureID >> textureSize >> thickness;
     if (version >= 2)
         ar >> layer_thickness;
