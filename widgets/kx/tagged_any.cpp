@@ -163,17 +163,25 @@ void save_any(boost::archive::binary_oarchive& archive, const boost::any& value)
         kx::archive::save_string(archive, "empty");
         return;
     }
-    const auto& map = tags_by_type();
-    auto found = map.find(std::type_index(value.type()));
-    if (found == map.end())
-        throw std::runtime_error("No stored form for a value of type " + readable_type(value.type()));
-    const std::string& tag = found->second.first;
+    // most values repeat the type of the value before: compare the type's identity first
+    thread_local const std::type_info* last_type = nullptr;
+    thread_local const std::pair<std::string, AnyWrapperSerializerBase<boost::archive::binary_oarchive>*>* last_entry = nullptr;
+    const std::type_info& type = value.type();
+    if (&type != last_type) {
+        const auto& map = tags_by_type();
+        auto found = map.find(std::type_index(type));
+        if (found == map.end())
+            throw std::runtime_error("No stored form for a value of type " + readable_type(type));
+        last_type = &type;
+        last_entry = &found->second;
+    }
+    const auto& [tag, wrapper] = *last_entry;
     if (tag.compare(0, 7, "wstring") == 0) {
         save_any(archive, narrowed(tag, value));
         return;
     }
     kx::archive::save_string(archive, tag);
-    found->second.second->serialize_value(archive, const_cast<boost::any&>(value));
+    wrapper->serialize_value(archive, const_cast<boost::any&>(value));
 }
 
 void load_any(boost::archive::binary_iarchive& archive, boost::any& value)

@@ -48,24 +48,18 @@ bool read_number(const char*& at, const char* end, float& value)
                 ++p;
         }
     }
-    double parsed = 0;
+    float parsed = 0;
     const auto result = std::from_chars(start, p, parsed, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        // below the smallest double: zero; above the largest: not a float either
-        bool tiny = false;
-        for (const char* q = start; q < p && *q != 'e' && *q != 'E'; ++q)
-            if (is_digit(*q) && *q != '0')
-                tiny = true;
+        // too small for a float reads as zero; too large is no float
         const char* e = std::find_if(start, p, [](char c) { return c == 'e' || c == 'E'; });
-        if (!tiny || e == p || e + 1 >= p || e[1] != '-')
+        if (e == p || e + 1 >= p || e[1] != '-')
             return false;
         parsed = 0;
-    } else if (result.ec != std::errc() || result.ptr != p) {
+    } else if (result.ec != std::errc() || result.ptr != p || !std::isfinite(parsed)) {
         return false;
     }
-    if (!std::isfinite(parsed) || std::fabs(parsed) > double(std::numeric_limits<float>::max()))
-        return false;
-    value = float(negative ? -parsed : parsed);
+    value = negative ? -parsed : parsed;
     at = p;
     return true;
 }
