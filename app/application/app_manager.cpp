@@ -140,7 +140,9 @@ void app_manager_t::set_selection(const GraphEditor::item_set& items)
 const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
 {
     // The library list and the two canvases join this rule with their subsystems.
-    const drop_window window = dynamic_cast<Browser*>(under) ? drop_window::browser_panel : drop_window::other;
+    const drop_window window = dynamic_cast<Browser*>(under)              ? drop_window::browser_panel
+                               : dynamic_cast<RenderViewGLCanvas*>(under) ? drop_window::render_canvas
+                                                                          : drop_window::other;
     switch (drag_cursor_for(*state_, window)) {
     case drag_cursor::nodes: return &cursor_dragging_nodes_;
     case drag_cursor::nodes_unavailable: return &cursor_dragging_nodes_unavailable_;

@@ -33,10 +33,6 @@ GraphView::GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*
     : listening_panel_t(controller, parent, wxID_ANY)
 {
 }
-RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
 LibraryPanel::LibraryPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, const wxString&, const wxString&,
                            bool)
     : LibraryPanelGUI(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 400), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include "app/RenderView/render_view.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/main_window/panel_layouts.h"
 #include "object_model/commands.h"
@@ -71,10 +72,6 @@ class GraphView final : public listening_panel_t<wxPanel> {
 public:
     GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
     void zoom_extents() {}
-};
-class RenderView final : public listening_panel_t<wxPanel> {
-public:
-    RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
 };
 class LibraryPanel final : public LibraryPanelGUI {
 public:

@@ -434,8 +434,12 @@ int app_manager_t::filter_event(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOUSEWHEEL) {
-        // The canvases that take the wheel whatever has the focus arrive with the render view and the
-        // graph editor; nothing to redirect yet.
+        // The wheel acts on the render canvas under the pointer, whichever window has the focus.
+        wxPoint at;
+        if (auto* canvas = dynamic_cast<RenderViewGLCanvas*>(wxFindWindowAtPointer(at))) {
+            canvas->GetEventHandler()->ProcessEvent(event);
+            return 1;
+        }
     } else if (type == wxEVT_MOTION) {
         if (drag_cursor(nullptr)) { // only while something is dragged
             wxPoint at;
