@@ -1047,6 +1047,10 @@ void RenderViewGLCanvas::on_mouse_wheel(wxMouseEvent& event)
 
 void RenderViewGLCanvas::on_key_down(wxKeyEvent& event)
 {
+    // keys the view does not use go on to the menus' shortcuts
+    const int code = event.GetKeyCode();
+    if (code != WXK_DELETE && code != 'M' && code != 'm')
+        event.Skip();
     if (tool_on(ids::lock_view))
         return;
     app_manager_t* c = controller();
@@ -1102,6 +1106,8 @@ void RenderViewGLCanvas::end_square_preview()
 void RenderViewGLCanvas::on_key_up(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
+    if (key != 'M' && key != 'm')
+        event.Skip();
     if (state_->square_preview && (key == 'M' || key == 'm')) {
         end_square_preview();
         page_->update_layout();

@@ -106,7 +106,7 @@ bool read_pfm(const std::string& path, picture_t& picture)
 }
 
 bool is_red(const unsigned char* p) { return p[0] > 60 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; }
-bool is_green(const unsigned char* p) { return p[1] > 60 && p[1] * 10 > 16 * p[0] && p[1] * 10 > 16 * p[2]; }
+bool is_green(const unsigned char* p) { return p[1] > 40 && p[1] * 10 > 14 * p[0] && p[1] > 2 * p[2]; }
 
 struct walls_t {
     long red = 0, green = 0;
