@@ -147,6 +147,7 @@ const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
     const drop_window window = dynamic_cast<Browser*>(under)                   ? drop_window::browser_panel
                                : dynamic_cast<LibraryListCtrl*>(under)         ? drop_window::library_list
                                : dynamic_cast<GraphEditor::GLCanvas*>(under)   ? drop_window::graph_canvas
+                               : dynamic_cast<RenderViewGLCanvas*>(under)      ? drop_window::render_canvas
                                                                                : drop_window::other;
     switch (drag_cursor_for(*state_, window)) {
     case drag_cursor::nodes: return &cursor_dragging_nodes_;
