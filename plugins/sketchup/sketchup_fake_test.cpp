@@ -179,7 +179,8 @@ protected:
 
 TEST_F(SketchUpFake, RenderSaveReopenQuit)
 {
-    const auto log = run("open " + path("model.json") + "\nrender\nrender\nsave " + path("saved.json") + "\nquit\n" +
+    // a key of an earlier save that the next save must not keep
+    const auto log = run("open " + path("model.json") + "\ndictionary stale 1\nrender\nrender\nsave " + path("saved.json") + "\nquit\n" +
                          "open " + path("saved.json") + "\nrender\nsave " + path("resaved.json") + "\nquit\n");
     EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown"));
     EXPECT_EQ((std::vector<std::string>{
@@ -197,7 +198,8 @@ TEST_F(SketchUpFake, RenderSaveReopenQuit)
     const std::string sent_back = file(record() / "transfer-4");
     ASSERT_EQ(24u, sent_back.size());
     EXPECT_EQ("QVRECORD", sent_back.substr(16));
-    EXPECT_EQ(file(path("saved.json")).find("\"QuorvelRT\"") != std::string::npos, true);
+    EXPECT_NE(std::string::npos, file(path("saved.json")).find("\"QuorvelRT\""));
+    EXPECT_EQ(std::string::npos, file(path("saved.json")).find("\"stale\""));
     EXPECT_EQ(file(path("saved.json")), file(path("resaved.json")));
     expect_link_gone();
     EXPECT_TRUE(fs::is_empty(texture_folder()));
@@ -260,6 +262,19 @@ TEST_F(SketchUpFake, SceneOfTheModel)
     ASSERT_TRUE(camera);
     EXPECT_FLOAT_EQ(40.0f, camera->fov());
     EXPECT_EQ("Sketchup Camera", query<i_camera_t>(camera)->name());
+    // its transform: a look-at matrix of the eye (10, 20, 30) in inches looking down
+    int camera_transforms = 0;
+    for (const auto& child : query<i_group_t>(root)->children()) {
+        auto group = query<i_group_t>(child);
+        if (group->children().size() != 1 || !query<i_camera_t>(*group->children().begin()))
+            continue;
+        ++camera_transforms;
+        const matrix_t view = query<i_matrix_transform_t>(child)->matrix();
+        const matrix_t expected = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -10, -20, -30, 1};
+        for (std::size_t i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected[i], view[i], 1e-4f) << i;
+    }
+    EXPECT_EQ(1, camera_transforms);
     const camera_id_t id = query<i_camera_t>(camera)->id();
     EXPECT_EQ(std::string("Sketchup Camera", 15) + '\0', std::string(id.begin(), id.end()));
 }
