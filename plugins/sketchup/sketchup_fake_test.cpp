@@ -330,14 +330,20 @@ TEST_F(SketchUpFake, HostileDictionariesLoadAsNoData)
     }
 }
 
-TEST_F(SketchUpFake, ProgramFolderBuildRunsItsScriptsThere)
+// Each build loads and runs its scripts in its own folder: the module's for 2013 and 2014, the running
+// program's plug-in folder for SketchUp 8 (the tests name that program). With no model, a command does nothing.
+TEST_F(SketchUpFake, EveryBuildLoads)
 {
     const fs::path program = scratch_.path() / "SketchUp/SketchUp";
     fs::create_directories(scratch_.path() / "SketchUp/plugins/QuorvelSketchUp/icons");
     ::setenv("QUORVEL_SKETCHUP_PROGRAM", program.c_str(), 1);
-    const auto log = run("call render\n", "QuorvelSketchUp8");
+    for (const char* build : {"QuorvelSketchUp8", "QuorvelSketchUp2013", "QuorvelSketchUp2014_win32"}) {
+        const auto log = run("call render\n", build);
+        EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown")) << build;
+        EXPECT_TRUE(has(log, "end")) << build;
+    }
     ::unsetenv("QUORVEL_SKETCHUP_PROGRAM");
-    EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown"));
+    EXPECT_FALSE(fs::exists(record() / "argv"));
 }
 
 } // namespace
