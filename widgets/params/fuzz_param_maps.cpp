@@ -1,6 +1,7 @@
 // Bytes become descriptor lists, registry entries and value maps (nested, self-referencing) that go through
 // grouping, selection, defaults and equality: nothing may crash, throw or recurse without end.
 #include "widgets/params/param_descriptors.h"
+#include "widgets/params/param_lookups.h"
 
 #include <cstdint>
 #include <string>
@@ -106,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         values_equal(a.count("a") ? a["a"] : boost::any(), b.count("a") ? b["a"] : boost::any(), d);
         choice_list choices;
         read_choices(d, choices);
+        boost::any repaired = a.count("b") ? a["b"] : boost::any();
+        ensure_int_value(repaired, d);
+        ensure_string_value(repaired, d);
+        ensure_vec2f_value(repaired, d);
+        int number = 0;
+        bool flag = false;
+        get_param_int("default", d, number);
+        get_param_bool("default", d, flag);
     }
     descriptor_registry().clear();
     return 0;
