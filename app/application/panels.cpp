@@ -16,14 +16,6 @@ panel_registration_t::panel_registration_t(app_manager_t* controller, wxWindow* 
 
 panel_registration_t::~panel_registration_t() { controller_->unregister_panel(panel_); }
 
-GraphView::GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
-RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
 
 HtmlPanel::HtmlPanel(wxWindow* parent, const wxSize& size)
     : HtmlPanelGUI(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)

@@ -11,6 +11,8 @@
 #include "app/LibraryPanel/Browser.h"
 #include "app/LibraryPanel/LibraryPanel.h"
 #include "app/Outliner/Outliner.h"
+#include "app/RenderView/render_view.h"
+#include "app/application/graph_view.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/main_window/panel_layouts.h"
 #include "object_model/commands.h"
@@ -52,16 +54,6 @@ public:
 
 private:
     panel_registration_t registration_;
-};
-
-class GraphView final : public listening_panel_t<wxPanel> {
-public:
-    GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
-    void zoom_extents() {}
-};
-class RenderView final : public listening_panel_t<wxPanel> {
-public:
-    RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
 };
 
 class HtmlPanel : public HtmlPanelGUI {
