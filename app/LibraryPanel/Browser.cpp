@@ -438,6 +438,8 @@ Browser::Browser(wxWindow* parent, app_manager_t* controller, app_manager_t* dra
     m_notebook->AddPage(new BrowserPage(m_notebook, this, quorvel::api::iids::i_texture_t, browser_texture_limits),
                         wxGetTranslation("Textures"), false);
     for (wxStaticBitmap* end : {m_filterLeft, m_filterRight}) {
+        if (!end->GetBitmap().IsOk())
+            continue; // a picture that could not be loaded stays as it is
         wxImage image = end->GetBitmap().ConvertToImage();
         if (image.IsOk()) {
             tint_icon_image(image, wxColour(20, 20, 20), wxColour(70, 70, 70));

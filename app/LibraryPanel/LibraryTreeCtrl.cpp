@@ -2,7 +2,6 @@
 #include <wx/menu.h>
 
 #include "app/LibraryPanel/LibraryPanel.h"
-#include "app/Outliner/OutlinerTreeCtrl.h"
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
 #include "app/main_window/window_ids.h"
@@ -24,15 +23,10 @@ LibraryTreeCtrl::LibraryTreeCtrl(wxWindow* parent, LibraryPanel* panel, const wx
 {
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(wxColour(200, 200, 200));
-    auto* store = new DataViewTreeStore;
-    AssociateModel(store);
-    store->DecRef(); // the control keeps the only reference
-    if (GraphEditor::icon_list_t* icons = panel->controller()->icon_list()) {
-        // the controller keeps the list; the tree shares it without owning it
-        m_icons = std::shared_ptr<GraphEditor::icon_list_t>(icons, [](GraphEditor::icon_list_t*) {});
-        if (m_icons->image_list)
-            SetImageList(m_icons->image_list.get());
-    }
+    // the controller's 16 x 16 node-type pictures, shared for the tree's life; the tree does not own them
+    m_icons = panel->controller()->icon_list(16, 16);
+    if (m_icons && m_icons->image_list)
+        SetImageList(m_icons->image_list.get());
 
     const wxDataViewItem root = add_folder(wxDataViewItem(), standard, true);
     if (root.IsOk()) {

@@ -60,6 +60,8 @@ public:
 
 void tint_end(wxStaticBitmap* end)
 {
+    if (!end->GetBitmap().IsOk())
+        return; // a picture that could not be loaded stays as it is
     wxImage image = end->GetBitmap().ConvertToImage();
     if (!image.IsOk())
         return;

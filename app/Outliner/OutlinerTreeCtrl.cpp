@@ -18,10 +18,7 @@ OutlinerTreeCtrl::OutlinerTreeCtrl(wxWindow* parent, OutlinerPanel* panel)
 {
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(wxColour(200, 200, 200));
-    auto* store = new DataViewTreeStore;
-    AssociateModel(store);
-    store->DecRef(); // the control keeps the only reference
-    m_icons = panel->controller()->icon_list();
+    m_icons = panel->controller()->icon_list(16, 16);
     if (m_icons && m_icons->image_list)
         SetImageList(m_icons->image_list.get());
     rebuild();
@@ -74,7 +71,7 @@ wxDataViewItem OutlinerTreeCtrl::add_node_item_at(const wxDataViewItem& parent, 
         return {};
     const std::string label = label_of(node);
     const wxString text = wxString::FromUTF8(label);
-    const int icon = m_icons ? m_panel->controller()->icon_index(m_icons, node) : -1;
+    const int icon = m_icons && m_icons->image_list ? m_panel->controller()->icon_index(m_icons.get(), node) : -1;
     wxDataViewItem item;
     if (const auto graph = iface::query<GraphEditor::i_graph_t>(node)) {
         // containers first, then leaves, each kind in the graph's order; a container added later goes

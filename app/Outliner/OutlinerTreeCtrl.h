@@ -29,13 +29,6 @@ public:
     int m_iconIndex;
 };
 
-// The model of both data-view trees: children stay in the order they were added (the trees add them in
-// the order they show), so no branch is sorted on insertion.
-class DataViewTreeStore : public wxDataViewTreeStore {
-public:
-    bool HasDefaultCompare() const override { return false; }
-};
-
 class OutlinerTreeCtrl : public wxDataViewTreeCtrl {
 public:
     OutlinerTreeCtrl(wxWindow* parent, OutlinerPanel* panel);
@@ -70,7 +63,7 @@ private:
     OutlinerPanel* m_panel;
     std::map<iface::iptr<GraphEditor::i_item_t>, wxDataViewItem, GraphEditor::by_pointer<GraphEditor::i_item_t>> m_nodeItems;
     bool m_selecting = false;
-    GraphEditor::icon_list_t* m_icons = nullptr;
+    std::shared_ptr<GraphEditor::icon_list_t> m_icons;
     std::set<void*> m_expandedItems;
 };
 
