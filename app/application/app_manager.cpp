@@ -144,12 +144,11 @@ void app_manager_t::set_selection(const GraphEditor::item_set& items)
 
 const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
 {
-    // The library list and the render view's canvas join this rule with their subsystems.
-    drop_window window = drop_window::other;
-    if (dynamic_cast<Browser*>(under))
-        window = drop_window::browser_panel;
-    else if (dynamic_cast<GraphEditor::GLCanvas*>(under))
-        window = drop_window::graph_canvas;
+    const drop_window window = dynamic_cast<Browser*>(under)                   ? drop_window::browser_panel
+                               : dynamic_cast<LibraryListCtrl*>(under)         ? drop_window::library_list
+                               : dynamic_cast<GraphEditor::GLCanvas*>(under)   ? drop_window::graph_canvas
+                               : dynamic_cast<RenderViewGLCanvas*>(under)      ? drop_window::render_canvas
+                                                                               : drop_window::other;
     switch (drag_cursor_for(*state_, window)) {
     case drag_cursor::nodes: return &cursor_dragging_nodes_;
     case drag_cursor::nodes_unavailable: return &cursor_dragging_nodes_unavailable_;
@@ -203,12 +202,22 @@ void app_manager_t::drop_library_items(wxWindow* under)
     if (!nodes && !dynamic_cast<app_dragging_image_t*>(state_.get()))
         return;
     const drop_guard_t guard(*this, main_frame_, cursor_normal_);
-    // Images land on library lists only, which arrive with the library.
-    if (!nodes)
-        return;
     if (under)
         under->SetFocus();
-    // Library lists and the render view's canvas take nodes too; they arrive with their subsystems.
+    // The library list: nodes become a new library file of its folder (not on the list they came from),
+    // an image the thumbnail of the item under the pointer.
+    if (auto* list = dynamic_cast<LibraryListCtrl*>(under)) {
+        if (nodes && nodes->source_window != list) {
+            list->panel()->save_dropped_nodes(nodes->nodes,
+                                              std::string(nodes->library_file.begin(), nodes->library_file.end()));
+        } else if (auto* image = dynamic_cast<app_dragging_image_t*>(state_.get()); image && image->image)
+            list->panel()->replace_dropped_thumbnail(list->ScreenToClient(wxGetMousePosition()), *image->image);
+        return;
+    }
+    // Images land on library lists only.
+    if (!nodes)
+        return;
+    // The render view's canvas takes nodes too; it arrives with its subsystem.
     auto* canvas = dynamic_cast<GraphEditor::GLCanvas*>(under);
     auto* view = canvas ? dynamic_cast<GraphEditor::MainPanel*>(canvas->GetParent()) : nullptr;
     if (!view)
