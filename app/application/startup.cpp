@@ -434,10 +434,17 @@ int app_manager_t::filter_event(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOUSEWHEEL) {
-        // The wheel acts on the render canvas under the pointer, whichever window has the focus.
+        // The wheel acts on the graph or render canvas under the pointer, whichever window has the focus. The event
+        // passes this filter again on its way to the canvas: that pass lets it through.
+        static bool redirecting = false;
         wxPoint at;
-        if (auto* canvas = dynamic_cast<RenderViewGLCanvas*>(wxFindWindowAtPointer(at))) {
-            canvas->GetEventHandler()->ProcessEvent(event);
+        wxWindow* under = wxFindWindowAtPointer(at);
+        if (!redirecting && (dynamic_cast<GraphEditor::GLCanvas*>(under) || dynamic_cast<RenderViewGLCanvas*>(under))) {
+            redirecting = true;
+            struct reset_t {
+                ~reset_t() { redirecting = false; }
+            } reset;
+            under->GetEventHandler()->ProcessEvent(event);
             return 1;
         }
     } else if (type == wxEVT_MOTION) {
