@@ -116,6 +116,11 @@ struct view_test : ::testing::Test {
             e->get_value(value);
         return value;
     }
+    bool api_renderer_runs() const
+    {
+        auto renderer = iface::query<api::i_renderer_t>(renderer_node());
+        return renderer && !renderer->is_paused();
+    }
     std::size_t undo_steps() const { return c->command_manager().undo_stack().size(); }
 
     // A new scale-rotate-translate transform with its three value nodes, at `translation`.
@@ -448,6 +453,23 @@ TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
     EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{1, 1, 1}}));
     c->redo();
     EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{2, 2, 2}}));
+}
+
+TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto node = page()->output_node();
+    for (int round = 0; round < 10; ++round) { // each removal waits for the pass under way
+        view->add_page(node, "beauty(rgba)");
+        pump_events();
+        ASSERT_EQ(view->notebook()->GetPageCount(), 2u);
+        view->notebook()->DeletePage(1); // its callbacks go before its windows
+        pump_events();
+    }
+    pump_events();
+    EXPECT_EQ(view->notebook()->GetPageCount(), 1u);
+    EXPECT_TRUE(api_renderer_runs());
 }
 
 TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)
