@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -69,7 +70,7 @@ bool plugin_busy = false;
 // The models that have an entry, kept alive so that no later model can take the VALUE of one collected.
 VALUE kept_models = Qnil;
 std::thread::id ruby_thread;
-bool ruby_running = false;
+std::atomic<bool> ruby_running{false};
 
 VALUE active_model() { return call(top_constant("Sketchup"), "active_model"); }
 

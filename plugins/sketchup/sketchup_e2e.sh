@@ -36,8 +36,7 @@ cat > "$home/model.json" <<'JSON'
    "pixels": [[[255, 190, 60, 255], [250, 180, 40, 255]], [[240, 200, 70, 255], [255, 170, 50, 255]]]}}],
  "camera": {"eye": [0, -100, 0], "direction": [0, 1, 0], "up": [0, 0, 1], "fov": 40}}
 JSON
-face='{"type": "face", "name": "amber face", "material": "amber",
-  "points": [[-60, 0, -60], [60, 0, -60], [60, 0, 60], [-60, 0, 60]]}'
+face='{"type": "face", "name": "amber face", "material": "amber", "points": [[-60, 0, -60], [60, 0, -60], [60, 0, 60], [-60, 0, 60]]}'
 cat > "$home/script" <<SCRIPT
 open $home/model.json
 render
@@ -57,7 +56,13 @@ SCRIPT
 
 source "$(dirname "$0")/../../app/application/drive_program.sh"
 
-ruby "$driver" "$extension" "$home/script" "$home/host.log" > "$home/driver.out" 2>&1 &
+# A sanitizer build names the runtimes that the interpreter must load before the extension.
+if [ -n "${QUORVEL_RUBY_PRELOAD:-}" ]; then
+  LD_PRELOAD="$QUORVEL_RUBY_PRELOAD" ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 \
+    ruby "$driver" "$extension" "$home/script" "$home/host.log" > "$home/driver.out" 2>&1 &
+else
+  ruby "$driver" "$extension" "$home/script" "$home/host.log" > "$home/driver.out" 2>&1 &
+fi
 driver_pid=$!
 # The usage notice of a first start is answered whenever it is up; the base name is read from the
 # application's command line while it runs.

@@ -179,7 +179,8 @@ protected:
 
 TEST_F(SketchUpFake, RenderSaveReopenQuit)
 {
-    const auto log = run("open " + path("model.json") + "\nrender\nrender\nsave " + path("saved.json") + "\nquit\n" +
+    // a key of an earlier save that the next save must not keep
+    const auto log = run("open " + path("model.json") + "\ndictionary stale 1\nrender\nrender\nsave " + path("saved.json") + "\nquit\n" +
                          "open " + path("saved.json") + "\nrender\nsave " + path("resaved.json") + "\nquit\n");
     EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown"));
     EXPECT_EQ((std::vector<std::string>{
@@ -197,7 +198,8 @@ TEST_F(SketchUpFake, RenderSaveReopenQuit)
     const std::string sent_back = file(record() / "transfer-4");
     ASSERT_EQ(24u, sent_back.size());
     EXPECT_EQ("QVRECORD", sent_back.substr(16));
-    EXPECT_EQ(file(path("saved.json")).find("\"QuorvelRT\"") != std::string::npos, true);
+    EXPECT_NE(std::string::npos, file(path("saved.json")).find("\"QuorvelRT\""));
+    EXPECT_EQ(std::string::npos, file(path("saved.json")).find("\"stale\""));
     EXPECT_EQ(file(path("saved.json")), file(path("resaved.json")));
     expect_link_gone();
     EXPECT_TRUE(fs::is_empty(texture_folder()));
@@ -260,6 +262,19 @@ TEST_F(SketchUpFake, SceneOfTheModel)
     ASSERT_TRUE(camera);
     EXPECT_FLOAT_EQ(40.0f, camera->fov());
     EXPECT_EQ("Sketchup Camera", query<i_camera_t>(camera)->name());
+    // its transform: a look-at matrix of the eye (10, 20, 30) in inches looking down
+    int camera_transforms = 0;
+    for (const auto& child : query<i_group_t>(root)->children()) {
+        auto group = query<i_group_t>(child);
+        if (group->children().size() != 1 || !query<i_camera_t>(*group->children().begin()))
+            continue;
+        ++camera_transforms;
+        const matrix_t view = query<i_matrix_transform_t>(child)->matrix();
+        const matrix_t expected = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -10, -20, -30, 1};
+        for (std::size_t i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected[i], view[i], 1e-4f) << i;
+    }
+    EXPECT_EQ(1, camera_transforms);
     const camera_id_t id = query<i_camera_t>(camera)->id();
     EXPECT_EQ(std::string("Sketchup Camera", 15) + '\0', std::string(id.begin(), id.end()));
 }
@@ -315,14 +330,20 @@ TEST_F(SketchUpFake, HostileDictionariesLoadAsNoData)
     }
 }
 
-TEST_F(SketchUpFake, ProgramFolderBuildRunsItsScriptsThere)
+// Each build loads and runs its scripts in its own folder: the module's for 2013 and 2014, the running
+// program's plug-in folder for SketchUp 8 (the tests name that program). With no model, a command does nothing.
+TEST_F(SketchUpFake, EveryBuildLoads)
 {
     const fs::path program = scratch_.path() / "SketchUp/SketchUp";
     fs::create_directories(scratch_.path() / "SketchUp/plugins/QuorvelSketchUp/icons");
     ::setenv("QUORVEL_SKETCHUP_PROGRAM", program.c_str(), 1);
-    const auto log = run("call render\n", "QuorvelSketchUp8");
+    for (const char* build : {"QuorvelSketchUp8", "QuorvelSketchUp2013", "QuorvelSketchUp2014_win32"}) {
+        const auto log = run("call render\n", build);
+        EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown")) << build;
+        EXPECT_TRUE(has(log, "end")) << build;
+    }
     ::unsetenv("QUORVEL_SKETCHUP_PROGRAM");
-    EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown"));
+    EXPECT_FALSE(fs::exists(record() / "argv"));
 }
 
 } // namespace

@@ -120,6 +120,9 @@ TEST_F(SketchUpHost, TexturesOfKeptMaterialsStay)
     };
     const auto written = files();
     ASSERT_FALSE(written.empty());
+    // the wood picture is opaque everywhere: it gets no opaqueness picture
+    for (const auto& name : written)
+        EXPECT_EQ(std::string::npos, name.find("_op.png")) << name;
     // an edit elsewhere: the face keeps its material object, and the file it names stays
     host_.entity_modified(named("side"));
     build();
@@ -128,6 +131,9 @@ TEST_F(SketchUpHost, TexturesOfKeptMaterialsStay)
 }
 
 } // namespace
+
+// The interpreter keeps some of its allocations to the end of the process: no leak check here.
+extern "C" int __lsan_is_turned_off() { return 1; }
 
 int main(int argc, char** argv)
 {
