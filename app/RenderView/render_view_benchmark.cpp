@@ -53,9 +53,9 @@ void render_at(int width, int height)
     renderer()->resume();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < until)
-        testing::pump_events();
+        dorevezuvi::testing::pump_events();
     renderer()->pause();
-    testing::pump_events();
+    dorevezuvi::testing::pump_events();
 }
 
 void alternate(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& control,
@@ -188,7 +188,7 @@ BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond)->Iterations(60);
 double samples_per_second(bool visible, wxFrame* frame)
 {
     frame->Show(visible);
-    testing::pump_events();
+    dorevezuvi::testing::pump_events();
     page()->refresh_visibility();
     std::atomic<std::uint64_t> samples{0};
     const auto id = renderer()->add_progress_callback(
@@ -196,7 +196,7 @@ double samples_per_second(bool visible, wxFrame* frame)
     renderer()->resume();
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
-        testing::pump_events();
+        dorevezuvi::testing::pump_events();
     renderer()->pause();
     renderer()->remove_progress_callback(id);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     }
     wxLog::SetLogLevel(wxLOG_Warning);
     {
-        testing::controller_holder_t c;
+        dorevezuvi::testing::controller_holder_t c;
         controller = c.controller;
         c->find_app_folder(QUORVEL_CORE_DIR);
         if (!c->bind_render_core(11)) {
@@ -252,7 +252,7 @@ int main(int argc, char** argv)
         }
         c->open_project(project);
         std::remove(project.c_str());
-        testing::test_frame_t frame(wxSize(1000, 760), wxColour(20, 20, 20), wxPoint(0, 0));
+        dorevezuvi::testing::test_frame_t frame(wxSize(1000, 760), wxColour(20, 20, 20), wxPoint(0, 0));
         main_frame = frame.frame;
         view = new RenderView(frame.panel, c.controller, c.controller, 0, false);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the frame did not show\n");
             return 1;
         }
-        testing::pump_until([] { return page() && page()->canvas()->IsShownOnScreen(); });
+        dorevezuvi::testing::pump_until([] { return page() && page()->canvas()->IsShownOnScreen(); });
         if (!renderer()) {
             std::fprintf(stderr, "the sample has no renderer\n");
             return 1;
