@@ -1,0 +1,214 @@
+// The node browser over a controller bound to the AVX build, with nodes whose previews the test delivers
+// itself, from another thread: the per-size limits, the cancelled requests, the delivered pictures and a
+// delivery that arrives after its page is gone.
+#include <wx/frame.h>
+
+#include <thread>
+
+#include "app/LibraryPanel/Browser.h"
+#include "app/application/controller_testing.h"
+#include "app/application/gui_testing.h"
+#include "core/api/ids.h"
+#include "core/api/image_preview.h"
+#include "object_model/basic_string.h"
+#include "object_model/basic_unknown_map.h"
+
+namespace dorevezuvi {
+namespace {
+
+using namespace testing;
+using iface::iptr;
+
+// A material node of the graph whose previews are handed out by the test.
+class fake_material_t final
+    : public iface::listed_object_t<GraphEditor::i_node_t, GraphEditor::i_item_t, iface::i_unknown_map_t,
+                                    quorvel::api::i_image_preview_t> {
+public:
+    explicit fake_material_t(std::string name) : name_(std::move(name)) {}
+    bool query_interface(const iface::guid_t& iid, void* out) override
+    {
+        if (iid == quorvel::api::iids::i_material_t) {
+            iface::release_slot(out);
+            add_ref();
+            *static_cast<void**>(out) = static_cast<GraphEditor::i_node_t*>(this);
+            return true;
+        }
+        return listed_object_t::query_interface(iid, out);
+    }
+    // i_image_preview_t
+    std::uint32_t request_preview(const std::int32_t* size, const quorvel::preview_callback_t& callback) override
+    {
+        requested_size = {size[0], size[1]};
+        this->callback = callback;
+        return ++requests;
+    }
+    void cancel_preview(const std::uint32_t& id) override { cancelled.push_back(id); }
+    // i_unknown_map_t: the name only
+    void set(const std::string&, const iptr<iface::i_unknown_t>&) override {}
+    iptr<iface::i_unknown_t> get(const std::string& key) override
+    {
+        if (key != "name")
+            return nullptr;
+        iptr<iface::i_unknown_t> text;
+        iface::basic_string_t::create(nullptr, name_, iface::i_unknown_t::iid, text.slot());
+        return text;
+    }
+    // i_item_t, i_node_t: a node of no graph, without points
+    iptr<GraphEditor::i_item_t> owner() override { return nullptr; }
+    void set_owner(const iptr<GraphEditor::i_item_t>&) override {}
+    const GraphEditor::point_map& top_connection_points() override { return points_; }
+    void add_top_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
+    void remove_top_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
+    bool has_top_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override { return false; }
+    const GraphEditor::point_map& bottom_connection_points() override { return points_; }
+    void add_bottom_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
+    void remove_bottom_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
+    bool has_bottom_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override { return false; }
+    GraphEditor::vector2f connection_point_position(const iptr<GraphEditor::i_traversal_context_t>&,
+                                                    const iptr<GraphEditor::i_connection_point_t>&) override
+    {
+        return {{0, 0}};
+    }
+
+    std::array<int, 2> requested_size{};
+    quorvel::preview_callback_t callback;
+    std::uint32_t requests = 0;
+    std::vector<std::uint32_t> cancelled;
+
+private:
+    std::string name_;
+    GraphEditor::point_map points_;
+};
+
+iptr<GraphEditor::i_node_t> make_fake(const char* name, fake_material_t*& raw)
+{
+    raw = new fake_material_t(name);
+    return iptr<GraphEditor::i_node_t>(static_cast<GraphEditor::i_node_t*>(raw));
+}
+
+// Delivers a picture of width x height from another thread, as the preview manager does.
+void deliver_from_thread(fake_material_t& node, int width, int height, const std::vector<float>& pixels)
+{
+    std::thread([&] {
+        const std::int32_t size[2] = {width, height};
+        node.callback(size, pixels.data());
+    }).join();
+}
+
+struct browser_test : ::testing::Test {
+    browser_test()
+    {
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        bound = c->bind_render_core(11);
+        c->new_project();
+        frame = new wxFrame(nullptr, wxID_ANY, "browser", wxPoint(100, 100), wxSize(600, 400));
+        browser = new Browser(frame, c.controller, c.controller, false);
+        frame->Show();
+        pump_until([&] { return browser->IsShownOnScreen(); });
+    }
+    ~browser_test() override
+    {
+        if (frame)
+            frame->Destroy();
+        pump_events();
+    }
+    BrowserPage* materials() const { return browser->page(0); }
+
+    controller_holder_t c;
+    bool bound = false;
+    wxFrame* frame = nullptr;
+    Browser* browser = nullptr;
+};
+
+TEST_F(browser_test, TheLargestSizeKeepsOneNodeAndCancelsTheOther)
+{
+    ASSERT_TRUE(bound);
+    BrowserPage* page = materials();
+    page->set_size_index(4);
+    EXPECT_EQ(page->current_limit(), 1);
+    fake_material_t *first_raw = nullptr, *second_raw = nullptr;
+    const auto first = make_fake("first", first_raw), second = make_fake("second", second_raw);
+    page->show_node(first);
+    EXPECT_EQ(first_raw->requested_size, (std::array<int, 2>{256, 256}));
+    page->show_node(second);
+    EXPECT_EQ(page->node_count(), 1u);
+    EXPECT_FALSE(page->item_of(first));
+    EXPECT_TRUE(page->item_of(second));
+    EXPECT_EQ(first_raw->cancelled, (std::vector<std::uint32_t>{1}));
+    EXPECT_TRUE(second_raw->cancelled.empty());
+    page->clear_nodes();
+    EXPECT_EQ(second_raw->cancelled.size(), 1u);
+    EXPECT_EQ(page->list()->GetCount(), 0);
+}
+
+TEST_F(browser_test, LimitsPerSizeAndTheSameSizeChangesNothing)
+{
+    ASSERT_TRUE(bound);
+    const int expected[5][2] = {{64, 128}, {32, 64}, {16, 32}, {4, 16}, {1, 4}};
+    for (int index = 0; index < 5; ++index)
+        for (std::size_t p = 0; p < 2; ++p) {
+            browser->page(p)->set_size_index(index);
+            EXPECT_EQ(browser->page(p)->current_limit(), expected[index][p]) << index;
+            EXPECT_EQ(browser->page(p)->list()->GetThumbnailImageSize().x, browser_thumbnail_sizes[std::size_t(index)]);
+        }
+    fake_material_t* raw = nullptr;
+    const auto node = make_fake("kept", raw);
+    materials()->set_size_index(2);
+    materials()->show_node(node);
+    materials()->set_size_index(2); // the same: no new request
+    EXPECT_EQ(raw->requests, 1u);
+    materials()->set_size_index(1); // another: cancelled and requested again at the new size
+    EXPECT_EQ(raw->cancelled.size(), 1u);
+    EXPECT_EQ(raw->requested_size, (std::array<int, 2>{64, 64}));
+}
+
+TEST_F(browser_test, APictureFromAnotherThreadIsFlippedClampedAndApplied)
+{
+    ASSERT_TRUE(bound);
+    fake_material_t* raw = nullptr;
+    const auto node = make_fake("brick", raw);
+    materials()->show_node(node);
+    ASSERT_TRUE(raw->callback);
+    // two pixels in one column, the bottom row first
+    deliver_from_thread(*raw, 1, 2, {0.5f, 1.2f, -0.1f, 0.0f, 0.0f, 1.0f});
+    const auto item = materials()->item_of(node);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->m_bitmap.IsOk()); // applied on the GUI thread only
+    ASSERT_TRUE(pump_until([&] { return item->m_bitmap.IsOk(); }));
+    const wxImage picture = item->m_bitmap.ConvertToImage();
+    ASSERT_EQ(picture.GetHeight(), 2);
+    EXPECT_EQ(picture.GetBlue(0, 0), 255); // the second delivered row is the top one
+    EXPECT_EQ(picture.GetRed(0, 1), 127);
+    EXPECT_EQ(picture.GetGreen(0, 1), 255);
+    EXPECT_EQ(picture.GetBlue(0, 1), 0);
+}
+
+TEST_F(browser_test, APictureArrivingAfterItsPageIsGoneIsDropped)
+{
+    ASSERT_TRUE(bound);
+    fake_material_t* raw = nullptr;
+    const auto node = make_fake("late", raw);
+    materials()->show_node(node);
+    deliver_from_thread(*raw, 1, 1, {1.0f, 1.0f, 1.0f}); // posted, not yet run
+    frame->Destroy();
+    frame = nullptr;
+    pump_events(); // the posted call runs after the page is gone, and must do nothing
+    EXPECT_FALSE(raw->cancelled.empty()); // the page withdrew its request when it went
+}
+
+TEST_F(browser_test, TheNameFilterIsCaseSensitiveAndSharedByThePages)
+{
+    ASSERT_TRUE(bound);
+    browser->set_filter_text("Bri");
+    EXPECT_TRUE(browser->passes_filter("Brick"));
+    EXPECT_FALSE(browser->passes_filter("brick"));
+    EXPECT_FALSE(browser->passes_filter("Br"));
+    fake_material_t* raw = nullptr;
+    materials()->show_node(make_fake("stone", raw));
+    EXPECT_EQ(raw->requests, 0u); // filtered out: no request
+    browser->set_filter_text("");
+    EXPECT_TRUE(browser->passes_filter("anything"));
+}
+
+} // namespace
+} // namespace dorevezuvi

@@ -1,0 +1,369 @@
+#include "app/import/assimp_import.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/commands/view_helpers.h"
+#include "app/image_io/fixture_writers.h"
+#include "app/import/default_scene.h"
+#include "app/import/import_testing.h"
+#include "core/api/mesh.h"
+#include "core/api/values.h"
+#include "core/api/wavelength_values.h"
+
+namespace dorevezuvi::testing {
+namespace {
+
+TEST(assimp_pivots, NamesSplitAtTheLastMarker)
+{
+    const struct {
+        const char* name;
+        const char* base;
+        const char* kind;
+    } cases[] = {
+        {"a_$AssimpFbx$_Scaling", "a", "_$AssimpFbx$_Scaling"},
+        {"a", "a", ""},
+        {"a_$AssimpFbx$_b_$AssimpFbx$_c", "a_$AssimpFbx$_b", "_$AssimpFbx$_c"},
+        {"_$AssimpFbx$_Scaling", "_$AssimpFbx$_Scaling", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(split_pivot_name(c.name), (std::pair<std::string, std::string>{c.base, c.kind})) << c.name;
+}
+
+TEST(assimp_pivots, ScalingPivotsTurnMirrorsIntoRotationsAndGeometricKindsMoveOnlyGeometry)
+{
+    const struct {
+        float sx, sy, sz;
+        float diagonal;
+    } cases[] = {{-1, 1, 1, -1}, {-1, -1, 1, 1}, {1, 1, 1, 1}, {-2, -2, -2, -1}};
+    for (const auto& c : cases) {
+        aiMatrix4x4 m, t, g;
+        aiMatrix4x4::Scaling(aiVector3D(c.sx, c.sy, c.sz), m);
+        split_pivot_transform(m, "_$AssimpFbx$_Scaling", t, g);
+        const float magnitude = std::fabs(c.sx);
+        EXPECT_NEAR(t.a1, c.diagonal * magnitude, 1e-6f);
+        EXPECT_NEAR(t.b2, c.diagonal * magnitude, 1e-6f);
+        EXPECT_NEAR(t.c3, c.diagonal * magnitude, 1e-6f);
+        EXPECT_TRUE(g.IsIdentity());
+    }
+    aiMatrix4x4 m, t, g;
+    aiMatrix4x4::Translation(aiVector3D(1, 2, 3), m);
+    split_pivot_transform(m, "_$AssimpFbx$_GeometricTranslation", t, g);
+    EXPECT_TRUE(t.IsIdentity());
+    EXPECT_EQ(g, m);
+    split_pivot_transform(m, "_$AssimpFbx$_Translation", t, g);
+    EXPECT_EQ(t, m);
+    EXPECT_TRUE(g.IsIdentity());
+}
+
+TEST(assimp_progress, EstimatesBecomeWholePercentages)
+{
+    const std::pair<float, int> cases[] = {{-1.0f, 50}, {0.5f, 50}, {0.999f, 99}, {0.0f, 0}, {1.0f, 100}, {NAN, 0}};
+    for (const auto& [estimate, shown] : cases)
+        EXPECT_EQ(reading_progress_value(estimate), shown) << estimate;
+}
+
+// --- scenes built in memory
+
+aiMesh* triangle(unsigned material, float x = 0, bool normals = false)
+{
+    auto* mesh = new aiMesh;
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = 3;
+    mesh->mVertices = new aiVector3D[3]{{x, 0, 0}, {x + 1, 0, 0}, {x, 2, 0}};
+    if (normals)
+        mesh->mNormals = new aiVector3D[3]{{0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    mesh->mNumFaces = 1;
+    mesh->mFaces = new aiFace[1];
+    mesh->mFaces[0].mNumIndices = 3;
+    mesh->mFaces[0].mIndices = new unsigned[3]{0, 1, 2};
+    mesh->mMaterialIndex = material;
+    return mesh;
+}
+
+aiNode* node(const char* name, std::vector<unsigned> meshes = {}, std::vector<aiNode*> children = {})
+{
+    auto* made = new aiNode(name);
+    if (!meshes.empty()) {
+        made->mNumMeshes = unsigned(meshes.size());
+        made->mMeshes = new unsigned[meshes.size()];
+        std::copy(meshes.begin(), meshes.end(), made->mMeshes);
+    }
+    if (!children.empty())
+        made->addChildren(unsigned(children.size()), children.data());
+    return made;
+}
+
+struct scene_builder_t {
+    std::unique_ptr<aiScene> scene = std::make_unique<aiScene>();
+    std::vector<aiMesh*> meshes;
+    std::vector<aiMaterial*> materials;
+    std::vector<aiCamera*> cameras;
+
+    aiMaterial* material(const char* name = nullptr)
+    {
+        auto* made = new aiMaterial;
+        if (name) {
+            aiString text(name);
+            made->AddProperty(&text, AI_MATKEY_NAME);
+        }
+        materials.push_back(made);
+        return made;
+    }
+    const aiScene& finish(aiNode* root)
+    {
+        scene->mRootNode = root;
+        auto copy = [](auto& list, auto*& array, unsigned& count) {
+            count = unsigned(list.size());
+            array = new std::remove_reference_t<decltype(*array)>[list.size()];
+            std::copy(list.begin(), list.end(), array);
+        };
+        copy(meshes, scene->mMeshes, scene->mNumMeshes);
+        copy(materials, scene->mMaterials, scene->mNumMaterials);
+        if (!cameras.empty())
+            copy(cameras, scene->mCameras, scene->mNumCameras);
+        return *scene;
+    }
+};
+
+struct assimp_import_test : ::testing::Test {
+    void SetUp() override
+    {
+        if (!core().root)
+            GTEST_SKIP() << "no core build to load";
+    }
+    graph_fixture_t f;
+    ui_scope_t ui;
+    temp_folder_t folder;
+
+    iptr<GraphEditor::i_graph_t> inner(const iptr<GraphEditor::i_node_t>& container)
+    {
+        return iface::query<GraphEditor::i_graph_t>(container);
+    }
+    template <class Value>
+    iptr<Value> value(const iptr<GraphEditor::i_node_t>& node, const char* plug)
+    {
+        return iface::query<Value>(get_connected_node_as(iface::query<iface::i_unknown_t>(node), plug, Value::iid));
+    }
+    float float_of(const iptr<GraphEditor::i_node_t>& node, const char* plug)
+    {
+        float v = NAN;
+        if (auto found = value<api::i_float_t>(node, plug))
+            found->get_value(v);
+        return v;
+    }
+    std::vector<sml::float3> positions_of(const iptr<GraphEditor::i_node_t>& mesh)
+    {
+        std::vector<sml::float3> p, n;
+        std::vector<sml::float2> uv;
+        std::vector<std::uint32_t> t;
+        std::uint64_t groups = 0;
+        std::vector<std::int32_t> g;
+        iface::query<api::i_triangle_mesh_t>(mesh)->get_mesh_data(p, n, uv, t, groups, g);
+        return p;
+    }
+};
+
+TEST_F(assimp_import_test, AnObjFileOpensBesideTheDefaultScene)
+{
+    const auto path = folder.write("chair.obj", "o chair\nv 0 0 0\nv 1 0 0\nv 0 2 0\nv 0 0 3\nf 1 2 3\nf 1 3 4\n");
+    open_assimp_project(path, f.host, f.root);
+    EXPECT_TRUE(ui.ui->messages.empty());
+    ASSERT_EQ(ui.ui->units.size(), 1u);
+    EXPECT_EQ(ui.ui->units[0].unit, "meters");
+    EXPECT_FALSE(ui.ui->units[0].detected);
+    EXPECT_EQ(ui.ui->units[0].size, (std::array<float, 3>{1, 2, 3}));
+
+    auto container = named(f.root, "Model (chair.obj)");
+    ASSERT_TRUE(container);
+    EXPECT_EQ(position_of(container), (vector2f{{-6, 6}}));
+    EXPECT_TRUE(f.feeds(named(inner(container), "chair - Instance"), named(f.root, "Scene"), "instances"));
+    const auto model = inner(container);
+    EXPECT_EQ(position_of(named(model, "chair - Instance")), (vector2f{{0, 0}}));
+    EXPECT_EQ(position_of(named(model, "chair - Mesh")), (vector2f{{-4, 9}}));
+    EXPECT_EQ(position_of(named(model, "chair - Transform")), (vector2f{{4, 15}}));
+    EXPECT_EQ(position_of(named(model, "DefaultMaterial")), (vector2f{{6, 3}}));
+    // flat normals give every face its own corners
+    EXPECT_EQ(positions_of(named(model, "chair - Mesh")).size(), 6u);
+
+    // the reading dialog ends at 100 with "Done", the build dialog at the node count
+    ASSERT_EQ(ui.ui->progress.size(), 2u);
+    EXPECT_EQ(ui.ui->progress[0].updates.back(), (std::pair<int, std::string>{100, "Done"}));
+    EXPECT_EQ(ui.ui->progress[1].updates.back(), (std::pair<int, std::string>{ui.ui->progress[1].maximum, "Done"}));
+}
+
+TEST_F(assimp_import_test, AMissingFileIsLoggedShownAndLeavesAnEmptyContainer)
+{
+    const auto path = folder.path / "gone.obj";
+    open_assimp_project(path, f.host, f.root);
+    ASSERT_EQ(ui.ui->messages.size(), 1u);
+    EXPECT_EQ(ui.ui->messages[0].caption, "Import Failed");
+    EXPECT_NE(ui.ui->messages[0].text.find("Best supported formats: fbx, 3dm, skp, obj."), std::string::npos);
+    auto container = named(f.root, "Model (gone.obj)");
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(inner(container)->nodes().empty());
+    EXPECT_EQ(f.root->nodes().size(), 6u);
+
+    std::ifstream log("assimp_log.txt");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("File doesn't exist: " + path.string()), std::string::npos);
+}
+
+TEST_F(assimp_import_test, MaterialsTakeTheirValuesAndShareOneReadOfATexture)
+{
+    const std::uint8_t pixels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    image_io::testing::write_png((folder.path / "wood.png").string(), 2, 2, 8, 2, pixels);
+    folder.write("broken.png", "not a picture");
+
+    scene_builder_t b;
+    b.material(); // no property at all
+    auto* glass = b.material("Glass");
+    float zero = 0;
+    glass->AddProperty(&zero, 1, AI_MATKEY_OPACITY);
+    aiString wood("wood.png");
+    glass->AddProperty(&wood, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    auto* table = b.material("Table");
+    table->AddProperty(&wood, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    aiString broken("broken.png");
+    table->AddProperty(&broken, AI_MATKEY_TEXTURE_SPECULAR(0));
+    for (unsigned m = 0; m < 3; ++m)
+        b.meshes.push_back(triangle(m, float(m)));
+    const aiScene& scene = b.finish(node("root", {}, {node("a", {0}), node("b", {1}), node("c", {2})}));
+
+    assimp_import_t import(folder.path / "room.obj", f.host, vector2f{{0, 0}}, f.root);
+    import.build_from(scene);
+    EXPECT_EQ(import.textures_read(), 1u);
+    const auto model = inner(import.container());
+
+    auto plain = named(model, "NoName");
+    ASSERT_TRUE(plain);
+    auto plain_scattering = named(inner(plain), "Scattering");
+    ASSERT_TRUE(named(inner(plain), "NoName"));
+    EXPECT_EQ(float_of(plain_scattering, "opaqueness"), 1.0f);
+    EXPECT_EQ(float_of(plain_scattering, "shininess"), 1.0f);
+    EXPECT_EQ(inner(plain)->nodes().size(), 2u);
+
+    auto glass_graph = inner(named(model, "Glass"));
+    EXPECT_NEAR(float_of(named(glass_graph, "Scattering"), "opaqueness"), 0.3f, 1e-6f);
+    auto glass_texture = named(glass_graph, "wood.png");
+    ASSERT_TRUE(glass_texture);
+    EXPECT_EQ(position_of(glass_texture), (vector2f{{-10, 6}}));
+    EXPECT_TRUE(f.feeds(glass_texture, named(glass_graph, "Scattering"), "diffuse"));
+
+    auto table_graph = inner(named(model, "Table"));
+    auto table_texture = named(table_graph, "wood.png");
+    ASSERT_TRUE(table_texture);
+    EXPECT_TRUE(f.feeds(table_texture, named(table_graph, "Scattering"), "diffuse"));
+    // the unreadable specular texture leaves the colour value in place
+    EXPECT_FALSE(named(table_graph, "broken.png"));
+    EXPECT_TRUE(value<api::i_rgb_spectrum_t>(named(table_graph, "Scattering"), "specular"));
+}
+
+TEST_F(assimp_import_test, NodesWithTheSameMeshesShareOneMeshNode)
+{
+    scene_builder_t b;
+    b.material("M");
+    b.meshes = {triangle(0), triangle(0, 5)};
+    const aiScene& scene = b.finish(node("root", {}, {node("a", {0}), node("b", {0}), node("c", {0, 1})}));
+    assimp_import_t import(folder.path / "x.obj", f.host, vector2f{{0, 0}}, f.root);
+    import.build_from(scene);
+    const auto model = inner(import.container());
+    int instances = 0, meshes = 0, materials = 0;
+    for (const auto& n : model->nodes()) {
+        const std::string name = name_of(n);
+        instances += name.find(" - Instance") != std::string::npos;
+        meshes += name.find(" - Mesh") != std::string::npos;
+        materials += name == "M";
+    }
+    EXPECT_EQ(instances, 3);
+    EXPECT_EQ(meshes, 2);
+    EXPECT_EQ(materials, 1);
+    EXPECT_TRUE(f.feeds(named(model, "a - Mesh"), named(model, "b - Instance"), "geometry"));
+    EXPECT_EQ(position_of(named(model, "c - Instance")), (vector2f{{40, 0}}));
+}
+
+TEST_F(assimp_import_test, UnitsScalePositionsAndCamerasFollowTheirNodes)
+{
+    ui.ui->scale = 0.01f;
+    scene_builder_t b;
+    b.material("M");
+    b.meshes = {triangle(0, 100)};
+    auto* camera = new aiCamera;
+    camera->mName = aiString("cam");
+    camera->mLookAt = aiVector3D(0, 0, -1);
+    camera->mUp = aiVector3D(0, 1, 0);
+    camera->mHorizontalFOV = 0.5f;
+    camera->mAspect = 2.0f;
+    b.cameras.push_back(camera);
+    auto* holder = node("cam");
+    aiMatrix4x4::Translation(aiVector3D(100, 200, 300), holder->mTransformation);
+    const aiScene& scene = b.finish(node("root", {}, {node("a", {0}), holder}));
+
+    assimp_import_t import(folder.path / "x.obj", f.host, vector2f{{2, 4}}, f.root);
+    import.build_from(scene);
+    const auto p = positions_of(named(inner(import.container()), "a - Mesh"));
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_FLOAT_EQ(p[1][0], 1.01f);
+    EXPECT_FLOAT_EQ(p[2][1], 0.02f);
+
+    ASSERT_EQ(import.cameras().size(), 1u);
+    const auto cam = import.cameras()[0];
+    EXPECT_EQ(position_of(cam), (vector2f{{-10, 4}}));
+    iptr<api::i_float3_t> eye, target, up;
+    ASSERT_TRUE(get_camera_lookat(iface::query<iface::i_unknown_t>(cam), eye, target, up));
+    sml::float3 e{}, t{};
+    eye->get_value(e);
+    target->get_value(t);
+    EXPECT_NEAR(e[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(e[1], 2.0f, 1e-5f);
+    EXPECT_NEAR(e[2], 3.0f, 1e-5f);
+    EXPECT_NEAR(t[2], 3.0f - 0.01f, 1e-5f);
+    EXPECT_NEAR(float_of(cam, "fov"), 2.0f * std::atan(std::tan(0.5f) / 2.0f) * 180.0f / 3.14159265f, 1e-3f);
+    // an import into a scene does not add its cameras
+    EXPECT_EQ(f.root->nodes().count(cam), 0u);
+}
+
+TEST_F(assimp_import_test, ScenesThatPointOutsideThemselvesAreRefused)
+{
+    const std::function<void(scene_builder_t&, aiNode*&)> breakers[] = {
+        [](scene_builder_t& b, aiNode*& root) {
+            b.meshes = {triangle(0)};
+            b.meshes[0]->mFaces[0].mIndices[2] = 7;
+            root = node("root", {}, {node("a", {0})});
+        },
+        [](scene_builder_t& b, aiNode*& root) {
+            b.meshes = {triangle(0)};
+            root = node("root", {}, {node("a", {3})});
+        },
+        [](scene_builder_t& b, aiNode*& root) {
+            b.meshes = {triangle(4)};
+            root = node("root", {}, {node("a", {0})});
+        },
+        [](scene_builder_t&, aiNode*& root) {
+            root = node("n0");
+            aiNode* deepest = root;
+            for (int i = 1; i < 2000; ++i) {
+                aiNode* child = node(("n" + std::to_string(i)).c_str());
+                deepest->addChildren(1, &child);
+                deepest = child;
+            }
+        },
+    };
+    for (const auto& breaker : breakers) {
+        scene_builder_t b;
+        b.material("M");
+        aiNode* root = nullptr;
+        breaker(b, root);
+        const aiScene& scene = b.finish(root);
+        assimp_import_t import(folder.path / "x.obj", f.host, vector2f{{0, 0}}, f.root);
+        EXPECT_THROW(import.build_from(scene), std::runtime_error);
+    }
+    EXPECT_TRUE(f.root->nodes().empty());
+}
+
+} // namespace
+} // namespace dorevezuvi::testing
