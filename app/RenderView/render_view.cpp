@@ -32,8 +32,7 @@ namespace dorevezuvi {
 namespace api = quorvel::api;
 namespace ids = window_ids;
 
-namespace {
-
+// The view's own broadcast handler: it outlives the view when someone still holds it, and then does nothing.
 class rv_event_handler_t final : public iface::listed_object_t<iface::i_event_handler_t> {
 public:
     explicit rv_event_handler_t(RenderView* view) : view_(view) {}
@@ -44,6 +43,8 @@ public:
     }
     RenderView* view_;
 };
+
+namespace {
 
 struct title_ids_t {
     int minimize = wxNewId(), maximize = wxNewId(), close = wxNewId();
@@ -82,7 +83,8 @@ iface::iptr<api::i_int_t> plug_int(const iface::iptr<iface::i_unknown_t>& render
 RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t* controller_events, int samples,
                        bool has_title_bar)
     : RenderViewGUI(parent, wxID_ANY, wxDefaultPosition, wxSize(644, 206), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
-      event_handler(static_cast<iface::i_event_handler_t*>(new rv_event_handler_t(this))), m_controller(controller),
+      m_ownHandler(new rv_event_handler_t(this)), m_ownHandlerRef(static_cast<iface::i_event_handler_t*>(m_ownHandler)),
+      event_handler(m_ownHandlerRef), m_controller(controller),
       m_controllerEvents(static_cast<iface::i_event_handler_t*>(controller_events)), m_multisamples(samples),
       m_hasTitleBar(has_title_bar)
 {
@@ -162,7 +164,8 @@ RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_
 RenderView::~RenderView()
 {
     m_controller->unregister_panel(this);
-    static_cast<rv_event_handler_t*>(event_handler.get())->view_ = nullptr;
+    // the handler in `event_handler` may have been replaced: the view's own one is told it has gone
+    m_ownHandler->view_ = nullptr;
     if (m_toolBar->HasCapture())
         m_toolBar->ReleaseMouse();
     m_statusTimer.reset();

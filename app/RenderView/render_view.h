@@ -40,6 +40,7 @@ namespace dorevezuvi {
 using OstrandWidgets::OstraScrollBar;
 class app_manager_t;
 class RenderView;
+class rv_event_handler_t;
 class RenderViewPage;
 
 // Queued to a canvas by a render thread when a new frame was published.
@@ -320,6 +321,11 @@ public:
                bool has_title_bar);
     ~RenderView() override;
 
+private:
+    rv_event_handler_t* m_ownHandler;
+    iface::iptr<iface::i_event_handler_t> m_ownHandlerRef;
+
+public:
     // The handler that the controller's broadcast reaches.
     iface::iptr<iface::i_event_handler_t> event_handler;
 
