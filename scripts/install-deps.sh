@@ -17,7 +17,7 @@ packages=(
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth xdotool openbox
   imagemagick python3-pil
-  ruby-dev
+  ruby ruby-dev
 )
 
 missing=()

@@ -32,23 +32,29 @@ echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
   -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_CORE_BUILDS=avx >/dev/null
 cmake --build build-fuzz -j "$jobs"
-for fuzzer in $(find build-fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
+# one fuzz target: its corpus, its log, and the tail of the log when it fails
+run_fuzzer() {
+  local fuzzer="$1" name corpus log
   name=$(basename "$fuzzer")
   corpus="build-fuzz/corpus/$name"
   log="build-fuzz/$name.log"
   mkdir -p "$corpus"
-  echo "-- $name"
   # reference cycles read from a stream are kept alive by design, so leaks are not faults here
   if ! ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -max_total_time="$fuzz_seconds" -timeout="$fuzz_input_seconds" \
-    -rss_limit_mb=2048 -detect_leaks=0 -artifact_prefix=build-fuzz/ "$corpus" \
+    -rss_limit_mb=2048 -detect_leaks=0 -artifact_prefix="build-fuzz/$name-" "$corpus" \
     $( [ -d "fuzz_corpus/$name" ] && echo "fuzz_corpus/$name" ) > "$log" 2>&1; then
     tail -n 40 "$log"
     echo "$name failed (a crash, a sanitizer report or an input slower than ${fuzz_input_seconds}s);" \
       "the input is in build-fuzz/, the log in $log"
-    exit 1
+    return 1
   fi
-  tail -n 2 "$log"
-done
+  echo "-- $name: $(tail -n 1 "$log")"
+}
+export -f run_fuzzer
+export fuzz_seconds fuzz_input_seconds
+# the targets are single-threaded: several run side by side
+find build-fuzz -type f -name 'fuzz_*' -perm -u+x | sort |
+  xargs -P "$(( jobs > 2 ? jobs / 2 : 1 ))" -I{} bash -c 'run_fuzzer "$1"' _ {}
 
 echo "== build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,4 +1,7 @@
 // The graph canvas and its OpenGL context.
+// GLEW before the toolkit's OpenGL header, which the canvas header brings
+#include <GL/glew.h>
+
 #include "app/GraphEditor/GLCanvas.h"
 
 #include <algorithm>

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <GL/glew.h>
 #include <wx/cursor.h>
 #include <wx/glcanvas.h>
 

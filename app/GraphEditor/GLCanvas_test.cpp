@@ -1,5 +1,6 @@
 // The graph canvas under the toolkit: what its paint leaves in the frame buffer, OpenGL picking, the font
 // made at the first paint, and real mouse and key input turned into the controller's requests.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

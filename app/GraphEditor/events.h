@@ -77,8 +77,9 @@ private:
 
 class drag_nodes_event_t final : public event_base_t<i_drag_nodes_event_t> {
 public:
-    drag_nodes_event_t(wxWindow* source, iface::iptr<i_graph_t> graph, item_set items)
-        : source_(source), graph_(std::move(graph)), items_(std::move(items))
+    // `text`: the library file the dragged nodes are read from, empty for nodes already made
+    drag_nodes_event_t(wxWindow* source, iface::iptr<i_graph_t> graph, item_set items, std::string text = {})
+        : source_(source), graph_(std::move(graph)), items_(std::move(items)), text_(std::move(text))
     {
     }
     const iface::iptr<i_graph_t>& graph() const override { return graph_; }

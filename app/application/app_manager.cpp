@@ -2,6 +2,7 @@
 #include "app/application/app_manager.h"
 
 #include <wx/aui/aui.h>
+#include <wx/utils.h>
 #include <wx/sizer.h>
 
 #include "app/application/importers.h"
@@ -16,6 +17,10 @@
 #include "app/graph_editing/graph_answers.h"
 #include "app/graph_editing/graph_events.h"
 #include "app/graph_editing/menu_binding.h"
+#include "app/graph_editing/node_drop.h"
+#include "app/graph_editing/node_icons.h"
+#include "app/GraphEditor/MainPanel.h"
+#include "app/GraphEditor/icon_list.h"
 #include "app/application/graph_menu_target.h"
 #include "app/graph_editing/selection_operations.h"
 #include "app/main_window/aui_art.h"
@@ -139,8 +144,11 @@ void app_manager_t::set_selection(const GraphEditor::item_set& items)
 
 const wxCursor* app_manager_t::drag_cursor(wxWindow* under) const
 {
-    // The library list and the two canvases join this rule with their subsystems.
-    const drop_window window = dynamic_cast<Browser*>(under) ? drop_window::browser_panel : drop_window::other;
+    const drop_window window = dynamic_cast<Browser*>(under)                   ? drop_window::browser_panel
+                               : dynamic_cast<LibraryListCtrl*>(under)         ? drop_window::library_list
+                               : dynamic_cast<GraphEditor::GLCanvas*>(under)   ? drop_window::graph_canvas
+                               : dynamic_cast<RenderViewGLCanvas*>(under)      ? drop_window::render_canvas
+                                                                               : drop_window::other;
     switch (drag_cursor_for(*state_, window)) {
     case drag_cursor::nodes: return &cursor_dragging_nodes_;
     case drag_cursor::nodes_unavailable: return &cursor_dragging_nodes_unavailable_;
@@ -158,8 +166,10 @@ void app_manager_t::fill_context_menu(wxWindow* panel, wxMenu* menu, const iface
         return;
     auto target = std::make_shared<app_menu_target_t>(*this, panel, graph);
     menu_id_cursor_t cursor(menu_ids_, new_menu_id);
-    // The pointer's graph position arrives with the canvas; until then additions go to the origin.
-    const GraphEditor::vector2f mouse{{0.0f, 0.0f}};
+    // additions from the menu of an empty canvas land under the pointer
+    GraphEditor::vector2f mouse{{0.0f, 0.0f}};
+    if (auto* view = dynamic_cast<GraphEditor::MainPanel*>(panel))
+        mouse = view->mouse_graph_position();
     append_menu_entries(*menu, node_context_menu(*this, target, graph, iface::query<iface::i_unknown_t>(picked), mouse, cursor),
                         *panel);
 }
@@ -192,10 +202,57 @@ void app_manager_t::drop_library_items(wxWindow* under)
     if (!nodes && !dynamic_cast<app_dragging_image_t*>(state_.get()))
         return;
     const drop_guard_t guard(*this, main_frame_, cursor_normal_);
-    if (nodes && under)
+    if (under)
         under->SetFocus();
-    // What lands where arrives with the windows that take drops: the graph canvas, the library list and
-    // the render view (node drops), and the library list (images).
+    // The library list: nodes become a new library file of its folder (not on the list they came from),
+    // an image the thumbnail of the item under the pointer.
+    if (auto* list = dynamic_cast<LibraryListCtrl*>(under)) {
+        if (nodes && nodes->source_window != list) {
+            list->panel()->save_dropped_nodes(nodes->nodes,
+                                              std::string(nodes->library_file.begin(), nodes->library_file.end()));
+        } else if (auto* image = dynamic_cast<app_dragging_image_t*>(state_.get()); image && image->image)
+            list->panel()->replace_dropped_thumbnail(list->ScreenToClient(wxGetMousePosition()), *image->image);
+        return;
+    }
+    // Images land on library lists only.
+    if (!nodes)
+        return;
+    // The render view's canvas takes nodes too; it arrives with its subsystem.
+    auto* canvas = dynamic_cast<GraphEditor::GLCanvas*>(under);
+    auto* view = canvas ? dynamic_cast<GraphEditor::MainPanel*>(canvas->GetParent()) : nullptr;
+    if (!view)
+        return;
+    GraphEditor::item_set items;
+    try {
+        wxBusyCursor busy;
+        items = dropped_items(core_.object_factory, *nodes);
+    } catch (const std::exception&) {
+        show_message("Can't open file!", "Message");
+        return;
+    }
+    // a file that holds nothing adds nothing, not even a selection change
+    if (!items.empty())
+        drop_nodes_on_graph(*this, *nodes, items, view->main_panel_data(), view->mouse_graph_position());
+}
+
+std::shared_ptr<GraphEditor::icon_list_t>& app_manager_t::icon_list(int width, int height)
+{
+    auto& list = icon_lists_[{width, height}];
+    if (!list) {
+        list = std::make_shared<GraphEditor::icon_list_t>(GraphEditor::icon_list_make(width, height));
+        for (int id = 0; id < icon_count; ++id)
+            GraphEditor::icon_list_add_image(*list, id, icon_files[std::size_t(id)], wxColour(240, 240, 240, 255),
+                                             wxColour(200, 200, 200, 255));
+    }
+    return list;
+}
+
+int app_manager_t::icon_index(GraphEditor::icon_list_t* icons, const iface::iptr<GraphEditor::i_item_t>& item)
+{
+    if (!icons)
+        return -1;
+    const auto found = icons->index_by_key.find(icon_id_for(iface::query<iface::i_unknown_t>(item)));
+    return found == icons->index_by_key.end() ? -1 : found->second;
 }
 
 void app_manager_t::update_drag_cursor(wxWindow* under)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -72,8 +73,11 @@ public:
     std::array<float, 4> item_colour(const iface::iptr<GraphEditor::i_item_t>& item) override;
     std::string item_caption(const iface::iptr<GraphEditor::i_item_t>& item) override;
     std::string item_name(const iface::iptr<GraphEditor::i_item_t>& item) override;
-    GraphEditor::icon_list_t* icon_list() override { return nullptr; }
-    int icon_index(GraphEditor::icon_list_t*, const iface::iptr<GraphEditor::i_item_t>&) override { return -1; }
+    // the 64 by 64 list of the graph canvas
+    GraphEditor::icon_list_t* icon_list() override { return icon_list(64, 64).get(); }
+    int icon_index(GraphEditor::icon_list_t* icons, const iface::iptr<GraphEditor::i_item_t>& item) override;
+    // The node-type icons at one size, made on the first request for it and kept.
+    std::shared_ptr<GraphEditor::icon_list_t>& icon_list(int width, int height);
 
     // iface::i_command_manager_t
     void execute(const iface::iptr<iface::i_command_t>& command) override { commands_.execute(command); }
@@ -173,6 +177,7 @@ public:
     // the state returns to idle however the drop goes.
     void drop_library_items(wxWindow* under);
     std::vector<int>& menu_ids() { return menu_ids_; }
+    const wxCursor& normal_cursor() const { return cursor_normal_; }
     void set_state(std::shared_ptr<app_status_t> state) { state_ = std::move(state); }
 
     // graph_controller_t
@@ -260,6 +265,7 @@ private:
     wxString version_text_;
     test_frame_hook_t test_frame_;
     std::vector<int> menu_ids_; // reused by every build of the graph menus
+    std::map<std::pair<int, int>, std::shared_ptr<GraphEditor::icon_list_t>> icon_lists_;
 };
 
 template <class Panel, class Action>

@@ -36,11 +36,14 @@ void install_toolkit_dialogs()
         const int answer = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), int(style), nullptr);
         return answer;
     });
-    set_file_dialog([](const std::string& title, const std::string& wildcard, bool save) {
-        wxFileDialog dialog(nullptr, wxString::FromUTF8(title), wxEmptyString, wxEmptyString, wxString::FromUTF8(wildcard),
+    set_file_chooser([](const std::string& title, const std::string& wildcard, bool save) {
+        wxFileDialog dialog(nullptr, wxString::FromUTF8(title), wxEmptyString,
+                            wxEmptyString, wxString::FromUTF8(wildcard),
                             save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                             wxDefaultPosition, wxDefaultSize, "filedlg");
-        return dialog.ShowModal() == wxID_OK ? wx_to_utf8(dialog.GetPath()) : std::string();
+        if (dialog.ShowModal() != wxID_OK)
+            return file_choice{};
+        return file_choice{wx_to_utf8(dialog.GetPath()), dialog.GetFilterIndex()};
     });
     install_import_dialogs();
     set_address_launcher([](const std::string& address) {

@@ -1,6 +1,8 @@
 // The controller's graph operations behind one graph view's menus.
 #include "app/application/graph_menu_target.h"
 
+#include "app/GraphEditor/queries.h"
+
 #include <wx/textdlg.h>
 
 #include "app/application/app_manager.h"
@@ -55,8 +57,18 @@ void app_menu_target_t::connect_to_new_node(const iface::guid_t& core_class, con
 
 void app_menu_target_t::add_output_preset(const std::string& label, const std::string& expression, const point_t& point)
 {
-    dorevezuvi::add_output_preset(controller_, graph_, label, expression, point);
-    // the render views open the new output when their tabs arrive with the render view
+    const auto renderer = dorevezuvi::add_output_preset(controller_, graph_, label, expression, point);
+    show_new_output(renderer, label);
+}
+
+void app_menu_target_t::show_new_output(const iface::iptr<GraphEditor::i_node_t>& renderer, const std::string& name)
+{
+    // every render view whose selected tab shows that renderer opens a tab for the new output
+    const auto node = iface::identity(renderer);
+    controller_.for_each_panel<RenderView>([&](RenderView* view) {
+        if (node && iface::identity(view->current_renderer()).get() == node.get())
+            view->add_page(node, name);
+    });
 }
 
 void app_menu_target_t::add_light_channel(const point_t& point)
@@ -67,6 +79,8 @@ void app_menu_target_t::add_light_channel(const point_t& point)
     const std::string label = wx_to_utf8(*typed);
     if (!dorevezuvi::add_light_channel(controller_, graph_, label, point))
         show_message(channel_label_message, "Message", message_ok | message_centre);
+    else
+        show_new_output(GraphEditor::owner_node_of(point), label);
 }
 
 void app_menu_target_t::extract_output(const iface::iptr<GraphEditor::i_node_t>& node, const std::string& output_name)

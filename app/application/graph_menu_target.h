@@ -40,6 +40,8 @@ public:
     void add_nk_from_file(const vector2f& position) override;
 
 private:
+    void show_new_output(const iface::iptr<GraphEditor::i_node_t>& renderer, const std::string& name);
+
     app_manager_t& controller_;
     wxWindow* panel_; // the graph view; it outlives its menus' bindings
     iface::iptr<GraphEditor::i_graph_t> graph_;

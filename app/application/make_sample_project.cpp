@@ -1,5 +1,7 @@
 // Writes a sample project: the bench's Cornell box, every node made as an application wrapper through the
 // editor's node helpers, saved as a project file. Usage: make_sample_project scene.json out.qvt
+// With --eye, prints the eye of a project's first renderer's look-at camera instead (the render view's tests
+// read a saved camera move): make_sample_project --eye project.qvt
 #include <boost/property_tree/json_parser.hpp>
 #include <iostream>
 
@@ -8,10 +10,45 @@
 #include "app/application/project_file.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
+#include "app/commands/view_helpers.h"
+#include "core/api/renderer.h"
 #include "bench/cornell_box_scene.h"
+
+namespace {
+
+int print_eye(const char* project)
+{
+    quorvel::bench::public_entry_t entry;
+    const auto chain = dorevezuvi::make_chained_registry(entry.registry);
+    iface::iptr<GraphEditor::i_graph_t> root;
+    dorevezuvi::read_project_file(chain, project, root);
+    for (const auto& node : root->nodes()) {
+        if (!iface::query<quorvel::api::i_renderer_t>(node))
+            continue;
+        iface::iptr<quorvel::api::i_float3_t> eye, target, up;
+        if (!dorevezuvi::get_camera_lookat(iface::query<iface::i_unknown_t>(node), eye, target, up))
+            continue;
+        sml::float3 value{};
+        eye->get_value(value);
+        std::cout << value[0] << ' ' << value[1] << ' ' << value[2] << '\n';
+        return 0;
+    }
+    std::cerr << "make_sample_project: no renderer with a look-at camera\n";
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--eye") {
+        try {
+            return print_eye(argv[2]);
+        } catch (const std::exception& error) {
+            std::cerr << "make_sample_project: " << error.what() << '\n';
+            return 1;
+        }
+    }
     if (argc != 3) {
         std::cerr << "usage: make_sample_project scene.json out.qvt\n";
         return 2;

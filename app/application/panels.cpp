@@ -16,33 +16,6 @@ panel_registration_t::panel_registration_t(app_manager_t* controller, wxWindow* 
 
 panel_registration_t::~panel_registration_t() { controller_->unregister_panel(panel_); }
 
-Browser::Browser(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
-    : listening_panel_t(controller, parent, wxID_ANY, wxDefaultPosition, wxSize(500, 300),
-                        wxTAB_TRAVERSAL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE)
-{
-}
-Outliner::Outliner(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
-    : listening_panel_t(controller, parent, wxID_ANY, wxDefaultPosition, wxSize(500, 337), wxTAB_TRAVERSAL)
-{
-}
-OutlinerPanel::OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
-GraphView::GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
-RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int, bool)
-    : listening_panel_t(controller, parent, wxID_ANY)
-{
-}
-LibraryPanel::LibraryPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, const wxString&, const wxString&,
-                           bool)
-    : LibraryPanelGUI(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 400), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
-      registration_(controller, this)
-{
-}
 
 HtmlPanel::HtmlPanel(wxWindow* parent, const wxSize& size)
     : HtmlPanelGUI(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)

@@ -8,6 +8,11 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include "app/LibraryPanel/Browser.h"
+#include "app/LibraryPanel/LibraryPanel.h"
+#include "app/Outliner/Outliner.h"
+#include "app/RenderView/render_view.h"
+#include "app/application/graph_view.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/main_window/panel_layouts.h"
 #include "object_model/commands.h"
@@ -46,40 +51,6 @@ public:
     {
     }
     iface::iptr<iface::i_event_handler_t> event_handler{static_cast<iface::i_event_handler_t*>(new panel_event_handler_t)};
-
-private:
-    panel_registration_t registration_;
-};
-
-class Browser final : public listening_panel_t<BrowserGUI> {
-public:
-    Browser(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
-};
-class Outliner final : public listening_panel_t<OutlinerGUI> {
-public:
-    Outliner(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
-};
-class OutlinerPanel final : public listening_panel_t<wxPanel> {
-public:
-    OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, bool own_window);
-    // What the attribute editor panel's tools ask of the outliner; its subsystem fills them.
-    void collapse_all() {}
-    void show_filter_menu(wxMenu*) {}
-    void on_filter_text(wxCommandEvent&) {}
-};
-class GraphView final : public listening_panel_t<wxPanel> {
-public:
-    GraphView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
-    void zoom_extents() {}
-};
-class RenderView final : public listening_panel_t<wxPanel> {
-public:
-    RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t*, int samples, bool own_window);
-};
-class LibraryPanel final : public LibraryPanelGUI {
-public:
-    LibraryPanel(wxWindow* parent, app_manager_t* controller, app_manager_t*, const wxString& standard_library,
-                 const wxString& user_libraries, bool own_window);
 
 private:
     panel_registration_t registration_;

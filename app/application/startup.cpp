@@ -434,8 +434,19 @@ int app_manager_t::filter_event(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOUSEWHEEL) {
-        // The canvases that take the wheel whatever has the focus arrive with the render view and the
-        // graph editor; nothing to redirect yet.
+        // The wheel acts on the graph or render canvas under the pointer, whichever window has the focus. The event
+        // passes this filter again on its way to the canvas: that pass lets it through.
+        static bool redirecting = false;
+        wxPoint at;
+        wxWindow* under = wxFindWindowAtPointer(at);
+        if (!redirecting && (dynamic_cast<GraphEditor::GLCanvas*>(under) || dynamic_cast<RenderViewGLCanvas*>(under))) {
+            redirecting = true;
+            struct reset_t {
+                ~reset_t() { redirecting = false; }
+            } reset;
+            under->GetEventHandler()->ProcessEvent(event);
+            return 1;
+        }
     } else if (type == wxEVT_MOTION) {
         if (drag_cursor(nullptr)) { // only while something is dragged
             wxPoint at;

@@ -7,6 +7,13 @@
 #include "app/GraphEditor/queries.h"
 #include "app/commands/graph_commands.h"
 #include "app/commands/nodes_change_graph_command.h"
+#include "app/commands/node_helpers.h"
+#include "app/commands/quorvel_node.h"
+#include "app/commands/value_commands.h"
+#include "app/commands/view_helpers.h"
+#include "app/graph_editing/graph_operations.h"
+#include "app/library/library_node_file.h"
+#include "core/api/ids.h"
 #include "object_model/basic_unknown_map.h"
 
 namespace dorevezuvi {
@@ -79,6 +86,15 @@ menu_entries_t plug_menu(const iptr<iface::i_unknown_t>& start, const std::vecto
 
 } // namespace
 
+item_set dropped_items(const iptr<iface::i_object_factory_t>& registry, const app_dragging_nodes_t& drag)
+{
+    if (drag.library_file.empty())
+        return drag.nodes;
+    item_set items;
+    load_library_file(registry, wxString(drag.library_file).utf8_string(), items);
+    return items;
+}
+
 void drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
                          const iptr<GraphEditor::i_graph_t>& shown, const vector2f& pointer)
 {
@@ -110,6 +126,142 @@ menu_entries_t build_plug_menu(const iptr<iface::i_unknown_t>& start, const std:
 {
     std::set<const void*> visited;
     return plug_menu(start, node_list, targets, cursor, attach, visited);
+}
+
+namespace {
+
+bool answers(const iptr<api::i_node1_t>& node, const iface::guid_t& iid)
+{
+    iptr<iface::i_unknown_t> answer;
+    return node && node->query_interface(iid, answer.slot());
+}
+
+// The core nodes that feed `point`: its own node for a node's output, and through a container's boundary
+// the nodes inside that feed it. A container met again is not entered twice.
+void nodes_behind(const point_t& point, std::vector<iptr<api::i_node1_t>>& found, std::set<const void*>& visited)
+{
+    if (!point || !visited.insert(point.get()).second)
+        return;
+    if (auto output = iface::query<i_quorvel_node_connection_point_t>(point)) {
+        if (auto node = output->node())
+            found.push_back(node);
+        return;
+    }
+    for (const auto& edge : point->inner_edges()) {
+        const point_t from = edge->from_point();
+        if (from && from != point)
+            nodes_behind(from, found, visited);
+    }
+}
+
+void add_instance(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
+                  render_drop_view_t& view, const point_t& free_point,
+                  const std::vector<iptr<api::i_node1_t>>& node_list)
+{
+    const auto renderer = view.current_renderer();
+    const auto scene = renderer ? get_scene_node(renderer) : nullptr;
+    if (!scene)
+        return;
+    const point_t instances_point = find_plug_by_name(scene, "instances");
+    item_set instances;
+    collect_linked_nodes(instances_point, instances);
+    const auto dropped = GraphEditor::owner_node_of(free_point);
+    const auto dropped_shape = iface::query<GraphEditor::i_shape_t>(dropped);
+    const vector2f dropped_at = GraphEditor::shape_position(dropped);
+    vector2f target = GraphEditor::shape_position(scene);
+    target[1] += 3.0f;
+    if (!instances.empty()) {
+        const GraphEditor::box2f all = items_bounding_rect(instances);
+        const GraphEditor::box2f own = dropped_shape ? dropped_shape->bounds() : GraphEditor::box2f();
+        const float width = own.max_x >= own.min_x ? own.max_x - own.min_x : 0.0f;
+        target = vector2f{{all.max_x + 3.0f + width / 2.0f, (all.min_y + all.max_y) / 2.0f}};
+    }
+    const render_pick_t pick = view.pick_under_pointer();
+
+    std::vector<iptr<iface::i_command_t>> commands{
+        make_app_command<nodes_change_graph_command_t>(&controller, items, GraphEditor::owner_graph_of(scene)),
+        GraphEditor::make_command<GraphEditor::move_nodes_command_t>(
+            controller.event_handler(), items, vector2f{{target[0] - dropped_at[0], target[1] - dropped_at[1]}})};
+    iptr<api::i_float3_t> scale, rotation, translation;
+    if (!node_list.empty() && iface::query<GraphEditor::i_node_t>(node_list.front()) &&
+        get_transform_srt(iface::query<iface::i_unknown_t>(node_list.front()), scale, rotation, translation) &&
+        translation) {
+        sml::float3 old_value;
+        translation->get_value(old_value);
+        sml::float3 picked;
+        picked[0] = pick.object ? pick.point[0] : 0.0f;
+        picked[1] = pick.object ? pick.point[1] : 0.0f;
+        picked[2] = pick.object ? pick.point[2] : 0.0f;
+        commands.push_back(make_app_command<float3_node_change_command_t>(
+            &controller, iface::query<iface::i_unknown_t>(translation), old_value, picked));
+    }
+    commands.push_back(make_app_command<selection_change_command_t>(&controller, drag.selection, items));
+    commands.push_back(make_app_command<connect_command_t>(&controller, free_point, instances_point));
+    controller.command_manager().execute_and_push(make_app_command<multi_command_t>(&controller, std::move(commands)));
+    GraphEditor::post_event<GraphEditor::focus_event_t>(controller.event_handler(),
+                                                        selection_focus_set(controller.selection()));
+}
+
+void attach(graph_controller_t& controller, const item_set& items, render_drop_view_t& view, const point_t& free_point,
+            const std::vector<iptr<api::i_node1_t>>& node_list, bool control_down, menu_id_cursor_t& cursor)
+{
+    point_set targets;
+    menu_entries_t menu;
+    const auto run = [&controller, control_down, items, free_point](const point_t& target) {
+        move_into_container(controller, control_down, items, free_point, target,
+                            vector2f{{unit_random() - 0.5f, unit_random() - 0.5f}});
+    };
+    const auto offer = [&](const iptr<iface::i_unknown_t>& start) {
+        if (targets.empty())
+            menu = build_plug_menu(start, node_list, targets, cursor, run);
+    };
+    const render_pick_t pick = view.pick_under_pointer();
+    const auto picked = iface::query<GraphEditor::i_node_t>(pick.object);
+    if (pick.object && !picked)
+        return; // something that is no graph node: nothing is offered
+    if (picked) {
+        const point_t part = input_point(picked, pick.part);
+        if (part && !part->outer_edges().empty()) {
+            const point_t source = (*part->outer_edges().begin())->from_point();
+            offer(iface::query<iface::i_unknown_t>(GraphEditor::owner_node_of(source)));
+        }
+        if (targets.empty() && part && node_list.size() == 1 && answers(node_list.front(), api::iids::i_material_t))
+            targets.insert(part);
+        offer(iface::query<iface::i_unknown_t>(picked));
+    }
+    const auto renderer = view.current_renderer();
+    const auto scene = renderer ? get_scene_node(renderer) : nullptr;
+    if (scene) {
+        if (auto environment = get_connected_node_as(iface::query<iface::i_unknown_t>(scene), "environment",
+                                                     GraphEditor::i_node_t::iid))
+            offer(environment);
+        offer(iface::query<iface::i_unknown_t>(scene));
+    }
+    if (targets.size() > 1)
+        view.popup(menu);
+    else if (targets.size() == 1)
+        run(*targets.begin());
+}
+
+} // namespace
+
+void drop_on_render_view(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
+                         render_drop_view_t& view, bool control_down, menu_id_cursor_t& cursor)
+{
+    point_set free_points;
+    collect_free_outputs(items, free_points);
+    if (free_points.size() != 1)
+        return;
+    const point_t free_point = *free_points.begin();
+    std::vector<iptr<api::i_node1_t>> node_list;
+    std::set<const void*> visited;
+    nodes_behind(free_point, node_list, visited);
+    for (const auto& node : node_list)
+        if (!answers(node, api::iids::i_surface_instance_t)) {
+            attach(controller, items, view, free_point, node_list, control_down, cursor);
+            return;
+        }
+    add_instance(controller, drag, items, view, free_point, node_list);
 }
 
 } // namespace dorevezuvi

@@ -2,6 +2,7 @@
 // plugs that accept them (the render view's attach menu).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <set>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "app/graph_editing/graph_menus.h"
 
 namespace dorevezuvi {
+
+// What a drag of nodes drops: the nodes of its library file, read through `registry`, or else the dragged
+// nodes. Throws when the file cannot be read.
+item_set dropped_items(const iface::iptr<iface::i_object_factory_t>& registry, const app_dragging_nodes_t& drag);
 
 // Moves the dragged `items` into `shown` so that their mean position lands at `pointer` (graph
 // coordinates), selects them, and records that as one undo step. Nothing happens when `shown` is the
@@ -22,5 +27,30 @@ void drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_node
 menu_entries_t build_plug_menu(const iface::iptr<iface::i_unknown_t>& start,
                                const std::vector<iface::iptr<quorvel::api::i_node1_t>>& node_list, point_set& targets,
                                menu_id_cursor_t& cursor, const std::function<void(const point_t&)>& attach);
+
+// What a drop asks of the render view under the pointer.
+struct render_pick_t {
+    iface::iptr<iface::i_unknown_t> object; // empty when nothing was picked
+    std::int32_t part = -1;
+    std::array<float, 3> point{{0.0f, 0.0f, 0.0f}};
+};
+class render_drop_view_t {
+public:
+    virtual ~render_drop_view_t() = default;
+    // The object under the pointer in the shown tab; nothing picked without a tab or outside the canvas.
+    virtual render_pick_t pick_under_pointer() = 0;
+    // The renderer the view shows, empty without one.
+    virtual iface::iptr<GraphEditor::i_node_t> current_renderer() = 0;
+    // Shows the menu at the pointer and returns when it closed; a chosen entry has run by then.
+    virtual void popup(const menu_entries_t& menu) = 0;
+};
+
+// Drops `items` on a render view. Their one free output decides: a surface instance is added to the shown
+// renderer's scene beside its instances, at the picked point when it has a transform; anything else is
+// attached to a plug of the picked object's upstream node, of the object itself (a material straight to
+// the picked part), of the environment or of the scene: chosen from a menu when several take it. Nothing
+// happens without exactly one free output. Each drop that changes the project is one undo step.
+void drop_on_render_view(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
+                         render_drop_view_t& view, bool control_down, menu_id_cursor_t& cursor);
 
 } // namespace dorevezuvi

@@ -89,5 +89,81 @@ TEST_F(node_drop_test, ThePlugMenuOffersEveryPlugThatTakesTheDroppedNodes)
     EXPECT_TRUE(targets.empty());
 }
 
+// A render view as a drop sees it: a fixed pick, a renderer, and a menu that chooses its first item.
+struct fake_render_view_t final : render_drop_view_t {
+    render_pick_t pick;
+    iptr<GraphEditor::i_node_t> renderer;
+    std::vector<std::wstring> shown; // labels of the items of each menu shown
+    render_pick_t pick_under_pointer() override { return pick; }
+    iptr<GraphEditor::i_node_t> current_renderer() override { return renderer; }
+    void popup(const menu_entries_t& menu) override
+    {
+        for (const auto& entry : menu)
+            if (entry.kind == menu_entry_t::item)
+                shown.push_back(entry.label);
+        for (const auto& entry : menu)
+            if (entry.kind == menu_entry_t::item) {
+                entry.run();
+                return;
+            }
+    }
+};
+
+struct render_view_drop_test : node_drop_test {
+    void drop(const item_set& items, bool control = false)
+    {
+        menu_id_cursor_t cursor(pool, [this] { return fresh++; });
+        drop_on_render_view(controller, drag, items, view, control, cursor);
+    }
+    static std::int32_t index_of(const point_t& point) { return point->index(); }
+    fake_render_view_t view;
+    std::vector<int> pool;
+    int fresh = 1;
+};
+
+TEST_F(render_view_drop_test, AMaterialGoesStraightToThePickedPart)
+{
+    auto instance = node(api::clsids::SurfaceInstance, "instance");
+    auto material = node(api::clsids::GenericMaterial, "paint", library);
+    view.pick.object = iface::query<iface::i_unknown_t>(instance);
+    view.pick.part = index_of(plug(instance, "material"));
+    drop(item_set{item(material)});
+    EXPECT_TRUE(feeds(material, instance, "material"));
+    EXPECT_EQ(root->nodes().count(material), 1u); // moved beside the picked node
+    EXPECT_EQ(controller.undo_steps(), 1u);
+    EXPECT_TRUE(view.shown.empty());
+    controller.commands.undo();
+    EXPECT_FALSE(feeds(material, instance, "material"));
+    EXPECT_EQ(library->nodes().count(material), 1u);
+}
+
+TEST_F(render_view_drop_test, SeveralPlugsAreOfferedInAMenuAndTheChosenOneIsConnected)
+{
+    auto transform = node(api::clsids::SRTTransform, "target");
+    view.pick.object = iface::query<iface::i_unknown_t>(transform);
+    view.pick.part = index_of(plug(transform, "parent")); // unconnected, and a value is no material
+    drop(item_set{item(a)});
+    ASSERT_GE(view.shown.size(), 3u);
+    EXPECT_EQ(controller.undo_steps(), 1u);
+    const bool fed = feeds(a, transform, "scale") || feeds(a, transform, "rotation") || feeds(a, transform, "translation");
+    EXPECT_TRUE(fed);
+}
+
+TEST_F(render_view_drop_test, NothingHappensWithoutExactlyOneFreeOutputOrOnAPickThatIsNoNode)
+{
+    auto transform = node(api::clsids::SRTTransform, "target");
+    view.pick.object = iface::query<iface::i_unknown_t>(transform);
+    view.pick.part = index_of(plug(transform, "parent"));
+    auto second = node(api::clsids::Float3, "second", library);
+    drop(item_set{item(a), item(second)}); // two free outputs
+    view.pick.object = iface::query<iface::i_unknown_t>(plug(b, "parent")); // not a graph node
+    drop(item_set{item(a)});
+    view.pick = render_pick_t{}; // nothing picked and no renderer: nowhere to go
+    drop(item_set{item(a)});
+    EXPECT_EQ(controller.undo_steps(), 0u);
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_EQ(library->nodes().count(a), 1u);
+}
+
 } // namespace
 } // namespace dorevezuvi

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include <wx/filefn.h>
 
@@ -83,6 +85,20 @@ std::vector<unsigned char> make_library_thumbnail(const node_set& nodes,
     return image_bytes(picture);
 }
 
+namespace {
+
+// The bytes from the stream's position to its end.
+std::uint64_t bytes_left(std::istream& file)
+{
+    const auto here = file.tellg();
+    file.seekg(0, std::ios::end);
+    const auto end = file.tellg();
+    file.seekg(here);
+    return here < 0 || end < here ? 0 : std::uint64_t(end - here);
+}
+
+} // namespace
+
 void read_library_thumbnail(const std::string& path, wxImage& image)
 {
     std::ifstream file(path, std::ios::binary);
@@ -90,38 +106,62 @@ void read_library_thumbnail(const std::string& path, wxImage& image)
         throw std::runtime_error("Can't open file!");
     library_node_header header;
     read_header_from(file, header);
+    file.clear();
     if (header.thumbnail_width == 0 || header.thumbnail_height == 0)
         return;
-    // a stored size beyond what a picture can be is refused rather than allocated
-    if (header.thumbnail_width > 1u << 14 || header.thumbnail_height > 1u << 14)
-        throw std::runtime_error("The library thumbnail is too large");
+    // a stored size is believed only as far as the file holds its pixels: a damaged header must not make
+    // a picture of hundreds of megabytes
+    const std::uint64_t bytes = std::uint64_t(header.thumbnail_width) * header.thumbnail_height * 3;
+    if (header.thumbnail_width > 1u << 14 || header.thumbnail_height > 1u << 14 || bytes > bytes_left(file))
+        throw std::runtime_error("The library thumbnail is larger than its file");
     image.Create(static_cast<int>(header.thumbnail_width), static_cast<int>(header.thumbnail_height), false);
-    file.read(reinterpret_cast<char*>(image.GetData()),
-              static_cast<std::streamsize>(std::size_t(header.thumbnail_width) * header.thumbnail_height * 3));
+    file.read(reinterpret_cast<char*>(image.GetData()), static_cast<std::streamsize>(bytes));
 }
 
 void replace_library_thumbnail(const std::string& path, const wxImage& image)
 {
     library_node_header header;
+    std::string rest; // everything after the header and the stored pixels
     {
         std::ifstream file(path, std::ios::binary);
         if (!file.is_open())
             throw std::runtime_error("Can't open file!");
         read_header_from(file, header);
+        file.clear();
+        if (!image.IsOk())
+            return;
+        const std::uint64_t bytes = std::uint64_t(header.thumbnail_width) * header.thumbnail_height * 3;
+        const bool pixels = header.thumbnail_width != 0 && header.thumbnail_height != 0;
+        // a stored size larger than the file is damaged: nothing is scaled to it and nothing is written
+        if (pixels && (header.thumbnail_width > 1u << 14 || header.thumbnail_height > 1u << 14 || bytes > bytes_left(file)))
+            return;
+        if (pixels)
+            file.seekg(static_cast<std::streamoff>(sizeof header + bytes));
+        rest.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    if (!image.IsOk())
-        return;
-    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!file.is_open())
-        return;
-    file.seekp(0);
-    file.write(reinterpret_cast<const char*>(&header), sizeof header);
-    if (header.thumbnail_width == 0 || header.thumbnail_height == 0)
-        return;
-    wxImage scaled = image.Scale(static_cast<int>(header.thumbnail_width), static_cast<int>(header.thumbnail_height),
-                                 wxIMAGE_QUALITY_HIGH);
-    file.write(reinterpret_cast<const char*>(scaled.GetData()),
-               static_cast<std::streamsize>(std::size_t(header.thumbnail_width) * header.thumbnail_height * 3));
+    // the new file is written beside the old one and renamed over it only when complete
+    const std::string temporary = path + ".tmp~";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file.is_open())
+            return;
+        file.write(reinterpret_cast<const char*>(&header), sizeof header);
+        if (header.thumbnail_width != 0 && header.thumbnail_height != 0) {
+            wxImage scaled = image.Scale(static_cast<int>(header.thumbnail_width),
+                                         static_cast<int>(header.thumbnail_height), wxIMAGE_QUALITY_HIGH);
+            file.write(reinterpret_cast<const char*>(scaled.GetData()),
+                       static_cast<std::streamsize>(std::size_t(header.thumbnail_width) * header.thumbnail_height * 3));
+        }
+        file.write(rest.data(), static_cast<std::streamsize>(rest.size()));
+        file.flush();
+        if (!file) {
+            file.close();
+            std::remove(temporary.c_str());
+            return;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
 }
 
 } // namespace dorevezuvi

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +134,32 @@ TEST_F(thumbnail_test, StoredThumbnailIsReadAndReplacedInPlace)
     EXPECT_EQ(read.GetBlue(100, 100), 255);
     std::filesystem::remove(path);
     EXPECT_THROW(read_library_thumbnail(path, read), std::runtime_error);
+}
+
+// Stored sizes larger than the file: neither a read nor a replace believes them.
+TEST(StoredThumbnail, SizesBeyondTheFileAreRefused)
+{
+    const std::string path = ::testing::TempDir() + "damaged_thumbnail.qvn";
+    struct sizes_t {
+        std::uint32_t width, height;
+    };
+    for (const sizes_t sizes : {sizes_t{16384, 16384}, sizes_t{128, 128}, sizes_t{0xFFFFFFFF, 2}}) {
+        const std::array<std::uint32_t, 9> words = {0xA0F0AEFF, 1, 2, 4, 36, 0, sizes.width, sizes.height, 0};
+        const std::string tail(300, 'x');
+        {
+            std::ofstream file(path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(words.data()), sizeof words);
+            file << tail;
+        }
+        wxImage read;
+        EXPECT_THROW(read_library_thumbnail(path, read), std::runtime_error) << sizes.width;
+        EXPECT_FALSE(read.IsOk());
+        wxImage picture(4, 4);
+        replace_library_thumbnail(path, picture);
+        EXPECT_EQ(std::filesystem::file_size(path), sizeof words + tail.size());
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace

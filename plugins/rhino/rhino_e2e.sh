@@ -46,10 +46,10 @@ JSON
 cat > "$home/script" <<SCRIPT
 open $home/empty.json
 render
-wait-file $home/frame.pfm 240
+wait-file $home/frame.pfm 60
 move-file $home/frame.pfm $home/empty.pfm
 open $home/box.json
-wait-file $home/frame.pfm 240
+wait-file $home/frame.pfm 60
 move-file $home/frame.pfm $home/box.pfm
 save $home/saved.json
 close
@@ -65,7 +65,9 @@ source "$(dirname "$0")/../../app/application/drive_program.sh"
 sim_pid=$!
 # The usage notice of a first start is answered whenever it is up; the base name is read from the
 # application's command line while it runs.
+limit=$((SECONDS + 150))
 while kill -0 "$sim_pid" 2>/dev/null; do
+  [ "$SECONDS" -lt "$limit" ] || fail "rhino-sim did not finish in time"
   notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
   [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null || true
   if [ -z "$base" ]; then

@@ -1,5 +1,5 @@
-// The replaceable message-box function.
-#include "app/application/message_box.h"
+// The replaceable message-box, file-dialog and address-launcher functions.
+#include "widgets/prompts/prompts.h"
 
 #include <iostream>
 
@@ -36,23 +36,42 @@ long show_message(const std::string& text, const std::string& caption, long styl
 
 namespace dorevezuvi {
 namespace {
-file_dialog_function& current_dialog()
+file_chooser_function& current_chooser()
 {
-    static file_dialog_function function = [](const std::string&, const std::string&, bool) { return std::string(); };
+    static file_chooser_function function = [](const std::string&, const std::string&, bool) { return file_choice{}; };
     return function;
 }
 } // namespace
 
+file_chooser_function set_file_chooser(file_chooser_function function)
+{
+    file_chooser_function previous = std::move(current_chooser());
+    current_chooser() = std::move(function);
+    return previous;
+}
+
+file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save)
+{
+    return current_chooser() ? current_chooser()(title, wildcard, save) : file_choice{};
+}
+
 file_dialog_function set_file_dialog(file_dialog_function function)
 {
-    file_dialog_function previous = std::move(current_dialog());
-    current_dialog() = std::move(function);
-    return previous;
+    file_chooser_function previous = set_file_chooser(
+        function ? file_chooser_function([function](const std::string& title, const std::string& wildcard, bool save) {
+            return file_choice{function(title, wildcard, save), 0};
+        })
+                 : file_chooser_function());
+    if (!previous)
+        return file_dialog_function();
+    return [previous](const std::string& title, const std::string& wildcard, bool save) {
+        return previous(title, wildcard, save).path;
+    };
 }
 
 std::string choose_file(const std::string& title, const std::string& wildcard, bool save)
 {
-    return current_dialog() ? current_dialog()(title, wildcard, save) : std::string();
+    return choose_file_and_filter(title, wildcard, save).path;
 }
 
 } // namespace dorevezuvi

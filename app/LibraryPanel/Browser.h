@@ -1,0 +1,139 @@
+// The node browser: "Materials" and "Textures" pages of rendered thumbnails of the project's nodes, a
+// shared name filter and five thumbnail sizes. Each page keeps at most a number of nodes per size, the
+// ones shown most recently; pictures come from the render core's preview manager on its own thread and
+// are applied on the GUI thread only while their page lives.
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+
+#include <wx/panel.h>
+
+#include "app/GraphEditor/interfaces.h"
+#include "app/LibraryPanel/browser_preview.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/wxThumbnailCtrl.h"
+#include "app/commands/node_helpers.h"
+#include "app/main_window/panel_layouts.h"
+#include "object_model/commands.h"
+#include "object_model/object.h"
+
+namespace OstrandWidgets {
+class OstraScrollBar;
+}
+
+namespace dorevezuvi {
+
+class app_manager_t;
+class Browser;
+class BrowserPage;
+class panel_title_bar_t;
+
+class wxBrowserThumbnailItem : public wxThumbnailItem {
+public:
+    wxBrowserThumbnailItem(const wxString& name) : wxThumbnailItem(name, wxEmptyString, name) {}
+    bool Draw(wxDC& dc, wxThumbnailCtrl* ctrl, const wxRect& rect, int style) override;
+    // Makes the bitmap from 8-bit RGB rows (top first), scaled down to the control's size when larger.
+    bool SetPreview(wxThumbnailCtrl* ctrl, int width, int height, const std::vector<unsigned char>& rgb);
+
+    wxBitmap m_bitmap;
+    std::int64_t m_previewId = -1;
+    wxDECLARE_CLASS(wxBrowserThumbnailItem);
+};
+
+// The drag state of a browser list.
+class blc_status_t {
+public:
+    virtual ~blc_status_t() = default;
+};
+class blc_idle_t final : public blc_status_t {};
+class blc_dragging_item_t final : public blc_status_t {
+public:
+    explicit blc_dragging_item_t(std::shared_ptr<wxBrowserThumbnailItem> item) : m_item(std::move(item)) {}
+    std::shared_ptr<wxBrowserThumbnailItem> m_item;
+};
+
+class BrowserListCtrl : public wxThumbnailCtrl {
+public:
+    BrowserListCtrl(wxWindow* parent, Browser* browser);
+    ~BrowserListCtrl() override;
+    void on_item_left_down(wxThumbnailEvent& event);
+    void on_item_left_up(wxThumbnailEvent& event);
+    void on_leave_window(wxMouseEvent& event);
+    const std::shared_ptr<blc_status_t>& status() const { return m_status; }
+
+private:
+    std::shared_ptr<blc_status_t> m_status;
+    Browser* m_browser;
+};
+
+class BrowserPage : public wxPanel {
+public:
+    BrowserPage(wxWindow* parent, Browser* browser, const iface::guid_t& interface_id, const std::array<int, 5>& limits);
+    ~BrowserPage() override;
+
+    void set_size_index(int index);
+    int get_size_index() const { return m_sizeIndex; }
+    void clear_nodes();
+    void rebuild();
+    void on_renamed(const iface::iptr<GraphEditor::i_item_t>& item);
+    void on_nodes_removed(const iface::iptr<GraphEditor::i_item_t>& item);
+    void on_nodes_added(const iface::iptr<GraphEditor::i_item_t>& item);
+    void on_graph_selection_changed(const GraphEditor::item_set& selection);
+    void show_node(const iface::iptr<GraphEditor::i_node_t>& node);
+    void hide_node(const iface::iptr<GraphEditor::i_node_t>& node);
+    void fill_from(const iface::iptr<GraphEditor::i_graph_t>& graph);
+    void on_item_selection(wxThumbnailEvent& event);
+
+    BrowserListCtrl* list() const { return m_list; }
+    // The node a thumbnail shows, or empty.
+    iface::iptr<GraphEditor::i_node_t> node_of(const wxThumbnailItem* item) const;
+    std::shared_ptr<wxBrowserThumbnailItem> item_of(const iface::iptr<GraphEditor::i_node_t>& node) const;
+    std::size_t node_count() const { return m_recentNodes.size(); }
+    int current_limit() const { return m_limits[std::size_t(m_sizeIndex)]; }
+
+private:
+    void collect(const iface::iptr<GraphEditor::i_item_t>& item, node_set& found) const;
+    void request_preview(const iface::iptr<GraphEditor::i_node_t>& node, const std::shared_ptr<wxBrowserThumbnailItem>& item);
+    void cancel_preview(const iface::iptr<GraphEditor::i_node_t>& node, const wxBrowserThumbnailItem& item);
+    void select_shown(const iface::iptr<GraphEditor::i_node_t>& node);
+
+    BrowserListCtrl* m_list = nullptr;
+    OstrandWidgets::OstraScrollBar* m_scrollBar = nullptr;
+    Browser* m_browser;
+    std::map<iface::iptr<GraphEditor::i_node_t>, std::shared_ptr<wxBrowserThumbnailItem>, GraphEditor::by_pointer<GraphEditor::i_node_t>>
+        m_nodeItems;
+    std::list<iface::iptr<GraphEditor::i_node_t>> m_recentNodes;
+    std::array<int, 5> m_limits;
+    iface::guid_t m_interfaceId;
+    int m_sizeIndex = 0;
+    // Lives as long as the page: a picture posted to the GUI thread is applied only while it does.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+class Browser final : public BrowserGUI {
+public:
+    Browser(wxWindow* parent, app_manager_t* controller, app_manager_t* drag_handler, bool title_bar_mode);
+    ~Browser() override;
+
+    bool passes_filter(const wxString& name) const;
+    void set_filter_text(const wxString& text);
+    BrowserPage* page(std::size_t n) const;
+    std::size_t page_count() const;
+
+    app_manager_t* m_manager;
+    iface::iptr<iface::i_event_handler_t> m_dragHandler;
+    iface::iptr<iface::i_event_handler_t> event_handler;
+
+protected:
+    void OnIconSize(wxCommandEvent& event) override;
+    void OnNotebookPageChanged(wxAuiNotebookEvent& event) override;
+
+private:
+    void on_filter_text(wxCommandEvent& event);
+    void sync_size_tools();
+
+    std::unique_ptr<panel_title_bar_t> m_titleBar;
+};
+
+} // namespace dorevezuvi

@@ -1,0 +1,47 @@
+#include "app/LibraryPanel/browser_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace dorevezuvi {
+namespace {
+
+TEST(BrowserPreview, ChannelsAreClampedAndTruncated)
+{
+    struct case_t {
+        float value;
+        unsigned char expected;
+    };
+    const case_t cases[] = {{0.5f, 127}, {1.2f, 255}, {-0.1f, 0}, {1.0f, 255}, {0.0f, 0},
+                            {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 255}};
+    for (const auto& c : cases) {
+        const std::int32_t size[2] = {1, 1};
+        const float pixels[3] = {c.value, c.value, c.value};
+        const auto rgb = preview_to_rgb(size, pixels);
+        ASSERT_EQ(rgb.size(), 3u);
+        EXPECT_EQ(rgb[0], c.expected) << c.value;
+    }
+}
+
+TEST(BrowserPreview, RowsAreFlippedToTopFirst)
+{
+    // two rows of one pixel: the first delivered row is the bottom one
+    const std::int32_t size[2] = {1, 2};
+    const float pixels[6] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    const auto rgb = preview_to_rgb(size, pixels);
+    ASSERT_EQ(rgb.size(), 6u);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[3], 0);
+}
+
+TEST(BrowserPreview, ImpossibleSizesGiveNothing)
+{
+    const float pixel[3] = {};
+    for (const auto& size : {std::array<std::int32_t, 2>{0, 4}, {4, -1}, {5000, 1}, {1, 1 << 30}})
+        EXPECT_TRUE(preview_to_rgb(size.data(), pixel).empty()) << size[0] << " x " << size[1];
+    EXPECT_TRUE(preview_to_rgb(nullptr, pixel).empty());
+}
+
+} // namespace
+} // namespace dorevezuvi

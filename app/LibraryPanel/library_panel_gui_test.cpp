@@ -1,0 +1,288 @@
+// The library panel over a controller bound to the AVX build, on library folders of a temporary folder:
+// the update at construction, the folder tree, the item list, the tools, drops and the importers.
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <fstream>
+
+#include "app/LibraryPanel/LibraryPanel.h"
+#include "app/application/controller_testing.h"
+#include "app/application/gui_testing.h"
+#include "app/application/test_folder.h"
+#include "app/commands/connections.h"
+#include "app/library/library_node_file.h"
+#include "app/library/library_thumbnail.h"
+#include "app/main_window/window_ids.h"
+#include "core/api/ids.h"
+#include "object_model/any_map.h"
+
+namespace fs = std::filesystem;
+
+namespace dorevezuvi {
+namespace {
+
+using namespace testing;
+
+std::string setting(app_manager_t* c, const char* key)
+{
+    const auto found = c->get_settings().find(key);
+    if (found == c->get_settings().end())
+        return "(none)";
+    return boost::any_cast<std::string>(found->second);
+}
+
+// A Radiance picture of 4 x 4 flat scan lines.
+void write_hdr(const fs::path& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n";
+    for (int i = 0; i < 16; ++i)
+        file.write("\x80\x40\x20\x81", 4);
+}
+
+struct library_panel_test : ::testing::Test {
+    library_panel_test()
+    {
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        bound = c->bind_render_core(11);
+        c->new_project();
+        fs::create_directories(standard / "Materials");
+        fs::create_directories(standard / "Textures");
+        fs::create_directories(standard / ".svn" / "Materials");
+        fs::create_directories(user / "Mine" / "Sub" / "Deep");
+        std::ofstream(user / "loose.txt") << "x";
+    }
+    ~library_panel_test() override
+    {
+        if (frame)
+            frame->Destroy();
+        pump_events();
+    }
+    void make()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "library", wxPoint(100, 100), wxSize(700, 500));
+        panel = new LibraryPanel(frame, c.controller, c.controller, wxString::FromUTF8(standard.string()),
+                                 wxString::FromUTF8(user.string()), false);
+        frame->Show();
+        ASSERT_TRUE(pump_until([&] { return panel->IsShownOnScreen(); }));
+    }
+    // Saves one node of a core class into a folder; returns the file's path.
+    fs::path save_node(const fs::path& folder, const iface::guid_t& core_class, const char* name)
+    {
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(), core_class,
+                                    name, GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(node);
+        std::string written;
+        save_to_library_file(*c.controller, folder.string(), {iface::query<GraphEditor::i_item_t>(node)}, written, true);
+        return written;
+    }
+    wxDataViewItem child_named(const wxDataViewItem& parent, const wxString& label)
+    {
+        LibraryTreeCtrl* tree = panel->tree();
+        for (int i = 0; i < tree->GetChildCount(parent); ++i)
+            if (tree->GetItemText(tree->GetNthChild(parent, unsigned(i))) == label)
+                return tree->GetNthChild(parent, unsigned(i));
+        return {};
+    }
+    void select(const wxDataViewItem& item)
+    {
+        panel->tree()->Select(item);
+        panel->refresh_items();
+    }
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_TOOL, id);
+        panel->ProcessWindowEvent(event);
+    }
+    std::vector<std::string> labels()
+    {
+        std::vector<std::string> found;
+        for (int i = 0; i < panel->list()->GetCount(); ++i)
+            found.push_back(panel->list()->GetItem(i)->m_label.utf8_string());
+        return found;
+    }
+
+    controller_holder_t c;
+    temp_folder_t folder;
+    fs::path standard = folder.path / "StandardLibrary", user = folder.path / "UserLibraries";
+    message_recorder_t messages{message_yes};
+    bool bound = false;
+    wxFrame* frame = nullptr;
+    LibraryPanel* panel = nullptr;
+};
+
+TEST_F(library_panel_test, ConstructionUpdatesOnceAndShowsTheMaterials)
+{
+    ASSERT_TRUE(bound);
+    const fs::path brick = save_node(standard / "Materials", quorvel::api::clsids::GenericMaterial, "brick");
+    std::ofstream(standard / "Materials" / "damaged.qvn") << "not a library file at all, 36 bytes or more of it";
+    c->get_settings().erase("library-version");
+    make();
+    EXPECT_EQ(setting(c.controller, "library-version"), "1.2.4");
+    LibraryTreeCtrl* tree = panel->tree();
+    const LibraryTreeItemData* selected = tree->data_of(tree->GetSelection());
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->m_path.utf8_string(), (standard / "Materials").string());
+    EXPECT_TRUE(selected->m_readOnly);
+    EXPECT_TRUE(panel->is_selection_read_only());
+    // the standard library, then one item per user library; no ".svn", no files
+    wxDataViewItemArray top;
+    tree->GetStore()->GetChildren(wxDataViewItem(), top);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(tree->GetItemText(top[1]), "Mine");
+    EXPECT_FALSE(child_named(top[0], ".svn").IsOk());
+    EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8((standard / "Materials").string())), 7);
+    EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8(standard.string())), 17);
+    EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8((standard / "Textures").string())), 17);
+    // the damaged file is listed, without a picture, beside the good one
+    EXPECT_EQ(labels().size(), 2u);
+    for (int i = 0; i < panel->list()->GetCount(); ++i) {
+        auto* item = dynamic_cast<wxQVNThumbnailItem*>(panel->list()->GetItem(i).get());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->m_cachedBitmap.IsOk(), item->m_label == "brick") << item->m_label;
+    }
+}
+
+TEST_F(library_panel_test, AnAbsentStandardLibraryIsListedEmpty)
+{
+    ASSERT_TRUE(bound);
+    fs::remove_all(standard);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    make();
+    EXPECT_EQ(panel->list()->GetCount(), 0);
+    EXPECT_TRUE(panel->is_selection_read_only());
+}
+
+TEST_F(library_panel_test, ToolsMakeNamedFoldersAndRefuseTheStandardLibrary)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    make();
+    command(window_ids::new_library_folder); // the standard library is selected
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "The Standard Library cannot be modified, only user libraries can be.");
+    command(window_ids::new_user_library);
+    command(window_ids::new_user_library);
+    EXPECT_TRUE(fs::is_directory(user / "UserLibrary"));
+    EXPECT_TRUE(fs::is_directory(user / "UserLibrary-1"));
+
+    const wxDataViewItem mine = child_named(wxDataViewItem(), "Mine");
+    ASSERT_TRUE(mine.IsOk());
+    select(mine);
+    command(window_ids::new_library_folder);
+    command(window_ids::new_library_folder);
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "New Folder"));
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "New Folder-1"));
+    EXPECT_TRUE(child_named(mine, "New Folder-1").IsOk());
+}
+
+TEST_F(library_panel_test, RenamedFoldersCarryTheirSubfoldersAlong)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    fs::create_directories(user / "Mine" / "Other");
+    make();
+    LibraryTreeCtrl* tree = panel->tree();
+    const wxDataViewItem mine = child_named(wxDataViewItem(), "Mine");
+    const wxDataViewItem sub = child_named(mine, "Sub");
+    ASSERT_TRUE(sub.IsOk());
+    for (const char* refused : {"..", "a/b", "Other", ""}) {
+        messages.messages.clear();
+        tree->rename_folder(sub, refused);
+        EXPECT_EQ(messages.messages.size(), 1u) << refused;
+        EXPECT_EQ(tree->GetItemText(sub), "Sub") << refused;
+        EXPECT_TRUE(fs::is_directory(user / "Mine" / "Sub")) << refused;
+    }
+    tree->rename_folder(sub, "Renamed");
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "Renamed" / "Deep"));
+    const wxDataViewItem deep = child_named(sub, "Deep");
+    EXPECT_EQ(tree->data_of(deep)->m_path.utf8_string(), (user / "Mine" / "Renamed" / "Deep").string());
+
+    // deleting the moved folder removes that folder, not another tree
+    select(deep);
+    command(window_ids::delete_library_folder);
+    EXPECT_FALSE(fs::exists(user / "Mine" / "Renamed" / "Deep"));
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "Renamed"));
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "Other"));
+}
+
+TEST_F(library_panel_test, ItemsAreRenamedDeletedAndDroppedInto)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    save_node(user / "Mine", quorvel::api::clsids::GenericMaterial, "b");
+    save_node(user / "Mine", quorvel::api::clsids::GenericMaterial, "a");
+    make();
+    select(child_named(wxDataViewItem(), "Mine"));
+    LibraryListCtrl* list = panel->list();
+    ASSERT_EQ(list->GetCount(), 2);
+    wxMenu on_item, on_space;
+    list->SetFocusItem(0);
+    list->fill_context_menu(on_item, 0);
+    list->fill_context_menu(on_space, -1);
+    EXPECT_EQ(on_item.GetMenuItemCount(), 4u);
+    EXPECT_EQ(on_space.GetMenuItemCount(), 1u);
+
+    const int a = list->GetItem(0)->m_label == "a" ? 0 : 1;
+    list->rename_item(a, "b"); // taken
+    EXPECT_EQ(messages.messages.back().text, "Can't rename, a file with the same name already exists");
+    list->rename_item(a, "../escape");
+    EXPECT_FALSE(fs::exists(user / "escape.qvn"));
+    list->rename_item(a, "A");
+    EXPECT_TRUE(fs::exists(user / "Mine" / "A.qvn"));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"A", "b"})); // sorted
+
+    // nodes dropped on the list become a new file of the folder
+    auto node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(),
+                                quorvel::api::clsids::GenericMaterial, "dropped", GraphEditor::vector2f{{0, 0}});
+    attach_node_to_graph(node);
+    EXPECT_TRUE(panel->save_dropped_nodes({iface::query<GraphEditor::i_item_t>(node)}));
+    EXPECT_TRUE(fs::exists(user / "Mine" / "dropped.qvn"));
+    EXPECT_EQ(list->GetCount(), 3);
+
+    list->SetFocusItem(0);
+    wxCommandEvent remove(wxEVT_MENU, LibraryListCtrl::id_delete_item());
+    list->ProcessWindowEvent(remove);
+    EXPECT_FALSE(fs::exists(user / "Mine" / "A.qvn"));
+    EXPECT_EQ(list->GetCount(), 2);
+}
+
+TEST_F(library_panel_test, ImportsMakeTexturesAndEnvironmentsInMirroredFolders)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    const fs::path source = folder.path / "images";
+    fs::create_directories(source / "wood");
+    wxImage oak(8, 8);
+    oak.SetRGB(wxRect(0, 0, 8, 8), 0, 200, 0);
+    ASSERT_TRUE(oak.SaveFile(wxString::FromUTF8((source / "wood" / "oak.png").string()), wxBITMAP_TYPE_PNG));
+    std::ofstream(source / "x.tga") << "not imported";
+    make();
+    select(child_named(wxDataViewItem(), "Mine"));
+    LibraryPanel::texture_importer_t textures(c.controller, source, user / "Mine");
+    panel->run_import(textures, "Importing Textures...");
+    // one texture item in the mirrored folder, named after its node; the .tga file is skipped
+    EXPECT_EQ(listed_library_files(user / "Mine" / "wood").size(), 1u);
+    EXPECT_TRUE(listed_library_files(user / "Mine").empty());
+    EXPECT_TRUE(child_named(child_named(wxDataViewItem(), "Mine"), "wood").IsOk());
+
+    const fs::path skies = folder.path / "skies";
+    fs::create_directories(skies);
+    write_hdr(skies / "sky.hdr");
+    LibraryPanel::environment_importer_t environments(c.controller, skies, user / "Mine");
+    panel->run_import(environments, "Importing Environments...");
+    ASSERT_TRUE(fs::exists(user / "Mine" / "sky.qvn"));
+    GraphEditor::item_set items;
+    load_library_file(c->get_object_factory(), (user / "Mine" / "sky.qvn").string(), items);
+    ASSERT_EQ(items.size(), 1u);
+    const auto container = iface::query<GraphEditor::i_graph_t>(*items.begin());
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->nodes().size(), 2u); // the texture and the environment
+    wxImage thumbnail;
+    read_library_thumbnail((user / "Mine" / "sky.qvn").string(), thumbnail);
+    ASSERT_TRUE(thumbnail.IsOk());
+}
+
+} // namespace
+} // namespace dorevezuvi

@@ -1,0 +1,129 @@
+#include "app/LibraryPanel/panel_title_bar.h"
+
+#include <wx/utils.h>
+
+#include "app/main_window/tool_bar_items.h"
+
+namespace dorevezuvi {
+
+namespace {
+
+struct title_ids_t {
+    int minimize = wxNewId(), maximize = wxNewId(), close = wxNewId();
+};
+const title_ids_t& title_ids()
+{
+    static const title_ids_t ids;
+    return ids;
+}
+// taken while the program starts, as the panels' other ids are
+const title_ids_t& taken_at_start = title_ids();
+
+} // namespace
+
+int id_panel_minimize() { return title_ids().minimize; }
+int id_panel_maximize() { return title_ids().maximize; }
+int id_panel_close() { return title_ids().close; }
+
+panel_title_bar_t::panel_title_bar_t(wxWindow* panel, wxAuiToolBar* bar) : panel_(panel), bar_(bar)
+{
+    const struct {
+        int id;
+        const char* text;
+        const char* icon;
+    } tools[] = {{id_panel_minimize(), "Minimize", "icons/DorevezUviMinimize16Minimal.png"},
+                 {id_panel_maximize(), "Maximize", "icons/DorevezUviMaximize16Minimal.png"},
+                 {id_panel_close(), "Close", "icons/DorevezUviClose16Minimal.png"}};
+    bar_->AddStretchSpacer(1);
+    for (const auto& tool : tools) {
+        const wxString text = wxGetTranslation(tool.text);
+        bar_->AddTool(tool.id, text, load_icon(tool.icon), wxBitmapBundle(), wxITEM_NORMAL, text, text, nullptr);
+    }
+    bar_->Realize();
+    panel_->Bind(wxEVT_TOOL, [this](wxCommandEvent&) { if (auto* w = top_window()) w->Iconize(true); }, id_panel_minimize());
+    panel_->Bind(wxEVT_TOOL, [this](wxCommandEvent&) { if (auto* w = top_window()) w->Maximize(!w->IsMaximized()); },
+                 id_panel_maximize());
+    panel_->Bind(wxEVT_TOOL, [this](wxCommandEvent&) { if (auto* w = top_window()) w->Close(false); }, id_panel_close());
+    bar_->Bind(wxEVT_LEFT_DOWN, &panel_title_bar_t::on_left_down, this);
+    bar_->Bind(wxEVT_LEFT_UP, &panel_title_bar_t::on_left_up, this);
+    bar_->Bind(wxEVT_LEFT_DCLICK, &panel_title_bar_t::on_double_click, this);
+    bar_->Bind(wxEVT_MOTION, &panel_title_bar_t::on_motion, this);
+    bar_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &panel_title_bar_t::on_capture_lost, this);
+}
+
+panel_title_bar_t::~panel_title_bar_t()
+{
+    if (bar_->HasCapture())
+        bar_->ReleaseMouse();
+    bar_->Unbind(wxEVT_LEFT_DOWN, &panel_title_bar_t::on_left_down, this);
+    bar_->Unbind(wxEVT_LEFT_UP, &panel_title_bar_t::on_left_up, this);
+    bar_->Unbind(wxEVT_LEFT_DCLICK, &panel_title_bar_t::on_double_click, this);
+    bar_->Unbind(wxEVT_MOTION, &panel_title_bar_t::on_motion, this);
+    bar_->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &panel_title_bar_t::on_capture_lost, this);
+}
+
+wxTopLevelWindow* panel_title_bar_t::top_window() const
+{
+    for (wxWindow* window = panel_->GetParent(); window; window = window->GetParent())
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(window))
+            return top;
+    return nullptr;
+}
+
+bool panel_title_bar_t::tool_at(const wxPoint& point) const
+{
+    // spacers, separators and the filter's pieces are empty title-bar space
+    const wxAuiToolBarItem* item = bar_->FindToolByPosition(point.x, point.y);
+    return item && (item->GetKind() == wxITEM_NORMAL || item->GetKind() == wxITEM_CHECK || item->GetKind() == wxITEM_RADIO);
+}
+
+void panel_title_bar_t::on_left_down(wxMouseEvent& event)
+{
+    if (!dragging_) {
+        last_mouse_ = wxGetMousePosition();
+        if (!tool_at(bar_->ScreenToClient(last_mouse_))) {
+            dragging_ = true;
+            if (!bar_->HasCapture())
+                bar_->CaptureMouse();
+        }
+    }
+    event.Skip();
+}
+
+void panel_title_bar_t::on_motion(wxMouseEvent& event)
+{
+    if (!dragging_) {
+        event.Skip();
+        return;
+    }
+    const wxPoint now = wxGetMousePosition();
+    if (wxTopLevelWindow* window = top_window())
+        window->Move(window->GetPosition() + (now - last_mouse_));
+    last_mouse_ = now;
+}
+
+void panel_title_bar_t::on_left_up(wxMouseEvent& event)
+{
+    if (dragging_) {
+        dragging_ = false;
+        if (bar_->HasCapture())
+            bar_->ReleaseMouse();
+    }
+    event.Skip();
+}
+
+void panel_title_bar_t::on_capture_lost(wxMouseCaptureLostEvent& event)
+{
+    dragging_ = false;
+    event.Skip();
+}
+
+void panel_title_bar_t::on_double_click(wxMouseEvent& event)
+{
+    if (!tool_at(event.GetPosition()))
+        if (wxTopLevelWindow* window = top_window())
+            window->Maximize(!window->IsMaximized());
+    event.Skip();
+}
+
+} // namespace dorevezuvi

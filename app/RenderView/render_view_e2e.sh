@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# End to end of the render view in the real program under a window manager, with HOME in a temporary folder:
+# the sample Cornell box project opens, the render view shows the box (both coloured walls, near the
+# program's own picture of its renderer) and keeps converging (grabs at about 5 s and 20 s differ); a
+# right-button drag across the image orbits the camera, and the eye saved with Ctrl+S differs from the
+# sample's.
+# Usage: run_under_xvfb.sh --window-manager -- render_view_e2e.sh quorvelrt make_sample_project scene.json \
+#          view_screen failure-folder
+set -euo pipefail
+
+program=$1 maker=$2 scene=$3 screen=$4 failures=$5
+home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-view-XXXXXX")
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+mkdir -p "$home/tmp" "$failures"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+export QUORVELRT_TEST_FRAME=$home/frame.pfm
+unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
+log=$home/QuorvelRT/tmp/quorvelrt.log
+keep() { cp "$home"/*.ppm "$failures/" 2>/dev/null || true; }
+fail() { echo "render view end to end: $*" >&2; keep; [ -f "$log" ] && cat "$log" >&2; exit 1; }
+
+source "$(dirname "$0")/../application/drive_program.sh"
+find_main_window() { find_window '^Quorvel RT - '; }
+
+"$maker" "$scene" "$home/sample.qvt" >/dev/null
+before=$("$maker" --eye "$home/sample.qvt")
+
+"$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &
+program_pid=$!
+wait_for 600 answer_notice "$log" || { print_stacks "$program_pid"; fail "no \"Resuming renderers...done\""; }
+grep -q '^Creating default RenderView page...done$' "$log" || fail "the render view's tab was not logged"
+window=
+wait_for 100 find_main_window || fail "no main window"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+sleep 5
+"$screen" grab "$home/early.ppm" || fail "no screen grab"
+wait_for 600 test -f "$QUORVELRT_TEST_FRAME" || fail "the program wrote no picture of its render"
+sleep 15
+"$screen" grab "$home/late.ppm" || fail "no screen grab"
+"$screen" check "$home/early.ppm" "$home/late.ppm" "$QUORVELRT_TEST_FRAME" "$home/centre.txt" || fail "the screen does not show the render"
+
+# a right-button drag to the right orbits the camera about the point under the pointer
+read -r x y <"$home/centre.txt"
+xdotool mousemove "$x" "$y" mousedown 3
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove "$((x + step * 15))" "$y"
+  sleep 0.1
+done
+xdotool mouseup 3
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
+wait_for 300 test -f "$home/sample.qvt.bak" || fail "Ctrl+S wrote no .bak"
+after=$("$maker" --eye "$home/sample.qvt")
+echo "eye before: $before, after the drag: $after"
+[ "$before" != "$after" ] || fail "the drag did not move the camera's eye"
+
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait_for 300 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "the program did not end"
+wait "$program_pid" || fail "the program ended with $?"
+program_pid=
+! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"

@@ -1,0 +1,211 @@
+// The graph view in the running controller: what the controller's broadcasts make it show, its tools and
+// breadcrumb, the node-type icons it draws with, and nodes dropped on its canvas.
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include "app/GraphEditor/events.h"
+#include "app/GraphEditor/icon_list.h"
+#include "app/GraphEditor/queries.h"
+#include "app/application/app_manager.h"
+#include "app/application/controller_testing.h"
+#include "app/application/gui_testing.h"
+#include "app/application/panels.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
+#include "app/graph_editing/node_icons.h"
+#include "app/main_window/main_frame.h"
+#include "core/api/ids.h"
+
+namespace dorevezuvi {
+namespace {
+
+using iface::iptr;
+using testing::controller_holder_t;
+using testing::pump_events;
+
+iptr<iface::i_event_t> as_event(iface::i_event_t* event) { return iptr<iface::i_event_t>(event); }
+
+struct graph_view_gui_test : ::testing::Test {
+    graph_view_gui_test()
+    {
+        c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        bound = c->bind_render_core(11);
+        c->new_project();
+        frame = new wxFrame(c->main_frame(), wxID_ANY, "views", wxDefaultPosition, wxSize(800, 600));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        c->main_frame()->Show();
+    }
+    GraphView* add_view(bool title_bar = false)
+    {
+        auto* view = new GraphView(frame, c.controller, c.controller, 0, title_bar);
+        frame->GetSizer()->Add(view, 1, wxEXPAND);
+        frame->Layout();
+        frame->Show();
+        pump_events();
+        return view;
+    }
+    iptr<GraphEditor::i_node_t> add(const char* name, const iptr<GraphEditor::i_graph_t>& graph,
+                                    GraphEditor::vector2f at = {{0, 0}})
+    {
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(graph), c->get_object_factory(),
+                                    quorvel::api::clsids::SRTTransform, name, at);
+        attach_node_to_graph(node);
+        return node;
+    }
+    iptr<GraphEditor::i_graph_t> add_container(const char* name)
+    {
+        auto container = make_container_node(c->root_graph(), name, GraphEditor::vector2f{{30, 0}}, 1, 0);
+        attach_node_to_graph(container);
+        return iface::query<GraphEditor::i_graph_t>(container);
+    }
+    static GraphEditor::item_set items_of(const iptr<GraphEditor::i_node_t>& node)
+    {
+        return GraphEditor::item_set{iface::query<GraphEditor::i_item_t>(node)};
+    }
+    std::string label(GraphView* view) { return std::string(view->path_label()->GetLabel().utf8_str()); }
+
+    controller_holder_t c;
+    bool bound = false;
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(graph_view_gui_test, FollowsNewProjectsAndFocusUnlessLocked)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    EXPECT_EQ(view->main_panel_data(), c->root_graph());
+    EXPECT_EQ(label(view), "/Project/");
+    EXPECT_TRUE(c->panels().count(view));
+
+    auto lights = add_container("Lights");
+    auto lamp = add("lamp", lights);
+    c->handle(as_event(new GraphEditor::focus_event_t(items_of(lamp))));
+    EXPECT_EQ(view->main_panel_data(), lights);
+    EXPECT_EQ(label(view), "/Project/Lights/");
+
+    // locked: the view stays where it is
+    wxAuiToolBar* bar = view->tool_bar();
+    bar->ToggleTool(GraphEditor::MainPanelGUI::lock_view_tool, true);
+    c->handle(as_event(new GraphEditor::focus_event_t(items_of(add("top", c->root_graph())))));
+    EXPECT_EQ(view->main_panel_data(), lights);
+    bar->ToggleTool(GraphEditor::MainPanelGUI::lock_view_tool, false);
+
+    // a new project shows its root graph, whatever was shown
+    const auto old_root = c->root_graph();
+    c->new_project();
+    EXPECT_NE(c->root_graph(), old_root);
+    EXPECT_EQ(view->main_panel_data(), c->root_graph());
+    EXPECT_EQ(label(view), "/Project/");
+
+    view->Destroy();
+    pump_events();
+    EXPECT_FALSE(c->panels().count(view));
+}
+
+TEST_F(graph_view_gui_test, ToolsOfADockedViewAndOfAViewInItsOwnFrame)
+{
+    auto* docked = add_view(false);
+    auto* floating = add_view(true);
+    const int add = GraphView::add_tool_id();
+    for (auto* view : {docked, floating}) {
+        wxAuiToolBarItem* tool = view->tool_bar()->FindTool(add);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetLabel(), "Add...");
+        EXPECT_TRUE(tool->GetBitmapBundle().IsOk());
+        EXPECT_EQ(view->path_label()->GetName(), "staticText");
+        EXPECT_EQ(view->GetBackgroundColour(), wxColour(20, 20, 20));
+    }
+    for (int id : {GraphView::minimize_tool_id(), GraphView::maximize_tool_id(), GraphView::close_tool_id()}) {
+        EXPECT_EQ(docked->tool_bar()->FindTool(id), nullptr);
+        EXPECT_NE(floating->tool_bar()->FindTool(id), nullptr);
+    }
+    // the tool icons are recoloured: filled (240) and outlined (200), not the light grey of the file
+    const wxImage icon = docked->tool_bar()->FindTool(add)->GetBitmapBundle().GetBitmap(wxSize(16, 16)).ConvertToImage();
+    ASSERT_TRUE(icon.HasAlpha());
+    // the plus's arms are two pixels wide: each pixel borders the ground and takes part of the outline
+    // grey, a pixel with three transparent neighbours three quarters, the tip (five) all of it
+    EXPECT_EQ(icon.GetRed(7, 4), 210);
+    EXPECT_EQ(icon.GetRed(2, 7), 200);
+    EXPECT_EQ(icon.GetAlpha(0, 0), 0);
+}
+
+TEST_F(graph_view_gui_test, IconListsAreMadeOncePerSizeAndFollowTheNodeKind)
+{
+    ASSERT_TRUE(bound);
+    auto& large = c->icon_list(64, 64);
+    EXPECT_EQ(&large, &c->icon_list(64, 64));
+    EXPECT_EQ(c->icon_list(), large.get());
+    auto& small = c->icon_list(16, 16);
+    ASSERT_NE(small.get(), large.get());
+    EXPECT_EQ(small->width, 16);
+    for (int id = 0; id < icon_count; ++id) {
+        EXPECT_EQ(large->index_by_key.at(id), id);
+        EXPECT_EQ(small->index_by_key.at(id), id);
+    }
+    ASSERT_EQ(large->image_list->GetImageCount(), icon_count);
+    // the material's picture is drawn: filled with the icon colour, not transparent throughout
+    const wxImage material = large->bitmaps[7]->ConvertToImage();
+    bool opaque = false;
+    for (int y = 0; y < 64 && !opaque; ++y)
+        for (int x = 0; x < 64 && !opaque; ++x)
+            opaque = material.GetAlpha(x, y) == 255 && material.GetRed(x, y) == 240;
+    EXPECT_TRUE(opaque);
+
+    const auto transform = add("t", c->root_graph());
+    auto material_node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(),
+                                         quorvel::api::clsids::GenericMaterial, "m", GraphEditor::vector2f{{0, 0}});
+    ASSERT_TRUE(material_node);
+    const auto container = iface::query<GraphEditor::i_node_t>(add_container("box"));
+    struct row_t {
+        iptr<GraphEditor::i_node_t> node;
+        int position;
+    } rows[] = {{material_node, 7}, {container, 8}, {transform, generic_node_icon}};
+    for (const auto& row : rows)
+        EXPECT_EQ(c->icon_index(large.get(), iface::query<GraphEditor::i_item_t>(row.node)), row.position);
+    EXPECT_EQ(c->icon_index(nullptr, iface::query<GraphEditor::i_item_t>(transform)), -1);
+}
+
+TEST_F(graph_view_gui_test, NodesDroppedOnTheCanvasMoveIntoItsGraphAsOneStep)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    auto lights = add_container("Lights");
+    auto lamp = add("lamp", c->root_graph(), GraphEditor::vector2f{{5, 5}});
+    GraphEditor::GLCanvas* canvas = view->canvas();
+
+    // a drag out of the shown graph dropped back onto it changes nothing
+    c->handle(as_event(new GraphEditor::drag_nodes_event_t(canvas, c->root_graph(), items_of(lamp))));
+    EXPECT_NE(c->drag_cursor(canvas), c->drag_cursor(frame)); // the canvas takes nodes, the frame does not
+    const std::size_t steps = c->command_manager().undo_stack().size();
+    c->drop_library_items(canvas);
+    EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
+    EXPECT_EQ(c->command_manager().undo_stack().size(), steps);
+    EXPECT_EQ(GraphEditor::owner_node_of(lamp), iface::query<GraphEditor::i_node_t>(c->root_graph()));
+
+    // onto a view that shows the container: one step moves it there and selects it
+    c->handle(as_event(new GraphEditor::focus_event_t(items_of(add("inside", lights)))));
+    ASSERT_EQ(view->main_panel_data(), lights);
+    c->handle(as_event(new GraphEditor::drag_nodes_event_t(canvas, c->root_graph(), items_of(lamp))));
+    c->drop_library_items(canvas);
+    EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
+    EXPECT_EQ(lights->nodes().count(lamp), 1u);
+    EXPECT_EQ(c->root_graph()->nodes().count(lamp), 0u);
+    EXPECT_EQ(c->selection(), items_of(lamp));
+    const GraphEditor::vector2f pointer = view->mouse_graph_position();
+    const GraphEditor::vector2f at = GraphEditor::shape_position(lamp);
+    EXPECT_NEAR(at[0], pointer[0], 1e-3f);
+    EXPECT_NEAR(at[1], pointer[1], 1e-3f);
+
+    c->undo();
+    EXPECT_EQ(c->root_graph()->nodes().count(lamp), 1u);
+    const GraphEditor::vector2f back = GraphEditor::shape_position(lamp);
+    EXPECT_FLOAT_EQ(back[0], 5.0f);
+    EXPECT_FLOAT_EQ(back[1], 5.0f);
+    EXPECT_TRUE(c->selection().empty());
+}
+
+} // namespace
+} // namespace dorevezuvi

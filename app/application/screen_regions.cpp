@@ -1,0 +1,111 @@
+// Finds, for the end-to-end tests, the places on the X screen that show one exact grey inside a rectangle:
+// every 4-connected region of at least `smallest` pixels, one line each, largest first:
+// "<centre x> <centre y> <pixels> <left> <top> <width> <height>" in screen coordinates. The graph canvas
+// paints node bodies in one grey and selected ones in another, which is how a test finds a node to take.
+// Usage: screen_regions <x> <y> <width> <height> <grey> [smallest]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct region_t {
+    long pixels = 0, sum_x = 0, sum_y = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+unsigned char channel(unsigned long pixel, unsigned long mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return mask ? static_cast<unsigned char>(((pixel >> shift) & mask) * 255 / mask) : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: screen_regions <x> <y> <width> <height> <grey> [smallest]\n");
+        return 2;
+    }
+    const int x0 = std::atoi(argv[1]), y0 = std::atoi(argv[2]);
+    const int grey = std::atoi(argv[5]);
+    const long smallest = argc == 7 ? std::atol(argv[6]) : 40;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "screen_regions: no X display\n");
+        return 2;
+    }
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, root, &screen);
+    // the rectangle, kept on the screen
+    const int left = std::max(0, x0), top = std::max(0, y0);
+    const int width = std::min(screen.width, x0 + std::atoi(argv[3])) - left;
+    const int height = std::min(screen.height, y0 + std::atoi(argv[4])) - top;
+    if (width <= 0 || height <= 0) {
+        XCloseDisplay(display);
+        return 0;
+    }
+    XImage* image = XGetImage(display, root, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) {
+        XCloseDisplay(display);
+        std::fprintf(stderr, "screen_regions: the screen could not be read\n");
+        return 2;
+    }
+    std::vector<char> wanted(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            wanted[std::size_t(y) * width + x] = channel(pixel, image->red_mask) == grey &&
+                                                 channel(pixel, image->green_mask) == grey &&
+                                                 channel(pixel, image->blue_mask) == grey;
+        }
+    XDestroyImage(image);
+    XCloseDisplay(display);
+
+    std::vector<region_t> regions;
+    std::vector<int> stack;
+    for (int start = 0; start < width * height; ++start) {
+        if (!wanted[std::size_t(start)])
+            continue;
+        region_t region;
+        region.left = region.right = start % width;
+        region.top = region.bottom = start / width;
+        wanted[std::size_t(start)] = 0;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % width, y = at / width;
+            ++region.pixels;
+            region.sum_x += x;
+            region.sum_y += y;
+            region.left = std::min(region.left, x);
+            region.right = std::max(region.right, x);
+            region.top = std::min(region.top, y);
+            region.bottom = std::max(region.bottom, y);
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next)
+                if (n[0] >= 0 && n[1] >= 0 && n[0] < width && n[1] < height && wanted[std::size_t(n[1]) * width + n[0]]) {
+                    wanted[std::size_t(n[1]) * width + n[0]] = 0;
+                    stack.push_back(n[1] * width + n[0]);
+                }
+        }
+        if (region.pixels >= smallest)
+            regions.push_back(region);
+    }
+    std::stable_sort(regions.begin(), regions.end(), [](const region_t& a, const region_t& b) { return a.pixels > b.pixels; });
+    for (const region_t& r : regions)
+        std::printf("%ld %ld %ld %d %d %d %d\n", left + r.sum_x / r.pixels, top + r.sum_y / r.pixels, r.pixels, left + r.left,
+                    top + r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+    return 0;
+}

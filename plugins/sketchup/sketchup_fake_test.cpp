@@ -1,0 +1,349 @@
+// The real extension in the fake SketchUp (Ruby), against the link recorder: what rendering, saving,
+// reopening, clearing and quitting send, what the scene holds, and what the model keeps.
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "integration/launcher.h"
+#include "integration/link_protocol.h"
+#include "integration/scene_description.h"
+#include "integration/testing/scratch_folder.h"
+#include "object_model/basic_serializer.h"
+#include "object_model/object_factory.h"
+
+#ifndef SKETCHUP_RUBY_ENVIRONMENT
+#define SKETCHUP_RUBY_ENVIRONMENT ""
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace QuorvelIntegration;
+using iface::iptr;
+using iface::query;
+
+// A face at (1, 2, 3) with projective coordinates (2, 4, 2) at its first point and polygons whose
+// indices count from 1 either way; a group; two instances of one definition, one painted; an image of
+// 100 by 50 inches; the camera at (10, 20, 30) looking down.
+const char* const model_document = R"({
+ "materials": [{"name": "red", "color": [255, 0, 0]},
+               {"name": "checker", "texture": {"filename": "C:\\textures\\wood.png", "size": [10, 10],
+                 "pixels": [[[255, 0, 0, 255], [0, 255, 0, 128]], [[0, 0, 255, 255], [255, 255, 0, 255]]]}}],
+ "definitions": [{"name": "box", "entities": [{"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]}]}],
+ "entities": [
+  {"type": "face", "name": "f1", "points": [[1, 2, 3], [4, 2, 3], [4, 5, 3]], "material": "checker",
+   "uvs": [[1, 2, 2], [1, 0, 1], [1, 1, 1]], "polygons": [[1, 2, -3], [-1, 2, 3]]},
+  {"type": "group", "name": "g1", "entities": [{"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "material": "red"}]},
+  {"type": "instance", "name": "i1", "definition": "box", "material": "red"},
+  {"type": "instance", "name": "i2", "definition": "box"},
+  {"type": "image", "name": "im", "path": "C:\\images\\pic.png", "width": 100, "height": 50, "pixels": [[[10, 20, 30, 255]]]}],
+ "camera": {"eye": [10, 20, 30], "direction": [0, 0, -1], "up": [0, 1, 0], "fov": 40}
+})";
+
+iptr<iface::i_object_factory_t> registry()
+{
+    iptr<iface::i_object_factory_t> chain;
+    iface::multi_object_factory_t::create(nullptr, {iface::make_basic_factory(), make_integration_factory()},
+                                          iface::i_object_factory_t::iid, chain.slot());
+    return chain;
+}
+
+matrix_t multiply(const matrix_t& a, const matrix_t& b)
+{
+    matrix_t out{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k)
+                out[std::size_t(4 * r + c)] += a[std::size_t(4 * r + k)] * b[std::size_t(4 * k + c)];
+    return out;
+}
+
+float3 transform_point(const matrix_t& m, const float3& p)
+{
+    float3 out{};
+    for (int r = 0; r < 3; ++r)
+        out[std::size_t(r)] = m[std::size_t(4 * r)] * p[0] + m[std::size_t(4 * r + 1)] * p[1] +
+                              m[std::size_t(4 * r + 2)] * p[2] + m[std::size_t(4 * r + 3)];
+    return out;
+}
+
+// Every instance below a group, with the product of the matrices above it.
+void collect_instances(const iptr<i_group_t>& group, const matrix_t& above,
+                       std::vector<std::pair<matrix_t, iptr<i_instance_t>>>& out)
+{
+    for (const auto& child : group->children()) {
+        if (auto instance = query<i_instance_t>(child))
+            out.emplace_back(above, instance);
+        if (auto transform = query<i_matrix_transform_t>(child)) {
+            if (query<i_camera_t>(child))
+                continue;
+            collect_instances(query<i_group_t>(child), multiply(above, transform->matrix()), out);
+        }
+    }
+}
+
+class SketchUpFake : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR", "TMPDIR"})
+            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
+        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
+        fs::create_directories(record());
+        fs::create_directories(scratch_.path() / "tmp");
+        ::setenv("TMPDIR", (scratch_.path() / "tmp").c_str(), 1);
+        const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
+        fs::create_directories(versions);
+        std::ofstream(versions / version_file_names[0]) << "1.2.4\n" << QUORVEL_LINK_RECORDER_FOLDER << "\n";
+        std::ofstream(path("model.json")) << model_document;
+    }
+    void TearDown() override
+    {
+        for (auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
+    fs::path record() const { return scratch_.path() / "record"; }
+    fs::path texture_folder() const { return scratch_.path() / "tmp/QuorvelSketchUp"; }
+
+    // Runs the driver over the script with the given build of the extension; returns its log.
+    std::vector<std::string> run(const std::string& script, const std::string& build = "QuorvelSketchUp2013")
+    {
+        std::ofstream(path("script")) << script;
+        const std::string command = SKETCHUP_RUBY_ENVIRONMENT "ruby '" SKETCHUP_DRIVER "' '" SKETCHUP_FOLDER "/" + build + ".so' '" +
+                                    path("script") + "' '" + path("host.log") + "' 2>'" + path("stderr") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << file(path("stderr"));
+        return lines(path("host.log"));
+    }
+    static std::vector<std::string> lines(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+    static std::string file(const fs::path& name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static bool has(const std::vector<std::string>& log, const std::string& line)
+    {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> out;
+        for (const auto& line : lines(record() / "log"))
+            if (line.rfind("transfer ", 0) != 0)
+                out.push_back(line);
+        return out;
+    }
+    std::string base_name() const
+    {
+        const auto argv = lines(record() / "argv");
+        return argv.size() > 3 ? argv[3] : std::string();
+    }
+    // The scene sent in transfer n.
+    iptr<i_scene_t> scene(int n) const
+    {
+        const std::string bytes = file(record() / ("transfer-" + std::to_string(n)));
+        EXPECT_GT(bytes.size(), sizeof(transfer_header_t));
+        auto stream = std::make_shared<std::stringstream>(bytes.substr(sizeof(transfer_header_t)));
+        iptr<iface::i_serializable_t> root;
+        iface::make_reader(stream, registry(), std::int32_t(scene_stream_version))->read_object(root);
+        return query<i_scene_t>(root);
+    }
+    void expect_link_gone() const
+    {
+        const std::string base = base_name();
+        ASSERT_FALSE(base.empty());
+        for (const auto& entry : fs::directory_iterator("/dev/shm"))
+            EXPECT_NE(0u, entry.path().filename().string().rfind(base, 0)) << entry.path();
+    }
+
+    QuorvelIntegration::scratch_folder_t scratch_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(SketchUpFake, RenderSaveReopenQuit)
+{
+    // a key of an earlier save that the next save must not keep
+    const auto log = run("open " + path("model.json") + "\ndictionary stale 1\nrender\nrender\nsave " + path("saved.json") + "\nquit\n" +
+                         "open " + path("saved.json") + "\nrender\nsave " + path("resaved.json") + "\nquit\n");
+    EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown"));
+    EXPECT_EQ((std::vector<std::string>{
+                  // the first render starts the application, sends the empty block and the scene; the
+                  // second only the scene
+                  "request 1 0 0", "request 2 0 0", "request 2 0 0",
+                  // save: the data fetched; quit: fetched again, then the application quits
+                  "request 5 0 0", "request 3 0 0", "request 5 0 0", "request 3 0 0", "request 0 0 0", "exit",
+                  // reopened: the stored block first, then the scene
+                  "request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0", "request 5 0 0",
+                  "request 3 0 0", "request 0 0 0", "exit"}),
+              requests());
+    EXPECT_EQ(std::string(16, '\0'), file(record() / "transfer-1"));
+    // the recorder's block went into the model's dictionary and came back byte for byte
+    const std::string sent_back = file(record() / "transfer-4");
+    ASSERT_EQ(24u, sent_back.size());
+    EXPECT_EQ("QVRECORD", sent_back.substr(16));
+    EXPECT_NE(std::string::npos, file(path("saved.json")).find("\"QuorvelRT\""));
+    EXPECT_EQ(std::string::npos, file(path("saved.json")).find("\"stale\""));
+    EXPECT_EQ(file(path("saved.json")), file(path("resaved.json")));
+    expect_link_gone();
+    EXPECT_TRUE(fs::is_empty(texture_folder()));
+}
+
+TEST_F(SketchUpFake, SceneOfTheModel)
+{
+    run("open " + path("model.json") + "\nrender\nquit\n");
+    const auto root = scene(2);
+    ASSERT_TRUE(root);
+    const matrix_t root_matrix = query<i_matrix_transform_t>(root)->matrix();
+
+    std::vector<std::pair<matrix_t, iptr<i_instance_t>>> instances;
+    collect_instances(query<i_group_t>(root), root_matrix, instances);
+    // the model's faces, the group's, the two instances of the box, the image
+    ASSERT_EQ(5u, instances.size());
+
+    std::map<i_geometry_t*, int> geometries;
+    bool found_face = false, found_image = false;
+    std::set<std::string> box_materials;
+    for (const auto& [matrix, instance] : instances) {
+        ++geometries[instance->geometry().get()];
+        auto mesh = query<i_triangle_mesh_t>(instance->geometry());
+        ASSERT_TRUE(mesh);
+        if (mesh->positions().size() == 3 && mesh->positions()[0] == float3{1, 2, 3}) {
+            found_face = true;
+            const float3 placed = transform_point(matrix, mesh->positions()[0]);
+            EXPECT_NEAR(0.0254f, placed[0], 1e-6f);
+            EXPECT_NEAR(0.0762f, placed[1], 1e-6f);
+            EXPECT_NEAR(-0.0508f, placed[2], 1e-6f);
+            EXPECT_FLOAT_EQ(1.0f, mesh->uvs()[0][0]);
+            EXPECT_FLOAT_EQ(2.0f, mesh->uvs()[0][1]);
+            // -3 and 3 both name the third point
+            EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 0, 1, 2}), mesh->indices());
+            auto material = query<i_basic_material_t>(instance->materials().at(0));
+            ASSERT_TRUE(material);
+            auto texture = query<i_image_texture_t>(material->diffuse_texture());
+            ASSERT_TRUE(texture);
+            EXPECT_EQ(texture_folder().string(), fs::path(texture->file_name()).parent_path().string());
+            // the checker has a half-transparent pixel: its opaqueness is a picture of its own
+            auto opaqueness = query<i_image_texture_t>(material->opaqueness_texture());
+            ASSERT_TRUE(opaqueness);
+            EXPECT_NE(std::string::npos, opaqueness->file_name().find("_op.png"));
+        }
+        if (mesh->positions().size() == 4 && mesh->positions()[2] == float3{100, 50, 0}) {
+            found_image = true;
+            EXPECT_EQ((std::vector<float2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}), mesh->uvs());
+            EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}), mesh->indices());
+        }
+        if (mesh->positions().size() == 4 && mesh->positions()[2] == float3{1, 1, 0})
+            box_materials.insert(query<i_material_t>(instance->materials().at(0))->name());
+    }
+    EXPECT_TRUE(found_face);
+    EXPECT_TRUE(found_image);
+    // the two instances of the box share one mesh, each with its own material in the open slot
+    EXPECT_EQ(4u, geometries.size());
+    EXPECT_EQ((std::set<std::string>{"red", "no-name"}), box_materials);
+
+    auto camera = query<i_pinhole_camera_t>(root->camera());
+    ASSERT_TRUE(camera);
+    EXPECT_FLOAT_EQ(40.0f, camera->fov());
+    EXPECT_EQ("Sketchup Camera", query<i_camera_t>(camera)->name());
+    // its transform: a look-at matrix of the eye (10, 20, 30) in inches looking down
+    int camera_transforms = 0;
+    for (const auto& child : query<i_group_t>(root)->children()) {
+        auto group = query<i_group_t>(child);
+        if (group->children().size() != 1 || !query<i_camera_t>(*group->children().begin()))
+            continue;
+        ++camera_transforms;
+        const matrix_t view = query<i_matrix_transform_t>(child)->matrix();
+        const matrix_t expected = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -10, -20, -30, 1};
+        for (std::size_t i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected[i], view[i], 1e-4f) << i;
+    }
+    EXPECT_EQ(1, camera_transforms);
+    const camera_id_t id = query<i_camera_t>(camera)->id();
+    EXPECT_EQ(std::string("Sketchup Camera", 15) + '\0', std::string(id.begin(), id.end()));
+}
+
+TEST_F(SketchUpFake, ClearAsksAndIgnoresTheToolbarWhileAsking)
+{
+    const auto log = run("open " + path("model.json") + "\nrender\nanswer cancel\nclear\n" +
+                         "press-while-shown render\nanswer ok\nclear\nsave " + path("saved.json") + "\nquit\n");
+    const std::string warning = "message Warning | You are about to clean all Quorvel RT data from this file.\\n"
+                                "You will loose all the work done inside Quorvel RT | ok-cancel";
+    EXPECT_EQ(2, std::count(log.begin(), log.end(), warning));
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0",
+                                        // the confirmed clear: empty data, the scene, the framing, then close;
+                                        // the render pressed while the box was up did nothing
+                                        "request 1 0 0", "request 2 0 0", "request 6 0 0", "request 5 0 0",
+                                        "request 3 0 0", "request 0 0 0", "exit"}),
+              requests());
+    // the record was dropped: saving does not reach the cleared record, and nothing is stored
+    EXPECT_EQ(std::string::npos, file(path("saved.json")).find("QuorvelRT"));
+}
+
+TEST_F(SketchUpFake, NewModelClosesTheApplicationOfTheModelBefore)
+{
+    run("open " + path("model.json") + "\nrender\nnew\nquit\n");
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit"}),
+              requests());
+    expect_link_gone();
+}
+
+// Dictionaries hold any Ruby value: none of these may stop the host, and each loads as no data.
+TEST_F(SketchUpFake, HostileDictionariesLoadAsNoData)
+{
+    const std::vector<std::string> cases = {
+        "dictionary buffer_size \"100\"\ndictionary compressed_size 10\ndictionary 0 [10, 1, 2, 3, 4]",
+        "dictionary buffer_size 100.5\ndictionary compressed_size 10\ndictionary 0 [10, 1, 2, 3, 4]",
+        "dictionary buffer_size null\ndictionary compressed_size 10",
+        "dictionary buffer_size -5\ndictionary compressed_size 10\ndictionary 0 [10, 1, 2, 3, 4]",
+        "dictionary buffer_size 4611686018427387904\ndictionary compressed_size 10\ndictionary 0 [10, 1, 2, 3, 4]",
+        "dictionary buffer_size 2147483647\ndictionary compressed_size 2147483647\ndictionary 0 [1, 1]",
+        "dictionary buffer_size 100\ndictionary compressed_size 10",
+        "dictionary buffer_size 100\ndictionary compressed_size 10\ndictionary 0 \"text\"",
+        "dictionary buffer_size 100\ndictionary compressed_size 10\ndictionary 0 [10, \"a\", 2, 3, 4]",
+        "dictionary serialization_v \"2\"\ndictionary buffer_size 100\ndictionary compressed_size 10",
+        "dictionary buffer_size 100\ndictionary compressed_size 5\ndictionary 0 [5, 1, 2]",
+    };
+    for (const std::string& values : cases) {
+        fs::remove_all(record());
+        fs::create_directories(record());
+        const auto log = run("open " + path("model.json") + "\n" + values + "\nrender\nquit\n");
+        EXPECT_TRUE(has(log, "end")) << values;
+        EXPECT_EQ(std::string(16, '\0'), file(record() / "transfer-1")) << values;
+    }
+}
+
+// Each build loads and runs its scripts in its own folder: the module's for 2013 and 2014, the running
+// program's plug-in folder for SketchUp 8 (the tests name that program). With no model, a command does nothing.
+TEST_F(SketchUpFake, EveryBuildLoads)
+{
+    const fs::path program = scratch_.path() / "SketchUp/SketchUp";
+    fs::create_directories(scratch_.path() / "SketchUp/plugins/QuorvelSketchUp/icons");
+    ::setenv("QUORVEL_SKETCHUP_PROGRAM", program.c_str(), 1);
+    for (const char* build : {"QuorvelSketchUp8", "QuorvelSketchUp2013", "QuorvelSketchUp2014_win32"}) {
+        const auto log = run("call render\n", build);
+        EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown")) << build;
+        EXPECT_TRUE(has(log, "end")) << build;
+    }
+    ::unsetenv("QUORVEL_SKETCHUP_PROGRAM");
+    EXPECT_FALSE(fs::exists(record() / "argv"));
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// The application's one message-box function. Libraries and the controller call show_message; the program
+// installs the toolkit's box, tests install their own to answer and read every text.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace dorevezuvi {
+
+// Styles and answers, with the toolkit's values.
+enum message_flags : long {
+    message_centre = 0x1,
+    message_yes = 0x2,
+    message_ok = 0x4,
+    message_no = 0x8,
+    message_yes_no = message_yes | message_no,
+    message_cancel = 0x10,
+};
+
+// (text, caption, style) -> the button chosen (message_ok, message_yes, message_no or message_cancel).
+using message_box_function = std::function<long(const std::string& text, const std::string& caption, long style)>;
+
+// Replaces the function; returns the one it replaced. The default writes the text to the standard error
+// stream and answers message_ok.
+message_box_function set_message_box(message_box_function function);
+
+long show_message(const std::string& text, const std::string& caption, long style = message_ok | message_centre);
+
+} // namespace dorevezuvi
+
+namespace dorevezuvi {
+
+// The application's one file-dialog function: (title, wildcard, save) -> the chosen path, empty when
+// cancelled, and the index of the wildcard's filter that was chosen. The program installs the toolkit's
+// dialog (a save asks before replacing a file); tests install their own.
+struct file_choice {
+    std::string path;
+    int filter = 0;
+};
+using file_chooser_function = std::function<file_choice(const std::string& title, const std::string& wildcard, bool save)>;
+file_chooser_function set_file_chooser(file_chooser_function function);
+file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save);
+
+// The same dialog for callers that need only the path (the filter counts as 0).
+using file_dialog_function = std::function<std::string(const std::string& title, const std::string& wildcard, bool save)>;
+file_dialog_function set_file_dialog(file_dialog_function function);
+std::string choose_file(const std::string& title, const std::string& wildcard, bool save);
+
+} // namespace dorevezuvi
+
+namespace dorevezuvi {
+
+// The application's one launcher of web addresses: (address) -> whether a browser was started. The
+// program installs the system's browser (a relative "file:" address is taken from the application
+// folder); tests install their own and read the address. The default launches nothing.
+using address_launcher_function = std::function<bool(const std::string& address)>;
+address_launcher_function set_address_launcher(address_launcher_function function);
+bool open_address(const std::string& address);
+
+} // namespace dorevezuvi
