@@ -138,6 +138,12 @@ struct assimp_import_test : ::testing::Test {
     graph_fixture_t f;
     ui_scope_t ui;
     temp_folder_t folder;
+    // the library's log goes to the working folder: each test has its own
+    struct working_folder_t {
+        explicit working_folder_t(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+        ~working_folder_t() { std::filesystem::current_path(before); }
+        std::filesystem::path before = std::filesystem::current_path();
+    } working{folder.path};
 
     iptr<GraphEditor::i_graph_t> inner(const iptr<GraphEditor::i_node_t>& container)
     {
@@ -207,7 +213,7 @@ TEST_F(assimp_import_test, AMissingFileIsLoggedShownAndLeavesAnEmptyContainer)
     EXPECT_TRUE(inner(container)->nodes().empty());
     EXPECT_EQ(f.root->nodes().size(), 6u);
 
-    std::ifstream log("assimp_log.txt");
+    std::ifstream log(folder.path / "assimp_log.txt");
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_NE(text.str().find("File doesn't exist: " + path.string()), std::string::npos);
