@@ -406,10 +406,13 @@ void GLCanvas::leave_graph(wxCommandEvent& event)
 
 void GLCanvas::on_key_down(wxKeyEvent& event)
 {
-    if (event.GetKeyCode() == WXK_ESCAPE)
-        event.Skip();
+    // Delete and Backspace are the canvas's own. Every other key goes on: here the main window's menu
+    // shortcuts (Ctrl+Z, Ctrl+S, G ...) are reached only by keys that the focused window lets through.
+    const int key = event.GetKeyCode();
+    if (key == WXK_DELETE || key == WXK_BACK)
+        view_.key_down(key);
     else
-        view_.key_down(event.GetKeyCode());
+        event.Skip();
 }
 
 namespace {

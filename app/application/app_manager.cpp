@@ -2,6 +2,7 @@
 #include "app/application/app_manager.h"
 
 #include <wx/aui/aui.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/sizer.h>
 
@@ -196,6 +197,44 @@ private:
 
 } // namespace
 
+namespace {
+
+// The render view under a drop: what its shown tab picks under the pointer, its renderer, and the plug
+// menu, popped up over the main window whose bindings it uses.
+class render_view_drop_t final : public render_drop_view_t {
+public:
+    render_view_drop_t(RenderView& view, wxWindow* frame) : view_(view), frame_(frame) {}
+    render_pick_t pick_under_pointer() override
+    {
+        render_pick_t pick;
+        wxPoint at;
+        quorvel::api::screen_hit_t hit;
+        if (view_.mouse_canvas_position(at) && view_.pick_at(at, hit) && hit.object) {
+            pick.object = iface::query<iface::i_unknown_t>(hit.object);
+            pick.part = hit.material_plug;
+            pick.point = {hit.position[0], hit.position[1], hit.position[2]};
+        }
+        return pick;
+    }
+    iface::iptr<GraphEditor::i_node_t> current_renderer() override
+    {
+        return iface::query<GraphEditor::i_node_t>(view_.current_renderer());
+    }
+    void popup(const menu_entries_t& menu) override
+    {
+        if (!frame_)
+            return;
+        std::unique_ptr<wxMenu> shown(make_menu(menu, *frame_));
+        frame_->PopupMenu(shown.get());
+    }
+
+private:
+    RenderView& view_;
+    wxWindow* frame_;
+};
+
+} // namespace
+
 void app_manager_t::drop_library_items(wxWindow* under)
 {
     auto* nodes = dynamic_cast<app_dragging_nodes_t*>(state_.get());
@@ -217,10 +256,11 @@ void app_manager_t::drop_library_items(wxWindow* under)
     // Images land on library lists only.
     if (!nodes)
         return;
-    // The render view's canvas takes nodes too; it arrives with its subsystem.
     auto* canvas = dynamic_cast<GraphEditor::GLCanvas*>(under);
     auto* view = canvas ? dynamic_cast<GraphEditor::MainPanel*>(canvas->GetParent()) : nullptr;
-    if (!view)
+    auto* render_canvas = dynamic_cast<RenderViewGLCanvas*>(under);
+    RenderView* render_view = render_canvas ? render_canvas->render_view() : nullptr;
+    if (!view && !render_view)
         return;
     GraphEditor::item_set items;
     try {
@@ -228,6 +268,12 @@ void app_manager_t::drop_library_items(wxWindow* under)
         items = dropped_items(core_.object_factory, *nodes);
     } catch (const std::exception&) {
         show_message("Can't open file!", "Message");
+        return;
+    }
+    if (render_view) {
+        render_view_drop_t port(*render_view, main_frame_);
+        menu_id_cursor_t cursor(menu_ids_, new_menu_id);
+        drop_on_render_view(*this, *nodes, items, port, wxGetKeyState(WXK_CONTROL), cursor);
         return;
     }
     // a file that holds nothing adds nothing, not even a selection change

@@ -1,6 +1,7 @@
 // Prints what a project file holds, for the end-to-end tests to compare: one line per node of every graph,
 // "node <path> <x> <y>" (the names of the containers above it and its own, joined by "/"), and one per
-// edge, "edge <path>:<point index> <path>:<point index>" from source to target, all sorted.
+// edge, "edge <path>:<point index> <path>:<point index>" from source to target, and one per number or
+// colour value node, "value <path> <value>" (a colour: its intensity, then red, green, blue), all sorted.
 // Usage: dump_project project.qvt
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "app/application/core_binding.h"
 #include "app/application/project_file.h"
 #include "bench/cornell_box_scene.h"
+#include "core/api/values.h"
+#include "core/api/wavelength_values.h"
 
 namespace {
 
@@ -40,6 +43,20 @@ void dump(const iface::iptr<GraphEditor::i_graph_t>& graph, const std::string& p
         const GraphEditor::vector2f at = GraphEditor::shape_position(item);
         std::snprintf(buffer, sizeof buffer, " %.3f %.3f", at[0], at[1]);
         lines.push_back("node " + prefix + name_of(item) + buffer);
+        if (auto value = iface::query<quorvel::api::i_float_t>(node)) {
+            float stored = 0.0f;
+            value->get_value(stored);
+            std::snprintf(buffer, sizeof buffer, " %.4f", double(stored));
+            lines.push_back("value " + prefix + name_of(item) + buffer);
+        }
+        if (auto spectrum = iface::query<quorvel::api::i_rgb_spectrum_t>(node)) {
+            float intensity = 0.0f;
+            sml::float3 colour{};
+            spectrum->get_value(intensity, colour);
+            std::snprintf(buffer, sizeof buffer, " %.4f %.4f %.4f %.4f", double(intensity), double(colour[0]),
+                          double(colour[1]), double(colour[2]));
+            lines.push_back("value " + prefix + name_of(item) + buffer);
+        }
         dump(iface::query<GraphEditor::i_graph_t>(node), prefix + name_of(item) + "/", lines, depth + 1);
     }
     for (const auto& edge : graph->edges())

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end run of the real program's graph view under a window manager, with HOME in a temporary folder.
-# The sample project is opened; the graph canvas is the X window OpenGL draws into, and its nodes are the
-# regions of the body grey (70) on it. A click on a node paints it in the selected grey (120); a drag moves
+# The sample project is opened; the graph canvas is the X window OpenGL draws into, zoomed in with the
+# wheel, and its nodes are the regions of the body grey (70) on it. A click on a node paints it in the selected grey (120); a drag moves
 # it, Ctrl+Z puts it back; a second node is dragged and the project saved with Ctrl+S. The saved file,
 # read back, holds that one node moved to the right, every other node where it was and every edge.
 # Usage: run_under_xvfb.sh --window-manager -- graph_view_e2e.sh quorvelrt make_sample_project scene.json \
@@ -39,15 +39,20 @@ find_canvas() {
   read -r _ cw ch cx cy <<<"$line"
 }
 # The regions of one grey on the canvas, largest first: "centre-x centre-y pixels ...".
-regions_of() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" 150; }
+regions_of() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" 300; }
 has_regions() { [ -n "$(regions_of "$1")" ]; }
 no_regions() { [ -z "$(regions_of "$1")" ]; }
-drag() { # from x y by dx dy, in small steps as a hand does
-  xdotool mousemove "$1" "$2" mousedown 1
-  for step in 1 2 3 4 5 6; do
-    xdotool mousemove $(($1 + $3 * step / 6)) $(($2 + $4 * step / 6))
-    sleep 0.05
+drag() { # from x y by dx dy, in small steps as a hand does, well after any click (no double click)
+  sleep 1
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  for step in $(seq 1 12); do
+    xdotool mousemove $(($1 + $3 * step / 12)) $(($2 + $4 * step / 12))
+    sleep 0.1
   done
+  sleep 0.3
   xdotool mouseup 1
 }
 
@@ -60,6 +65,10 @@ wait_for 100 find_main_window || fail "no main window"
 xdotool windowactivate --sync "$window"
 cx= cy= cw= ch=
 wait_for 100 find_canvas || fail "no graph canvas among the main window's windows"
+# six notches of the wheel zoom in on the middle of the fitted graph, where the nodes are large enough
+# to take with the mouse
+xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
+for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
 wait_for 100 has_regions 70 || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body"
 no_regions 120 || fail "a node is selected before any click"
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, root.slot());
         int count = 0;
         entry.maker = [&](const iface::guid_t& clsid) {
-            const float x = float(count % 8) * 160.0f, y = float(count / 8) * 120.0f;
+            const float x = float(count % 8) * 8.0f, y = float(count / 8) * 3.0f; // nodes are about 5 x 1.3
             auto node = dorevezuvi::make_graph_node(iface::query<iface::i_unknown_t>(root), chain, clsid,
                                                     "node" + std::to_string(count++), GraphEditor::vector2f{{x, y}});
             if (!node)

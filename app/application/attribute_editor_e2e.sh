@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# End-to-end run of the real program's attribute editor under a window manager, with HOME in a temporary
+# folder. In the sample project's graph view (zoomed in with the wheel) nodes are clicked until the
+# attribute editor shows a section with a value's swatch (the one pure white region of its pane); the
+# number field beside the swatch takes a typed value and Enter, Undo takes it back, a second value is
+# typed (Save and Undo are the main tool bar's). Saved after the undo and after the second value, the file holds first the value as it was, then
+# the second one, and no other value changed (a colour keeps its hue).
+# Usage: run_under_xvfb.sh --window-manager -- attribute_editor_e2e.sh quorvelrt make_sample_project \
+#          scene.json dump_project screen_regions
+set -euo pipefail
+
+program=$1 maker=$2 scene=$3 dump=$4 regions=$5
+home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-attributes-XXXXXX")
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+mkdir -p "$home/tmp"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
+log=$home/QuorvelRT/tmp/quorvelrt.log
+fail() { echo "attribute editor e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
+
+"$maker" "$scene" "$home/sample.qvt" >/dev/null
+"$dump" "$home/sample.qvt" >"$home/before.txt"
+
+source "$(dirname "$0")/drive_program.sh"
+find_main_window() { find_window '^Quorvel RT - '; }
+# The graph canvas, as the graph view's end-to-end test finds it. Sets cx cy cw ch.
+find_canvas() {
+  local line
+  line=$(xwininfo -tree -id "$window" 2>/dev/null |
+    sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
+    awk '$1 >= 200 && $2 >= 100 { print $4 + $2, $0 }' | sort -n | tail -n 1) || true
+  [ -n "$line" ] || return 1
+  read -r _ cw ch cx cy <<<"$line"
+}
+# The attribute editor is docked top left: the upper half of the column above the graph view, short of
+# the render view beside it.
+# A swatch is a short white bar about one line of text high, in the left half of the pane (a text field
+# may be white too, but it is long).
+swatch() {
+  "$regions" 0 0 "$((cx + cw - 40))" "$((cy / 2))" 255 200 |
+    awk -v half=$(((cx + cw) / 2)) '$4 < half && $6 >= 20 && $6 <= 60 && $7 >= 10 && $7 <= 30' | head -n 1
+}
+has_swatch() { [ -n "$(swatch)" ]; }
+# The main tool bar's Save and Undo tools (the typed field keeps the keyboard, so its keys stay there).
+click_tool() { xdotool mousemove --window "$window" "$1" 45 click 1; }
+save_and_dump() { # $1: the dump file; the saved file differs from the one before
+  cp "$home/sample.qvt" "$home/previous.qvt"
+  click_tool 92
+  wait_for 300 bash -c "! cmp -s '$home/sample.qvt' '$home/previous.qvt'" || fail "Save left the file as it was"
+  sleep 0.5 # written whole: the file is renamed into place
+  "$dump" "$home/sample.qvt" >"$1" || fail "the saved project cannot be read"
+}
+type_value() { # into the number field beside the swatch
+  xdotool mousemove "$fx" "$fy" click 1
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 50 "$1"
+  xdotool key Return
+  sleep 0.5
+}
+changed_values() { diff <(grep '^value ' "$home/before.txt") <(grep '^value ' "$1") | grep '^>' | sed 's/^> //' || true; }
+
+"$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &
+pid=$!
+program_pid=$pid
+wait_for 600 answer_notice "$log" || { print_stacks "$pid"; fail "no \"Resuming renderers...done\""; }
+window=
+wait_for 100 find_main_window || fail "no main window"
+xdotool windowactivate --sync "$window"
+cx= cy= cw= ch=
+wait_for 100 find_canvas || fail "no graph canvas among the main window's windows"
+xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
+for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
+has_nodes() { [ -n "$("$regions" "$cx" "$cy" "$cw" "$ch" 70 300)" ]; }
+wait_for 100 has_nodes || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body"
+sleep 0.5 # the last notch painted
+has_swatch && fail "a value shows before anything is selected"
+
+# nodes taken one after the other until one shows a value with a swatch
+found=
+mapfile -t nodes < <("$regions" "$cx" "$cy" "$cw" "$ch" 70 300)
+for node in "${nodes[@]}"; do
+  read -r nx ny _ <<<"$node"
+  sleep 0.6 # no double click
+  xdotool mousemove "$nx" "$ny" click 1
+  if wait_for 20 has_swatch; then found=1; break; fi
+done
+[ -n "$found" ] || fail "no node of the graph view shows a value in the attribute editor"
+read -r _ sy _ sl _ sw _ < <(swatch)
+fx=$((sl + sw + 50)) fy=$sy
+
+type_value 0.25
+save_and_dump "$home/first.txt"
+[ "$(changed_values "$home/first.txt" | wc -l)" = 1 ] || fail "typing 0.25 changed: $(changed_values "$home/first.txt")"
+read -r _ name value rest < <(changed_values "$home/first.txt")
+[ "$value" = 0.2500 ] || fail "$name holds $value after typing 0.25"
+
+click_tool 248
+sleep 0.5
+save_and_dump "$home/undone.txt"
+[ -z "$(changed_values "$home/undone.txt")" ] || fail "Ctrl+Z left: $(changed_values "$home/undone.txt")"
+
+type_value 0.5
+save_and_dump "$home/second.txt"
+[ "$(changed_values "$home/second.txt")" = "value $name 0.5000${rest:+ $rest}" ] ||
+  fail "the second value: $(changed_values "$home/second.txt")"
+
+find_question() { question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true; [ -n "$question" ]; }
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+question=
+if wait_for 30 find_question; then
+  xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
+fi
+wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }
+wait "$pid" || fail "the program ended with $?"
+program_pid=
+! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
+# read back once more after the program ended: the file is the last one saved
+"$dump" "$home/sample.qvt" | grep -qx "value $name 0.5000${rest:+ $rest}" || fail "the reopened file does not hold $name = 0.5"
+echo "attribute editor e2e: passed ($name typed 0.25, undone, then 0.5)"
