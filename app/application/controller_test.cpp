@@ -24,6 +24,7 @@
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
+#include "app/import/import_ui.h"
 #include "core/api/ids.h"
 
 namespace dorevezuvi {
@@ -354,9 +355,56 @@ TEST_F(project_test, ImportTable)
     c->import_model("notes.txt");
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, "File format not supported: notes.txt");
-    c->import_model("model.FBX"); // the importer is not built yet: it fails like an unreadable file
-    EXPECT_EQ(messages.messages.back().text, "Can't open file: model.FBX");
+    c->import_model("model.3DM"); // no reader in this build: it fails like an unreadable file
+    EXPECT_EQ(messages.messages.back().text, "Can't open file: model.3DM");
     EXPECT_EQ(c->root_graph(), before);
+}
+
+TEST_F(project_test, FileImportOpensAModelChosenInTheDialogAsANewProject)
+{
+    ASSERT_TRUE(bound);
+    struct answering_ui_t final : import_ui_t {
+        float ask_units(const std::array<float, 3>&, const std::string& unit, bool) override
+        {
+            asked.push_back(unit);
+            return 1.0f;
+        }
+        std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
+        {
+            struct quiet_t final : import_progress_t {
+                void update(int, const std::string&) override {}
+            };
+            return std::make_unique<quiet_t>();
+        }
+        void message(const std::string& text, const std::string&, message_icon) override { shown.push_back(text); }
+        std::vector<std::string> asked, shown;
+    };
+    auto ui = std::make_shared<answering_ui_t>();
+    auto previous_ui = install_import_ui(ui);
+    const auto model = folder.path / "chair.obj";
+    std::ofstream(model) << "o chair\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const auto before = c->root_graph();
+    auto previous = set_file_dialog([&](const std::string& title, const std::string&, bool save) {
+        EXPECT_EQ(title, "Import model");
+        EXPECT_FALSE(save);
+        return model.string();
+    });
+    message_recorder_t answers(message_ok);
+    wxCommandEvent import(wxEVT_MENU, window_ids::import_model);
+    c->main_frame()->GetEventHandler()->ProcessEvent(import);
+    pump_events();
+    set_file_dialog(previous);
+    install_import_ui(previous_ui);
+
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_EQ(ui->asked, std::vector<std::string>{"meters"});
+    ASSERT_NE(c->root_graph(), before);
+    std::set<std::string> names;
+    for (const auto& node : c->root_graph()->nodes())
+        names.insert(get_node_display_name(iface::query<iface::i_unknown_t>(node)));
+    EXPECT_EQ(names, (std::set<std::string>{"Renderer", "Scene", "Environment", "DefaultCamera", "PathTraceIntegrator",
+                                            "Model (chair.obj)"}));
 }
 
 TEST(ExitFiles, SettingsAndHistoryAreWrittenAndReadBack)

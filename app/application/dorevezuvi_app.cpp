@@ -11,6 +11,7 @@ extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with
 #include <xmmintrin.h>
 
 #include "app/application/app_manager.h"
+#include "app/application/import_dialogs.h"
 #include "app/application/message_box.h"
 
 wxIMPLEMENT_APP_NO_MAIN(dorevezuvi::DorevezUvi);
@@ -44,6 +45,7 @@ void install_toolkit_dialogs()
             return file_choice{};
         return file_choice{wx_to_utf8(dialog.GetPath()), dialog.GetFilterIndex()};
     });
+    install_import_dialogs();
     set_address_launcher([](const std::string& address) {
         wxString url = wxString::FromUTF8(address);
         // a page of the help book, relative to the application folder (the working directory)

@@ -12,6 +12,8 @@
 #include "app/application/web_logger.h"
 #include "app/commands/volume_box.h"
 #include "app/graph_editing/graph_operations.h"
+#include "app/import/assimp_import.h"
+#include "app/import/spectrum_files.h"
 #include "app/graph_editing/node_documentation.h"
 #include "app/main_window/create_instance_dialog.h"
 #include "app/main_window/main_frame.h"
@@ -139,7 +141,7 @@ void app_menu_target_t::add_node(const iface::guid_t& core_class, const vector2f
     dorevezuvi::add_node(controller_, graph_, core_class, position);
 }
 
-void app_menu_target_t::add_models_from_file(const vector2f&)
+void app_menu_target_t::add_models_from_file(const vector2f& position)
 {
     const std::string path = choose_file(
         "Add from file...",
@@ -153,8 +155,19 @@ void app_menu_target_t::add_models_from_file(const vector2f&)
     const std::string extension = file_extension(path);
     if (auto& logger = controller_.get_web_logger())
         logger->log(5, extension);
-    // The importers that return a model's node arrive with model import; until then no extension is taken.
-    (void)model_importer_for(extension);
+    switch (model_importer_for(extension)) {
+    case model_importer::assimp:
+        add_model_node(controller_, [&] {
+            return import_assimp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
+        });
+        break;
+    case model_importer::rhino:
+    case model_importer::sketchup:
+    case model_importer::none:
+        // no reader of these in this build: the file is refused as one of an unknown format
+        add_model_node(controller_, []() -> iface::iptr<GraphEditor::i_node_t> { throw std::runtime_error("no reader"); });
+        break;
+    }
 }
 
 void app_menu_target_t::add_image_texture_from_file(const vector2f& position)
@@ -185,22 +198,23 @@ void app_menu_target_t::add_volume_from_file(const vector2f& position, bool boxe
     });
 }
 
-void app_menu_target_t::add_spectrum_from_file(const vector2f&)
+void app_menu_target_t::add_spectrum_from_file(const vector2f& position)
 {
     const std::string path = choose_file("Add spectrum from file...", "Spectrum files (*.spd)|*.spd", false);
     if (path.empty())
         return;
-    // The spectrum reader arrives with model import; until then the file is not taken.
-    add_file_command(controller_, []() -> iface::iptr<iface::i_command_t> { throw std::runtime_error("no reader"); });
+    add_file_command(controller_,
+                     [&] { return import_spectrum_file(std::filesystem::u8path(path), controller_, position, graph_); });
 }
 
-void app_menu_target_t::add_nk_from_file(const vector2f&)
+void app_menu_target_t::add_nk_from_file(const vector2f& position)
 {
     const std::string path =
         choose_file("Add Refraction-Absorption from file...", "Refraction-Absorption files (*.nk)|*.nk", false);
     if (path.empty())
         return;
-    add_file_command(controller_, []() -> iface::iptr<iface::i_command_t> { throw std::runtime_error("no reader"); });
+    add_file_command(controller_,
+                     [&] { return import_nk_spectrum_file(std::filesystem::u8path(path), controller_, position, graph_); });
 }
 
 } // namespace dorevezuvi

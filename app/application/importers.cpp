@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/application/app_manager.h"
+#include "app/import/assimp_import.h"
+
 namespace dorevezuvi {
 namespace {
 
@@ -26,7 +29,8 @@ model_importer_t find_model_importer(const std::string& extension)
         return not_built("open_skp_project");
     for (const char* known : {".obj", ".blend", ".lxo", ".fbx", ".dae", ".3ds", ".ase", ".lwo", ".lws", ".ply", ".stl", ".x"})
         if (lower == known)
-            return not_built("open_assimp_project");
+            return [](const std::filesystem::path& path, app_manager_t& controller,
+                      const iface::iptr<GraphEditor::i_graph_t>& root) { open_assimp_project(path, controller, root); };
     return {};
 }
 

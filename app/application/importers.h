@@ -1,5 +1,5 @@
-// The seam of the model importers until their subsystem lands: the extension table of the import, each
-// entry failing with a clear error.
+// The extension table of the model import: the importer that opens a file of that kind as a new project.
+// The .3dm and .skp entries fail with a clear error in this build.
 #pragma once
 
 #include <filesystem>

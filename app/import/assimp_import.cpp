@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 
@@ -165,6 +168,62 @@ void split_pivot_transform(const aiMatrix4x4& m, const std::string& kind, aiMatr
     }
 }
 
+bool ply_header_acceptable(const char* data, std::size_t size)
+{
+    static const std::set<std::string> types = {"char",  "uchar",  "short", "ushort",  "int",     "uint",
+                                                "float", "double", "int8",  "uint8",   "int16",   "uint16",
+                                                "int32", "uint32", "float32", "float64"};
+    std::size_t at = 0;
+    bool first = true;
+    while (at < size) {
+        const char* end = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
+        if (!end)
+            return false; // the header never ends
+        std::string line(data + at, end);
+        at = std::size_t(end - data) + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < line.size();) {
+            const std::size_t next = line.find_first_of(" \t", i);
+            if (next != i)
+                words.push_back(line.substr(i, next == std::string::npos ? std::string::npos : next - i));
+            if (next == std::string::npos)
+                break;
+            i = next + 1;
+        }
+        if (first) {
+            if (words.size() != 1 || words[0] != "ply")
+                return false;
+            first = false;
+            continue;
+        }
+        if (words.empty())
+            return false;
+        const std::string& key = words[0];
+        if (key == "end_header")
+            return words.size() == 1;
+        if (key == "comment" || key == "obj_info")
+            continue;
+        if (key == "format") {
+            if (words.size() != 3 || (words[1] != "ascii" && words[1] != "binary_little_endian" &&
+                                      words[1] != "binary_big_endian") || words[2] != "1.0")
+                return false;
+        } else if (key == "element") {
+            if (words.size() != 3 || words[2].find_first_not_of("0123456789") != std::string::npos || words[2].size() > 10)
+                return false;
+        } else if (key == "property") {
+            const bool list = words.size() == 5 && words[1] == "list" && types.count(words[2]) && types.count(words[3]);
+            const bool plain = words.size() == 3 && types.count(words[1]);
+            if (!list && !plain)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
 int reading_progress_value(float percentage)
 {
     if (percentage == -1.0f)
@@ -197,10 +256,19 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
     info("this is my info-call");
     try {
         const std::string path = model_path_utf8();
-        if (std::FILE* probe = open_regular_file(path))
+        if (std::FILE* probe = open_regular_file(path)) {
+            char head[65536];
+            const std::size_t got = std::fread(head, 1, sizeof head, probe);
             std::fclose(probe);
-        else
+            std::string extension = model_path_.extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            const bool ply = extension == ".ply" || (got >= 3 && std::memcmp(head, "ply", 3) == 0);
+            if (ply && !ply_header_acceptable(head, got))
+                throw std::runtime_error("Can't import scene!");
+        } else {
             info("File doesn't exist: " + path);
+        }
         auto reading = import_ui().open_progress("Import", 100);
         importer_.SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 1);
         importer_.SetProgressHandler(new progress_handler_t(*reading, "Reading file..."));

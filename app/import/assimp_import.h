@@ -30,6 +30,10 @@ std::pair<std::string, std::string> split_pivot_name(const std::string& name);
 void split_pivot_transform(const aiMatrix4x4& m, const std::string& kind, aiMatrix4x4& transform,
                            aiMatrix4x4& geometric);
 
+// The model library's PLY reader loops for ever on some malformed headers: a file that begins as PLY is
+// handed over only when every header line is one the format knows, with known types, up to "end_header".
+bool ply_header_acceptable(const char* data, std::size_t size);
+
 // The percentage the reading dialog shows for the library's estimate (-1: no estimate).
 int reading_progress_value(float percentage);
 

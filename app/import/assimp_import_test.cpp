@@ -59,6 +59,29 @@ TEST(assimp_pivots, ScalingPivotsTurnMirrorsIntoRotationsAndGeometricKindsMoveOn
     EXPECT_TRUE(g.IsIdentity());
 }
 
+TEST(assimp_ply_headers, OnlyWellFormedHeadersReachTheLibrary)
+{
+    const std::string good = "ply\nformat ascii 1.0\ncomment made by hand\nelement vertex 3\nproperty float x\n"
+                             "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n";
+    const struct {
+        std::string header;
+        bool accepted;
+    } cases[] = {
+        {good, true},
+        {"ply\r\nformat binary_little_endian 1.0\r\nend_header\r\n", true},
+        {"ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n", false},           // never ends
+        {"ply\nformat ascii 1.0\nproperty floatply\nend_header\n", false},                // unknown type
+        {"ply\nformat ascii 1.0\nelement oat x\nend_header\n", false},                    // a count that is no number
+        {"ply\nformat ascii 1.0\nelement v 99999999999\nend_header\n", false},            // a count beyond 32 bits
+        {"ply\nformat ascii 2.0\nend_header\n", false},
+        {"ply\nformat ascii 1.0\nerpro\nend_header\n", false},
+        {"plyx\nend_header\n", false},
+        {"ply\nformat ascii 1.0\nproperty list uchar int\nend_header\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ply_header_acceptable(c.header.data(), c.header.size()), c.accepted) << c.header;
+}
+
 TEST(assimp_progress, EstimatesBecomeWholePercentages)
 {
     const std::pair<float, int> cases[] = {{-1.0f, 50}, {0.5f, 50}, {0.999f, 99}, {0.0f, 0}, {1.0f, 100}, {NAN, 0}};
@@ -138,6 +161,12 @@ struct assimp_import_test : ::testing::Test {
     graph_fixture_t f;
     ui_scope_t ui;
     temp_folder_t folder;
+    // the library's log goes to the working folder: each test has its own
+    struct working_folder_t {
+        explicit working_folder_t(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+        ~working_folder_t() { std::filesystem::current_path(before); }
+        std::filesystem::path before = std::filesystem::current_path();
+    } working{folder.path};
 
     iptr<GraphEditor::i_graph_t> inner(const iptr<GraphEditor::i_node_t>& container)
     {
@@ -207,10 +236,26 @@ TEST_F(assimp_import_test, AMissingFileIsLoggedShownAndLeavesAnEmptyContainer)
     EXPECT_TRUE(inner(container)->nodes().empty());
     EXPECT_EQ(f.root->nodes().size(), 6u);
 
-    std::ifstream log("assimp_log.txt");
+    std::ifstream log(folder.path / "assimp_log.txt");
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_NE(text.str().find("File doesn't exist: " + path.string()), std::string::npos);
+}
+
+TEST_F(assimp_import_test, UnreadableFilesShowTheFailureAndGiveAnEmptyContainer)
+{
+    const std::string looping_header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty floatply\nformat ascii 1.0\n";
+    const std::pair<const char*, std::string> files[] = {
+        {"header.ply", looping_header}, {"disguised.stl", looping_header}, {"empty.obj", ""}, {"noise.fbx", "\x01\x02"}};
+    for (const auto& [name, bytes] : files) {
+        ui.ui->messages.clear();
+        auto container = import_assimp_into_scene(folder.write(name, bytes), f.host, vector2f{{0, 0}}, f.root);
+        ASSERT_TRUE(container) << name;
+        EXPECT_TRUE(inner(container)->nodes().empty()) << name;
+        ASSERT_EQ(ui.ui->messages.size(), 1u) << name;
+        EXPECT_EQ(ui.ui->messages[0].caption, "Import Failed") << name;
+    }
+    EXPECT_TRUE(f.root->nodes().empty());
 }
 
 TEST_F(assimp_import_test, MaterialsTakeTheirValuesAndShareOneReadOfATexture)

@@ -3,6 +3,7 @@
 // scene the translation cannot take is refused with std::runtime_error; nothing else may escape.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include <assimp/DefaultLogger.hpp>
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const char* const hints[] = {"obj", "ply", "stl"};
     const char* hint = hints[data[0] % 3];
+    // what the importer refuses before the library sees it
+    if ((std::strcmp(hint, "ply") == 0 || (size >= 4 && std::memcmp(data + 1, "ply", 3) == 0)) &&
+        !ply_header_acceptable(reinterpret_cast<const char*>(data + 1), size - 1))
+        return 0;
     auto& host = headless_import_host();
     host.new_project();
     assimp_import_t import("fuzz." + std::string(hint), host, vector2f{{0, 0}}, host.root);

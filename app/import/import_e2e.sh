@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# End to end of the model import under a window manager, with HOME and TMPDIR in a temporary folder: the
+# real program, started in import mode (-i), opens a missing model (the failure box is shown and answered; the default scene renders
+# its sky) and then an OBJ file (the units dialog is answered), and the picture of the second has the
+# model at its centre: finite, not black, and unlike the first.
+# Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe
+set -euo pipefail
+
+program=$1 probe=$2
+home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-import-XXXXXX")
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+mkdir -p "$home/tmp"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
+log=$home/QuorvelRT/tmp/quorvelrt.log
+fail() { echo "import end to end: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
+
+source "$(dirname "$0")/../application/drive_program.sh"
+
+# a red-free grey cube of 2 units around the origin
+cat >"$home/model.obj" <<'OBJ'
+o cube
+v -1 -1 -1
+v 1 -1 -1
+v 1 1 -1
+v -1 1 -1
+v -1 -1 1
+v 1 -1 1
+v 1 1 1
+v -1 1 1
+f 1 4 3 2
+f 5 6 7 8
+f 1 2 6 5
+f 2 3 7 6
+f 3 4 8 7
+f 4 1 5 8
+OBJ
+
+# Answers whichever of the windows named $@ is up (the units dialog with Escape, which acts as its OK;
+# the others with Return); true once the frame has been written.
+answer_and_wait() {
+  local name box key
+  for name in '^Quorvel RT Perfomance$' "$@"; do
+    box=$(xdotool search --name "$name" 2>/dev/null | head -n 1) || true
+    key=Return
+    [ "$name" = '^Units$' ] && key=Escape
+    [ -n "$box" ] && xdotool windowactivate --sync "$box" key "$key" 2>/dev/null
+  done
+  [ -s "$QUORVELRT_TEST_FRAME" ] && "$probe" "$QUORVELRT_TEST_FRAME" >"$home/probe.txt" 2>/dev/null
+}
+
+render() { # model file, frame, the dialogs to answer; leaves the probe's line in $home/probe.txt
+  export QUORVELRT_TEST_FRAME=$2
+  local model=$1; shift 2
+  "$program" -i "$model" >"$home/out.txt" 2>&1 &
+  program_pid=$!
+  wait_for 1800 answer_and_wait "$@" || { print_stacks "$program_pid"; fail "no picture of $model"; }
+  local window=
+  wait_for 100 find_window '^Quorvel RT - ' || fail "no main window"
+  kill -9 "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=
+}
+
+render "$home/missing.obj" "$home/empty.pfm" '^Import Failed$'
+read -r _ _ er eg eb <"$home/probe.txt"
+render "$home/model.obj" "$home/model.pfm" '^Units$'
+read -r width height r g b <"$home/probe.txt"
+[ "$width" = 1024 ] && [ "$height" = 682 ] || fail "a picture of ${width} x ${height}"
+awk -v r="$r" -v g="$g" -v b="$b" -v er="$er" -v eg="$eg" -v eb="$eb" 'BEGIN {
+  finite = (r == r + 0 && r != "nan" && r != "inf" && g != "nan" && b != "nan")
+  lit = r + g + b > 1e-4
+  d = (r - er) ^ 2 + (g - eg) ^ 2 + (b - eb) ^ 2
+  n = er ^ 2 + eg ^ 2 + eb ^ 2
+  exit !(finite && lit && d > 0.01 * n)
+}' || fail "the model's centre ($r $g $b) is not unlike the sky's ($er $eg $eb)"
+echo "import end to end: passed (model $r $g $b, sky $er $eg $eb)"
