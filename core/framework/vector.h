@@ -8,6 +8,7 @@
 
 #include <xmmintrin.h>
 
+#include "core/framework/float_math.h"
 #include "core/framework/vector_types.h"
 
 namespace quorvel {
@@ -61,7 +62,7 @@ inline void to_columns(const affine_matrix_t& m, float columns[4][4])
 // The largest of |x|, |y|, |z|.
 inline float max_abs3(const vector4_t& a)
 {
-    return std::fmax(std::fabs(a.x), std::fmax(std::fabs(a.y), std::fabs(a.z)));
+    return max_number(std::fabs(a.x), max_number(std::fabs(a.y), std::fabs(a.z)));
 }
 
 // p.x·x_axis + p.y·y_axis + p.z·z_axis + origin, summed lane by lane in that order: a point carried by m.

@@ -41,6 +41,8 @@ public:
     i_2d_spectrum_t* background_image() const { return background_image_; }
     i_2d_numeric_t* background_opacity() const { return background_opacity_; }
     const emission_sampler_t* emission_sampler() const { return emission_sampler_; }
+    // False when every medium of the prepared scene is a vacuum (`scene_has_media`).
+    bool has_media() const { return has_media_; }
     const std::shared_ptr<AccumAutomata>& automaton() const { return automaton_; }
     const std::shared_ptr<memory_pool_t>& pool() const { return pool_; }
     const std::shared_ptr<render_context_t>& context() const { return context_; }
@@ -80,6 +82,7 @@ private:
     i_2d_spectrum_t* background_image_ = nullptr;
     i_2d_numeric_t* background_opacity_ = nullptr;
     const emission_sampler_t* emission_sampler_ = nullptr;
+    bool has_media_ = true;
     std::shared_ptr<AccumAutomata> automaton_;
 };
 

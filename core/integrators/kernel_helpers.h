@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/framework/float_math.h"
 #include "core/framework/ray.h"
 #include "core/framework/wavelength_value.h"
 #include "core/integrators/lpe_symbol.h"
@@ -30,7 +31,7 @@ inline float largest_lane(const spectral_value_t& value)
 {
     float largest = value[0];
     for (int i = 1; i < spectral_value_t::size; ++i)
-        largest = std::fmax(largest, value[i]);
+        largest = max_number(largest, value[i]);
     return largest;
 }
 
@@ -58,6 +59,12 @@ inline lpe_symbol_t lpe_scattering_of(std::uint32_t flags)
 
 // The face group a hit's material table gives it; null when it has none.
 const face_group_t* face_group_of(const surface_hit_t& hit);
+
+struct i_scene_t;
+// False when every medium of the scene, its own and its surfaces', is a vacuum (or none): light then
+// passes every medium unchanged and kernels may leave the medium stack alone. True when a medium changes
+// light, or when an instance's media cannot be read.
+bool scene_has_media(const i_scene_t& scene);
 
 // A world ray segment carried into the space of the instance whose medium it crosses (distances stay
 // world distances); unchanged without an instance.

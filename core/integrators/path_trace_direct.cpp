@@ -22,23 +22,32 @@ namespace {
 constexpr std::uint32_t pass_through_mask = lobe_flags::transmission | lobe_flags::straight;
 constexpr std::uint32_t volume_lobe = 4;
 
-// The medium level pushed for one shadow ray, popped whatever way the ray ends.
+// The medium level pushed for one shadow ray, popped whatever way the ray ends. In a scene of vacuums
+// alone no level is pushed, and the shadow ray makes no crossing on the path's level either.
 class shadow_level_t {
 public:
-    explicit shadow_level_t(medium_stack_t& stack) : stack_(stack) { medium_stack_push(stack_); }
-    ~shadow_level_t() { medium_stack_pop(stack_); }
+    shadow_level_t(medium_stack_t& stack, bool media) : stack_(media ? &stack : nullptr)
+    {
+        if (stack_)
+            medium_stack_push(*stack_);
+    }
+    ~shadow_level_t()
+    {
+        if (stack_)
+            medium_stack_pop(*stack_);
+    }
     shadow_level_t(const shadow_level_t&) = delete;
     shadow_level_t& operator=(const shadow_level_t&) = delete;
 
 private:
-    medium_stack_t& stack_;
+    medium_stack_t* stack_;
 };
 
 // Transmittance and density of the current medium over a world segment; (1, 1) without a medium.
-bool medium_transmittance(const ray_t& segment, spectral_value_t& transmittance, float& density,
+bool medium_transmittance(const ray_t& segment, spectral_value_t& transmittance, float& density, bool media,
                           const render_context_t& context)
 {
-    i_medium_t* medium = current_medium(context.medium_stack);
+    i_medium_t* medium = media ? current_medium(context.medium_stack) : nullptr;
     if (!medium) {
         transmittance = spectral_value_t(1.0f);
         density = 1.0f;
@@ -63,7 +72,7 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
     ++context.ray_count;
     shadow_crossings_ = 0;
     if (!scene->occluded(ray))
-        return medium_transmittance(ray, transmittance, density, context);
+        return medium_transmittance(ray, transmittance, density, factory().has_media(), context);
 
     // transparent shadows: walk through straight surfaces, never further than the path may still go
     transmittance = spectral_value_t(1.0f);
@@ -81,7 +90,7 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
         segment.t_far = hit_something ? hit.t : ray.t_far;
         spectral_value_t segment_transmittance;
         float segment_density = 0.0f;
-        if (!medium_transmittance(segment, segment_transmittance, segment_density, context))
+        if (!medium_transmittance(segment, segment_transmittance, segment_density, factory().has_media(), context))
             return false;
         transmittance *= segment_transmittance;
         if (largest_lane(transmittance) < 1e-6f)
@@ -114,7 +123,7 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
         transmittance *= value;
         density *= w;
         ++shadow_crossings_;
-        if (group->medium && hit.instance)
+        if (group->medium && hit.instance && factory().has_media())
             medium_stack_toggle(context.medium_stack, hit.instance_id, hit.instance, group->medium);
         ray.t_near = hit.t + ray_offset * hit.epsilon_scale;
         if (!(ray.t_near < ray.t_far))
@@ -149,14 +158,14 @@ void path_trace_integrator_instance_t::direct_lighting(path_state_t& path, const
         const std::uint32_t light_flags = light.flags;
         const label_t light_label = light.label;
 
-        shadow_level_t level(context.medium_stack);
+        shadow_level_t level(context.medium_stack, factory().has_media());
         lobe_record_t* lobes = nullptr;
         lobe_record_t** tail = &lobes;
         float total = 0.0f;
         path.bsdf->eval_lobes(wo, light_ray.direction, 31, 1.0f, total, tail, context);
         if (!lobes)
             continue;
-        if (!path.bsdf->matches(volume_lobe) && dot3(wo, path.vertex.Ng) * dot3(light_ray.direction, path.vertex.Ng) < 0.0f) {
+        if (factory().has_media() && !path.bsdf->matches(volume_lobe) && dot3(wo, path.vertex.Ng) * dot3(light_ray.direction, path.vertex.Ng) < 0.0f) {
             const face_group_t* group = face_group_of(path.vertex);
             if (group && group->medium && path.vertex.instance)
                 medium_stack_toggle(context.medium_stack, path.vertex.instance_id, path.vertex.instance, group->medium);

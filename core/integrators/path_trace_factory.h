@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/integrators/integrator_factory.h"
 #include "core/integrators/path_trace_settings.h"
@@ -13,6 +14,8 @@ namespace quorvel {
 class bsdf_t;
 struct camera_sample_t;
 struct face_group_t;
+struct i_instance_t;
+struct i_medium_t;
 
 // The sample arrays of the path tracer, as request indices; -1 until requested.
 struct path_trace_arrays_t {
@@ -85,6 +88,17 @@ private:
     float secondary_threshold_;
     // one null symbol per straight surface the current shadow ray crossed
     std::int32_t shadow_crossings_ = 0;
+    // The media boundaries the last camera probe crossed, from the camera position it started at. An
+    // instance serves one pass, in which the scene does not change: a camera without a lens starts every
+    // sample there, and its probe is replayed instead of cast again.
+    struct probe_crossing_t {
+        std::int32_t instance_id;
+        const i_instance_t* instance;
+        i_medium_t* medium;
+    };
+    bool probe_known_ = false;
+    vector4_t probe_position_;
+    std::vector<probe_crossing_t> probe_crossings_;
 };
 
 } // namespace quorvel

@@ -34,6 +34,19 @@ void path_trace_integrator_instance_t::probe_camera_medium(const surface_hit_t& 
 {
     i_scene_t* scene = context.scene;
     medium_stack_reset(context.medium_stack, 0, -1, nullptr, scene->medium());
+    // among vacuums alone the camera's medium changes nothing
+    if (!factory().has_media())
+        return;
+    const vector4_t& position = camera_vertex.P;
+    if (probe_known_ && probe_position_.x == position.x && probe_position_.y == position.y &&
+        probe_position_.z == position.z) {
+        for (const probe_crossing_t& c : probe_crossings_)
+            medium_stack_toggle(context.medium_stack, c.instance_id, c.instance, c.medium);
+        return;
+    }
+    probe_known_ = true;
+    probe_position_ = position;
+    probe_crossings_.clear();
     const float r = scene->bounding_sphere().radius;
     if (!(r > 0.0f) || !std::isfinite(r))
         return;
@@ -55,8 +68,10 @@ void path_trace_integrator_instance_t::probe_camera_medium(const surface_hit_t& 
         const std::int32_t id = hit.instance_id;
         instance->fill_hit(probe, hit, context);
         const face_group_t* group = face_group_of(hit);
-        if (group && group->medium)
+        if (group && group->medium) {
             medium_stack_toggle(context.medium_stack, id, instance, group->medium);
+            probe_crossings_.push_back(probe_crossing_t{id, instance, group->medium});
+        }
         probe.t_near = hit.t + ray_offset * hit.epsilon_scale;
         if (!(probe.t_near < probe.t_far))
             return;
@@ -161,7 +176,7 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
         }
 
         bsdf_t* phase = nullptr;
-        if (i_medium_t* medium = current_medium(context.medium_stack)) {
+        if (i_medium_t* medium = factory().has_media() ? current_medium(context.medium_stack) : nullptr) {
             ray_t segment = ray;
             segment.t_far = hit.t;
             segment = medium_space_ray(segment, current_medium_instance(context.medium_stack));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/framework/float_math.h"
+
 #include "core/media/phase_function.h"
 
 namespace quorvel {
@@ -19,7 +21,7 @@ public:
         const float cos_theta = 1.0f - 2.0f * u[1];
         const float sin_theta = 2.0f * std::sqrt(lane_fmax(0.0f, u[1] * (1.0f - u[1])));
         float s, c;
-        ::sincosf(two_pi_float * u[0], &s, &c);
+        sin_cos(two_pi_float * u[0], s, c);
         wi = vector4_t{sin_theta * c, sin_theta * s, cos_theta, 0.0f};
         return inverse_four_pi;
     }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cmath>
+
+#include "core/framework/float_math.h"
 #include <cstdint>
 
 #include "core/framework/ids.h"
@@ -49,7 +51,7 @@ inline vector4_t direction_about_forward(const vector4_t& wo, float cos_theta, f
     frame_around(e, t1, t2);
     const float sin_theta = std::sqrt(lane_fmax(0.0f, 1.0f - cos_theta * cos_theta));
     float s, c;
-    ::sincosf(phi, &s, &c);
+    sin_cos(phi, s, c);
     return t1 * (sin_theta * c) + t2 * (sin_theta * s) + e * cos_theta;
 }
 

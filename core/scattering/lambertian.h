@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/framework/float_math.h"
+
 #include "core/scattering/lobe.h"
 
 namespace quorvel {
@@ -19,7 +21,7 @@ inline vector4_t cosine_hemisphere(const sml::float2& u2, float& s)
     s = std::sqrt(u2[1]);
     const float r = std::sqrt(1.0f - u2[1]);
     float sin_phi, cos_phi;
-    sincosf(phi, &sin_phi, &cos_phi);
+    sin_cos(phi, sin_phi, cos_phi);
     return vector4_t{r * cos_phi, r * sin_phi, s, 0.0f};
 }
 

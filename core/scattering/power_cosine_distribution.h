@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/framework/float_math.h"
+
 #include "core/scattering/lobe.h"
 
 namespace quorvel {
@@ -43,7 +45,7 @@ struct power_cosine_distribution_t {
         const float cos_h = std::pow(u1, 1.0f / (exponent + 1.0f));
         const float sin_h = std::sqrt(std::fmax(0.0f, 1.0f - cos_h * cos_h));
         float sin_phi, cos_phi;
-        sincosf(two_pi_sample_f * u0, &sin_phi, &cos_phi);
+        sin_cos(two_pi_sample_f * u0, sin_phi, cos_phi);
         vector4_t h{cos_phi * sin_h, sin_phi * sin_h, cos_h, 0.0f};
         if (h.z < 0.0f)
             h = -h;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/framework/float_math.h"
+
 #include "core/framework/wavelength_math.h"
 #include "core/scattering/lambertian.h"
 #include "core/scattering/lobe.h"
@@ -81,7 +83,7 @@ inline vector4_t sample_coated_reflection(const schlick_coat_t& coat, const vect
 {
     if (u2[0] < 0.5f) {
         float sin_phi, cos_phi;
-        sincosf(two_pi_f * (2.0f * u2[0]), &sin_phi, &cos_phi);
+        sin_cos(two_pi_f * (2.0f * u2[0]), sin_phi, cos_phi);
         const float cos_t = std::sqrt(u2[1]);
         const float sin_t = std::sqrt(1.0f - u2[1]);
         const vector4_t b{sin_t * cos_phi, sin_t * sin_phi, below ? -cos_t : cos_t, 0.0f};

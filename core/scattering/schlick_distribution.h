@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/framework/float_math.h"
+
 #include "core/scattering/lobe.h"
 #include "core/scattering/power_cosine_distribution.h"
 
@@ -82,7 +84,7 @@ inline vector4_t schlick_sample_half(float r, float an, float xi, float u)
     const float cos_h = std::sqrt(cos2);
     const float sin_h = std::sqrt(std::fmax(0.0f, 1.0f - cos2));
     float sin_phi, cos_phi;
-    sincosf(schlick_sample_azimuth(an, u), &sin_phi, &cos_phi);
+    sin_cos(schlick_sample_azimuth(an, u), sin_phi, cos_phi);
     return vector4_t{cos_phi * sin_h, sin_phi * sin_h, cos_h, 0.0f};
 }
 

@@ -3,6 +3,7 @@
 // through both coats.
 #pragma once
 
+#include "core/framework/float_math.h"
 #include "core/scattering/schlick_coating.h"
 
 namespace quorvel {
@@ -125,7 +126,7 @@ struct schlick_transmission_t : lobe_head_t, lobe_functions_t<schlick_transmissi
     {
         lobe_sample_t s;
         float sin_phi, cos_phi;
-        sincosf(two_pi_f * u2[0], &sin_phi, &cos_phi);
+        sin_cos(two_pi_f * u2[0], sin_phi, cos_phi);
         const float r = std::sqrt(1.0f - u2[1]);
         const float cos_t = std::sqrt(u2[1]);
         s.direction = vector4_t{r * cos_phi, r * sin_phi, a.z > 0.0f ? -cos_t : cos_t, 0.0f};

@@ -140,7 +140,7 @@ void box_imp_t::fill_hit(const ray_t& object_ray, surface_hit_t& hit) const
                 a = i;
         face = 2 * a + (lane(P, a) > 0.0f ? 1 : 0);
     }
-    fill_face(hit, face, P, std::fmax(max_abs3(P), std::fabs(hit.t)));
+    fill_face(hit, face, P, max_number(max_abs3(P), std::fabs(hit.t)));
     hit.tex_u = hit.u;
     hit.tex_v = hit.v;
 }

@@ -54,7 +54,7 @@ bool plane_imp_t::find_hit(const embree::shape_ray_t& ray, shape_hit_t& hit) con
 void plane_imp_t::fill_hit(const ray_t& object_ray, surface_hit_t& hit) const
 {
     const vector4_t P = object_ray.origin + object_ray.direction * hit.t;
-    fill_point(hit, P, std::fmax(max_abs3(P), std::fabs(hit.t)));
+    fill_point(hit, P, max_number(max_abs3(P), std::fabs(hit.t)));
     hit.tex_u = 0.5f + P.z * inv_height_;
     hit.tex_v = 0.5f + P.x * inv_width_;
 }

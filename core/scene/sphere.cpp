@@ -140,7 +140,7 @@ void sphere_imp_t::fill_hit(const ray_t& object_ray, surface_hit_t& hit) const
     const float rho = std::sqrt(P.x * P.x + P.y * P.y);
     const float cos_phi = P.x / rho, sin_phi = P.y / rho;
     hit.dPdv = vector4_t{P.z * cos_phi, P.z * sin_phi, -r * std::sin(theta), 0.0f} * inv_theta_range_;
-    complete_shape_hit(hit, std::fmax(max_abs3(P), std::fabs(hit.t)));
+    complete_shape_hit(hit, max_number(max_abs3(P), std::fabs(hit.t)));
 }
 
 bool sphere_imp_t::near_edge(const ray_t& ray, const surface_hit_t& hit, float width) const

@@ -87,10 +87,27 @@ const face_group_t* surface_instance_base_imp_t::face_group_of(const surface_hit
     return &shading_.face_groups[static_cast<std::size_t>(hit.face_group)];
 }
 
+namespace {
+
+bool same_column(const vector4_t& a, const vector4_t& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The normal matrix is the inverse's transpose made with a refined reciprocal, a hair off 1 for the
+// identity; normals are normalised after it, so the object-to-world matrix alone decides.
+bool is_identity(const transform_data_t& m)
+{
+    const affine_matrix_t& i = identity_affine_matrix;
+    return same_column(m.matrix.x_axis, i.x_axis) && same_column(m.matrix.y_axis, i.y_axis) &&
+           same_column(m.matrix.z_axis, i.z_axis) && same_column(m.matrix.origin, i.origin);
+}
+
+} // namespace
+
 void surface_instance_base_imp_t::complete_in_world(surface_hit_t& hit) const
 {
     const float epsilon_scale = hit.epsilon_scale;
-    hit_to_world(hit, matrices_);
+    // the geometry completed the hit once; an untransformed instance need not move and reframe it again
+    if (!identity_)
+        hit_to_world(hit, matrices_);
     // the instance's own scale, which the deprecated instance keeps at 1
     hit.epsilon_scale = epsilon_scale * scale_;
     // every hit indexes the record with its face group; a geometry that reports one the record lacks
@@ -182,6 +199,7 @@ void surface_instance_base_imp_t::build_instance(bool measure_scale)
         flags |= shading_record_t::point_flag;
     shading_.flags = flags;
 
+    identity_ = is_identity(matrices_);
     const float s2 = quorvel::area_scale(matrices_.matrix);
     if (measure_scale)
         scale_ = std::sqrt(s2);
@@ -225,6 +243,7 @@ void surface_instance_base_imp_t::build_instance(bool measure_scale)
 void surface_instance_base_imp_t::place_copy(const transform_data_t& matrices)
 {
     matrices_ = matrices;
+    identity_ = is_identity(matrices_);
     area_scale_ = quorvel::area_scale(matrices_.matrix);
     inverse_area_scale_ = scalar_reciprocal(area_scale_);
     world_bounds_ = geometry_ && placeable_transform(matrices_) ? transformed_box(geometry_->bounds(), matrices_.matrix)

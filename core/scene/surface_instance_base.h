@@ -153,6 +153,8 @@ private:
     transform_data_t matrices_ = identity_transform_data;
     bounding_box_t world_bounds_;
     shading_record_t shading_;
+    // the matrices are exactly the identity: hits the geometry filled are already in world space
+    bool identity_ = true;
     float scale_ = 1.0f;
     float area_scale_ = 1.0f;
     float inverse_area_scale_ = 1.0f;

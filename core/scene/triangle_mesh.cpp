@@ -324,7 +324,7 @@ void fill_outside(surface_hit_t& hit)
 void triangle_mesh_imp_t::fill_hit(const ray_t& object_ray, surface_hit_t& hit) const
 {
     hit.P = object_ray.origin + hit.t * object_ray.direction;
-    hit.epsilon_scale = std::fmax(max_abs3(hit.P), std::fabs(hit.t));
+    hit.epsilon_scale = max_number(max_abs3(hit.P), std::fabs(hit.t));
     if (!has_triangle(hit.primitive_id)) {
         fill_outside(hit);
         return;
