@@ -20,8 +20,8 @@
 #include "widgets/ostra_scroll_bar.h"
 #include "widgets/ostra_slider.h"
 #include "widgets/ostra_spin_ctrl.h"
+#include "widgets/toolkit_session.h"
 
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -154,16 +154,10 @@ BENCHMARK(spin_paints)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTi
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv, false, false);
+    if (!toolkit)
         return 1;
-    }
     benchmark::RunSpecifiedBenchmarks();
     parent_frame()->Destroy();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

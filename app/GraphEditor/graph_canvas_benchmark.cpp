@@ -21,8 +21,8 @@
 #include "app/GraphEditor/model_testing.h"
 #include "app/GraphEditor/view_math.h"
 #include "app/application/gui_testing.h"
+#include "widgets/toolkit_session.h"
 
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -276,15 +276,9 @@ BENCHMARK(BM_GraphMarquee_Alternating)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv);
+    if (!toolkit)
         return 1;
-    }
-    wxLog::SetLogLevel(wxLOG_Warning);
-    wxInitAllImageHandlers();
     {
         scene_t made;
         scene = &made;
@@ -317,7 +311,5 @@ int main(int argc, char** argv)
         panel = nullptr;
         scene = nullptr;
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

@@ -18,8 +18,8 @@
 #include "app/application/gui_testing.h"
 #include "app/commands/connections.h"
 #include "core/api/ids.h"
+#include "widgets/toolkit_session.h"
 
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -114,17 +114,9 @@ BENCHMARK(BM_SingleAdd_BesideRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv);
+    if (!toolkit)
         return 1;
-    }
-    wxLog::SetLogLevel(wxLOG_Warning);
-    wxInitAllImageHandlers();
     benchmark::RunSpecifiedBenchmarks();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

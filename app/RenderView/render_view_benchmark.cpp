@@ -32,8 +32,8 @@
 #include "app/commands/view_helpers.h"
 #include "app/pixel_conversion/parallel_for.h"
 #include "core/api/renderer.h"
+#include "widgets/toolkit_session.h"
 
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -227,14 +227,9 @@ BENCHMARK(BM_SamplesVisibleAgainstHidden)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv, true, false);
+    if (!toolkit)
         return 1;
-    }
-    wxLog::SetLogLevel(wxLOG_Warning);
     {
         dorevezuvi::testing::controller_holder_t c;
         controller = c.controller;
@@ -272,7 +267,5 @@ int main(int argc, char** argv)
         renderer()->pause();
     }
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

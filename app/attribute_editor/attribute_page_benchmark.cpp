@@ -19,8 +19,8 @@
 
 #include "app/attribute_editor/attribute_page_testing.h"
 #include "app/attribute_editor/numeric_ctrls.h"
+#include "widgets/toolkit_session.h"
 
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -148,15 +148,9 @@ BENCHMARK(BM_ValueChangeRefresh_BesideRebuild)->Unit(benchmark::kMillisecond)->M
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv);
+    if (!toolkit)
         return 1;
-    }
-    wxLog::SetLogLevel(wxLOG_Warning);
-    wxInitAllImageHandlers();
     if (!core().root) {
         std::fprintf(stderr, "core build not loaded: %s\n", QUORVEL_CORE_LIBRARY);
         return 1;
@@ -167,7 +161,5 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         scene = nullptr;
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

@@ -20,8 +20,8 @@
 #include "app/main_window/main_frame.h"
 #include "app/main_window/panel_layouts.h"
 #include "app/main_window/render_view_gui.h"
+#include "widgets/toolkit_session.h"
 
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -153,15 +153,9 @@ BENCHMARK(BM_MainWindowPaint_Alternating)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv);
+    if (!toolkit)
         return 1;
-    }
-    wxLog::SetLogLevel(wxLOG_Warning);
-    wxInitAllImageHandlers();
     controller = new app_manager_t(nullptr);
     controller->add_ref();
     {
@@ -172,7 +166,5 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
     }
     controller->release();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

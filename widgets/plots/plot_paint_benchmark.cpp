@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include "widgets/toolkit_session.h"
 
 namespace {
 
@@ -70,16 +71,10 @@ BENCHMARK(draw_lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv, false, false);
+    if (!toolkit)
         return 1;
-    }
     benchmark::RunSpecifiedBenchmarks();
     parent_frame()->Destroy();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

@@ -24,8 +24,8 @@
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/library/library_thumbnail.h"
+#include "widgets/toolkit_session.h"
 
-extern "C" int XInitThreads(void);
 
 namespace {
 
@@ -156,17 +156,9 @@ BENCHMARK(BM_ListFill_BesidePlainStreams)->Unit(benchmark::kMillisecond)->MinTim
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "the toolkit did not start (no display?)\n");
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv);
+    if (!toolkit)
         return 1;
-    }
-    wxLog::SetLogLevel(wxLOG_Warning);
-    wxInitAllImageHandlers();
     benchmark::RunSpecifiedBenchmarks();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }
