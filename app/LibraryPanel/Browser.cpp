@@ -35,9 +35,9 @@ namespace {
 std::string name_of(const iptr<i_node_t>& node)
 {
     const auto map = iface::query<iface::i_unknown_map_t>(node);
-    if (!map || !iface::query<iface::i_string_t>(map->get("name")))
-        return {};
-    return iface::get_string_value(map, "name");
+    // the text is copied while it is held here: a node may hand out a new text object at each request
+    const auto name = map ? iface::query<iface::i_string_t>(map->get("name")) : iptr<iface::i_string_t>();
+    return name ? static_cast<const iface::i_string_t&>(*name).str() : std::string();
 }
 
 bool answers(const iptr<i_node_t>& node, const iface::guid_t& iid)

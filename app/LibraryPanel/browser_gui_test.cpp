@@ -204,7 +204,8 @@ TEST_F(browser_test, TheNameFilterIsCaseSensitiveAndSharedByThePages)
     EXPECT_FALSE(browser->passes_filter("brick"));
     EXPECT_FALSE(browser->passes_filter("Br"));
     fake_material_t* raw = nullptr;
-    materials()->show_node(make_fake("stone", raw));
+    const auto stone = make_fake("stone", raw); // held here: a filtered-out node is kept by nobody else
+    materials()->show_node(stone);
     EXPECT_EQ(raw->requests, 0u); // filtered out: no request
     browser->set_filter_text("");
     EXPECT_TRUE(browser->passes_filter("anything"));

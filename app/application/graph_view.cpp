@@ -74,7 +74,8 @@ GraphView::GraphView(wxWindow* parent, app_manager_t* controller, iface::i_event
       controller_(controller), own_handler_(new gv_event_handler_t(this)), title_bar_(title_bar)
 {
     controller_->add_ref();
-    event_handler = iface::iptr<iface::i_event_handler_t>(own_handler_);
+    own_handler_ref_ = iface::iptr<iface::i_event_handler_t>(own_handler_);
+    event_handler = own_handler_ref_;
     SetBackgroundColour(wxColour(20, 20, 20));
 
     wxAuiToolBar* bar = tool_bar();
@@ -123,6 +124,7 @@ GraphView::~GraphView()
     controller_->unregister_panel(this);
     own_handler_->forget();
     event_handler = nullptr;
+    own_handler_ref_ = nullptr;
     controller_->release();
 }
 

@@ -70,6 +70,8 @@ private:
 
     app_manager_t* controller_; // with one reference of the view's
     gv_event_handler_t* own_handler_;
+    // keeps the own handler alive while the view is, also when someone replaced `event_handler`
+    iface::iptr<iface::i_event_handler_t> own_handler_ref_;
     wxStaticText* path_label_ = nullptr;
     bool title_bar_;
     bool moving_ = false;

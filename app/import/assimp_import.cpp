@@ -271,10 +271,16 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
         }
         auto reading = import_ui().open_progress("Import", 100);
         importer_.SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 1);
-        importer_.SetProgressHandler(new progress_handler_t(*reading, "Reading file..."));
+        // The library keeps a handler it is given until another replaces it, and takes back its own default
+        // when handed none without deleting ours: ours is owned here, and the default is put back once,
+        // before ours and the dialog it refers to go, however the reading ends.
+        const std::unique_ptr<progress_handler_t> handler(new progress_handler_t(*reading, "Reading file..."));
+        importer_.SetProgressHandler(handler.get());
+        struct default_handler_back_t {
+            Assimp::Importer& importer;
+            ~default_handler_back_t() { importer.SetProgressHandler(nullptr); }
+        } const default_handler_back{importer_};
         const aiScene* scene = importer_.ReadFile(path, assimp_import_flags);
-        // the handler refers to the dialog: it leaves before the dialog does
-        importer_.SetProgressHandler(nullptr);
         if (!scene)
             throw std::runtime_error("Can't import scene!");
         if (reading->cancelled())
@@ -282,10 +288,8 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
         reading->update(100, "Done");
         build_from(*scene);
     } catch (const std::exception&) {
-        importer_.SetProgressHandler(nullptr);
         import_ui().message(failure_text, "Import Failed", message_icon::error);
     } catch (...) {
-        importer_.SetProgressHandler(nullptr);
     }
     return container_;
 }
