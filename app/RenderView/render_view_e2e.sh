@@ -9,22 +9,14 @@
 set -euo pipefail
 
 program=$1 maker=$2 scene=$3 screen=$4 failures=$5
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-view-XXXXXX")
+source "$(dirname "$0")/../application/drive_program.sh"
 program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp" "$failures"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+use_test_home view program_pid
+mkdir -p "$failures"
 export QUORVELRT_TEST_FRAME=$home/frame.pfm
-unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
-log=$home/QuorvelRT/tmp/quorvelrt.log
 keep() { cp "$home"/*.ppm "$failures/" 2>/dev/null || true; }
 fail() { echo "render view end to end: $*" >&2; keep; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
-source "$(dirname "$0")/../application/drive_program.sh"
 find_main_window() { find_window '^Quorvel RT - '; }
 
 "$maker" "$scene" "$home/sample.qvt" >/dev/null

@@ -10,33 +10,17 @@
 set -euo pipefail
 
 program=$1 maker=$2 scene=$3 dump=$4 regions=$5
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-attributes-XXXXXX")
+source "$(dirname "$0")/drive_program.sh"
 program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
-unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
-log=$home/QuorvelRT/tmp/quorvelrt.log
+use_test_home attributes program_pid
 fail() { echo "attribute editor e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
 "$dump" "$home/sample.qvt" >"$home/before.txt"
 
-source "$(dirname "$0")/drive_program.sh"
 find_main_window() { find_window '^Quorvel RT - '; }
 # The graph canvas, as the graph view's end-to-end test finds it. Sets cx cy cw ch.
-find_canvas() {
-  local line
-  line=$(xwininfo -tree -id "$window" 2>/dev/null |
-    sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
-    awk '$1 >= 200 && $2 >= 100 { print $4 + $2, $0 }' | sort -n | tail -n 1) || true
-  [ -n "$line" ] || return 1
-  read -r _ cw ch cx cy <<<"$line"
-}
+find_canvas() { find_graph_canvas; }
 # The attribute editor is docked top left: the upper half of the column above the graph view, short of
 # the render view beside it.
 # A swatch is a short white bar about one line of text high, in the left half of the pane (a text field

@@ -34,3 +34,47 @@ print_stacks() {
 
 # True when the program's output (file $1) holds a toolkit warning; prints them.
 toolkit_warnings() { grep -E -- '-(CRITICAL|WARNING) \*\*' "$1" >&2; }
+
+# A temporary HOME for one run, named after $1, with TMPDIR inside it: the program's settings, log and
+# temporary files land there, away from the user's. Sets home and log. At exit the processes whose ids
+# stand in the variables named by the other arguments are killed, the link's shared-memory objects named
+# after `base` (when set) removed, and the folder with them.
+use_test_home() {
+  home=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$1-XXXXXX")
+  shift
+  test_home_processes="$*"
+  base=
+  trap remove_test_home EXIT
+  mkdir -p "$home/tmp"
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+  unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
+  log=$home/QuorvelRT/tmp/quorvelrt.log
+}
+remove_test_home() {
+  local name
+  for name in $test_home_processes; do
+    [ -n "${!name:-}" ] && kill -9 "${!name}" 2>/dev/null || true
+  done
+  [ -n "${base:-}" ] && rm -f /dev/shm/"$base"-* /dev/shm/sem."$base"-* 2>/dev/null || true
+  rm -rf "$home"
+}
+
+# Points the common folder's version file at the folder of the program $1, as its installation does, so
+# that a plug-in finds and starts it.
+use_common_folder() {
+  mkdir -p "$home/common/Ostrand/QuorvelRT/Versions"
+  export QUORVELRT_COMMON_DIR=$home/common
+  printf '1.2.4\n%s\n' "$(dirname "$(readlink -f "$1")")" \
+    > "$home/common/Ostrand/QuorvelRT/Versions/quorvelrt-linux64.ver"
+}
+
+# The graph canvas of the main window ($window): of its child X windows of some size (OpenGL needs a
+# window of its own), the lowest on the screen, as the graph view is docked at the bottom. Sets cx cy cw ch.
+find_graph_canvas() {
+  local line
+  line=$(xwininfo -tree -id "$window" 2>/dev/null |
+    sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
+    awk '$1 >= 200 && $2 >= 100 { print $4 + $2, $0 }' | sort -n | tail -n 1) || true
+  [ -n "$line" ] || return 1
+  read -r _ cw ch cx cy <<<"$line"
+}

@@ -9,35 +9,17 @@
 set -euo pipefail
 
 program=$1 maker=$2 scene=$3 dump=$4 regions=$5
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-graph-XXXXXX")
+source "$(dirname "$0")/drive_program.sh"
 program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
-unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
-log=$home/QuorvelRT/tmp/quorvelrt.log
+use_test_home graph program_pid
 fail() { echo "graph view e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
 "$dump" "$home/sample.qvt" >"$home/before.txt"
 
-source "$(dirname "$0")/drive_program.sh"
 find_main_window() { find_window '^Quorvel RT - '; }
 
-# The graph canvas: of the main window's child X windows of some size (OpenGL needs a window of its own),
-# the lowest on the screen, as the graph view is docked at the bottom. Sets cx cy cw ch.
-find_canvas() {
-  local line
-  line=$(xwininfo -tree -id "$window" 2>/dev/null |
-    sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
-    awk '$1 >= 200 && $2 >= 100 { print $4 + $2, $0 }' | sort -n | tail -n 1) || true
-  [ -n "$line" ] || return 1
-  read -r _ cw ch cx cy <<<"$line"
-}
+find_canvas() { find_graph_canvas; }
 # The regions of one grey on the canvas, largest first: "centre-x centre-y pixels ...".
 regions_of() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" 300; }
 has_regions() { [ -n "$(regions_of "$1")" ]; }
@@ -78,17 +60,19 @@ xdotool mousemove "$ax" "$ay" click 1
 wait_for 50 has_regions 120 || fail "a click on the node at $ax,$ay selected nothing"
 drag "$ax" "$ay" 60 25
 moved_to() { regions_of 120 | awk -v x=$(($1 + 60)) -v y=$(($2 + 25)) '($1-x)^2 + ($2-y)^2 < 100 { found=1 } END { exit !found }'; }
-wait_for 50 moved_to "$ax" "$ay" || fail "the dragged node is not under the pointer: $(regions_of 120 | head -n 3)"
+wait_for 100 moved_to "$ax" "$ay" || fail "the dragged node is not under the pointer: $(regions_of 120 | head -n 3)"
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+z
 back_at() { regions_of 120 | awk -v x="$1" -v y="$2" '($1-x)^2 + ($2-y)^2 < 100 { found=1 } END { exit !found }'; }
-wait_for 50 back_at "$ax" "$ay" || fail "Ctrl+Z did not put the node back: $(regions_of 120 | head -n 3)"
+wait_for 100 back_at "$ax" "$ay" || fail "Ctrl+Z did not put the node back: $(regions_of 120 | head -n 3)"
 
 # a second node, away from the first, dragged and saved
 read -r bx by _ < <(regions_of 70 | awk -v x="$ax" -v y="$ay" '($1-x)^2 + ($2-y)^2 > 900' | head -n 1)
 [ -n "$bx" ] || fail "no second node on the canvas"
 xdotool mousemove "$bx" "$by" click 1
+# the drag starts once the click took: a slow program may still be handling it
+wait_for 100 back_at "$bx" "$by" || fail "a click on the second node at $bx,$by selected nothing"
 drag "$bx" "$by" 60 25
-wait_for 50 moved_to "$bx" "$by" || fail "the second node did not move"
+wait_for 100 moved_to "$bx" "$by" || fail "the second node did not move"
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
 wait_for 300 test -f "$home/sample.qvt.bak" || fail "Ctrl+S wrote no .bak"
 

@@ -8,23 +8,14 @@
 set -euo pipefail
 
 program=$1 maker=$2 scene=$3 screen_check=$4 failures=$5
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-smoke-XXXXXX")
+source "$(dirname "$0")/drive_program.sh"
+# a check that failed leaves no program behind
 program_pid=
-cleanup() {
-  # a check that failed leaves no program behind
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
-unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
+use_test_home smoke program_pid
 fail() { echo "smoke test: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 "$maker" "$scene" "$home/sample.qvt" >/dev/null
-log=$home/QuorvelRT/tmp/quorvelrt.log
 
-source "$(dirname "$0")/drive_program.sh"
 where_is() { print_stacks "$1"; kill -9 "$1" 2>/dev/null || true; }
 find_main_window() { find_window '^Quorvel RT - '; }
 

@@ -7,20 +7,10 @@
 set -euo pipefail
 
 program=$1 probe=$2
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-import-XXXXXX")
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
-unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
-log=$home/QuorvelRT/tmp/quorvelrt.log
-fail() { echo "import end to end: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
-
 source "$(dirname "$0")/../application/drive_program.sh"
+program_pid=
+use_test_home import program_pid
+fail() { echo "import end to end: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 # a red-free grey cube of 2 units around the origin
 cat >"$home/model.obj" <<'OBJ'

@@ -10,20 +10,10 @@
 set -euo pipefail
 
 program=$1 peer=$2
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvelrt-link-XXXXXX")
-peer_pid= program_pid= base=
-cleanup() {
-  [ -n "$peer_pid" ] && kill -9 "$peer_pid" 2>/dev/null || true
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  [ -n "$base" ] && rm -f /dev/shm/"$base"-* /dev/shm/sem."$base"-* 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+source "$(dirname "$0")/../application/drive_program.sh"
+peer_pid= program_pid=
+use_test_home link peer_pid program_pid
 export QUORVELRT_TEST_FRAME=$home/frame.pfm
-unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
-log=$home/QuorvelRT/tmp/quorvelrt.log
 fail() {
   echo "host link end to end: $*" >&2
   [ -f "$home/peer.txt" ] && { echo "-- host:" >&2; cat "$home/peer.txt" >&2; }
@@ -31,7 +21,6 @@ fail() {
   exit 1
 }
 
-source "$(dirname "$0")/../application/drive_program.sh"
 
 # The usage notice of a first start is answered whenever it is up; true once the host wrote the line $1.
 host_reached() {

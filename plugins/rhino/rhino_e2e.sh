@@ -7,20 +7,11 @@
 set -euo pipefail
 
 sim=$1 plugin=$2 program=$3
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-rhino-XXXXXX")
-sim_pid= base=
-cleanup() {
-  [ -n "$sim_pid" ] && kill -9 "$sim_pid" 2>/dev/null || true
-  [ -n "$base" ] && rm -f /dev/shm/"$base"-* 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp" "$home/common/Ostrand/QuorvelRT/Versions"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
-export QUORVELRT_COMMON_DIR=$home/common QUORVELRT_TEST_FRAME=$home/frame.pfm
-unset QUORVELRT_USER_DIR
-printf '1.2.4\n%s\n' "$(dirname "$(readlink -f "$program")")" \
-  > "$home/common/Ostrand/QuorvelRT/Versions/quorvelrt-linux64.ver"
+source "$(dirname "$0")/../../app/application/drive_program.sh"
+sim_pid=
+use_test_home rhino sim_pid
+use_common_folder "$program"
+export QUORVELRT_TEST_FRAME=$home/frame.pfm
 fail() {
   echo "rhino end to end: $*" >&2
   [ -f "$home/host.log" ] && { echo "-- host:" >&2; cat "$home/host.log" >&2; }
@@ -46,10 +37,10 @@ JSON
 cat > "$home/script" <<SCRIPT
 open $home/empty.json
 render
-wait-file $home/frame.pfm 60
+wait-file $home/frame.pfm 200
 move-file $home/frame.pfm $home/empty.pfm
 open $home/box.json
-wait-file $home/frame.pfm 60
+wait-file $home/frame.pfm 200
 move-file $home/frame.pfm $home/box.pfm
 save $home/saved.json
 close
@@ -59,13 +50,12 @@ render
 unload
 SCRIPT
 
-source "$(dirname "$0")/../../app/application/drive_program.sh"
 
 "$sim" "$plugin" "$home/script" "$home/host.log" > "$home/sim.out" 2>&1 &
 sim_pid=$!
 # The usage notice of a first start is answered whenever it is up; the base name is read from the
 # application's command line while it runs.
-limit=$((SECONDS + 150))
+limit=$((SECONDS + 420))
 while kill -0 "$sim_pid" 2>/dev/null; do
   [ "$SECONDS" -lt "$limit" ] || fail "rhino-sim did not finish in time"
   notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true

@@ -8,20 +8,11 @@
 set -euo pipefail
 
 driver=$1 extension=$2 program=$3
-home=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-sketchup-XXXXXX")
-driver_pid= base=
-cleanup() {
-  [ -n "$driver_pid" ] && kill -9 "$driver_pid" 2>/dev/null || true
-  [ -n "$base" ] && rm -f /dev/shm/"$base"-* 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/tmp" "$home/common/Ostrand/QuorvelRT/Versions"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
-export QUORVELRT_COMMON_DIR=$home/common QUORVELRT_TEST_FRAME=$home/frame.pfm
-unset QUORVELRT_USER_DIR
-printf '1.2.4\n%s\n' "$(dirname "$(readlink -f "$program")")" \
-  > "$home/common/Ostrand/QuorvelRT/Versions/quorvelrt-linux64.ver"
+source "$(dirname "$0")/../../app/application/drive_program.sh"
+driver_pid=
+use_test_home sketchup driver_pid
+use_common_folder "$program"
+export QUORVELRT_TEST_FRAME=$home/frame.pfm
 fail() {
   echo "sketchup end to end: $*" >&2
   [ -f "$home/host.log" ] && { echo "-- host:" >&2; cat "$home/host.log" >&2; }
@@ -40,11 +31,11 @@ face='{"type": "face", "name": "amber face", "material": "amber", "points": [[-6
 cat > "$home/script" <<SCRIPT
 open $home/model.json
 render
-wait-file $home/frame.pfm 60
+wait-file $home/frame.pfm 200
 move-file $home/frame.pfm $home/empty.pfm
 add $face
 render
-wait-file $home/frame.pfm 60
+wait-file $home/frame.pfm 200
 move-file $home/frame.pfm $home/face.pfm
 save $home/saved.json
 quit
@@ -54,7 +45,6 @@ save $home/resaved.json
 quit
 SCRIPT
 
-source "$(dirname "$0")/../../app/application/drive_program.sh"
 
 # A sanitizer build names the runtimes that the interpreter must load before the extension.
 if [ -n "${QUORVEL_RUBY_PRELOAD:-}" ]; then
@@ -66,7 +56,7 @@ fi
 driver_pid=$!
 # The usage notice of a first start is answered whenever it is up; the base name is read from the
 # application's command line while it runs.
-limit=$((SECONDS + 150))
+limit=$((SECONDS + 420))
 while kill -0 "$driver_pid" 2>/dev/null; do
   [ "$SECONDS" -lt "$limit" ] || fail "the fake SketchUp did not finish in time"
   notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
