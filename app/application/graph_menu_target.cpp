@@ -13,7 +13,7 @@
 #include "app/commands/volume_box.h"
 #include "app/graph_editing/graph_operations.h"
 #include "app/import/assimp_import.h"
-#include "app/import/spectrum_files.h"
+#include "app/import/wavelength_files.h"
 #include "app/graph_editing/node_documentation.h"
 #include "app/main_window/create_instance_dialog.h"
 #include "app/main_window/main_frame.h"

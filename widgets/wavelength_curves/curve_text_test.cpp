@@ -1,5 +1,5 @@
 // Spectrum text files: the export bytes, the reader's rules and the files on disk.
-#include "widgets/spectrum/spectrum_text.h"
+#include "widgets/wavelength_curves/curve_text.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,11 +1,11 @@
 // The spectrum dialog's layout and handlers.
-#include "widgets/spectrum/ostra_spectrum_dlg.h"
+#include "widgets/wavelength_curves/ostra_curve_dlg.h"
 
 #include "widgets/plots/plot_control.h"
 #include "widgets/prompts/prompts.h"
 #include "widgets/prompts/resources.h"
-#include "widgets/spectrum/ostra_spectrum_multi_import_dlg.h"
-#include "widgets/spectrum/spectrum_text.h"
+#include "widgets/wavelength_curves/ostra_curve_multi_import_dlg.h"
+#include "widgets/wavelength_curves/curve_text.h"
 
 #include <boost/bind/bind.hpp>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/import/headless_import_host.h"
-#include "app/import/spectrum_files.h"
+#include "app/import/wavelength_files.h"
 #include "core/api/ids.h"
 
 namespace {

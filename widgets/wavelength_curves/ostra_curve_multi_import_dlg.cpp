@@ -1,5 +1,5 @@
 // The multi-column chooser's layout and list.
-#include "widgets/spectrum/ostra_spectrum_multi_import_dlg.h"
+#include "widgets/wavelength_curves/ostra_curve_multi_import_dlg.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

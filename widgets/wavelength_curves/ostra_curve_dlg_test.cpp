@@ -1,13 +1,13 @@
 // The spectrum dialog under the toolkit: points added, dragged, typed and removed with the mouse and keys,
 // import through the replaced file dialog and the column chooser, export, clear, OK and Cancel, and the
 // plot's pixels while a point is dragged.
-#include "widgets/spectrum/ostra_spectrum_dlg.h"
+#include "widgets/wavelength_curves/ostra_curve_dlg.h"
 
 #include "app/application/gui_testing.h"
 #include "widgets/plots/plot_control.h"
 #include "widgets/prompts/prompts.h"
 #include "widgets/prompts/resources.h"
-#include "widgets/spectrum/ostra_spectrum_multi_import_dlg.h"
+#include "widgets/wavelength_curves/ostra_curve_multi_import_dlg.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>

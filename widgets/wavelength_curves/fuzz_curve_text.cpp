@@ -1,5 +1,5 @@
 // Arbitrary bytes through the spectrum text reader, both ways of reading column 0.
-#include "widgets/spectrum/spectrum_text.h"
+#include "widgets/wavelength_curves/curve_text.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "app/import/spectrum_files.h"
+#include "app/import/wavelength_files.h"
 
 #include <cmath>
 #include <fstream>

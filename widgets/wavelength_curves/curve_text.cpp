@@ -1,5 +1,5 @@
 // Reading and writing spectrum text files.
-#include "widgets/spectrum/spectrum_text.h"
+#include "widgets/wavelength_curves/curve_text.h"
 
 #include <algorithm>
 #include <charconv>

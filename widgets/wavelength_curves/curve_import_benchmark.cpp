@@ -1,5 +1,5 @@
 // Reading a 1,000,000-line, 3-column spectrum table beside a plain strtof loop over the same bytes.
-#include "widgets/spectrum/spectrum_text.h"
+#include "widgets/wavelength_curves/curve_text.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
