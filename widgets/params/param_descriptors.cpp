@@ -420,6 +420,58 @@ bool maps_equal(const parameter_map& a, const parameter_map& b, const Descriptor
     return true;
 }
 
+namespace {
+
+void fit_into(parameter_map& target, const parameter_map& given, const DescriptorList& list, bool numbered);
+
+void fit_key(parameter_map& target, const parameter_map& given, const std::string& key, const parameter_map& descriptor)
+{
+    auto value = given.find(key);
+    if (value == given.end())
+        return;
+    const std::string type = text_of(descriptor, "type");
+    if (!is_map_type(type)) {
+        target[key] = value->second;
+        return;
+    }
+    const auto* nested = held<parameter_map>(value->second);
+    if (!nested)
+        return;
+    const std::string own = text_of(descriptor, "__descriptor_name__");
+    if (text_of(*nested, "__descriptor_name__") != own && target.count(key))
+        return; // an earlier alternative has claimed the key
+    parameter_map fitted;
+    list_walk walk(nested_descriptors(descriptor));
+    fit_into(fitted, *nested, walk.list(), type == "multi_map");
+    fitted["__descriptor_name__"] = own;
+    target[key] = std::move(fitted);
+}
+
+void fit_into(parameter_map& target, const parameter_map& given, const DescriptorList& list, bool numbered)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        const parameter_map& descriptor = list[i];
+        const std::string bind = text_of(descriptor, "bind");
+        if (!numbered) {
+            fit_key(target, given, bind, descriptor);
+            continue;
+        }
+        for (auto at = given.lower_bound(bind); at != given.end() && at->first.compare(0, bind.size(), bind) == 0; ++at)
+            if (numbered_key(at->first, bind))
+                fit_key(target, given, at->first, descriptor);
+    }
+}
+
+} // namespace
+
+void fit_values(parameter_map& target, const parameter_map& given, const DescriptorList& list)
+{
+    parameter_map fitted; // the given map may be the target itself
+    list_walk walk(list);
+    fit_into(fitted, given, walk.list(), false);
+    target = std::move(fitted);
+}
+
 void read_choices(const parameter_map& descriptor, choice_list& choices)
 {
     auto found = descriptor.find("choices");

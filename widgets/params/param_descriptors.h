@@ -67,6 +67,11 @@ bool values_equal(const boost::any& a, const boost::any& b, const parameter_map&
 // number from 1; every such key of either map is compared.
 bool maps_equal(const parameter_map& a, const parameter_map& b, const DescriptorList& list, bool numbered);
 
+// Fits the given values to a list (every alternative, in list order) into the cleared target: keys no
+// descriptor binds are dropped, a nested map is refilled from its nested list and named after the
+// alternative that claimed it; a multi-map's entries are fitted by every nested descriptor they belong to.
+void fit_values(parameter_map& target, const parameter_map& given, const DescriptorList& list);
+
 void read_choices(const parameter_map& descriptor, choice_list& choices);
 void type_label(std::string& type);
 
