@@ -197,9 +197,9 @@ void ControlsCreator::full_build(const descriptor_vector& list, const std::vecto
         auto recorded = choice_by_group_.find(int(g));
         if (trigger && recorded != choice_by_group_.end()) {
             choice = recorded->second;
-            place_type_choice(choice, row, page, entries.all_maps);
+            place_type_choice(choice, row, column, page, entries.all_maps);
         } else {
-            choice = create_type_choice(entries, row, page);
+            choice = create_type_choice(entries, row, column, page);
             if (choice) {
                 choice_by_group_[int(g)] = choice;
                 group_by_choice_[choice] = int(g);
@@ -233,7 +233,7 @@ void ControlsCreator::page_build(const descriptor_vector& list, const std::vecto
     wxWindow* page = page_by_choice_[trigger];
     if (wxSizer* page_sizer = page->GetSizer())
         clear_sizer_keeping(page_sizer, choices_);
-    place_type_choice(trigger, 0, page, false);
+    place_type_choice(trigger, 0, 0, page, false);
     const int g = group_by_choice_[trigger];
     if (g < 0 || std::size_t(g) >= chosen.size() || chosen[g] >= list.size())
         return;
@@ -248,7 +248,7 @@ void ControlsCreator::page_build(const descriptor_vector& list, const std::vecto
     page->Layout();
 }
 
-wxChoice* ControlsCreator::create_type_choice(const type_choice_entries& entries, int row, wxWindow* page)
+wxChoice* ControlsCreator::create_type_choice(const type_choice_entries& entries, int row, int column, wxWindow* page)
 {
     if (entries.keys.size() <= 1 && !entries.need_choice)
         return nullptr;
@@ -262,11 +262,11 @@ wxChoice* ControlsCreator::create_type_choice(const type_choice_entries& entries
         choice_keys_.push_back(key);
         choice->SetClientData(unsigned(n), key.get());
     }
-    place_type_choice(choice, row, page, entries.all_maps);
+    place_type_choice(choice, row, column, page, entries.all_maps);
     return choice;
 }
 
-void ControlsCreator::place_type_choice(wxChoice* choice, int row, wxWindow* page, bool all_maps)
+void ControlsCreator::place_type_choice(wxChoice* choice, int row, int column, wxWindow* page, bool all_maps)
 {
     if (page) {
         if (wxSizer* page_sizer = page->GetSizer()) {
@@ -275,10 +275,11 @@ void ControlsCreator::place_type_choice(wxChoice* choice, int row, wxWindow* pag
         }
         return;
     }
+    // counted from the parameter's own column, so that side by side parameters do not share a cell
     if (all_maps)
-        sizer_->Add(choice, wxGBPosition(row, 0), wxGBSpan(1, 4), wxEXPAND | wxALL, options_.border);
+        sizer_->Add(choice, wxGBPosition(row, column), wxGBSpan(1, 4), wxEXPAND | wxALL, options_.border);
     else
-        sizer_->Add(choice, wxGBPosition(row, 1), wxGBSpan(1, 1), wxEXPAND | wxALL, options_.border);
+        sizer_->Add(choice, wxGBPosition(row, column + 1), wxGBSpan(1, 1), wxEXPAND | wxALL, options_.border);
 }
 
 wxWindow* ControlsCreator::create_tab_page(int row, int column, const parameter_map& descriptor)

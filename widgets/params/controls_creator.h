@@ -40,8 +40,9 @@ struct control_row {
     control_factory make;
 };
 
-// The type table, in the order the rows are tried (descriptor_control_table.cpp).
-const std::vector<control_row>& descriptor_control_table();
+// The type table, in the order the rows are tried (descriptor_control_table.cpp); a program may append
+// rows of its own control classes.
+std::vector<control_row>& descriptor_control_table();
 
 // A new control for the descriptor's "type"; a type no row names gets the plain base. Never empty.
 control_ptr create_descriptor_control(const parameter_map& descriptor, const value_changed_function& on_value_changed,
@@ -94,8 +95,8 @@ private:
                     const std::vector<std::size_t>& chosen, type_choice_table& choice_table, wxChoice* trigger);
     void page_build(const descriptor_vector& list, const std::vector<std::vector<std::size_t>>& groups,
                     const std::vector<std::size_t>& chosen, type_choice_table& choice_table, wxChoice* trigger);
-    wxChoice* create_type_choice(const type_choice_entries& entries, int row, wxWindow* page);
-    void place_type_choice(wxChoice* choice, int row, wxWindow* page, bool all_maps);
+    wxChoice* create_type_choice(const type_choice_entries& entries, int row, int column, wxWindow* page);
+    void place_type_choice(wxChoice* choice, int row, int column, wxWindow* page, bool all_maps);
     wxWindow* create_tab_page(int row, int column, const parameter_map& descriptor);
     void add_tab_page(const parameter_map& descriptor, wxWindow* page);
     void forget_choices();

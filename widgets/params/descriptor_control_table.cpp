@@ -40,9 +40,9 @@ control_ptr plain(const control_arguments& a)
 
 } // namespace
 
-const std::vector<control_row>& descriptor_control_table()
+std::vector<control_row>& descriptor_control_table()
 {
-    static const std::vector<control_row> table = {
+    static std::vector<control_row> table = {
         {"parameter_map", with_folder<ParameterMapDescriptorGUI>},
     };
     return table;

@@ -170,9 +170,10 @@ OstraParamsScrolledDlg::OstraParamsScrolledDlg(wxWindow* parent, const descripto
             button->SetDefault();
     Layout();
     main_sizer_->Fit(this);
+    // the panel's own size inside a scrolled area not yet sized says nothing: widen by what it needs
     const wxSize size = GetSize();
-    SetSize(vertical_bar_->GetSize().GetWidth() + panel_->GetSize().GetWidth() + 40,
-            size.GetHeight() + panel_->GetSize().GetHeight());
+    const wxSize needed = panel_->GetBestSize();
+    SetSize(vertical_bar_->GetSize().GetWidth() + needed.GetWidth() + 40, size.GetHeight() + needed.GetHeight());
 }
 
 const descriptor_vector& OstraParamsScrolledDlg::descriptors() const { return panel_->descriptors(); }

@@ -98,8 +98,19 @@ void ParameterMapDescriptorGUI::set_value(const boost::any& value)
 
 void ParameterMapDescriptorGUI::notify_changed()
 {
-    if (nested_panel_)
+    if (nested_panel_) {
+        // commit what the nested controls hold first; their reports must not come back here meanwhile
+        if (!committing_) {
+            committing_ = true;
+            const bool enabled = nested_panel_->change_notice_enabled;
+            nested_panel_->change_notice_enabled = false;
+            nested_panel_->get_values();
+            if (nested_panel_)
+                nested_panel_->change_notice_enabled = enabled;
+            committing_ = false;
+        }
         value_ = nested_panel_->root_values();
+    }
     else if (OstraParamsWindow* window = popup())
         value_ = window->values();
     else

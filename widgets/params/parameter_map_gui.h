@@ -50,6 +50,7 @@ private:
     PanelOptions options_;
     wxWeakRef<wxWindow> parent_;
     wxWeakRef<wxButton> button_;
+    bool committing_ = false;
 };
 
 } // namespace OstrandWidgets
