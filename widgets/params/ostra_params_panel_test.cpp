@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/application/gui_testing.h"
@@ -184,6 +185,89 @@ struct panel_fixture_t {
     test_frame_t frame;
     OstraParamsPanel* panel;
 };
+
+TEST(BuildingBlocks, SizesAndSpansReadEveryStoredForm)
+{
+    struct size_case {
+        const char* label;
+        boost::any stored;
+        wxSize size;
+        wxGBSpan span;
+    } cases[] = {
+        {"wxSize", wxSize(200, 60), wxSize(200, 60), wxGBSpan(1, 1)},
+        {"vec2 of int", kx::math::vec2<int>(2, 3), wxSize(2, 3), wxGBSpan(2, 3)},
+        {"two int anys", any_vector{2, 0}, wxSize(2, 0), wxGBSpan(2, 1)},
+        {"three ints", any_vector{1, 2, 3}, wxDefaultSize, wxGBSpan(1, 1)},
+        {"two floats", any_vector{1.0f, 2.0f}, wxDefaultSize, wxGBSpan(1, 1)},
+        {"a span", wxGBSpan(3, 4), wxDefaultSize, wxGBSpan(3, 4)},
+        {"text", std::string("2x3"), wxDefaultSize, wxGBSpan(1, 1)},
+    };
+    for (const auto& c : cases) {
+        const parameter_map descriptor = {{"size", c.stored}, {"span", c.stored}};
+        EXPECT_EQ(get_param_size(descriptor, "size"), c.size) << c.label;
+        EXPECT_EQ(get_param_span(descriptor), c.span) << c.label;
+    }
+    EXPECT_EQ(get_param_size({}, "size"), wxDefaultSize);
+
+    const descriptor_vector inner = {{{"bind", std::string("a")}}, {{"bind", std::string("b")}}};
+    const any_vector mixed = {inner[0], 5, inner[1]};
+    std::vector<const parameter_map*> storage;
+    EXPECT_EQ(get_sub_descriptors({{"parameter_map", inner}}, storage).size(), 2u);
+    EXPECT_EQ(get_sub_descriptors({{"parameter_map", mixed}}, storage).size(), 2u) << "the element holding no map is skipped";
+    EXPECT_TRUE(get_sub_descriptors({}, storage).empty());
+}
+
+TEST(BuildingBlocks, LabelTextFieldAndCallbackButton)
+{
+    test_frame_t frame(wxSize(400, 200));
+    auto* grid = new wxGridBagSizer(0, 0);
+    frame.panel->SetSizer(grid);
+    PanelOptions options;
+    wxStaticText* label = nullptr;
+    EXPECT_FALSE(make_param_label({{"name", std::string()}}, frame.panel, grid, options, 0, 0, false, false, 1, &label, true));
+    EXPECT_EQ(label, nullptr);
+    EXPECT_TRUE(make_param_label({{"name", std::string("N\xC3\xA9")}, {"tooltip", std::string("tip")}}, frame.panel, grid, options,
+                                 0, 0, true, true, 2, &label, true));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->GetLabel(), wxString::FromUTF8("N\xC3\xA9"));
+    EXPECT_EQ(grid->FindItem(label)->GetSpan(), wxGBSpan(1, 2));
+
+    struct field_case {
+        const char* label;
+        parameter_map descriptor;
+        bool multi_line;
+        bool editable;
+    } cases[] = {
+        {"default size", {}, false, true},
+        {"200 x 60", {{"size", kx::math::vec2<int>(200, 60)}}, true, true},
+        {"200 x 50", {{"size", kx::math::vec2<int>(200, 50)}}, false, true},
+        {"read only", {{"read_only", true}}, false, false},
+    };
+    int row = 1;
+    for (const auto& c : cases) {
+        wxTextCtrl* field = make_param_text_field(c.descriptor, frame.panel, grid, options, row++, 0, true, true, true);
+        EXPECT_EQ(field->IsMultiLine(), c.multi_line) << c.label;
+        EXPECT_EQ(field->IsEditable(), c.editable) << c.label;
+    }
+
+    std::string pressed;
+    ParamDescriptorGUI control({{"bind", std::string("b")}, {"callback_button", std::string("Go")}}, {},
+                               [&](const std::string& bind, ParamDescriptorGUI&) { pressed = bind; }, {}, -1);
+    int cols_used = 1;
+    add_callback_button(control, frame.panel, grid, options, 6, 0, cols_used);
+    EXPECT_EQ(cols_used, 2);
+    auto* button = dynamic_cast<wxButton*>(frame.panel->FindWindow("button"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(grid->FindItem(button)->GetPos(), wxGBPosition(6, 1));
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    EXPECT_EQ(pressed, "b");
+
+    ParamDescriptorGUI no_button({{"bind", std::string("c")}, {"callback_button", std::string()}}, {}, {}, {}, -1);
+    add_callback_button(no_button, frame.panel, grid, options, 7, 0, cols_used);
+    EXPECT_EQ(cols_used, 2);
+}
 
 TEST(ControlsCreator, TypeTableMakesKnownRowsAndThePlainBaseOtherwise)
 {
@@ -406,6 +490,55 @@ TEST(OstraParamsPanel, SelfNamingRegistryListShowsFinitely)
     f.panel->set_descriptor(descriptor_registry()["panel"]["loop"], {});
     EXPECT_TRUE(f.panel->controls().count("m"));
     descriptor_registry().erase("panel");
+}
+
+TEST(OstraParamsPanel, UnitSystemsTemplatesAndMisfittingValues)
+{
+    panel_fixture_t f;
+    f.panel->set_descriptor({number("x", "X", 1)}, {{"x", 2.0f}});
+    const ParamDescriptorGUI* before = f.panel->controls().at("x").get();
+    unit_system_ptr si(new UnitSystem(kx::get_unit_table().at(L"SI")));
+    unit_system_ptr us(new UnitSystem(kx::get_unit_table().at(L"US")));
+    f.panel->set_unit_system(si);
+    EXPECT_EQ(f.panel->controls().at("x").get(), before) << "the first system rebuilds nothing";
+    f.panel->set_unit_system(us);
+    EXPECT_NE(f.panel->controls().at("x").get(), before);
+    EXPECT_EQ(f.panel->controls().at("x")->units(), us) << "the rebuild already uses the new system";
+    EXPECT_EQ(float_at(f.panel->root_values(), "x"), 2.0f);
+
+    // a value of another type rebuilds and shows the default
+    const ParamDescriptorGUI* shown = f.panel->controls().at("x").get();
+    f.panel->apply_values({{"x", std::string("not a number")}});
+    EXPECT_NE(f.panel->controls().at("x").get(), shown);
+    EXPECT_EQ(float_at(f.panel->root_values(), "x"), 1.0f);
+    EXPECT_EQ(f.row("x")->field->GetValue(), "1");
+
+    // templates describe undescribed keys once, however often the values are shown
+    panel_fixture_t t;
+    t.panel->type_templates = {number("", "", 0), text("", "")};
+    t.panel->set_descriptor({number("x", "X")}, {{"x", 1.0f}, {"extra", 2.0f}, {"label", std::string("a")}});
+    for (int showing = 0; showing < 3; ++showing)
+        t.panel->apply_values({{"x", 1.0f}, {"extra", 2.0f}, {"label", std::string("a")}});
+    EXPECT_EQ(t.panel->descriptors().size(), 3u);
+    ASSERT_TRUE(t.row("extra"));
+    EXPECT_EQ(t.row("extra")->field->GetValue(), "2");
+    EXPECT_EQ(t.row("label")->field->GetValue(), "a");
+}
+
+TEST(OstraParamsPanel, ReadOnlyPopupOpensOnItsPath)
+{
+    panel_fixture_t f;
+    parameter_map popup = map_of("pop", "Pop", "P", {number("y", "Y")}, "popup");
+    popup["read_only"] = true;
+    f.panel->set_descriptor({popup}, {});
+    ASSERT_TRUE(f.frame.show());
+    EXPECT_TRUE(f.panel->open_path({"pop"}));
+    ParameterMapDescriptorGUI* control = f.map_row("pop");
+    ASSERT_TRUE(control->popup());
+    EXPECT_TRUE(pump_until([&] { return control->popup_dialog()->IsShown(); })) << "the posted click opens it";
+    EXPECT_FALSE(control->popup_dialog()->IsModal());
+    EXPECT_FALSE(f.panel->open_path({"pop", "missing"}));
+    control->popup_dialog()->Hide();
 }
 
 TEST(OstraParamsDialogs, OkReturnsTheEditCancelLeavesIt)

@@ -151,6 +151,17 @@ void ensure_map_value(boost::any& value, const parameter_map& descriptor)
     value = fallback;
 }
 
+const std::vector<const parameter_map*>& get_sub_descriptors(const parameter_map& descriptor,
+                                                              std::vector<const parameter_map*>& storage)
+{
+    storage.clear();
+    const DescriptorList list = nested_descriptors(descriptor);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!list[i].empty()) // an element holding no map reads as an empty one
+            storage.push_back(&list[i]);
+    return storage;
+}
+
 int box_sizer_flags(int flags, int orientation)
 {
     // a box sizer aligns only across its direction, and expanding makes that alignment moot
@@ -179,7 +190,7 @@ bool make_param_label(const parameter_map& descriptor, wxWindow* parent, wxGridB
         int flags = wxALL | wxALIGN_CENTER_VERTICAL;
         if (right_aligned)
             flags |= wxALIGN_RIGHT;
-        if (centred)
+        if (centred && !right_aligned) // the toolkit refuses both at once
             flags |= wxALIGN_CENTER_HORIZONTAL;
         sizer->Add(label, wxGBPosition(row, column), wxGBSpan(1, column_span > 0 ? column_span : 1), flags, options.border);
     }

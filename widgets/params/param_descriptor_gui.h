@@ -110,6 +110,11 @@ void ensure_text_value(boost::any& value, const parameter_map& descriptor);
 void ensure_wide_text_value(boost::any& value, const parameter_map& descriptor);
 void ensure_map_value(boost::any& value, const parameter_map& descriptor);
 
+// The nested descriptors of a map descriptor as pointers; elements that hold no map (or an empty one) are
+// skipped. The pointers point into the descriptor or the registry.
+const std::vector<const parameter_map*>& get_sub_descriptors(const parameter_map& descriptor,
+                                                              std::vector<const parameter_map*>& storage);
+
 // Removes the flags a box sizer ignores along its own direction (the toolkit asserts on them).
 int box_sizer_flags(int flags, int orientation);
 
