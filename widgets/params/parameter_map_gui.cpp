@@ -102,19 +102,24 @@ void ParameterMapDescriptorGUI::notify_changed()
         // commit what the nested controls hold first; their reports must not come back here meanwhile
         if (!committing_) {
             committing_ = true;
-            const bool enabled = nested_panel_->change_notice_enabled;
-            nested_panel_->change_notice_enabled = false;
             nested_panel_->get_values();
-            if (nested_panel_)
-                nested_panel_->change_notice_enabled = enabled;
             committing_ = false;
         }
-        value_ = nested_panel_->root_values();
-    }
-    else if (OstraParamsWindow* window = popup())
+        if (nested_panel_)
+            value_ = nested_panel_->root_values();
+    } else if (OstraParamsWindow* window = popup()) {
         value_ = window->values();
-    else
+    } else {
         value_ = current_values_;
+    }
+    ParamDescriptorGUI::notify_changed();
+}
+
+void ParameterMapDescriptorGUI::report_nested_change()
+{
+    if (!nested_panel_ || committing_)
+        return;
+    value_ = nested_panel_->root_values();
     ParamDescriptorGUI::notify_changed();
 }
 
@@ -147,7 +152,8 @@ void ParameterMapDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer
     const PanelOptions centred = centred_options();
     const descriptor_vector nested = nested_list_of(descriptor_);
     OstraParamsPanel* owner = owner_panel();
-    boost::function<void()> notice = boost::bind(&ParameterMapDescriptorGUI::notify_changed, this);
+    // a change inside is already stored in the nested panel: report it without committing every row again
+    boost::function<void()> notice = boost::bind(&ParameterMapDescriptorGUI::report_nested_change, this);
 
     auto make_nested = [&](wxWindow* nested_parent) {
         const int flags = owner ? owner->option_flags() : centred.flags();

@@ -42,6 +42,7 @@ public:
 
 private:
     PanelOptions centred_options() const;
+    void report_nested_change();
 
     wxString working_folder_;
     wxWeakRef<OstraParamsPanel> nested_panel_;
