@@ -23,11 +23,11 @@ bool descriptor_visible(const parameter_map& descriptor)
     return visible;
 }
 
-void collect_windows(wxSizer* sizer, const std::set<wxChoice*>& kept, std::vector<wxWindow*>& doomed)
+void collect_windows(wxSizer* sizer, const std::set<wxWindow*>& kept, std::vector<wxWindow*>& doomed)
 {
     for (wxSizerItem* item : sizer->GetChildren()) {
         if (wxWindow* window = item->GetWindow()) {
-            if (!kept.count(static_cast<wxChoice*>(window)))
+            if (!kept.count(window))
                 doomed.push_back(window);
         } else if (wxSizer* nested = item->GetSizer()) {
             collect_windows(nested, kept, doomed); // a static box's nested panel is the parent's child
@@ -39,8 +39,9 @@ void collect_windows(wxSizer* sizer, const std::set<wxChoice*>& kept, std::vecto
 // sizer without deleting them.
 void clear_sizer_keeping(wxSizer* sizer, const std::set<wxChoice*>& kept)
 {
+    const std::set<wxWindow*> kept_windows(kept.begin(), kept.end());
     std::vector<wxWindow*> doomed;
-    collect_windows(sizer, kept, doomed);
+    collect_windows(sizer, kept_windows, doomed);
     for (wxSizerItem* item : sizer->GetChildren())
         if (wxSizer* nested = item->GetSizer())
             nested->Clear(false);

@@ -353,14 +353,12 @@ void OstraParamsPanel::rebuild_tree()
     tree_->DeleteAllItems();
     selected_item_ = wxTreeItemId();
     const wxTreeItemId root = tree_->AddRoot(GetLabel(), -1, -1, new StringTreeItemData(std::string()));
-    add_tree_items(root, DescriptorList(&descriptors_), values_.front(), 0);
+    add_tree_items(root, DescriptorList(&descriptors_), values_.front());
     tree_->Show(tree_->GetCount() > 1);
 }
 
-void OstraParamsPanel::add_tree_items(const wxTreeItemId& parent, const DescriptorList& list, const parameter_map& values, int depth)
+void OstraParamsPanel::add_tree_items(const wxTreeItemId& parent, const DescriptorList& list, const parameter_map& values)
 {
-    if (depth >= max_descriptor_depth)
-        return;
     std::vector<std::vector<std::size_t>> groups;
     std::vector<std::size_t> chosen;
     group_descriptors_by_bind(list, groups);
@@ -379,9 +377,8 @@ void OstraParamsPanel::add_tree_items(const wxTreeItemId& parent, const Descript
         parameter_map nested;
         if (const auto* map = held_at<parameter_map>(values, bind))
             nested = *map;
-        const DescriptorList nested_list = nested_descriptors(descriptor);
-        if (nested_list.identity() != list.identity())
-            add_tree_items(item, nested_list, nested, depth + 1);
+        const nested_list_walk walk(nested_descriptors(descriptor)); // a list met again adds no items
+        add_tree_items(item, walk.list(), nested);
     }
 }
 

@@ -94,6 +94,9 @@ public:
     bool layout_suppressed() const { return layout_suppressed_; }
     void set_layout_suppressed(bool suppressed) { layout_suppressed_ = suppressed; }
     void set_page_lock(bool lock) { page_lock_ = lock; }
+    // The nested lists on the way from the outermost panel to this one.
+    const std::vector<const void*>& nested_lists() const { return nested_lists_; }
+    void set_nested_lists(std::vector<const void*> lists) { nested_lists_ = std::move(lists); }
 
     // Selects a path of bind keys in the tree (silently stops at a key without an item).
     void select_tree_path(const std::vector<std::string>& path);
@@ -110,7 +113,7 @@ private:
     bool needs_rebuild(const parameter_map& root, parameter_map& page, bool& has_page) const;
     bool add_template_descriptors(const parameter_map& page);
     void rebuild_tree();
-    void add_tree_items(const wxTreeItemId& parent, const DescriptorList& list, const parameter_map& values, int depth);
+    void add_tree_items(const wxTreeItemId& parent, const DescriptorList& list, const parameter_map& values);
     void write_back();
     void update_layout();
     bool fit_children();
@@ -145,6 +148,7 @@ private:
     bool layout_suppressed_ = false;
     bool rebuilding_ = false;
     bool page_lock_ = false;
+    std::vector<const void*> nested_lists_;
 };
 
 } // namespace OstrandWidgets

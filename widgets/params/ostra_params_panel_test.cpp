@@ -415,10 +415,8 @@ TEST(OstraParamsPanel, TypeSwitchKeepsOrClearsNestedFields)
         f.choose(map_choice, 1);
         const parameter_map& nested = map_at(f.panel->root_values(), "m");
         EXPECT_EQ(boost::any_cast<std::string>(nested.at("__descriptor_name__")), "B");
-        if (clear)
-            EXPECT_EQ(float_at(nested, "x"), 0.0f) << "a cleared switch starts from the default";
-        else
-            EXPECT_EQ(float_at(nested, "x"), 5.0f) << "the fields of the old map stay";
+        EXPECT_EQ(float_at(nested, "x"), clear ? 0.0f : 5.0f) << (clear ? "a cleared switch starts from the default"
+                                                                         : "the fields of the old map stay");
         EXPECT_EQ(notices, 1);
 
         // the triggered rebuild kept the other group's choice alive and bound
@@ -431,6 +429,31 @@ TEST(OstraParamsPanel, TypeSwitchKeepsOrClearsNestedFields)
         EXPECT_EQ(boost::any_cast<std::string>(f.panel->root_values().at("v")), "fallback");
         EXPECT_EQ(f.row("v")->field->GetValue(), "fallback");
     }
+}
+
+TEST(OstraParamsPanel, SwitchOffThePagesRemakesTheChoicesOnThem)
+{
+    // a type choice on a tab page goes with the notebook when another group's switch rebuilds the form
+    panel_fixture_t f;
+    f.panel->set_descriptor({map_of("t", "T", "A", {number("x", "X")}, "tabbed"), map_of("t", "T", "B", {number("y", "Y")}, "tabbed"),
+                             number("v", "V", 2), text("v", "V", "fallback")},
+                            {});
+    wxChoice* page_choice = nullptr;
+    wxChoice* grid_choice = nullptr;
+    for (const auto& [id, record] : f.panel->type_choices())
+        (record.control->type() == "parameter_map" ? page_choice : grid_choice) = record.choice;
+    ASSERT_TRUE(page_choice && grid_choice);
+    f.choose(grid_choice, 1);
+    wxChoice* remade = nullptr;
+    for (const auto& [id, record] : f.panel->type_choices())
+        if (record.control->type() == "parameter_map")
+            remade = record.choice;
+    ASSERT_TRUE(remade);
+    ASSERT_TRUE(f.panel->creator().notebook());
+    EXPECT_EQ(remade->GetParent(), f.panel->creator().notebook()->GetPage(0));
+    f.choose(remade, 1); // a page switch with the remade choice
+    EXPECT_EQ(boost::any_cast<std::string>(map_at(f.panel->root_values(), "t").at("__descriptor_name__")), "B");
+    EXPECT_EQ(boost::any_cast<std::string>(f.panel->root_values().at("v")), "fallback");
 }
 
 TEST(OstraParamsPanel, NestedPanelsReportEditsAndOpenPaths)
@@ -479,16 +502,29 @@ TEST(OstraParamsPanel, NestedPanelLeavesItsParentWhenDestroyed)
 
 TEST(OstraParamsPanel, SelfNamingRegistryListShowsFinitely)
 {
-    descriptor_registry()["panel"]["loop"] = {
-        {{"type", std::string("parameter_map")}, {"bind", std::string("m")}, {"name", std::string("M")},
-         {"parameter_map_style", std::string("popup")},
-         {"parameter_map_ref", std::make_pair(std::string("panel"), std::string("loop"))}},
-        number("x", "X")};
-    PanelOptions tree_layout;
-    tree_layout.layout = 1;
-    panel_fixture_t f(tree_layout);
-    f.panel->set_descriptor(descriptor_registry()["panel"]["loop"], {});
-    EXPECT_TRUE(f.panel->controls().count("m"));
+    // two maps of a registry list name the list itself: each style, the tree and the fitting of a value end
+    const auto self = [](const char* bind, const char* style) {
+        return parameter_map{{"type", std::string("parameter_map")}, {"bind", std::string(bind)}, {"name", std::string(bind)},
+                             {"parameter_map_style", std::string(style)},
+                             {"parameter_map_ref", std::make_pair(std::string("panel"), std::string("loop"))}};
+    };
+    for (const char* style : {"in_place", "tabbed", "popup"}) {
+        descriptor_registry()["panel"]["loop"] = {self("m", style), self("n", style), number("x", "X")};
+        PanelOptions tree_layout;
+        tree_layout.layout = 1;
+        panel_fixture_t f(tree_layout);
+        f.panel->set_descriptor(descriptor_registry()["panel"]["loop"], {});
+        EXPECT_TRUE(f.panel->controls().count("m")) << style;
+        EXPECT_LE(f.panel->tree()->GetCount(), 7u) << style << ": the list is walked once below the root";
+        if (auto* map = f.map_row("m"); map && map->nested_panel()) {
+            EXPECT_TRUE(map->nested_panel()->controls().count("x")) << style;
+            for (OstraParamsPanel* child : map->nested_panel()->child_panels())
+                EXPECT_TRUE(child->descriptors().empty()) << style << ": the list met again shows empty";
+        }
+        boost::any value;
+        f.map_row("m")->ensure_value(value);
+        EXPECT_TRUE(boost::any_cast<parameter_map>(&value)) << style;
+    }
     descriptor_registry().erase("panel");
 }
 
@@ -655,8 +691,9 @@ TEST(OstraParamsDialogs, PopupSitsBesideItsButtonWithinTheDisplay)
         EXPECT_EQ(placed.GetLeft(), button.GetRight() + 1) << c.label;
         EXPECT_GE(placed.GetTop(), 0) << c.label;
         EXPECT_LE(placed.GetBottom(), display_height - 1) << c.label;
-        if (button.GetBottom() + 1 >= placed.GetHeight())
+        if (button.GetBottom() + 1 >= placed.GetHeight()) {
             EXPECT_EQ(placed.GetBottom(), std::min(button.GetBottom(), display_height - 1)) << c.label;
+        }
         // the dialog is on the screen there: its middle is not the frame's dark background
         const wxImage seen = grab_screen(placed);
         const wxColour middle = pixel_at(seen, wxPoint(placed.GetWidth() / 2, placed.GetHeight() / 2));

@@ -42,28 +42,7 @@ std::string text_of(const parameter_map& map, const char* key)
     return std::string();
 }
 
-// The lists being walked on this thread, for the depth and self-reference limits.
-thread_local std::vector<const void*> walked_lists;
-
-struct list_walk {
-    explicit list_walk(const DescriptorList& list) : list_(list)
-    {
-        const void* identity = list.identity();
-        for (const void* walked : walked_lists)
-            if (walked == identity && identity)
-                refused_ = true;
-        if (walked_lists.size() >= size_t(max_descriptor_depth))
-            refused_ = true;
-        walked_lists.push_back(identity);
-    }
-    ~list_walk() { walked_lists.pop_back(); }
-    // The list, or an empty one when walking it would recurse without end.
-    DescriptorList list() const { return refused_ ? DescriptorList() : list_; }
-
-private:
-    DescriptorList list_;
-    bool refused_ = false;
-};
+using list_walk = nested_list_walk;
 
 bool same_number(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -201,6 +180,24 @@ void collect_parameter_maps(const any_vector& values, std::vector<const paramete
         if (const auto* map = held<parameter_map>(value))
             maps.push_back(map);
 }
+
+namespace {
+// The lists being walked on this thread, for the depth and self-reference limits.
+thread_local std::vector<const void*> walked_lists;
+} // namespace
+
+nested_list_walk::nested_list_walk(const DescriptorList& list) : list_(list)
+{
+    const void* identity = list.identity();
+    for (const void* walked : walked_lists)
+        if (walked == identity && identity)
+            refused_ = true;
+    if (walked_lists.size() >= size_t(max_descriptor_depth))
+        refused_ = true;
+    walked_lists.push_back(identity);
+}
+
+nested_list_walk::~nested_list_walk() { walked_lists.pop_back(); }
 
 descriptor_registry_t& descriptor_registry()
 {

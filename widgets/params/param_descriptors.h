@@ -79,4 +79,19 @@ void type_label(std::string& type);
 // entry that names itself ends.
 constexpr int max_descriptor_depth = 64;
 
+// Marks a list as being walked on this thread while it lives; list() is empty when walking it would
+// recurse without end (the list is already on the walk, or the walk is too deep).
+class nested_list_walk {
+public:
+    explicit nested_list_walk(const DescriptorList& list);
+    ~nested_list_walk();
+    nested_list_walk(const nested_list_walk&) = delete;
+    nested_list_walk& operator=(const nested_list_walk&) = delete;
+    DescriptorList list() const { return refused_ ? DescriptorList() : list_; }
+
+private:
+    DescriptorList list_;
+    bool refused_ = false;
+};
+
 } // namespace OstrandWidgets

@@ -122,8 +122,9 @@ TEST(AnyToBool, ArithmeticTypesConvertOthersRefuse)
         bool out = false;
         const bool found = any_to_bool(c.value, out);
         EXPECT_EQ(found, c.found) << c.value.type().name();
-        if (found)
+        if (found) {
             EXPECT_EQ(out, c.result) << c.value.type().name();
+        }
         bool via_key = !c.result;
         EXPECT_EQ(get_param_bool("k", {{"k", c.value}}, via_key), c.found);
     }

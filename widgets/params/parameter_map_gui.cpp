@@ -28,9 +28,6 @@ descriptor_vector nested_list_of(const parameter_map& descriptor)
     return list;
 }
 
-// A nested map's popup is fitted the same way each time it is made, keeping `depth` finite.
-thread_local int ensure_depth = 0;
-
 } // namespace
 
 ParameterMapDescriptorGUI::ParameterMapDescriptorGUI(const parameter_map& descriptor, value_changed_function on_value_changed,
@@ -63,26 +60,23 @@ void ParameterMapDescriptorGUI::ensure_value(boost::any& value)
     const std::string name = param_narrow_string("__descriptor_name__", descriptor_);
     if (!name.empty())
         fitted["__descriptor_name__"] = name;
-    // a list that names itself, directly or further down, ends at the depth limit
-    if (ensure_depth < max_descriptor_depth) {
-        ++ensure_depth;
-        const DescriptorList list = nested_descriptors(descriptor_);
-        std::vector<std::vector<std::size_t>> groups;
-        std::vector<std::size_t> chosen;
-        group_descriptors_by_bind(list, groups);
-        select_descriptors(list, groups, old, chosen);
-        for (std::size_t index : chosen) {
-            if (index >= list.size())
-                continue;
-            const parameter_map& nested = list[index];
-            const std::string bind = param_narrow_string("bind", nested);
-            control_ptr temporary = create_descriptor_control(nested, {}, {}, {}, -1, wxString());
-            auto found = old.find(bind);
-            boost::any entry = found == old.end() ? boost::any() : found->second;
-            temporary->ensure_value(entry);
-            fitted[bind] = entry;
-        }
-        --ensure_depth;
+    // a list that names itself, directly or further down, is empty the second time
+    const nested_list_walk walk(nested_descriptors(descriptor_));
+    const DescriptorList list = walk.list();
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::size_t> chosen;
+    group_descriptors_by_bind(list, groups);
+    select_descriptors(list, groups, old, chosen);
+    for (std::size_t index : chosen) {
+        if (index >= list.size())
+            continue;
+        const parameter_map& nested = list[index];
+        const std::string bind = param_narrow_string("bind", nested);
+        control_ptr temporary = create_descriptor_control(nested, {}, {}, {}, -1, wxString());
+        auto found = old.find(bind);
+        boost::any entry = found == old.end() ? boost::any() : found->second;
+        temporary->ensure_value(entry);
+        fitted[bind] = entry;
     }
     value = fitted;
 }
@@ -150,8 +144,15 @@ void ParameterMapDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer
     options_ = options;
     const wxSize size = get_param_size(descriptor_, "size");
     const PanelOptions centred = centred_options();
-    const descriptor_vector nested = nested_list_of(descriptor_);
     OstraParamsPanel* owner = owner_panel();
+    // the lists on the way from the outermost panel: a list met again (a registry entry naming itself) or a
+    // path too deep shows empty
+    std::vector<const void*> lists = owner ? owner->nested_lists() : std::vector<const void*>();
+    const void* identity = nested_descriptors(descriptor_).identity();
+    const bool endless = lists.size() >= std::size_t(max_descriptor_depth) ||
+                         (identity && std::find(lists.begin(), lists.end(), identity) != lists.end());
+    const descriptor_vector nested = endless ? descriptor_vector() : nested_list_of(descriptor_);
+    lists.push_back(identity);
     // a change inside is already stored in the nested panel: report it without committing every row again
     boost::function<void()> notice = boost::bind(&ParameterMapDescriptorGUI::report_nested_change, this);
 
@@ -161,6 +162,7 @@ void ParameterMapDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer
                                            options.direction, options.map_style, options.border, options.notebook_border,
                                            "OstraParamsPanel", centred, on_callback_button_);
         panel->SetBackgroundColour(nested_parent->GetBackgroundColour());
+        panel->set_nested_lists(lists);
         panel->attach_to_parent(owner);
         panel->set_working_folder(working_folder_);
         boost::function<void()> change = notice;
