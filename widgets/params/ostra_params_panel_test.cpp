@@ -489,6 +489,51 @@ TEST(OstraParamsPanel, NestedPanelsReportEditsAndOpenPaths)
     EXPECT_GT(y, 0);
 }
 
+TEST(OstraParamsPanel, NestedRebuildLaysOutTheOutermostPanelOnce)
+{
+    panel_fixture_t f;
+    f.panel->set_descriptor({map_of("a", "A", "A", {map_of("b", "B", "B", {number("x", "X", 1)})})}, {});
+    int outer_layouts = 0, inner_layouts = 0;
+    f.panel->layout_hook = [&] { ++outer_layouts; };
+    OstraParamsPanel* middle = f.map_row("a")->nested_panel();
+    auto* inner_map = dynamic_cast<ParameterMapDescriptorGUI*>(middle->controls().at("b").get());
+    OstraParamsPanel* inner = inner_map->nested_panel();
+    middle->layout_hook = [&] { ++inner_layouts; };
+    inner->layout_hook = [&] { ++inner_layouts; };
+    inner->apply_values({{"x", std::string("misfit")}}); // rebuilds the innermost controls
+    EXPECT_EQ(outer_layouts, 1);
+    EXPECT_EQ(inner_layouts, 0) << "nested panels leave their layout to the outermost one";
+    EXPECT_EQ(float_at(inner->root_values(), "x"), 1.0f);
+}
+
+TEST(ParameterMapDescriptorGUI, FittingANestedValueKeepsOnlyChosenDescriptors)
+{
+    register_test_rows();
+    ParameterMapDescriptorGUI control(map_of("m", "M", "Named", {number("x", "X", 3), number("y", "Y", 1), text("y", "Y")}), {},
+                                      {}, {}, wxString());
+    struct ensure_case {
+        const char* label;
+        boost::any given;
+        std::map<std::string, std::string> expected_types; // key -> "float" or "text"
+    } cases[] = {
+        {"not a map", 5, {{"x", "float"}, {"y", "float"}}},
+        {"stray keys dropped", parameter_map{{"x", 2.0f}, {"stray", 1}}, {{"x", "float"}, {"y", "float"}}},
+        {"the text alternative", parameter_map{{"y", std::string("t")}}, {{"x", "float"}, {"y", "text"}}},
+    };
+    for (const auto& c : cases) {
+        boost::any value = c.given;
+        control.ensure_value(value);
+        const auto* map = boost::any_cast<parameter_map>(&value);
+        ASSERT_TRUE(map) << c.label;
+        EXPECT_EQ(boost::any_cast<std::string>(map->at("__descriptor_name__")), "Named") << c.label;
+        EXPECT_EQ(map->size(), c.expected_types.size() + 1) << c.label;
+        for (const auto& [key, type] : c.expected_types) {
+            ASSERT_TRUE(map->count(key)) << c.label << " " << key;
+            EXPECT_EQ(boost::any_cast<std::string>(&map->at(key)) != nullptr, type == "text") << c.label << " " << key;
+        }
+    }
+}
+
 TEST(OstraParamsPanel, NestedPanelLeavesItsParentWhenDestroyed)
 {
     panel_fixture_t f;
