@@ -292,8 +292,7 @@ bool QuorvelSceneSaver::fill_material(const std::string& tag, const iptr<i_basic
         CLxUser_Item layer;
         if (!GetItem(layer))
             continue;
-        const int enable_index = ChanIndex("enable");
-        if (enable_index >= 0 && ChanInt("enable") == 0)
+        if (ChanInt("enable") == 0)
             continue;
         if (ItemIsA(LXsITYPE_ADVANCEDMATERIAL)) {
             advanced = layer.get();

@@ -137,6 +137,11 @@ struct simulator_t {
             set.s = value;
         }
         item->set_channel(name, set);
+        // the document written back on save keeps the new value
+        if (auto items = scenes.back().document.get_child_optional("items"))
+            for (auto& entry : *items)
+                if (entry.second.get<std::string>("name", "") == item_name)
+                    entry.second.put_child(pt::ptree::path_type("channels/" + name, '/'), pt::ptree(value));
         host().notify_channel(*item, name);
         show("channel " + item_name + " " + name);
     }

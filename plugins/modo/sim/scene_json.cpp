@@ -158,6 +158,13 @@ void read_items(const pt::ptree& document, scene_t& scene, std::size_t& budget, 
                 if (k != 16)
                     fail("a matrix has fewer than 16 numbers");
             }
+            // shader-tree layers are switched on unless the document says otherwise
+            if (item->IsA(modo_standin::type_code(LXsITYPE_TEXTURELAYER)) && item->ChannelLookup("enable") < 0) {
+                value_t on;
+                on.i = 1;
+                on.d = 1.0;
+                item->set_channel("enable", on);
+            }
             item->has_locator = node.get<bool>("locator", true);
             if (const auto mesh = node.get_child_optional("mesh"))
                 item->mesh = read_mesh(*mesh, budget);
