@@ -503,8 +503,6 @@ private:
     ILxMesh* mesh_ = nullptr;
     std::vector<ILxItem*> scan_;
     std::size_t scan_at_ = 0;
-    bool mesh_scan_ = false;
     std::vector<ILxItem*> layers_;
     std::size_t layer_at_ = 0;
-    bool layers_started_ = false;
 };
