@@ -116,6 +116,7 @@ TEST_F(ModoModule, OnlyTypesZeroOneAndTwoDoAnything)
 
 TEST_F(ModoModule, RenderStartsTheApplicationAndClearAsksFirst)
 {
+    EXPECT_TRUE(run("quorvel.init"));
     EXPECT_TRUE(run("quorvel.do", "0"));
     EXPECT_EQ(1u, live_plugin_count());
     EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0"}), requests());
@@ -135,6 +136,15 @@ TEST_F(ModoModule, RenderStartsTheApplicationAndClearAsksFirst)
     EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 1 0 0", "request 2 0 0",
                                         "request 6 0 0", "request 5 0 0", "request 3 0 0", "request 0 0 0", "exit"}),
               requests());
+
+    // the scene's entry is empty now: destroying the scene makes no client to close
+    host().notify_scene_destroyed(*scene_);
+    EXPECT_EQ(0u, live_plugin_count());
+    EXPECT_EQ(9u, requests().size());
+    // a later render starts a new application with an empty project
+    EXPECT_TRUE(run("quorvel.do", "0"));
+    EXPECT_EQ(1u, live_plugin_count());
+    EXPECT_EQ("request 1 0 0", requests().at(9));
 }
 
 TEST_F(ModoModule, NoCurrentSceneCallsNoClient)
