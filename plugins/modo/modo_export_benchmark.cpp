@@ -34,17 +34,57 @@ std::unique_ptr<modo_standin::scene_t> grid_scene()
     return scene;
 }
 
+// The timed bodies, apart so that an instruction count can be taken of each alone.
+__attribute__((noinline)) void export_once(QuorvelModo::modo_host_t& adapter)
+{
+    modo_standin::host().time += 1.0;   // a new time: the mesh is built again
+    auto root = adapter.create_scene(nullptr);
+    benchmark::DoNotOptimize(root.get());
+}
+
+__attribute__((noinline)) void plain_copy_once(modo_standin::mesh_t& host_mesh)
+{
+    auto* conversion = lx::Service<ILxMeshConversionService>(LXu_MESHCONVERSIONSERVICE);
+    auto* values = lx::Service<ILxValueService>(LXu_VALUESERVICE);
+    ILxUnknown* value = nullptr;
+    values->CreateValue(LXsTYPE_TRIGROUP, &value);
+    auto* group = static_cast<ILxTriangleGroup*>(value);
+    conversion->ConvertMesh(group, &host_mesh);
+    ILxTriangleSurface* surface = group->GetSurface(0);
+    const unsigned count = surface->TriangleCount();
+    const unsigned* triangles = surface->TriangleList();
+    const float* p = surface->VectorData(0);
+    const float* n = surface->VectorData(1);
+    const float* t = surface->VectorData(2);
+    auto mesh = make<triangle_mesh_t, i_triangle_mesh_t>();
+    auto& positions = mesh->positions();
+    auto& normals = mesh->normals();
+    auto& uvs = mesh->uvs();
+    auto& indices = mesh->indices();
+    positions.resize(3 * std::size_t(count));
+    normals.resize(3 * std::size_t(count));
+    uvs.resize(3 * std::size_t(count));
+    indices.resize(3 * std::size_t(count));
+    for (std::size_t k = 0; k < 3 * std::size_t(count); ++k) {
+        const std::size_t c = triangles[k];
+        positions[k] = {p[3 * c], p[3 * c + 1], p[3 * c + 2]};
+        normals[k] = {n[3 * c], n[3 * c + 1], n[3 * c + 2]};
+        uvs[k] = {t[2 * c], t[2 * c + 1]};
+        indices[k] = std::uint32_t(k);
+    }
+    query<i_geometry_t>(mesh)->material_indices().assign(count, 0);
+    benchmark::DoNotOptimize(mesh.get());
+    group->Release();
+}
+
 void BM_ExportMesh(benchmark::State& state)
 {
     modo_standin::reset_host();
     auto scene = grid_scene();
     modo_standin::host().current_scene = scene.get();
     QuorvelModo::modo_host_t* adapter = QuorvelModo::create_modo_host();
-    for (auto _ : state) {
-        modo_standin::host().time += 1.0;   // a new time: the mesh is built again
-        auto root = adapter->create_scene(nullptr);
-        benchmark::DoNotOptimize(root.get());
-    }
+    for (auto _ : state)
+        export_once(*adapter);
     adapter->release();
     modo_standin::reset_host();
 }
@@ -53,39 +93,8 @@ void BM_PlainCopy(benchmark::State& state)
 {
     modo_standin::reset_host();
     auto scene = grid_scene();
-    auto* conversion = lx::Service<ILxMeshConversionService>(LXu_MESHCONVERSIONSERVICE);
-    auto* values = lx::Service<ILxValueService>(LXu_VALUESERVICE);
-    for (auto _ : state) {
-        ILxUnknown* value = nullptr;
-        values->CreateValue(LXsTYPE_TRIGROUP, &value);
-        auto* group = static_cast<ILxTriangleGroup*>(value);
-        conversion->ConvertMesh(group, scene->items[0]->mesh.get());
-        ILxTriangleSurface* surface = group->GetSurface(0);
-        const unsigned count = surface->TriangleCount();
-        const unsigned* triangles = surface->TriangleList();
-        const float* p = surface->VectorData(0);
-        const float* n = surface->VectorData(1);
-        const float* t = surface->VectorData(2);
-        auto mesh = make<triangle_mesh_t, i_triangle_mesh_t>();
-        auto& positions = mesh->positions();
-        auto& normals = mesh->normals();
-        auto& uvs = mesh->uvs();
-        auto& indices = mesh->indices();
-        positions.resize(3 * std::size_t(count));
-        normals.resize(3 * std::size_t(count));
-        uvs.resize(3 * std::size_t(count));
-        indices.resize(3 * std::size_t(count));
-        for (std::size_t k = 0; k < 3 * std::size_t(count); ++k) {
-            const std::size_t c = triangles[k];
-            positions[k] = {p[3 * c], p[3 * c + 1], p[3 * c + 2]};
-            normals[k] = {n[3 * c], n[3 * c + 1], n[3 * c + 2]};
-            uvs[k] = {t[2 * c], t[2 * c + 1]};
-            indices[k] = std::uint32_t(k);
-        }
-        query<i_geometry_t>(mesh)->material_indices().assign(count, 0);
-        benchmark::DoNotOptimize(mesh.get());
-        group->Release();
-    }
+    for (auto _ : state)
+        plain_copy_once(*scene->items[0]->mesh);
     modo_standin::reset_host();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
 
 namespace QuorvelModo {
 
@@ -205,11 +206,6 @@ iptr<i_triangle_mesh_t> QuorvelSceneSaver::build_mesh(std::map<std::string, int>
         const unsigned triangle_count = surface->TriangleCount();
         const unsigned point_count = surface->PointCount();
         const unsigned* triangles = surface->TriangleList();
-        positions.reserve(positions.size() + 3 * std::size_t(triangle_count));
-        normals.reserve(normals.size() + 3 * std::size_t(triangle_count));
-        uvs.reserve(uvs.size() + 3 * std::size_t(triangle_count));
-        indices.reserve(indices.size() + 3 * std::size_t(triangle_count));
-        material_indices.reserve(material_indices.size() + triangle_count);
 
         std::string tag;
         void* tagger = nullptr;
@@ -220,7 +216,7 @@ iptr<i_triangle_mesh_t> QuorvelSceneSaver::build_mesh(std::map<std::string, int>
         const auto inserted = built_tags.emplace(tag, int(built_tags.size()));
         const std::uint32_t g = std::uint32_t(inserted.first->second);
 
-        // The first vector of each kind, when its data covers every point.
+        // The first vector of each kind; a further one of the same kind is not read.
         const float* position_data = nullptr;
         const float* normal_data = nullptr;
         const float* uv_data = nullptr;
@@ -241,27 +237,60 @@ iptr<i_triangle_mesh_t> QuorvelSceneSaver::build_mesh(std::map<std::string, int>
             continue;
         all_normals = all_normals && normal_data;
         all_uvs = all_uvs && uv_data;
-        for (unsigned t = 0; t < triangle_count; ++t) {
-            unsigned c[3] = {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]};
-            if (c[0] >= point_count || c[1] >= point_count || c[2] >= point_count)
-                continue;
-            if (mirrored)
-                std::swap(c[0], c[1]);
-            for (unsigned corner : c) {
-                const float* p = position_data + 3 * std::size_t(corner);
-                positions.push_back({p[0], p[1], p[2]});
-                if (normal_data) {
-                    const float* n = normal_data + 3 * std::size_t(corner);
-                    normals.push_back({n[0], n[1], n[2]});
+        // Every array is sized for the whole surface and written in place; while normals (uvs) are kept
+        // they run in step with the positions.
+        const std::size_t base = positions.size();
+        const std::size_t room = base + 3 * std::size_t(triangle_count);
+        positions.resize(room);
+        indices.resize(room);
+        if (all_normals)
+            normals.resize(room);
+        if (all_uvs)
+            uvs.resize(room);
+        float3* out_positions = positions.data();
+        float3* out_normals = all_normals ? normals.data() : nullptr;
+        float2* out_uvs = all_uvs ? uvs.data() : nullptr;
+        std::uint32_t* out_indices = indices.data();
+        std::size_t at = base;
+        // One loop for each set of vectors, so that the vertex copy carries no test of its own.
+        auto copy_triangles = [&](auto with_normals, auto with_uvs) {
+            for (unsigned t = 0; t < triangle_count; ++t) {
+                unsigned c[3] = {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]};
+                if (c[0] >= point_count || c[1] >= point_count || c[2] >= point_count)
+                    continue;
+                if (mirrored)
+                    std::swap(c[0], c[1]);
+                for (unsigned corner : c) {
+                    const float* p = position_data + 3 * std::size_t(corner);
+                    out_positions[at] = {p[0], p[1], p[2]};
+                    if constexpr (decltype(with_normals)::value) {
+                        const float* n = normal_data + 3 * std::size_t(corner);
+                        out_normals[at] = {n[0], n[1], n[2]};
+                    }
+                    if constexpr (decltype(with_uvs)::value) {
+                        const float* uv = uv_data + 2 * std::size_t(corner);
+                        out_uvs[at] = {uv[0], uv[1]};
+                    }
+                    out_indices[at] = std::uint32_t(at);
+                    ++at;
                 }
-                if (uv_data) {
-                    const float* uv = uv_data + 2 * std::size_t(corner);
-                    uvs.push_back({uv[0], uv[1]});
-                }
-                indices.push_back(std::uint32_t(indices.size()));
             }
-            material_indices.push_back(g);
-        }
+        };
+        if (all_normals && all_uvs)
+            copy_triangles(std::true_type(), std::true_type());
+        else if (all_normals)
+            copy_triangles(std::true_type(), std::false_type());
+        else if (all_uvs)
+            copy_triangles(std::false_type(), std::true_type());
+        else
+            copy_triangles(std::false_type(), std::false_type());
+        positions.resize(at);
+        indices.resize(at);
+        if (all_normals)
+            normals.resize(at);
+        if (all_uvs)
+            uvs.resize(at);
+        material_indices.resize(material_indices.size() + (at - base) / 3, g);
     }
     if (!all_normals)
         normals.clear();
