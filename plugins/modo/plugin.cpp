@@ -74,10 +74,19 @@ scene_key_t current_scene_key()
 
 std::shared_ptr<QuorvelModoPlugin> get_plugin(scene_key_t key)
 {
-    auto& entry = plugins()[key];
-    if (!entry)
-        entry = std::make_shared<QuorvelModoPlugin>();
-    return entry;
+    auto found = plugins().find(key);
+    if (found != plugins().end() && found->second)
+        return found->second;
+    // A link that can't be set up (its named objects refused) makes no record; nothing is thrown into the
+    // host, and the next use tries again.
+    std::shared_ptr<QuorvelModoPlugin> made;
+    try {
+        made = std::make_shared<QuorvelModoPlugin>();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    plugins()[key] = made;
+    return made;
 }
 
 std::shared_ptr<QuorvelModoPlugin> get_current_plugin()

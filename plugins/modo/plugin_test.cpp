@@ -2,6 +2,8 @@
 // link recorder standing in for the application.
 #include "plugin.h"
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +220,34 @@ TEST_F(ModoModule, MeshChannelChangesDropTheMeshFromTheCache)
     EXPECT_EQ(1u, record->host().mesh_cache().size());
     host().notify_channel(*scene_->find("Mesh"), "visible");
     EXPECT_EQ(0u, record->host().mesh_cache().size());
+
+    // with no current scene a mesh's change reaches no record
+    record.reset();
+    modo_standin::scene_t* other = add_scene("other.lxo");
+    host().current_scene = nullptr;
+    host().notify_channel(*other->find("Mesh"), "visible");
+    EXPECT_EQ(1u, live_plugin_count());
+}
+
+TEST_F(ModoModule, LinkThatCannotBeSetUpMakesNoRecord)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks need files of their own";
+#endif
+    // no file can be opened: the link's named objects are refused
+    const scene_key_t key = current_scene_key();
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &none));
+    const bool made = get_plugin(key) != nullptr;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(0u, live_plugin_count());
+    // once files can be opened again the next use makes the record
+    EXPECT_TRUE(run("quorvel.do", "2"));
+    EXPECT_EQ(1u, live_plugin_count());
 }
 
 } // namespace
