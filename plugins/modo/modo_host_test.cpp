@@ -654,3 +654,44 @@ TEST(InvertAffine, LeavesOtherMatricesUnchanged)
 
 } // namespace
 } // namespace QuorvelModo
+
+namespace QuorvelModo {
+namespace {
+
+TEST(FakeHostScenes, MalformedDocumentsAreRefused)
+{
+    std::string deep = R"({"items": []})";
+    for (int i = 0; i < 20; ++i)
+        deep = R"({"scenes": [)" + deep + "]}";
+    const struct {
+        const char* name;
+        std::string json;
+    } cases[] = {
+        {"not JSON", "{\"items\": ["},
+        {"unknown type", R"({"items": [{"type": "teapot", "name": "A"}]})"},
+        {"no name", R"({"items": [{"type": "mesh"}]})"},
+        {"two items of one name", R"({"items": [{"type": "mesh", "name": "A"}, {"type": "light", "name": "A"}]})"},
+        {"corner beyond the points", R"({"items": [{"type": "mesh", "name": "A", "mesh": {"surfaces": [
+            {"points": [[0,0,0],[1,0,0],[0,1,0]], "polygons": [[0,1,3]]}]}}]})"},
+        {"two corners", R"({"items": [{"type": "mesh", "name": "A", "mesh": {"surfaces": [
+            {"points": [[0,0,0],[1,0,0]], "polygons": [[0,1]]}]}}]})"},
+        {"normals short", R"({"items": [{"type": "mesh", "name": "A", "mesh": {"surfaces": [
+            {"points": [[0,0,0],[1,0,0],[0,1,0]], "normals": [[0,0,1]], "polygons": [[0,1,2]]}]}}]})"},
+        {"point of two numbers", R"({"items": [{"type": "mesh", "name": "A", "mesh": {"surfaces": [
+            {"points": [[0,0]]}]}}]})"},
+        {"matrix of 15", R"({"items": [{"type": "mesh", "name": "A", "matrix": [1,0,0,0,0,1,0,0,0,0,1,0,0,0,0]}]})"},
+        {"matrix not numbers", R"({"items": [{"type": "mesh", "name": "A",
+            "matrix": [1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,"x"]}]})"},
+        {"missing source", R"({"items": [{"type": "meshInst", "name": "A", "source": "B"}]})"},
+        {"layer in two places", R"({"items": [{"type": "polyRender", "name": "R", "layers": ["M", "M"]},
+            {"type": "advancedMaterial", "name": "M"}]})"},
+        {"own layer", R"({"items": [{"type": "mask", "name": "M", "layers": ["M"]}]})"},
+        {"type of unknown parent", R"({"types": [{"name": "x", "parent": "nothing"}], "items": []})"},
+        {"sub-scenes too deep", deep},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(scene_from(c.json), std::exception) << c.name;
+}
+
+} // namespace
+} // namespace QuorvelModo
