@@ -513,9 +513,9 @@ TEST_F(ModoTextures, EffectsFillTheirFieldsAndTheLaterMapWins)
     const std::string other = (folder_.path() / "other.png").string();
     std::ofstream(other) << "png";
     const auto material = material_for(
-        R"(, "First", "Second", "Spec", "Tran", "Normal", "Glow")",
+        R"(, "First", "Second", "Gloss", "Tran", "Normal", "Glow")",
         image_map("First", "diffColor", image_) + image_map("Second", "diffColor", other) +
-            image_map("Spec", "specColor", image_) + image_map("Tran", "tranColor", image_) +
+            image_map("Gloss", "specColor", image_) + image_map("Tran", "tranColor", image_) +
             image_map("Normal", "normal", image_) + image_map("Glow", "lumiColor", image_));
     EXPECT_EQ(other, query<i_image_texture_t>(material->diffuse_texture())->file_name());
     EXPECT_TRUE(material->specular_texture());
