@@ -2,7 +2,11 @@
 // link recorder standing in for the application.
 #include "plugin.h"
 
+#include <signal.h>
 #include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +183,27 @@ TEST_F(ModoModule, ListenersLoadOnOpenAndStoreOnSaveAndSaveAs)
     host().notify_command("scene.saveAs");
     std::ifstream copy(scratch_.path() / "copy.lxo.qvd", std::ios::binary);
     EXPECT_EQ(stored, std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()));
+}
+
+TEST_F(ModoModule, SaveAfterTheUserClosedTheApplicationStoresWhatItHandedOver)
+{
+    EXPECT_TRUE(run("quorvel.init"));
+    EXPECT_TRUE(run("quorvel.do", "0"));
+    pid_t pid = 0;
+    std::ifstream(scratch_.path() / "record/pid") >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(0, ::kill(pid, SIGUSR1));   // the user closes the application's window
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (requests().empty() || requests().back() != "exit") {
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << "the application did not close";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host().notify_command("scene.save");
+    std::ifstream stored(side_car(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(32u, bytes.size());
+    EXPECT_EQ(std::string("\x18\0\0\0\0\0\0\0", 8), bytes.substr(0, 8));
+    EXPECT_EQ("QVRECORD", bytes.substr(24));
 }
 
 TEST_F(ModoModule, SaveWithoutDataWritesNothingAndOtherNamesAreIgnored)
