@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +424,38 @@ TEST_F(ShadeHost, TextureFilesAreNumberedAndRenewed)
     shade_3d_host_t* other = host_for(s);
     EXPECT_NE(folder, other->texture_folder());
     EXPECT_EQ(3u, files().size());
+}
+
+TEST_F(ShadeHost, TextureRootThatIsNotOursIsRefused)
+{
+    const std::string json = R"({"images": {"one": {}},
+      "surfaces": {"a": {"layers": [{"kind": 0, "image": "one"}]}},
+      "root": {"children": [{"surface": "a", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]}]}})";
+    const fs::path elsewhere = scratch_.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path root = scratch_.path() / "QuorvelShade3D";
+    struct case_t {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const case_t cases[] = {
+        {"a link to another folder", [&] { fs::create_directory_symlink(elsewhere, root); }},
+        {"a folder open to others", [&] { fs::create_directory(root); fs::permissions(root, fs::perms(0755)); }},
+        {"a file", [&] { std::ofstream(root) << "x"; }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root);
+        c.prepare();
+        shade_sim::scene_t* s = scene(json);
+        shade_3d_host_t* host = host_for(s);
+        EXPECT_TRUE(host->texture_folder().empty()) << c.what;
+        // the texture that would need a file is left out; the mesh still goes
+        const auto all = instances(export_scene(host, s));
+        ASSERT_EQ(1u, all.size()) << c.what;
+        EXPECT_FALSE(material_of(all[0])->diffuse_texture()) << c.what;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    }
+    fs::remove_all(root);
 }
 
 TEST_F(ShadeHost, DataGoesThroughTheStreamHolder)

@@ -219,13 +219,23 @@ TEST_F(Window, ClearAndCloseWithoutAnApplication)
 TEST_F(Window, LinksFollowTheirScenes)
 {
     window_->initialize();
-    shade_sim::scene_t* first = open();
+    std::vector<unsigned char> block(17, 0);
+    block[8] = 1;
+    std::vector<unsigned char> record;
+    shade_sim::memory_stream_t stream(&record);
+    ASSERT_TRUE(save_record(stream, block));
+    shade_sim::scene_t* first =
+        open(R"({"root": {}, "streams": {")" + stream_key() + R"(": ")" + shade_sim::to_hex(record) + R"("}})");
     shade_sim::scene_t* second = open();
     EXPECT_EQ(2u, window_->scene_links().size());
 
-    // a notification names its scene: the saving of the first touches the first, whichever is current
+    // a notification names its scene: saving the first while the second is current stores the first's data
+    // in the first and leaves the second alone
+    first->streams.clear();
     shade_.current = second;
     window_->scene_saving(first);
+    EXPECT_EQ(1u, first->streams.count(stream_key()));
+    EXPECT_EQ(0u, second->streams.count(stream_key()));
     EXPECT_EQ(2u, window_->scene_links().size());
 
     // a scene never seen is ignored when it closes
