@@ -462,9 +462,7 @@ TEST_F(ShadeHost, DataGoesThroughTheStreamHolder)
 {
     shade_sim::scene_t* s = scene(R"({"root": {}})");
     shade_3d_host_t* host = host_for(s);
-    std::vector<unsigned char> blob(16, 0);
-    blob[8] = 3;
-    blob.insert(blob.end(), {'a', 'b', 'c'});
+    const std::vector<unsigned char> blob = {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
     sxsdk::stream_interface* none = nullptr;
     std::vector<unsigned char> untouched(16, 0);
     EXPECT_FALSE(host->load_data(&none, untouched));

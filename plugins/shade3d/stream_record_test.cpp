@@ -17,10 +17,10 @@ const bytes_t empty_header(16, 0);
 // A data block: the 16-byte header whose length counts the payload after it.
 bytes_t data_block(const std::string& payload)
 {
-    bytes_t block(16, 0);
+    bytes_t block(16 + payload.size(), 0);
     const std::uint64_t length = payload.size();
     std::memcpy(block.data() + 8, &length, 8);
-    block.insert(block.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), block.begin() + 16);
     return block;
 }
 

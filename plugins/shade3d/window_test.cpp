@@ -165,9 +165,7 @@ TEST_F(Window, SetUpMakesThreeButtons)
 
 TEST_F(Window, OpenedSceneLoadsItsStoredData)
 {
-    std::vector<unsigned char> block(16, 0);
-    block[8] = 2;
-    block.insert(block.end(), {'h', 'i'});
+    const std::vector<unsigned char> block = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 'h', 'i'};
     std::vector<unsigned char> record;
     shade_sim::memory_stream_t stream(&record);
     ASSERT_TRUE(save_record(stream, block));
