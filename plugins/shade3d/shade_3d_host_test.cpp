@@ -426,6 +426,27 @@ TEST_F(ShadeHost, TextureFilesAreNumberedAndRenewed)
     EXPECT_EQ(3u, files().size());
 }
 
+TEST_F(ShadeHost, OneMaterialPerSurfaceAndTheLastValidLayer)
+{
+    const std::string json = R"({"images": {"first": {"file": "/textures/first.png"},
+                                            "second": {"file": "/textures/second.png"}, "broken": {"valid": false}},
+      "surfaces": {"red": {"diffuse": [1, 0, 0]}, "blue": {"diffuse": [0, 0, 1]},
+        "layered": {"layers": [{"kind": 0, "image": "first"}, {"kind": 0, "image": "second"},
+                               {"kind": 0, "image": "broken"}]}},
+      "root": {"children": [
+        {"surface": "red", "children": [
+          {"surface": "layered", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]}]},
+        {"surface": "blue", "children": [
+          {"surface": "layered", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]}]}]}})";
+    const auto all = instances(export_json(json));
+    ASSERT_EQ(2u, all.size());
+    // the surface met first under red keeps that material under blue too
+    EXPECT_EQ(all[0]->materials()[0], all[1]->materials()[0]);
+    const auto texture = query<i_image_texture_t>(material_of(all[0])->diffuse_texture());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ("/textures/second.png", texture->file_name());
+}
+
 TEST_F(ShadeHost, TextureRootThatIsNotOursIsRefused)
 {
     const std::string json = R"({"images": {"one": {}},

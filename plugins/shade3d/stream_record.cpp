@@ -49,8 +49,8 @@ std::vector<std::uint64_t> record_piece_sizes(int version, std::uint64_t compres
 
 bool save_record(sxsdk::stream_interface& stream, const std::vector<unsigned char>& blob)
 {
-    // The link carries payloads below 2^31 bytes; zlib's lengths are narrower than size_t.
-    if (blob.empty() || blob.size() >= QuorvelIntegration::payload_limit + sizeof(QuorvelIntegration::transfer_header_t))
+    // Every size of a record stays below 2^31, which zlib's lengths and the stream's pieces carry.
+    if (blob.empty() || blob.size() >= QuorvelIntegration::payload_limit)
         return false;
     try {
         uLongf compressed_size = compressBound(uLong(blob.size()));
@@ -80,8 +80,8 @@ bool load_record(sxsdk::stream_interface& stream, std::vector<unsigned char>& bl
         const std::uint64_t uncompressed_size = read_u64(stream);
         const std::uint64_t compressed_size = read_u64(stream);
         // Sizes are checked before anything is allocated: the record comes from a file.
-        const std::uint64_t limit = QuorvelIntegration::payload_limit + sizeof(QuorvelIntegration::transfer_header_t);
-        if (uncompressed_size == 0 || uncompressed_size >= limit || compressed_size == 0 ||
+        const std::uint64_t limit = QuorvelIntegration::payload_limit;
+        if (uncompressed_size == 0 || uncompressed_size >= limit || compressed_size == 0 || compressed_size >= limit ||
             compressed_size > compressBound(uLong(uncompressed_size)) ||
             uncompressed_size > compressed_size * deflate_ratio_limit)
             return false;

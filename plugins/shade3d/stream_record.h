@@ -17,12 +17,12 @@ constexpr std::uint64_t record_piece_limit = 2147483647u;
 // piece may be empty).
 std::vector<std::uint64_t> record_piece_sizes(int version, std::uint64_t compressed_size);
 
-// Writes the whole blob as one record. False, writing nothing, for an empty blob, one too large for the
-// record, or a failed compression; false too when the stream fails part way.
+// Writes the whole blob as one record. False, writing nothing, for an empty blob, one of 2^31 bytes or more,
+// or a failed compression; false too when the stream fails part way.
 bool save_record(sxsdk::stream_interface& stream, const std::vector<unsigned char>& blob);
 
 // Reads one record into `blob`. Only a record that decodes to a whole data block replaces the blob and gives
-// true; anything else (a failing or short stream, sizes beyond the limits, damaged data, an empty record)
+// true; anything else (a failing or short stream, a size of 2^31 or more, damaged data, an empty record)
 // leaves the blob as it was and gives false.
 bool load_record(sxsdk::stream_interface& stream, std::vector<unsigned char>& blob);
 

@@ -140,6 +140,7 @@ TEST(StreamRecord, BadRecordsLeaveTheBlob)
         {"an empty record", record_of(2, 0, 0, {})},
         {"a stored size that is not the decoded one", record_of(2, u64_at(good, 4) + 1, compressed.size(), compressed)},
         {"a size beyond the link", record_of(2, std::uint64_t(1) << 40, compressed.size(), compressed)},
+        {"a size of 2^31", record_of(2, std::uint64_t(1) << 31, compressed.size(), compressed)},
         {"a compressed size of 2^64 - 1", record_of(2, 100, ~std::uint64_t(0), compressed)},
         {"a compressed size beyond the stream", record_of(2, 100, 1u << 20, compressed)},
         {"an expansion no deflate reaches", record_of(2, std::uint64_t(1) << 30, 12, compressed)},
