@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "sdk_reference.h"
 #include "stream_record.h"
 
 namespace QuorvelShade3D {
@@ -29,25 +30,9 @@ constexpr int part_kind_link = 101;
 // Mapping layer kinds.
 enum layer_kind_t { layer_diffuse = 0, layer_specular = 1, layer_transparency = 4, layer_bump = 5, layer_normal = 21 };
 
-// Releases an SDK reference when it goes.
-template <class T>
-struct sdk_ref {
-    T* object = nullptr;
-    explicit sdk_ref(T* held) : object(held) {}
-    ~sdk_ref()
-    {
-        if (object)
-            object->release();
-    }
-    sdk_ref(const sdk_ref&) = delete;
-    sdk_ref& operator=(const sdk_ref&) = delete;
-    T* operator->() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-};
-
 bool image_usable(sxsdk::mapping_layer_class& layer)
 {
-    sdk_ref<sxsdk::image_interface> image(layer.get_image());
+    sdk_reference<sxsdk::image_interface> image(layer.get_image());
     return image && image->is_valid();
 }
 
@@ -100,7 +85,7 @@ shade_3d_host_t::~shade_3d_host_t()
 
 i_host_t* create_shade_3d_host(sxsdk::scene_interface* scene)
 {
-    sdk_ref<sxsdk::scene_interface> held(scene);
+    sdk_reference<sxsdk::scene_interface> held(scene);
     return new shade_3d_host_t(scene);
 }
 
@@ -124,7 +109,7 @@ bool shade_3d_host_t::save_data(void* context, const std::vector<unsigned char>&
 iptr<i_model_object_t> shade_3d_host_t::create_scene(void* document)
 {
     sxsdk::scene_interface& scene = **static_cast<sxsdk::scene_interface**>(document);
-    sdk_ref<sxsdk::export_bracket_interface> bracket(scene_->get_export_bracket());
+    sdk_reference<sxsdk::export_bracket_interface> bracket(scene_->get_export_bracket());
     if (bracket)
         bracket->begin();
     struct bracket_end_t {
@@ -134,13 +119,13 @@ iptr<i_model_object_t> shade_3d_host_t::create_scene(void* document)
             if (bracket)
                 bracket->end();
         }
-    } closing{bracket.object};
+    } closing{bracket.get()};
 
     mesh_cache_.clear();
     material_cache_.clear();
     delete_written_textures();
     {
-        sdk_ref<sxsdk::rendering_interface> rendering(scene.get_rendering_interface());
+        sdk_reference<sxsdk::rendering_interface> rendering(scene.get_rendering_interface());
         if (rendering)
             conversion_level_ = rendering->get_conversion_level();
     }
@@ -298,7 +283,7 @@ shade_3d_host_t::texture_ptr shade_3d_host_t::make_texture(sxsdk::mapping_layer_
 {
     if (!layer)
         return nullptr;
-    sdk_ref<sxsdk::image_interface> image(layer->get_image());
+    sdk_reference<sxsdk::image_interface> image(layer->get_image());
     if (!image || !image->is_valid())
         return nullptr;
     auto texture = make<image_texture_t, i_image_texture_t>();
@@ -385,7 +370,7 @@ void shade_3d_host_t::export_shape(sxsdk::scene_interface& scene, sxsdk::shape_c
         // A shape that gives no polygons adds nothing.
         if (!saver)
             return;
-        sdk_ref<sxsdk::polygon_mesh_saver_class> held(saver);
+        sdk_reference<sxsdk::polygon_mesh_saver_class> held(saver);
         sxsdk::polygon_mesh_class& mesh = saver->get_polygon_mesh();
         mesh.setup_normals();
         mesh.setup_edges();

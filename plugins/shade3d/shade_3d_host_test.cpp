@@ -284,6 +284,28 @@ TEST_F(ShadeHost, SameMeshUnderOtherMaterialsKeepsItsOwnList)
     EXPECT_EQ((std::set<float3>{{1, 0, 0}, {0, 0, 1}}), colours);
 }
 
+TEST_F(ShadeHost, QuadsAreDividedTrianglesAreNot)
+{
+    struct case_t {
+        const char* faces;
+        std::size_t corners;
+        int divisions;
+    };
+    const case_t cases[] = {
+        {"[[0,1,2,3]]", 6, 1},
+        {"[[0,1,2]]", 3, 0},
+    };
+    for (const auto& c : cases) {
+        shade_.divisions = 0;
+        const auto root = export_json(R"({"root": {"children": [{"vertices": [[0,0,0],[10,0,0],[10,10,0],[0,10,0]],
+            "faces": )" + std::string(c.faces) + "}]}}");
+        const auto mesh = mesh_of(instances(root).at(0));
+        EXPECT_EQ(c.corners, mesh->positions().size()) << c.faces;
+        EXPECT_EQ(c.corners / 3, query<i_geometry_t>(mesh)->material_indices().size()) << c.faces;
+        EXPECT_EQ(c.divisions, shade_.divisions) << c.faces;
+    }
+}
+
 TEST_F(ShadeHost, FacesAndFaceGroups)
 {
     const std::string json = R"({"surfaces": {"wood": {"diffuse": [0.5,0.3,0.1]}, "steel": {"diffuse": [0.6,0.6,0.6]}},

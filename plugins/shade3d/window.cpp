@@ -7,6 +7,7 @@
 #include "integration/message.h"
 #include "integration/text.h"
 #include "plugin_id.h"
+#include "sdk_reference.h"
 #include "shade_3d_host.h"
 
 namespace QuorvelShade3D {
@@ -15,16 +16,6 @@ namespace {
 
 constexpr int interface_version = 453077;
 constexpr int render_button = 0, clear_button = 1, close_button = 2;
-
-template <class T>
-struct held_t {
-    T* object;
-    ~held_t()
-    {
-        if (object)
-            object->release();
-    }
-};
 
 } // namespace
 
@@ -76,8 +67,8 @@ void QuorvelShade3DWindow::scene_opened(sxsdk::scene_interface* scene, void*)
         return;
     sxsdk::scene_interface* holder = scene;
     link->client->update(&holder);
-    held_t<sxsdk::stream_interface> stream{scene->get_attribute_stream(plugin_id, 0)};
-    sxsdk::stream_interface* stream_holder = stream.object;
+    sdk_reference<sxsdk::stream_interface> stream(scene->get_attribute_stream(plugin_id, 0));
+    sxsdk::stream_interface* stream_holder = stream.get();
     link->client->load_data(&stream_holder);
 }
 
@@ -101,8 +92,8 @@ void QuorvelShade3DWindow::scene_saving(sxsdk::scene_interface* scene, void*)
     if (!link)
         return;
     if (link->client->fetch_data()) {
-        held_t<sxsdk::stream_interface> stream{scene->create_attribute_stream(plugin_id, 0)};
-        sxsdk::stream_interface* holder = stream.object;
+        sdk_reference<sxsdk::stream_interface> stream(scene->create_attribute_stream(plugin_id, 0));
+        sxsdk::stream_interface* holder = stream.get();
         link->client->save_data(&holder);
     } else {
         scene->delete_attribute_stream(plugin_id, 0);
@@ -139,24 +130,24 @@ void QuorvelShade3DWindow::initialize(void*)
 
 void QuorvelShade3DWindow::pushbutton_clicked(sxsdk::push_button_interface& button, void*)
 {
-    held_t<sxsdk::scene_interface> scene{shade_.get_current_scene()};
-    if (!scene.object)
+    sdk_reference<sxsdk::scene_interface> scene(shade_.get_current_scene());
+    if (!scene)
         return;
-    sxsdk::scene_interface* holder = scene.object;
+    sxsdk::scene_interface* holder = scene.get();
     switch (button.get_id()) {
     case render_button: {
-        held_t<sxsdk::rendering_interface> rendering{scene.object->get_rendering_interface()};
-        if (scene_link_t* link = link_for_scene(scene.object))
+        sdk_reference<sxsdk::rendering_interface> rendering(scene->get_rendering_interface());
+        if (scene_link_t* link = link_for_scene(scene.get()))
             link->client->render(&holder);
         break;
     }
     case clear_button:
-        if (scene_link_t* link = link_for_scene(scene.object))
+        if (scene_link_t* link = link_for_scene(scene.get()))
             if (link->client->clear(&holder))
                 link->client->close();
         break;
     case close_button:
-        if (scene_link_t* link = link_for_scene(scene.object))
+        if (scene_link_t* link = link_for_scene(scene.get()))
             link->client->close();
         break;
     default:

@@ -702,6 +702,7 @@ sxsdk::polygon_mesh_saver_class* shade_t::convert_to_polygons(sxsdk::shape_class
 // A fan over the polygon; a polygon with no area gives no triangle.
 void shade_t::divide_polygon(output_function_class& output, int count, const sxsdk::vec3* positions, bool, bool, bool)
 {
+    ++divisions;
     double area = 0;
     for (int k = 1; k + 1 < count; ++k) {
         const auto& a = positions[0];

@@ -63,6 +63,7 @@ public:
     int window_width = 0, window_height = 0;
     std::string window_title;
     std::vector<std::unique_ptr<button_t>> buttons;
+    int divisions = 0;
 
     sxsdk::scene_interface* get_current_scene() override;
     sxsdk::mat4 get_transformation(sxsdk::shape_class& shape, float sequence_value) override;
