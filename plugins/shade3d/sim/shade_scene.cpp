@@ -163,7 +163,7 @@ struct scene_t::image_data_t {
 
 namespace {
 
-struct image_t : sxsdk::image_interface {
+struct image_t final : sxsdk::image_interface {
     std::shared_ptr<scene_t::image_data_t> data;
     std::function<void(const std::string&)> log;
     bool is_valid() override { return data->valid; }
@@ -176,7 +176,7 @@ struct image_t : sxsdk::image_interface {
     }
 };
 
-struct layer_t : sxsdk::mapping_layer_class {
+struct layer_t final : sxsdk::mapping_layer_class {
     int kind = 0, projection = 0, repetition_u = 1, repetition_v = 1;
     bool flip_h = false, flip_v = false, swap = false, explicit_size = false;
     sxsdk::vec2 size{1, 1};
@@ -211,7 +211,7 @@ struct layer_t : sxsdk::mapping_layer_class {
 
 } // namespace
 
-struct scene_t::surface_t : sxsdk::surface_class {
+struct scene_t::surface_t final : sxsdk::surface_class {
     std::vector<layer_t> layers;
     bool diffuse = false, specular_1 = false, specular_2 = false, transparency = false;
     float diffuse_intensity = 1, specular_intensity = 1, highlight = 0.5f, transparency_value = 0;
@@ -236,7 +236,7 @@ class shape_t;
 
 namespace {
 
-struct vertex_t : sxsdk::vertex_class {
+struct vertex_t final : sxsdk::vertex_class {
     sxsdk::vec3 position{0, 0, 0};
     int bindings = 0;
     sxsdk::mat4 skin = sxsdk::identity_matrix(), skin_at_sequence = sxsdk::identity_matrix();
@@ -246,7 +246,7 @@ struct vertex_t : sxsdk::vertex_class {
     sxsdk::mat4 get_skin_matrix(float) override { return skin_at_sequence; }
 };
 
-struct face_t : sxsdk::face_class {
+struct face_t final : sxsdk::face_class {
     std::vector<int> indices;
     std::vector<sxsdk::vec2> uvs;
     std::vector<sxsdk::vec3> normals;
@@ -265,7 +265,7 @@ struct face_t : sxsdk::face_class {
     }
 };
 
-struct mesh_t : sxsdk::polygon_mesh_class {
+struct mesh_t final : sxsdk::polygon_mesh_class {
     std::vector<vertex_t> vertices;
     std::vector<face_t> faces;
     bool smooth = false;
@@ -300,14 +300,14 @@ struct mesh_t : sxsdk::polygon_mesh_class {
     float get_smoothing_angle() override { return smoothing_angle; }
 };
 
-struct mesh_saver_t : sxsdk::polygon_mesh_saver_class {
+struct mesh_saver_t final : sxsdk::polygon_mesh_saver_class {
     std::shared_ptr<mesh_t> mesh;
     sxsdk::polygon_mesh_class& get_polygon_mesh() override { return *mesh; }
 };
 
 } // namespace
 
-class shape_t : public sxsdk::shape_class, public sxsdk::part_class {
+class shape_t final : public sxsdk::shape_class, public sxsdk::part_class {
 public:
     shade_t* shade = nullptr;
     std::string name;
@@ -364,13 +364,13 @@ sxsdk::shape_class* mesh_t::get_face_surface_source(int index)
     return faces.at(std::size_t(index)).source;
 }
 
-struct rendering_t : sxsdk::rendering_interface {
+struct rendering_t final : sxsdk::rendering_interface {
     int level;
     explicit rendering_t(int value) : level(value) {}
     int get_conversion_level() override { return level; }
 };
 
-struct bracket_t : sxsdk::export_bracket_interface {
+struct bracket_t final : sxsdk::export_bracket_interface {
     scene_t* scene;
     explicit bracket_t(scene_t* owner) : scene(owner) {}
     void begin() override { ++scene->exports_begun; }

@@ -41,7 +41,7 @@ class shape_t;
 // calls (recorded for tests and the log).
 class shade_t : public sxsdk::shade_interface {
 public:
-    struct button_t : sxsdk::push_button_interface {
+    struct button_t final : sxsdk::push_button_interface {
         int id = 0;
         unsigned style = 0;
         int value = 0, width = 0, height = 0;
