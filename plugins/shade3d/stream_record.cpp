@@ -37,19 +37,19 @@ std::uint64_t read_u64(sxsdk::stream_interface& stream)
 
 } // namespace
 
-std::vector<std::uint64_t> record_piece_sizes(int version, std::uint64_t compressed_size)
+std::vector<std::uint64_t> record_chunk_sizes(int version, std::uint64_t compressed_size)
 {
-    std::uint64_t count = compressed_size / record_piece_limit + (version == 1 ? 0 : 1);
-    if (count == 0 || compressed_size == record_piece_limit)
+    std::uint64_t count = compressed_size / record_chunk_limit + (version == 1 ? 0 : 1);
+    if (count == 0 || compressed_size == record_chunk_limit)
         count = 1;
-    std::vector<std::uint64_t> pieces(count, record_piece_limit);
-    pieces.back() = compressed_size - (count - 1) * record_piece_limit;
-    return pieces;
+    std::vector<std::uint64_t> chunks(count, record_chunk_limit);
+    chunks.back() = compressed_size - (count - 1) * record_chunk_limit;
+    return chunks;
 }
 
 bool save_record(sxsdk::stream_interface& stream, const std::vector<unsigned char>& blob)
 {
-    // Every size of a record stays below 2^31, which zlib's lengths and the stream's pieces carry.
+    // Every size of a record stays below 2^31, which zlib's lengths and the stream's chunks carry.
     if (blob.empty() || blob.size() >= QuorvelIntegration::payload_limit)
         return false;
     try {
@@ -62,9 +62,9 @@ bool save_record(sxsdk::stream_interface& stream, const std::vector<unsigned cha
         write_u64(stream, blob.size());
         write_u64(stream, compressed_size);
         std::uint64_t at = 0;
-        for (std::uint64_t piece : record_piece_sizes(record_version, compressed_size)) {
-            stream.write(int(piece), compressed.data() + at);
-            at += piece;
+        for (std::uint64_t chunk : record_chunk_sizes(record_version, compressed_size)) {
+            stream.write(int(chunk), compressed.data() + at);
+            at += chunk;
         }
         return true;
     } catch (...) {
@@ -87,10 +87,10 @@ bool load_record(sxsdk::stream_interface& stream, std::vector<unsigned char>& bl
             return false;
         // The buffer grows with what the stream really holds, so that a size that lies costs no memory.
         std::vector<unsigned char> compressed;
-        for (std::uint64_t piece : record_piece_sizes(version, compressed_size)) {
-            if (piece > record_piece_limit)
+        for (std::uint64_t chunk : record_chunk_sizes(version, compressed_size)) {
+            if (chunk > record_chunk_limit)
                 return false;
-            for (std::uint64_t left = piece; left > 0;) {
+            for (std::uint64_t left = chunk; left > 0;) {
                 const std::uint64_t step = std::min(left, read_step);
                 const std::size_t at = compressed.size();
                 compressed.resize(at + step);

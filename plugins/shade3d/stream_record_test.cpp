@@ -82,13 +82,13 @@ TEST(StreamRecord, EmptyBlobWritesNothing)
     EXPECT_TRUE(record.empty());
 }
 
-TEST(StreamRecord, PieceSizes)
+TEST(StreamRecord, ChunkSizes)
 {
-    constexpr std::uint64_t limit = record_piece_limit;
+    constexpr std::uint64_t limit = record_chunk_limit;
     struct case_t {
         int version;
         std::uint64_t size;
-        std::vector<std::uint64_t> pieces;
+        std::vector<std::uint64_t> chunks;
     };
     const case_t cases[] = {
         {2, 0, {0}},
@@ -103,7 +103,7 @@ TEST(StreamRecord, PieceSizes)
         {1, 2 * limit, {limit, limit}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.pieces, record_piece_sizes(c.version, c.size)) << c.version << " " << c.size;
+        EXPECT_EQ(c.chunks, record_chunk_sizes(c.version, c.size)) << c.version << " " << c.size;
 }
 
 // Writes a record header with the given fields and payload bytes after it.
