@@ -1,5 +1,4 @@
 // The extension table of the model import: the importer that opens a file of that kind as a new project.
-// The .skp entry fails with a clear error in this build.
 #pragma once
 
 #include <filesystem>

@@ -2,7 +2,8 @@
 # End to end of the model import under a window manager, with HOME and TMPDIR in a temporary folder: the
 # real program, started in import mode (-i), opens a missing model (the failure box is shown and answered; the default scene renders
 # its sky) and then an OBJ file (the units dialog is answered), and the picture of the second has the
-# model at its centre: finite, not black, and unlike the first; the same for a .3dm cube of our own writing.
+# model at its centre: finite, not black, and unlike the first; the same for a .3dm cube of our own writing
+# and for a cube in the SketchUp stand-in's JSON model.
 # Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe make_3dm_cube
 set -euo pipefail
 
@@ -79,3 +80,18 @@ check_model_picture OBJ
 "$make_cube" "$home/cube.3dm" || fail "no .3dm cube"
 render "$home/cube.3dm" "$home/cube.pfm" '^Units$'
 check_model_picture 3dm
+
+# the same cube for the SketchUp stand-in: six faces, z up, in inches
+cat >"$home/cube.skp" <<'SKP'
+{"format": "skp-standin", "units": 0, "camera": {"perspective": false},
+ "materials": [{"name": "Grey", "color": [180, 180, 180, 255]}],
+ "entities": {"faces": [
+   {"vertices": [[-1,-1,-1],[-1,1,-1],[1,1,-1],[1,-1,-1]], "front": 0},
+   {"vertices": [[-1,-1,1],[1,-1,1],[1,1,1],[-1,1,1]], "front": 0},
+   {"vertices": [[-1,-1,-1],[1,-1,-1],[1,-1,1],[-1,-1,1]], "front": 0},
+   {"vertices": [[1,-1,-1],[1,1,-1],[1,1,1],[1,-1,1]], "front": 0},
+   {"vertices": [[1,1,-1],[-1,1,-1],[-1,1,1],[1,1,1]], "front": 0},
+   {"vertices": [[-1,1,-1],[-1,-1,-1],[-1,-1,1],[-1,1,1]], "front": 0}]}}
+SKP
+render "$home/cube.skp" "$home/cube-skp.pfm" '^Units$'
+check_model_picture skp
