@@ -253,10 +253,13 @@ iptr<GraphEditor::i_node_t> import_3dm_context_t::read_3dm_model(const void* byt
     // Extents, in file units and axes.
     box3f box = empty_box();
     std::uint64_t count = 0;
+    // Only what the model places counts: objects inside definitions count through their references.
     for (const auto& object : model_.objects) {
+        if (object.attributes.is_instance_definition_object())
+            continue;
         const bool geometry = object.is(on::object_type_t::brep) || object.is(on::object_type_t::mesh) ||
                               object.is(on::object_type_t::extrusion);
-        if (geometry && !object.attributes.is_instance_definition_object()) {
+        if (geometry) {
             for (const on::mesh_t* mesh : meshes_of(object))
                 grow_3dm_extent_by_mesh(*mesh, identity(), box, count);
         } else if (object.is(on::object_type_t::instance_reference)) {

@@ -257,6 +257,7 @@ TEST_F(import_3dm_test, ReferencesCopyTheirDefinitionUnderChainedTransforms)
     inner.attributes.mode = 3;
     inner.attributes.material_source = 3;
     inner.definition_id = id(100);
+    inner.xform[3] = 100;
     model.objects.push_back(inner);
     model.definitions.push_back({id(100), U"Leg block", {id(1), id(77)}});
     model.definitions.push_back({id(200), U"Table", {id(2)}});
@@ -265,7 +266,7 @@ TEST_F(import_3dm_test, ReferencesCopyTheirDefinitionUnderChainedTransforms)
         reference.definition_id = id(200);
         reference.attributes.material_source = 1;
         reference.attributes.material_index = 0;
-        reference.xform[3] = 5.0 * k;
+        reference.xform[3] = -200.0 + 5.0 * k;
         model.objects.push_back(reference);
     }
     auto lost = object_of(on::object_type_t::instance_reference, 20, U"Lost");
@@ -274,8 +275,10 @@ TEST_F(import_3dm_test, ReferencesCopyTheirDefinitionUnderChainedTransforms)
 
     auto container = import(write(model));
     ASSERT_TRUE(container);
-    // The extent pass counts the leg at top level through "Inner" and through each table.
+    // The legs stand at x -100 to -89; "Inner" alone, outside any table, would put one at 100, but only
+    // what the model places is measured.
     ASSERT_EQ(ui.ui->units.size(), 1u);
+    EXPECT_EQ(ui.ui->units[0].size[0], 11.0f);
     EXPECT_EQ(ui.ui->units[0].unit, "");
     EXPECT_FALSE(ui.ui->units[0].detected);
 

@@ -423,8 +423,7 @@ struct expansion_t {
     {
         std::uint64_t total = 0;
         for (const auto& object : model.objects) {
-            // The extent pass also walks references inside definitions at top level.
-            if (object.attributes.is_instance_definition_object() && !object.is(object_type_t::instance_reference))
+            if (object.attributes.is_instance_definition_object())
                 continue;
             total = add(total, of_object(object).meshes);
         }

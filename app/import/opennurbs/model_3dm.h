@@ -168,7 +168,8 @@ constexpr std::uint64_t expansion_limit = std::uint64_t(1) << 22;
 // limits. Empty when valid, else the first reason.
 std::string check_model(const model_t& model);
 
-// How many meshes placing every top-level object yields, references expanded (saturating at the limit).
+// How many meshes the placed objects yield, references expanded (saturating at the limit); objects inside
+// definitions count only through the references that place them.
 std::uint64_t expanded_mesh_count(const model_t& model);
 
 std::string to_utf8(const std::u32string& text);

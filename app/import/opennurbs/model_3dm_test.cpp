@@ -357,8 +357,8 @@ TEST(model_3dm, NestingAndExpansionAreBounded)
         return model;
     };
     EXPECT_EQ(check_model(chain(definition_depth_limit)), "");
-    // References inside definitions count at top level too: each of the ten reaches the one leaf.
-    EXPECT_EQ(expanded_mesh_count(chain(10)), 10u);
+    // Only the placed reference counts: the references inside definitions are reached through it.
+    EXPECT_EQ(expanded_mesh_count(chain(10)), 1u);
     EXPECT_NE(check_model(chain(definition_depth_limit + 2)), "");
 
     // Each level placing the next one 40 times: 40^5 copies from a few kilobytes.
