@@ -3,6 +3,8 @@
 #include "app/import/import_3dm.h"
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,70 @@ TEST_F(import_3dm_test, ObjectsBecomeInstancesMeshesTransformsAndMaterials)
     auto default_scattering = scattering_of(container, "DefaultMaterial");
     EXPECT_NEAR(colour_of(default_scattering, "diffuse")[0], 128.0f / 255.0f, 1e-6f);
     EXPECT_TRUE(ui.ui->messages.empty());
+}
+
+TEST_F(import_3dm_test, MaterialsAreSharedByValue)
+{
+    on::model_t model;
+    on::material_t defaults; // the default material's values under its name
+    defaults.name = U"DefaultMaterial";
+    on::material_t shiny;
+    shiny.name = U"Shiny";
+    on::material_t twin = shiny; // another table entry, equal in every field
+    on::material_t specular = shiny;
+    specular.specular = on::colour_t::rgb(9, 9, 9);
+    on::material_t unnamed;
+    unnamed.transparency = 1.5;
+    model.materials = {defaults, shiny, twin, specular, unnamed};
+    model.layers = {{U"", on::colour_t::rgb(255, 0, 0), -1}, {U"Walls", on::colour_t::rgb(0, 0, 255), -1},
+                    {U"", on::colour_t::rgb(0, 255, 0), -1}};
+
+    // (material source, material index, layer index) per object
+    const std::tuple<std::uint8_t, std::int32_t, std::int32_t> uses[] = {
+        {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}, {1, 4, 0}, {0, -1, 0}, {0, -1, 1}, {0, -1, 2}, {3, 1, 0}, {1, 9, 7}};
+    std::uint32_t n = 1;
+    for (const auto& [source, material, layer] : uses) {
+        const std::string number = std::to_string(n);
+        auto object = object_of(on::object_type_t::mesh, n, U"M" + std::u32string(number.begin(), number.end()));
+        object.mesh = quad();
+        object.attributes.material_source = source;
+        object.attributes.material_index = material;
+        object.attributes.layer_index = layer;
+        model.objects.push_back(object);
+        ++n;
+    }
+    auto container = import(write(model));
+    ASSERT_TRUE(container);
+    std::map<std::string, int> containers;
+    for (const auto& node : container->nodes())
+        if (iface::query<GraphEditor::i_graph_t>(node))
+            ++containers[name_of(node)];
+    const std::map<std::string, int> expected{{"DefaultMaterial", 1},  {"Shiny", 2},          {"Material", 1},
+                                              {"Layer Material 0", 1}, {"Walls Material", 1}, {"Layer Material 2", 1}};
+    EXPECT_EQ(containers, expected);
+
+    // Which container each instance takes; the last object names neither a material nor a layer.
+    auto material_of = [&](const char* instance_name) -> std::string {
+        auto instance = named(container, instance_name);
+        if (!instance)
+            return "no instance";
+        for (const auto& node : container->nodes())
+            if (auto graph = iface::query<GraphEditor::i_graph_t>(node))
+                for (const auto& inner : graph->nodes())
+                    if (iface::query<api::i_node1_t>(inner) && graph_fixture_t::feeds(inner, instance, "material"))
+                        return name_of(node);
+        return "";
+    };
+    EXPECT_EQ(material_of("M1 - Instance"), "DefaultMaterial");
+    EXPECT_EQ(material_of("M6 - Instance"), "Layer Material 0");
+    EXPECT_EQ(material_of("M7 - Instance"), "Walls Material");
+    EXPECT_EQ(material_of("M8 - Instance"), "Layer Material 2");
+    EXPECT_EQ(material_of("M9 - Instance"), "Layer Material 0"); // from the parent at top level: its layer
+    EXPECT_EQ(material_of("M10 - Instance"), "");
+    EXPECT_EQ(material_of("M2 - Instance"), material_of("M3 - Instance"));
+
+    auto scattering = named(iface::query<GraphEditor::i_graph_t>(named(container, "Material")), "Scattering");
+    EXPECT_EQ(float_of(scattering, "opaqueness"), 0.0f);
 }
 
 TEST_F(import_3dm_test, ReferencesCopyTheirDefinitionUnderChainedTransforms)
