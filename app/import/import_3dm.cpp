@@ -30,6 +30,8 @@ using iface::query;
 namespace {
 
 constexpr std::uint64_t vertex_limit = std::uint64_t(1) << 31;
+// Larger files are refused before they fill the memory: no array in them may reach 2^31 bytes anyway.
+constexpr std::size_t file_limit = std::size_t(1) << 34;
 
 template <class Value>
 iptr<Value> value_node(const iptr<GraphEditor::i_node_t>& node, const std::string& plug)
@@ -232,8 +234,11 @@ iptr<GraphEditor::i_node_t> import_3dm_context_t::read_3dm_model()
             ~closer_t() { std::fclose(file); }
         } const closer{file};
         unsigned char piece[65536];
-        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
             bytes.insert(bytes.end(), piece, piece + got);
+            if (bytes.size() > file_limit)
+                throw std::runtime_error("Can't read OpenNURBS file");
+        }
         if (std::ferror(file))
             throw std::runtime_error("Can't read OpenNURBS file");
     }
