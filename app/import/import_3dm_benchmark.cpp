@@ -85,6 +85,7 @@ std::vector<unsigned char> read_file(const std::filesystem::path& path)
 void read_and_inflate(benchmark::State& state)
 {
     const fixture_t& f = fixture();
+    headless_import_host(); // every case sets up the same, so that whole-run counts compare
     for (auto _ : state) {
         auto bytes = read_file(f.file);
         benchmark::DoNotOptimize(bytes.data());
@@ -104,6 +105,7 @@ void read_and_inflate(benchmark::State& state)
 void reader(benchmark::State& state)
 {
     const fixture_t& f = fixture();
+    headless_import_host();
     for (auto _ : state) {
         const auto bytes = read_file(f.file);
         const auto model = opennurbs::read_model(bytes.data(), bytes.size());
