@@ -163,9 +163,11 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         break;
     case model_importer::rhino:
     case model_importer::sketchup:
-    case model_importer::none:
         // no reader of these in this build: the file is refused as one of an unknown format
         add_model_node(controller_, []() -> iface::iptr<GraphEditor::i_node_t> { throw std::runtime_error("no reader"); });
+        break;
+    case model_importer::none:
+        // a kind no importer takes: only the usage event above
         break;
     }
 }
