@@ -4,6 +4,7 @@
 // and navigation tools and the image saves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -124,37 +125,31 @@ struct view_test : ::testing::Test {
     }
     std::size_t undo_steps() const { return c->command_manager().undo_stack().size(); }
 
-    // A new scale-rotate-translate transform with its three value nodes, at `translation`.
+    // A new scale-rotate-translate transform at `translation`, its inputs held by the value nodes that
+    // the node connected at its first update.
     iface::iptr<GraphEditor::i_node_t> make_transform(const sml::float3& translation)
     {
         const auto root = iface::query<iface::i_unknown_t>(c->root_graph());
-        const auto make = [&](const iface::guid_t& clsid, const char* name) {
-            auto node = make_graph_node(root, c->get_object_factory(), clsid, name, GraphEditor::vector2f{{0, 0}});
-            attach_node_to_graph(node);
-            return node;
-        };
-        auto transform = make(api::clsids::SRTTransform, "moved");
+        auto transform = make_graph_node(root, c->get_object_factory(), api::clsids::SRTTransform, "moved", GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(transform);
+        const auto core = iface::query<api::i_node1_t>(transform);
         {
             edit_scope_t edit(c->get_core());
             const std::pair<const char*, sml::float3> inputs[] = {
                 {"scale", sml::float3{{1, 1, 1}}}, {"rotation", sml::float3{{0, 0, 0}}}, {"translation", translation}};
             for (const auto& [plug, value] : inputs) {
-                auto node = make(api::clsids::Float3, plug);
-                iface::query<api::i_float3_t>(node)->set_value(value);
-                iface::query<api::i_node1_t>(node)->update(nullptr, false);
-                auto core = iface::query<api::i_node1_t>(transform);
-                EXPECT_TRUE(core->connect(core->find_plug(plug), iface::query<api::i_node1_t>(node))) << plug;
+                // one source per input: a second one beside the default would leave the node reading either
+                const auto& sources = core->find_plug(plug)->connections();
+                EXPECT_EQ(sources.size(), 1u) << plug;
+                if (auto source = sources.empty() ? nullptr : iface::query<api::i_float3_t>(*sources.begin()))
+                    source->set_value(value);
             }
         }
         // no renderer updates a free transform: it is brought up to date here
-        const auto core = iface::query<api::i_node1_t>(transform);
-        const auto matrix = iface::query<api::i_transform_t>(transform);
+        core->update(nullptr, false);
         float m[16] = {};
-        transform_ready = pump_until([&] {
-            core->update(nullptr, false);
-            matrix->get_matrix(m);
-            return m[3] == translation[0] && m[7] == translation[1] && m[11] == translation[2];
-        }, std::chrono::milliseconds(2000));
+        iface::query<api::i_transform_t>(transform)->get_matrix(m);
+        transform_ready = m[3] == translation[0] && m[7] == translation[1] && m[11] == translation[2];
         return transform;
     }
     sml::float3 input_value(const iface::iptr<GraphEditor::i_node_t>& transform, const char* plug)
@@ -439,8 +434,7 @@ TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
     // off the camera's axis, so that no ring lies edge-on over the centre
     const sml::float3 centre{{150, 280, 150}};
     const auto transform = make_transform(centre);
-    if (!transform_ready) // the set-up's own transform, outside the scene, kept its old matrix
-        GTEST_SKIP() << "the test's free transform was not brought up to date";
+    ASSERT_TRUE(transform_ready);
     int handle = -1;
     EXPECT_FALSE(canvas()->hit_manipulator(project(centre), handle)); // nothing selected: no manipulator
     c->set_selection({iface::query<GraphEditor::i_item_t>(transform)});
@@ -467,21 +461,107 @@ TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
     EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{2, 2, 2}}));
 }
 
-TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
+TEST_F(view_test, ControlDragCopiesTheSelectionAndOneUndoRemovesTheCopies)
 {
     ASSERT_TRUE(bound);
     ASSERT_TRUE(frame_shown());
+    // the floor's instance, placed by a transform of its own
+    auto down = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
+    canvas()->on_left_down(down);
+    iface::iptr<GraphEditor::i_item_t> floor;
+    for (const auto& item : c->selection()) {
+        iface::iptr<iface::i_unknown_t> probe;
+        if (item && item->query_interface(api::iids::i_surface_instance_t, probe.slot()))
+            floor = item;
+    }
+    ASSERT_TRUE(floor);
+    const sml::float3 centre{{150, 280, 150}};
+    const auto transform = make_transform(centre);
+    ASSERT_TRUE(transform_ready);
+    {
+        edit_scope_t edit(c->get_core());
+        const auto instance = iface::query<api::i_node1_t>(floor);
+        const auto plug = instance->find_plug("transform");
+        const std::vector<iface::iptr<api::i_node1_t>> old(plug->connections().begin(), plug->connections().end());
+        for (const auto& source : old)
+            instance->disconnect(plug, source);
+        ASSERT_TRUE(instance->connect(plug, iface::query<api::i_node1_t>(transform)));
+    }
+    GraphEditor::item_set chosen = c->selection();
+    chosen.insert(iface::query<GraphEditor::i_item_t>(transform));
+    c->set_selection(chosen);
+    const std::size_t nodes = c->root_graph()->nodes().size();
+    const std::size_t before = undo_steps();
+
+    // Ctrl on the centre cube: a copy of the instance and its transform, selected, before the first move
+    const wxPoint at = project(centre);
+    int handle = -1;
+    ASSERT_TRUE(canvas()->hit_manipulator(at, handle));
+    ASSERT_EQ(handle, 9);
+    auto grab = mouse(wxEVT_LEFT_DOWN, at, true);
+    canvas()->on_left_down(grab);
+    ASSERT_NE(dynamic_cast<scale_t*>(canvas()->state().get()), nullptr);
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 2);
+    EXPECT_FALSE(c->selection().count(floor));
+    iface::iptr<GraphEditor::i_node_t> copy_transform;
+    for (const auto& item : c->selection())
+        if (iface::query<api::i_transform_t>(item))
+            copy_transform = iface::query<GraphEditor::i_node_t>(item);
+    ASSERT_TRUE(copy_transform);
+    for (int step = 1; step <= 5; ++step) {
+        auto move = mouse(wxEVT_MOTION, at - wxPoint(0, 10 * step), true);
+        canvas()->on_mouse_motion(move);
+    }
+    // the copy grows, the original stays
+    EXPECT_EQ(input_value(copy_transform, "scale"), (sml::float3{{2, 2, 2}}));
+    EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{1, 1, 1}}));
+    auto up = mouse(wxEVT_LEFT_UP, at - wxPoint(0, 50), true);
+    canvas()->on_left_up(up);
+    EXPECT_EQ(undo_steps(), before + 1);
+
+    // one undo takes the copies and the selection change back; redo brings them at their release values
+    c->undo();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+    EXPECT_TRUE(c->selection().count(floor));
+    EXPECT_EQ(c->selection().size(), chosen.size());
+    c->redo();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 2);
+    EXPECT_EQ(input_value(copy_transform, "scale"), (sml::float3{{2, 2, 2}}));
+    EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{1, 1, 1}}));
+}
+
+TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
+{
+    // A callback that reached a closed tab would write into freed memory: the sanitizer builds catch it.
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    // a small image on two threads: many short passes while the tabs come and go, and the GUI thread
+    // not starved by the render workers
+    ASSERT_TRUE(set_render_resolution(renderer_node(), {{48, 48}}));
+    {
+        edit_scope_t edit(c->get_core());
+        auto threads = iface::query<api::i_int_t>(*iface::query<api::i_node1_t>(renderer_node())->find_plug("num threads")->connections().begin());
+        ASSERT_TRUE(threads);
+        threads->set_value(2);
+    }
+    ASSERT_TRUE(pump_until([this] { return page()->image_size() == (std::array<int, 2>{48, 48}); }));
+    auto renderer = iface::query<api::i_renderer_t>(renderer_node());
+    std::atomic<int> passes{0};
+    const std::int32_t counting = renderer->add_progress_callback([&passes](const api::i_renderer_t::stats_t&) { ++passes; });
     const auto node = page()->output_node();
-    for (int round = 0; round < 10; ++round) { // each removal waits for the pass under way
+    for (int round = 0; round < 200; ++round) { // each removal waits for the delivery under way
         view->add_page(node, "beauty(rgba)");
-        pump_events();
+        if (round % 10 == 0) // now and then the new tab paints the frames that arrived
+            pump_events();
         ASSERT_EQ(view->notebook()->GetPageCount(), 2u);
+        ASSERT_TRUE(dynamic_cast<RenderViewPage*>(view->notebook()->GetPage(1))->visible()) << round;
         view->notebook()->DeletePage(1); // its callbacks go before its windows
-        pump_events();
     }
     pump_events();
+    renderer->remove_progress_callback(counting);
     EXPECT_EQ(view->notebook()->GetPageCount(), 1u);
     EXPECT_TRUE(api_renderer_runs());
+    EXPECT_GT(passes.load(), 10) << "the passes did not run while the tabs came and went";
 }
 
 TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)

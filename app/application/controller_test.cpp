@@ -355,7 +355,7 @@ TEST_F(project_test, ImportTable)
     c->import_model("notes.txt");
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, "File format not supported: notes.txt");
-    c->import_model("model.3DM"); // no reader in this build: it fails like an unreadable file
+    c->import_model("model.3DM"); // a file that is not there: the project stays as it was
     EXPECT_EQ(messages.messages.back().text, "Can't open file: model.3DM");
     EXPECT_EQ(c->root_graph(), before);
 }

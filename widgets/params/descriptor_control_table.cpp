@@ -1,0 +1,51 @@
+// The type table of the descriptor controls: one row per "type" text, tried in order. A control class
+// adds its include and its row here.
+#include "widgets/params/controls_creator.h"
+#include "widgets/params/parameter_map_gui.h"
+
+namespace OstrandWidgets {
+namespace {
+
+// The constructor forms of the control classes, by the further arguments they take.
+template <class Control>
+control_ptr with_alternatives(const control_arguments& a)
+{
+    return control_ptr(new Control(a.descriptor, a.on_value_changed, a.on_callback_button, a.units, a.alternatives));
+}
+
+template <class Control>
+control_ptr with_alternatives_and_label(const control_arguments& a)
+{
+    return control_ptr(new Control(a.descriptor, a.on_value_changed, a.on_callback_button, a.units, a.alternatives, false));
+}
+
+template <class Control>
+control_ptr with_alternatives_and_folder(const control_arguments& a)
+{
+    return control_ptr(new Control(a.descriptor, a.on_value_changed, a.on_callback_button, a.units, a.alternatives,
+                                   a.working_folder));
+}
+
+template <class Control>
+control_ptr with_folder(const control_arguments& a)
+{
+    return control_ptr(new Control(a.descriptor, a.on_value_changed, a.on_callback_button, a.units, a.working_folder));
+}
+
+template <class Control>
+control_ptr plain(const control_arguments& a)
+{
+    return control_ptr(new Control(a.descriptor, a.on_value_changed, a.on_callback_button, a.units));
+}
+
+} // namespace
+
+std::vector<control_row>& descriptor_control_table()
+{
+    static std::vector<control_row> table = {
+        {"parameter_map", with_folder<ParameterMapDescriptorGUI>},
+    };
+    return table;
+}
+
+} // namespace OstrandWidgets
