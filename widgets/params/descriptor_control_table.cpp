@@ -1,6 +1,8 @@
 // The type table of the descriptor controls: one row per "type" text, tried in order. A control class
 // adds its include and its row here.
 #include "widgets/params/controls_creator.h"
+#include "widgets/params/controls/grid_control.h"
+#include "widgets/params/controls/string_list_control.h"
 #include "widgets/params/parameter_map_gui.h"
 
 namespace OstrandWidgets {
@@ -44,6 +46,8 @@ std::vector<control_row>& descriptor_control_table()
 {
     static std::vector<control_row> table = {
         {"parameter_map", with_folder<ParameterMapDescriptorGUI>},
+        {"string_list", with_folder<StringListDescriptorGUI>},
+        {"grid", with_alternatives<GridDescriptorGUI>},
     };
     return table;
 }

@@ -1,0 +1,303 @@
+// The string list, the result grid and the nested-list controls under the toolkit: what they show, what
+// a click or an edit commits, and how they treat values of the wrong type.
+#include <boost/make_shared.hpp>
+#include <string>
+#include <vector>
+
+#include <wx/bmpbuttn.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include "app/application/gui_testing.h"
+#include "widgets/params/controls/grid_control.h"
+#include "widgets/params/controls/string_list_control.h"
+#include "widgets/params/ostra_params_panel.h"
+#include "widgets/prompts/resources.h"
+
+namespace OstrandWidgets {
+namespace {
+
+using namespace dorevezuvi::testing;
+
+// A frame whose panel holds a grid-bag sizer, and a record of the value-changed calls.
+struct control_fixture_t {
+    control_fixture_t() : frame(wxSize(700, 600))
+    {
+        set_resources_folder(QUORVEL_WIDGET_RESOURCES);
+        sizer = new wxGridBagSizer(0, 0);
+        frame.panel->SetSizer(sizer);
+    }
+    value_changed_function recorder()
+    {
+        return [this](const std::string& bind) { changes.push_back(bind); };
+    }
+    void lay_out()
+    {
+        frame.panel->Layout();
+        pump_events();
+    }
+    test_frame_t frame;
+    wxGridBagSizer* sizer;
+    std::vector<std::string> changes;
+};
+
+void click(wxWindow* window)
+{
+    ASSERT_TRUE(move_mouse_to(window, wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2)));
+    wxUIActionSimulator().MouseClick();
+    pump_events();
+}
+
+std::vector<std::wstring> shown_texts(wxListCtrl* list)
+{
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        texts.push_back(list->GetItemText(i).ToStdWstring());
+    return texts;
+}
+
+long selected_entry(wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+
+void select_entry(wxListCtrl* list, long at)
+{
+    list->SetItemState(at, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    pump_events();
+}
+
+const std::vector<std::wstring>* committed_list(const ParamDescriptorGUI& control)
+{
+    return boost::any_cast<std::vector<std::wstring>>(&control.value());
+}
+
+parameter_map string_list_descriptor()
+{
+    return {{"type", std::string("string_list")}, {"bind", std::string("names")}, {"name", std::string("Names")},
+            {"size", wxSize(200, 120)}};
+}
+
+struct string_list_fixture_t : control_fixture_t {
+    explicit string_list_fixture_t(const parameter_map& descriptor = string_list_descriptor())
+        : control(descriptor, recorder(), {}, {}, wxString())
+    {
+        control.create_controls(frame.panel, sizer, PanelOptions(), 0, 0);
+        lay_out();
+        EXPECT_TRUE(frame.show());
+    }
+    StringListDescriptorGUI control;
+};
+
+TEST(StringListControl, ShowsWideNarrowAndDefaultValues)
+{
+    parameter_map with_default = string_list_descriptor();
+    with_default["default"] = std::vector<std::string>{"x"};
+    const struct {
+        parameter_map descriptor;
+        boost::any value;
+        std::vector<std::wstring> shown;
+    } cases[] = {
+        {string_list_descriptor(), std::vector<std::wstring>{L"a", L"b", L"c"}, {L"a", L"b", L"c"}},
+        {string_list_descriptor(), std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e"}, {L"Gr\u00FC\u00DFe"}},
+        {string_list_descriptor(), 1.5f, {}},
+        {with_default, 1.5f, {L"x"}},
+        {with_default, std::vector<int>{1, 2}, {L"x"}},
+    };
+    for (const auto& c : cases) {
+        string_list_fixture_t fixture(c.descriptor);
+        fixture.control.set_value(c.value);
+        EXPECT_EQ(shown_texts(fixture.control.list()), c.shown);
+        // The stored form until the next commit is the UTF-8 list.
+        EXPECT_NE(boost::any_cast<std::vector<std::string>>(&fixture.control.value()), nullptr);
+        EXPECT_TRUE(fixture.changes.empty());
+    }
+}
+
+TEST(StringListControl, ButtonsEditTheListAndCommitOnce)
+{
+    string_list_fixture_t fixture;
+    wxListCtrl* list = fixture.control.list();
+    fixture.control.set_value(std::vector<std::wstring>{L"a", L"b", L"c"});
+    const int width = list->GetColumnWidth(0);
+    fixture.control.set_value(std::vector<std::wstring>{L"a", L"b", L"c"});
+    EXPECT_EQ(list->GetColumnWidth(0), width);
+    for (wxBitmapButton* button : {fixture.control.add_button(), fixture.control.remove_button(),
+                                   fixture.control.up_button(), fixture.control.down_button()})
+        EXPECT_TRUE(button->GetBitmapLabel().IsOk());
+
+    // Down on b: a, c, b with b still selected; one call with the bind.
+    select_entry(list, 1);
+    click(fixture.control.down_button());
+    EXPECT_EQ(shown_texts(list), (std::vector<std::wstring>{L"a", L"c", L"b"}));
+    EXPECT_EQ(selected_entry(list), 2);
+    EXPECT_EQ(fixture.changes, std::vector<std::string>{"names"});
+    ASSERT_NE(committed_list(fixture.control), nullptr);
+    EXPECT_EQ(*committed_list(fixture.control), (std::vector<std::wstring>{L"a", L"c", L"b"}));
+
+    // Down on the last entry and up on the first do nothing.
+    click(fixture.control.down_button());
+    select_entry(list, 0);
+    click(fixture.control.up_button());
+    EXPECT_EQ(fixture.changes.size(), 1u);
+    EXPECT_EQ(shown_texts(list), (std::vector<std::wstring>{L"a", L"c", L"b"}));
+
+    select_entry(list, 2);
+    click(fixture.control.up_button());
+    click(fixture.control.up_button());
+    EXPECT_EQ(shown_texts(list), (std::vector<std::wstring>{L"b", L"a", L"c"}));
+    EXPECT_EQ(selected_entry(list), 0);
+
+    // Remove takes the selected entry; without a selection it does nothing.
+    click(fixture.control.remove_button());
+    EXPECT_EQ(shown_texts(list), (std::vector<std::wstring>{L"a", L"c"}));
+    EXPECT_EQ(selected_entry(list), -1);
+    const std::size_t calls = fixture.changes.size();
+    click(fixture.control.remove_button());
+    EXPECT_EQ(fixture.changes.size(), calls);
+
+    // Add puts the new entry on top.
+    click(fixture.control.add_button());
+    EXPECT_EQ(shown_texts(list), (std::vector<std::wstring>{L"New item", L"a", L"c"}));
+    EXPECT_EQ(*committed_list(fixture.control), shown_texts(list));
+}
+
+TEST(StringListControl, AddOnEmptyListAndEditInPlace)
+{
+    string_list_fixture_t fixture;
+    fixture.control.set_value(boost::any());
+    click(fixture.control.add_button());
+    EXPECT_EQ(shown_texts(fixture.control.list()), std::vector<std::wstring>{L"New item"});
+
+    // An in-place edit commits one event-loop turn after the list took the new text.
+    wxListCtrl* list = fixture.control.list();
+    fixture.changes.clear();
+    list->SetItemText(0, "renamed");
+    wxListEvent edit(wxEVT_LIST_END_LABEL_EDIT, list->GetId());
+    edit.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(edit);
+    EXPECT_TRUE(fixture.changes.empty());
+    ASSERT_TRUE(pump_until([&] { return !fixture.changes.empty(); }));
+    EXPECT_EQ(*committed_list(fixture.control), std::vector<std::wstring>{L"renamed"});
+}
+
+TEST(StringListControl, MissingIconsLeaveWorkingButtons)
+{
+    control_fixture_t fixture;
+    StringListDescriptorGUI control(string_list_descriptor(), fixture.recorder(), {}, {}, "/no/such/folder");
+    control.create_controls(fixture.frame.panel, fixture.sizer, PanelOptions(), 0, 0);
+    fixture.lay_out();
+    ASSERT_TRUE(fixture.frame.show());
+    EXPECT_FALSE(control.add_button()->GetBitmapLabel().IsOk());
+    click(control.add_button());
+    EXPECT_EQ(shown_texts(control.list()), std::vector<std::wstring>{L"New item"});
+}
+
+// A grid of results: a text column, a sorting number column and a temperature in °C.
+parameter_map grid_descriptor(const char* sorting = "n")
+{
+    descriptor_vector columns = {
+        {{"type", std::string("string")}, {"bind", std::string("s")}, {"name", std::string("Label")}},
+        {{"type", std::string("string")}, {"bind", std::string("n")}, {"name", std::string("Key")}},
+        {{"type", std::string("float")}, {"bind", std::string("t")}, {"name", std::string("Surface temperature")},
+         {"unit", std::string("\xC2\xB0"
+                              "C")},
+         {"format", std::string("%.1f")}},
+    };
+    return {{"type", std::string("grid")}, {"bind", std::string("results")}, {"name", std::string("Results")},
+            {"grid_cols", columns}, {"sorting_col", std::string(sorting)}};
+}
+
+descriptor_vector grid_rows(const std::vector<std::pair<const char*, float>>& rows)
+{
+    descriptor_vector maps;
+    for (const auto& [key, t] : rows)
+        maps.push_back({{"s", std::string("row ") + key}, {"n", std::string(key)}, {"t", t}});
+    return maps;
+}
+
+std::vector<wxString> column_texts(wxGrid* grid, int column)
+{
+    std::vector<wxString> texts;
+    for (int j = 0; j < grid->GetNumberRows(); ++j)
+        texts.push_back(grid->GetCellValue(j, column));
+    return texts;
+}
+
+TEST(GridControl, TitlesUnitsAndHeaderHeight)
+{
+    for (const wchar_t* system : {L"SI", L"US"}) {
+        control_fixture_t fixture;
+        auto units = boost::make_shared<UnitSystem>(kx::get_unit_table().at(system));
+        GridDescriptorGUI control(grid_descriptor(), fixture.recorder(), {}, units, -1);
+        control.create_controls(fixture.frame.panel, fixture.sizer, PanelOptions(), 0, 0);
+        EXPECT_EQ(control.grid()->GetColLabelValue(2),
+                  std::wstring(system) == L"SI" ? wxString::FromUTF8("Surface\ntemperature\n[\xC2\xB0"
+                                                                     "C]")
+                                                : wxString("Surface\ntemperature\n[F]"));
+        EXPECT_EQ(control.grid()->GetColLabelSize(), 60);
+        EXPECT_EQ(control.rows_used(), 2);
+        control.set_value(grid_rows({{"1", 100.0f}}));
+        EXPECT_EQ(control.grid()->GetCellValue(0, 2), std::wstring(system) == L"SI" ? "100.0" : "212.0");
+    }
+}
+
+TEST(GridControl, RowsSortAndHeaderClicksFlipTheDirection)
+{
+    control_fixture_t fixture;
+    GridDescriptorGUI control(grid_descriptor(), fixture.recorder(), {}, {}, -1);
+    control.create_controls(fixture.frame.panel, fixture.sizer, PanelOptions(), 0, 0);
+    const descriptor_vector rows = grid_rows({{"10", 1.0f}, {"9", NAN}, {"x", 12.34f}});
+    control.set_value(rows);
+    wxGrid* grid = control.grid();
+    EXPECT_EQ(column_texts(grid, 1), (std::vector<wxString>{"9", "10", "x"}));
+    // Whole rows move with their key.
+    EXPECT_EQ(column_texts(grid, 0), (std::vector<wxString>{"row 9", "row 10", "row x"}));
+    EXPECT_EQ(column_texts(grid, 2), (std::vector<wxString>{"-", "1.0", "12.3"}));
+
+    wxGridEvent header(grid->GetId(), wxEVT_GRID_COL_SORT, grid, -1, 1);
+    grid->GetEventHandler()->ProcessEvent(header);
+    EXPECT_EQ(column_texts(grid, 1), (std::vector<wxString>{"x", "10", "9"}));
+    grid->GetEventHandler()->ProcessEvent(header);
+    EXPECT_EQ(column_texts(grid, 1), (std::vector<wxString>{"9", "10", "x"}));
+
+    // Another column keeps the direction; the same rows again leave the grid as it is.
+    wxGridEvent other(grid->GetId(), wxEVT_GRID_COL_SORT, grid, -1, 0);
+    grid->GetEventHandler()->ProcessEvent(other);
+    EXPECT_EQ(grid->GetSortingColumn(), 0);
+    EXPECT_TRUE(grid->IsSortOrderAscending());
+    EXPECT_EQ(column_texts(grid, 0), (std::vector<wxString>{"row 10", "row 9", "row x"}));
+    control.set_value(rows);
+    EXPECT_EQ(grid->GetSortingColumn(), 0);
+    EXPECT_EQ(column_texts(grid, 0), (std::vector<wxString>{"row 10", "row 9", "row x"}));
+    EXPECT_TRUE(fixture.changes.empty());
+}
+
+TEST(GridControl, WithoutSortingColumnRowsStayInOrder)
+{
+    control_fixture_t fixture;
+    GridDescriptorGUI control(grid_descriptor("nothing"), fixture.recorder(), {}, {}, -1);
+    control.create_controls(fixture.frame.panel, fixture.sizer, PanelOptions(), 0, 0);
+    control.set_value(grid_rows({{"10", 1.0f}, {"9", 2.0f}}));
+    EXPECT_EQ(column_texts(control.grid(), 1), (std::vector<wxString>{"10", "9"}));
+    // A value of another type becomes the (missing) default: no rows.
+    control.set_value(std::string("not rows"));
+    EXPECT_EQ(control.grid()->GetNumberRows(), 0);
+}
+
+TEST(GridControl, ManyRowsStopAt500PixelsWithRoomForTheScrollBar)
+{
+    control_fixture_t fixture;
+    GridDescriptorGUI control(grid_descriptor(), fixture.recorder(), {}, {}, -1);
+    control.create_controls(fixture.frame.panel, fixture.sizer, PanelOptions(), 0, 0);
+    std::vector<std::pair<const char*, float>> many(30, {"1", 1.0f});
+    control.set_value(grid_rows(many));
+    wxGrid* grid = control.grid();
+    int width = grid->GetRowLabelSize();
+    for (int i = 0; i < grid->GetNumberCols(); ++i)
+        width += grid->GetColSize(i);
+    EXPECT_EQ(grid->GetMinSize(), wxSize(width + 28, 500));
+}
+
+} // namespace
+} // namespace OstrandWidgets
