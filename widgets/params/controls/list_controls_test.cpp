@@ -13,6 +13,7 @@
 
 #include "app/application/gui_testing.h"
 #include "widgets/params/controls/grid_control.h"
+#include "widgets/params/controls/parameter_vector_control.h"
 #include "widgets/params/controls/string_list_control.h"
 #include "widgets/params/ostra_params_panel.h"
 #include "widgets/prompts/resources.h"
@@ -297,6 +298,201 @@ TEST(GridControl, ManyRowsStopAt500PixelsWithRoomForTheScrollBar)
     for (int i = 0; i < grid->GetNumberCols(); ++i)
         width += grid->GetColSize(i);
     EXPECT_EQ(grid->GetMinSize(), wxSize(width + 28, 500));
+}
+
+// A control without windows for float rows of nested panels: it keeps its value and commits on request.
+class number_row_t : public ParamDescriptorGUI {
+public:
+    using ParamDescriptorGUI::ParamDescriptorGUI;
+    void ensure_value(boost::any& value) override { ensure_float_value(value, descriptor_); }
+    void set_value(const boost::any& value) override
+    {
+        value_ = value;
+        ensure_value(value_);
+    }
+    void commit(float number)
+    {
+        value_ = number;
+        notify_changed();
+    }
+};
+
+// Float rows are made by the test control while the object lives (its row comes first in the table).
+struct number_rows_t {
+    number_rows_t()
+    {
+        auto& table = descriptor_control_table();
+        table.insert(table.begin(), {"float", [](const control_arguments& a) {
+                                         return control_ptr(new number_row_t(a.descriptor, a.on_value_changed,
+                                                                             a.on_callback_button, a.units));
+                                     }});
+    }
+    ~number_rows_t()
+    {
+        auto& table = descriptor_control_table();
+        table.erase(table.begin());
+    }
+};
+
+parameter_map element_map_of(const wchar_t* name, float value) { return {{"name", std::wstring(name)}, {"value", value}}; }
+
+parameter_map layers_descriptor(bool element_named = true)
+{
+    parameter_map element = {{"type", std::string("float")}, {"default", 0.5f}};
+    if (element_named)
+        element["name"] = std::wstring(L"Thickness");
+    return {{"type", std::string("parameter_vector")}, {"bind", std::string("layers")},
+            {"name", std::wstring(L"Layers")}, {"parameter_map", element}};
+}
+
+std::vector<std::wstring> row_names(const descriptor_vector& rows)
+{
+    std::vector<std::wstring> names;
+    for (const parameter_map& row : rows) {
+        std::wstring name;
+        get_param_string("name", row, name);
+        names.push_back(utf8_to_wide(param_narrow_string("bind", row)) + L"=" + name);
+    }
+    return names;
+}
+
+TEST(ParameterVectorRows, LabelsKeysAndValues)
+{
+    const parameter_map named = boost::any_cast<parameter_map>(layers_descriptor().at("parameter_map"));
+    const parameter_map unnamed = boost::any_cast<parameter_map>(layers_descriptor(false).at("parameter_map"));
+    const any_vector elements = {element_map_of(L"Top", 0.1f), element_map_of(L"Bottom", 0.2f)};
+    const any_vector odd = {3.0f, parameter_map{{"value", 1.0f}}, parameter_map{{"name", std::string("Gr\xC3\xBCn")}}};
+    const struct {
+        const parameter_map& element;
+        const any_vector& elements;
+        std::vector<std::wstring> rows;
+        std::vector<std::string> valued;
+    } cases[] = {
+        {named, elements, {L"0=Thickness - Top", L"1=Thickness - Bottom"}, {"0", "1"}},
+        {unnamed, elements, {L"0=Top", L"1=Bottom"}, {"0", "1"}},
+        // Not a map: the element name stays; a map without a name keeps the element name too.
+        {named, odd, {L"0=Thickness", L"1=Thickness", L"2=Thickness - Gr\u00FCn"}, {"1"}},
+        {named, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        descriptor_vector rows;
+        parameter_map values = {{"stale", 1}};
+        parameter_vector_rows(c.elements, c.element, rows, values);
+        EXPECT_EQ(row_names(rows), c.rows);
+        std::vector<std::string> valued;
+        for (const auto& entry : values)
+            valued.push_back(entry.first);
+        EXPECT_EQ(valued, c.valued);
+    }
+}
+
+TEST(ParameterVectorRows, MatchingListsSkipTheRebuild)
+{
+    const parameter_map element = {{"type", std::string("float")}};
+    const any_vector base = {element_map_of(L"Top", 0.1f), element_map_of(L"Bottom", 0.2f)};
+    const struct {
+        any_vector other;
+        bool match;
+    } cases[] = {
+        {base, true},
+        {{element_map_of(L"Top", 0.1f), element_map_of(L"Bottom", 0.25f)}, false},
+        {{element_map_of(L"Top", 0.1f), element_map_of(L"Base", 0.2f)}, false},
+        {{element_map_of(L"Top", 0.1f)}, false},
+        // Without a value the pair is not compared further; a missing name differs from a present one.
+        {{element_map_of(L"Top", 0.1f), parameter_map{{"name", std::wstring(L"Bottom")}}}, true},
+        {{element_map_of(L"Top", 0.1f), parameter_map{{"value", 0.2f}}}, false},
+        {{element_map_of(L"Top", 0.1f), 0.2f}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parameter_vectors_match(base, c.other, element), c.match);
+    EXPECT_TRUE(parameter_vectors_match({}, {}, element));
+}
+
+TEST(ParameterVectorRows, CommitPlacesValuesByKeyNumber)
+{
+    const parameter_map values = {{"1", 0.2f}, {"0", 0.15f}, {"7", 9.0f}, {"x", 1.0f}, {"-1", 2.0f}};
+    const any_vector list = parameter_vector_from_values(values);
+    ASSERT_EQ(list.size(), values.size());
+    EXPECT_EQ(boost::any_cast<float>(list[0]), 0.15f);
+    EXPECT_EQ(boost::any_cast<float>(list[1]), 0.2f);
+    for (std::size_t i = 2; i < list.size(); ++i)
+        EXPECT_TRUE(list[i].empty()) << i;
+    EXPECT_TRUE(parameter_vector_from_values({}).empty());
+}
+
+TEST(ParameterVectorRows, LookupsTakeExactlyTheirType)
+{
+    const parameter_map map = {{"names", std::vector<std::string>{"a"}}, {"wide", std::wstring(L"w")},
+                               {"narrow", std::string("n")}, {"swap", swap_callback()}};
+    any_vector list = {1};
+    EXPECT_FALSE(get_param_any_vector("names", map, list));
+    EXPECT_EQ(list.size(), 1u);
+    const std::wstring* text = nullptr;
+    EXPECT_TRUE(get_param_wstring_ptr("wide", map, text));
+    EXPECT_EQ(text, boost::any_cast<std::wstring>(&map.at("wide")));
+    EXPECT_FALSE(get_param_wstring_ptr("narrow", map, text));
+    swap_callback swap;
+    EXPECT_TRUE(get_param_swap_callback("swap", map, swap));
+    list_name_callback names;
+    EXPECT_FALSE(get_param_list_name_callback("swap", map, names));
+    EXPECT_FALSE(get_param_list_name_callback("absent", map, names));
+}
+
+struct vector_fixture_t : control_fixture_t {
+    explicit vector_fixture_t(const parameter_map& descriptor = layers_descriptor())
+        : number_rows(), control(descriptor, recorder(), {}, {}, wxString())
+    {
+        control.create_controls(frame.panel, sizer, PanelOptions(), 0, 0);
+        lay_out();
+    }
+    number_row_t* row(const char* key)
+    {
+        auto found = control.panel()->controls().find(key);
+        return found == control.panel()->controls().end() ? nullptr : dynamic_cast<number_row_t*>(found->second.get());
+    }
+    number_rows_t number_rows;
+    ParameterVectorDescriptorGUI control;
+};
+
+TEST(ParameterVectorControl, RowsCommitAndSkip)
+{
+    vector_fixture_t fixture;
+    const any_vector value = {element_map_of(L"Top", 0.1f), element_map_of(L"Bottom", 0.2f)};
+    fixture.control.set_value(value);
+    ASSERT_NE(fixture.row("0"), nullptr);
+    ASSERT_NE(fixture.row("1"), nullptr);
+    EXPECT_EQ(fixture.control.panel()->descriptors().size(), 2u);
+    EXPECT_EQ(boost::any_cast<float>(fixture.row("1")->value()), 0.2f);
+
+    // The same list again keeps the rows.
+    number_row_t* first = fixture.row("0");
+    fixture.control.set_value(value);
+    EXPECT_EQ(fixture.row("0"), first);
+
+    first->commit(0.15f);
+    EXPECT_EQ(fixture.changes, std::vector<std::string>{"layers"});
+    const any_vector* committed = boost::any_cast<any_vector>(&fixture.control.value());
+    ASSERT_NE(committed, nullptr);
+    ASSERT_EQ(committed->size(), 2u);
+    EXPECT_EQ(boost::any_cast<float>((*committed)[0]), 0.15f);
+    EXPECT_EQ(boost::any_cast<float>((*committed)[1]), 0.2f);
+}
+
+TEST(ParameterVectorControl, WrongValuesTakeTheDefault)
+{
+    parameter_map descriptor = layers_descriptor();
+    descriptor["default"] = any_vector{element_map_of(L"A", 1.0f)};
+    vector_fixture_t fixture(descriptor);
+    fixture.control.set_value(2.0f);
+    ASSERT_EQ(fixture.control.panel()->descriptors().size(), 1u);
+    std::wstring name;
+    get_param_string("name", fixture.control.panel()->descriptors()[0], name);
+    EXPECT_EQ(name, L"Thickness - A");
+    EXPECT_EQ(boost::any_cast<float>(fixture.row("0")->value()), 1.0f);
+
+    fixture.control.set_value(any_vector());
+    EXPECT_TRUE(fixture.control.panel()->descriptors().empty());
+    EXPECT_TRUE(fixture.control.panel()->controls().empty());
 }
 
 } // namespace
