@@ -2,6 +2,7 @@
 // adds its include and its row here.
 #include "widgets/params/controls_creator.h"
 #include "widgets/params/controls/grid_control.h"
+#include "widgets/params/controls/multi_map_control.h"
 #include "widgets/params/controls/parameter_vector_control.h"
 #include "widgets/params/controls/string_list_control.h"
 #include "widgets/params/parameter_map_gui.h"
@@ -50,6 +51,7 @@ std::vector<control_row>& descriptor_control_table()
         {"string_list", with_folder<StringListDescriptorGUI>},
         {"grid", with_alternatives<GridDescriptorGUI>},
         {"parameter_vector", with_folder<ParameterVectorDescriptorGUI>},
+        {"multi_map", with_folder<MultiMapDescriptorGUI>},
     };
     return table;
 }

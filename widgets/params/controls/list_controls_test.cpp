@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/bmpbuttn.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
@@ -13,6 +14,7 @@
 
 #include "app/application/gui_testing.h"
 #include "widgets/params/controls/grid_control.h"
+#include "widgets/params/controls/multi_map_control.h"
 #include "widgets/params/controls/parameter_vector_control.h"
 #include "widgets/params/controls/string_list_control.h"
 #include "widgets/params/ostra_params_panel.h"
@@ -493,6 +495,221 @@ TEST(ParameterVectorControl, WrongValuesTakeTheDefault)
     fixture.control.set_value(any_vector());
     EXPECT_TRUE(fixture.control.panel()->descriptors().empty());
     EXPECT_TRUE(fixture.control.panel()->controls().empty());
+}
+
+TEST(MultiMapItems, KeysDescriptorsAndNewKeys)
+{
+    const parameter_map value = {{"step 1", 1}, {"step 10", 1}, {"step 2", 1}, {"__descriptor_name__", std::string("x")}};
+    EXPECT_EQ(multi_map_item_keys(value), (std::vector<std::string>{"step 1", "step 10", "step 2"}));
+
+    const descriptor_vector items = {{{"bind", std::string("a")}, {"name", std::string("A")}},
+                                     {{"bind", std::string("b")}, {"name", std::wstring(L"B")}}};
+    const descriptor_vector list = multi_map_descriptors({"step 1", "step 3"}, DescriptorList(&items));
+    std::vector<std::wstring> rows;
+    for (const parameter_map& row : list) {
+        std::wstring name;
+        get_param_string("name", row, name);
+        rows.push_back(utf8_to_wide(param_narrow_string("bind", row)) + L"=" + name);
+    }
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"step 1=A 1", L"step 1=B 2", L"step 3=A 3", L"step 3=B 4"}));
+
+    const struct {
+        std::vector<const char*> binds;
+        const char* key;
+        int number;
+    } cases[] = {
+        {{}, "step 1", 1},
+        {{"step 1", "step 2"}, "step 3", 3},
+        {{"step 1", "step 3"}, "step 2", 2},
+        {{"step 2", "step 3"}, "step 1", 1},
+        {{"step", "step 1"}, "step 2", 2},
+    };
+    for (const auto& c : cases) {
+        descriptor_vector taken;
+        for (const char* bind : c.binds)
+            taken.push_back({{"bind", std::string(bind)}});
+        int number = 0;
+        EXPECT_EQ(next_multi_map_key("step", taken, number), c.key);
+        EXPECT_EQ(number, c.number);
+    }
+}
+
+// Items of one nested map each ("step 1", "step 2", ...) holding a float "t".
+parameter_map steps_descriptor()
+{
+    const descriptor_vector inner = {{{"type", std::string("float")}, {"bind", std::string("t")}, {"name", std::string("T")},
+                                      {"default", 1.5f}}};
+    const descriptor_vector items = {{{"type", std::string("parameter_map")}, {"bind", std::string("item")},
+                                      {"name", std::string("Item")}, {"parameter_map", inner}}};
+    return {{"type", std::string("multi_map")}, {"bind", std::string("step")}, {"name", std::string("Step")},
+            {"parameter_map", items}};
+}
+
+parameter_map steps(const std::vector<std::pair<const char*, float>>& items)
+{
+    parameter_map value;
+    for (const auto& [key, t] : items)
+        value[key] = parameter_map{{"t", t}};
+    return value;
+}
+
+float step_t(const parameter_map& value, const char* key)
+{
+    const parameter_map* item = boost::any_cast<parameter_map>(&value.at(key));
+    return item ? boost::any_cast<float>(item->at("t")) : NAN;
+}
+
+struct multi_map_fixture_t : control_fixture_t {
+    explicit multi_map_fixture_t(const parameter_map& descriptor = steps_descriptor())
+        : number_rows(), control(descriptor, recorder(), {}, {}, wxString())
+    {
+        frame.panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+        PanelOptions options;
+        options.map_style = tabbed;
+        control.create_controls(frame.panel, nullptr, options, 0, 0);
+        lay_out();
+        EXPECT_TRUE(frame.show());
+    }
+    std::vector<std::wstring> labels() { return shown_texts(control.list()); }
+    const parameter_map& value() { return boost::any_cast<const parameter_map&>(control.value()); }
+    wxAuiNotebook* book() { return control.panel()->creator().notebook(); }
+    number_rows_t number_rows;
+    MultiMapDescriptorGUI control;
+};
+
+TEST(MultiMapControl, LabelsAddAndRemove)
+{
+    multi_map_fixture_t fixture;
+    fixture.control.set_value(steps({{"step 1", 1.0f}, {"step 2", 2.0f}}));
+    EXPECT_EQ(fixture.labels(), (std::vector<std::wstring>{L"Step 1", L"Step 2"}));
+    EXPECT_EQ(selected_entry(fixture.control.list()), 0);
+    ASSERT_NE(fixture.book(), nullptr);
+    EXPECT_EQ(fixture.book()->GetPageCount(), 2u);
+
+    // Add: nothing is stored or reported until the event loop runs.
+    click(fixture.control.button(0));
+    EXPECT_EQ(fixture.labels().size(), 3u);
+    ASSERT_TRUE(pump_until([&] { return !fixture.changes.empty(); }));
+    EXPECT_EQ(fixture.changes, std::vector<std::string>{"step"});
+    EXPECT_EQ(multi_map_item_keys(fixture.value()), (std::vector<std::string>{"step 1", "step 2", "step 3"}));
+    EXPECT_EQ(step_t(fixture.value(), "step 3"), 1.5f);
+    EXPECT_EQ(selected_entry(fixture.control.list()), 2);
+
+    // Remove step 2: its entry, page and value go, the others keep theirs; Add then picks step 2 again.
+    select_entry(fixture.control.list(), 1);
+    click(fixture.control.button(1));
+    pump_events();
+    EXPECT_EQ(multi_map_item_keys(fixture.value()), (std::vector<std::string>{"step 1", "step 3"}));
+    EXPECT_EQ(step_t(fixture.value(), "step 1"), 1.0f);
+    EXPECT_EQ(fixture.book()->GetPageCount(), 2u);
+    click(fixture.control.button(0));
+    pump_events();
+    EXPECT_EQ(multi_map_item_keys(fixture.value()), (std::vector<std::string>{"step 1", "step 2", "step 3"}));
+
+    // Remove without a selection does nothing.
+    fixture.control.list()->SetItemState(2, 0, wxLIST_STATE_SELECTED);
+    const std::size_t calls = fixture.changes.size();
+    click(fixture.control.button(1));
+    pump_events();
+    EXPECT_EQ(fixture.changes.size(), calls);
+}
+
+TEST(MultiMapControl, LabelsCountPositionsOrComeFromTheItems)
+{
+    {
+        multi_map_fixture_t fixture;
+        fixture.control.set_value(steps({{"step 2", 1.0f}, {"step 3", 2.0f}}));
+        EXPECT_EQ(fixture.labels(), (std::vector<std::wstring>{L"Step 1", L"Step 2"}));
+    }
+    {
+        parameter_map descriptor = steps_descriptor();
+        descriptor["__list_name_from_par__"] = true;
+        multi_map_fixture_t fixture(descriptor);
+        parameter_map value = steps({{"step 1", 1.0f}, {"step 2", 2.0f}});
+        boost::any_cast<parameter_map&>(value["step 1"])["name"] = std::wstring(L"Morning");
+        value["__descriptor_name__"] = std::string("steps");
+        fixture.control.set_value(value);
+        EXPECT_EQ(fixture.labels(), (std::vector<std::wstring>{L"Morning", L"Step 2"}));
+    }
+    {
+        parameter_map descriptor = steps_descriptor();
+        descriptor["__list_name_callback__"] =
+            list_name_callback([](const std::string& key, int index, const boost::any&, std::wstring& label) {
+                label = utf8_to_wide(key) + L"#" + std::to_wstring(index);
+                return index == 0;
+            });
+        multi_map_fixture_t fixture(descriptor);
+        fixture.control.set_value(steps({{"step 1", 1.0f}, {"step 2", 2.0f}}));
+        EXPECT_EQ(fixture.labels(), (std::vector<std::wstring>{L"step 1#0", L"Step 2"}));
+    }
+}
+
+TEST(MultiMapControl, MovesSwapValuesButNotKeys)
+{
+    parameter_map descriptor = steps_descriptor();
+    std::vector<std::string> swaps;
+    descriptor["__swap_callback__"] =
+        swap_callback([&](const std::string& a, const std::string& b) { swaps.push_back(a + "|" + b); });
+    multi_map_fixture_t fixture(descriptor);
+    fixture.control.set_value(steps({{"step 1", 1.0f}, {"step 2", 2.0f}, {"step 3", 3.0f}}));
+
+    // Up on the first entry and down on the last change nothing.
+    click(fixture.control.button(2));
+    select_entry(fixture.control.list(), 2);
+    click(fixture.control.button(3));
+    pump_events();
+    EXPECT_TRUE(fixture.changes.empty());
+
+    select_entry(fixture.control.list(), 0);
+    click(fixture.control.button(3));
+    pump_events();
+    EXPECT_EQ(swaps, std::vector<std::string>{"step 1|step 2"});
+    EXPECT_EQ(multi_map_item_keys(fixture.value()), (std::vector<std::string>{"step 1", "step 2", "step 3"}));
+    EXPECT_EQ(step_t(fixture.value(), "step 1"), 2.0f);
+    EXPECT_EQ(step_t(fixture.value(), "step 2"), 1.0f);
+    EXPECT_EQ(selected_entry(fixture.control.list()), 1);
+    EXPECT_EQ(fixture.book()->GetSelection(), 1);
+
+    click(fixture.control.button(2));
+    pump_events();
+    EXPECT_EQ(step_t(fixture.value(), "step 1"), 1.0f);
+    EXPECT_EQ(selected_entry(fixture.control.list()), 0);
+    EXPECT_EQ(fixture.changes.size(), 2u);
+}
+
+TEST(MultiMapControl, ListAndPagesFollowEachOther)
+{
+    parameter_map descriptor = steps_descriptor();
+    descriptor["default"] = std::string("step 2");
+    multi_map_fixture_t fixture(descriptor);
+    fixture.control.set_value(steps({{"step 1", 1.0f}, {"step 2", 2.0f}, {"step 3", 3.0f}}));
+    EXPECT_EQ(selected_entry(fixture.control.list()), 1);
+    EXPECT_EQ(fixture.book()->GetSelection(), 1);
+    fixture.book()->SetSelection(2);
+    pump_events();
+    EXPECT_EQ(selected_entry(fixture.control.list()), 2);
+    // A value of another type becomes the (missing) map default: no items.
+    fixture.control.set_value(3.0f);
+    EXPECT_TRUE(fixture.labels().empty());
+    EXPECT_TRUE(fixture.value().empty());
+}
+
+TEST(MultiMapControl, ReadOnlyAndOtherStyles)
+{
+    parameter_map descriptor = steps_descriptor();
+    descriptor["read_only"] = true;
+    multi_map_fixture_t fixture(descriptor);
+    EXPECT_FALSE(fixture.control.list()->IsEnabled());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(fixture.control.button(i)->IsEnabled());
+
+    control_fixture_t plain;
+    MultiMapDescriptorGUI in_place(steps_descriptor(), plain.recorder(), {}, {}, wxString());
+    in_place.create_controls(plain.frame.panel, plain.sizer, PanelOptions(), 0, 0);
+    EXPECT_EQ(in_place.list(), nullptr);
+    in_place.set_value(steps({{"step 1", 1.0f}}));
+    EXPECT_EQ(multi_map_item_keys(boost::any_cast<const parameter_map&>(in_place.value())),
+              std::vector<std::string>{"step 1"});
 }
 
 } // namespace

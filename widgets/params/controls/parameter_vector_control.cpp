@@ -151,6 +151,15 @@ ParameterVectorDescriptorGUI::ParameterVectorDescriptorGUI(const parameter_map& 
 {
 }
 
+ParameterVectorDescriptorGUI::~ParameterVectorDescriptorGUI()
+{
+    // The nested panel lives until its parent window goes: it must not report to this control any more.
+    if (panel_) {
+        boost::function<void()> none;
+        panel_->set_change_notice(none);
+    }
+}
+
 void ParameterVectorDescriptorGUI::ensure_value(boost::any& value)
 {
     if (boost::any_cast<any_vector>(&value))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "widgets/params/param_descriptor_gui.h"
 
@@ -36,6 +37,7 @@ public:
     ParameterVectorDescriptorGUI(const parameter_map& descriptor, value_changed_function on_value_changed,
                                  callback_button_function on_callback_button, unit_system_ptr units,
                                  const wxString& resources_folder);
+    ~ParameterVectorDescriptorGUI() override;
 
     void ensure_value(boost::any& value) override;
     void set_value(const boost::any& value) override;
@@ -50,7 +52,7 @@ private:
     void report_nested_change();
 
     wxString resources_folder_;
-    OstraParamsPanel* panel_ = nullptr;
+    wxWeakRef<OstraParamsPanel> panel_;
 };
 
 } // namespace OstrandWidgets
