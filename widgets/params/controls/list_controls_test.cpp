@@ -16,6 +16,7 @@
 #include "app/application/gui_testing.h"
 #include "widgets/params/controls/grid_control.h"
 #include "widgets/params/controls/multi_map_control.h"
+#include "widgets/params/controls/numeric_control.h"
 #include "widgets/params/controls/parameter_vector_control.h"
 #include "widgets/params/controls/string_list_control.h"
 #include "widgets/params/controls/wavelength_curve_control.h"
@@ -848,6 +849,37 @@ TEST(SpectrumControl, ReadOnlyShowsButCommitsNothing)
     EXPECT_TRUE(fixture.changes.empty());
     EXPECT_EQ(fixture.value().name, L"Red");
     EXPECT_EQ(fixture.control.button()->GetLabel(), "Red");
+}
+
+TEST(ListControlsInPanel, EachTypeGetsItsControl)
+{
+    control_fixture_t fixture;
+    parameter_map vector = layers_descriptor();
+    descriptor_vector list = {string_list_descriptor(), grid_descriptor(), vector, curve_descriptor()};
+    auto* panel = new OstraParamsPanel(fixture.frame.panel, wxID_ANY, wxDefaultPosition, wxSize(600, 500),
+                                       wxTAB_TRAVERSAL, 0, 0, 0, 5, 5, "OstraParamsPanel", PanelOptions(), {});
+    parameter_map values = {{"names", std::vector<std::wstring>{L"a", L"b"}},
+                            {"layers", any_vector{element_map_of(L"Top", 0.1f)}},
+                            {"emission", red_curve()}};
+    panel->set_descriptor(list, values);
+    const controls_table& controls = panel->controls();
+    auto* names = dynamic_cast<StringListDescriptorGUI*>(controls.at("names").get());
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(shown_texts(names->list()), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_NE(dynamic_cast<GridDescriptorGUI*>(controls.at("results").get()), nullptr);
+    auto* layers = dynamic_cast<ParameterVectorDescriptorGUI*>(controls.at("layers").get());
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->panel()->descriptors().size(), 1u);
+    auto* emission = dynamic_cast<SpectrumDescriptorGUI*>(controls.at("emission").get());
+    ASSERT_NE(emission, nullptr);
+    EXPECT_EQ(emission->button()->GetLabel(), "Red");
+    // The gain is the library's own float field, showing the spectrum's gain.
+    auto* gain = dynamic_cast<FloatDescriptorGUI*>(emission->gain_gui().get());
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(gain->field(), nullptr);
+    double shown = 0;
+    EXPECT_TRUE(gain->field()->GetValue().ToCDouble(&shown));
+    EXPECT_EQ(shown, 2.0);
 }
 
 } // namespace
