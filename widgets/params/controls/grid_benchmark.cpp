@@ -74,7 +74,7 @@ void grid_control(benchmark::State& state)
 }
 
 // The same texts, made beforehand, in a plain grid; the rows ordered by the sorting column's number.
-void plain_grid(benchmark::State& state, bool auto_size)
+void plain_grid(benchmark::State& state, bool size_columns, bool size_rows)
 {
     const parameter_map descriptor = grid_descriptor();
     const descriptor_vector rows = grid_rows();
@@ -99,20 +99,24 @@ void plain_grid(benchmark::State& state, bool auto_size)
             for (std::size_t i = 0; i < columns.size(); ++i)
                 grid->SetCellValue(int(j), int(i), texts[order[j]][i]);
         grid->EndBatch();
-        if (auto_size) {
+        if (size_columns)
             grid->AutoSizeColumns(true);
+        if (size_rows)
             grid->AutoSizeRows(true);
-        }
         benchmark::DoNotOptimize(grid->GetCellValue(0, 0));
         panel->Destroy();
     }
 }
 
-void plain_grid_sized(benchmark::State& state) { plain_grid(state, true); }
-void plain_grid_unsized(benchmark::State& state) { plain_grid(state, false); }
+void plain_grid_sized(benchmark::State& state) { plain_grid(state, true, true); }
+void plain_grid_columns_sized(benchmark::State& state) { plain_grid(state, true, false); }
+void plain_grid_rows_sized(benchmark::State& state) { plain_grid(state, false, true); }
+void plain_grid_unsized(benchmark::State& state) { plain_grid(state, false, false); }
 
 BENCHMARK(grid_control)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_grid_sized)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_grid_columns_sized)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_grid_rows_sized)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_grid_unsized)->Unit(benchmark::kMillisecond);
 
 } // namespace
