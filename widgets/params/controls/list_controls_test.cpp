@@ -880,6 +880,13 @@ TEST(ListControlsInPanel, EachTypeGetsItsControl)
     double shown = 0;
     EXPECT_TRUE(gain->field()->GetValue().ToCDouble(&shown));
     EXPECT_EQ(shown, 2.0);
+    // Collecting the panel's values takes a typed gain that was not confirmed yet.
+    gain->field()->ChangeValue("3");
+    const parameter_map& collected = panel->get_values();
+    const auto* curve = boost::any_cast<QorvIrregularSpectrum>(&collected.at("emission"));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->gain, 3.0f);
+    EXPECT_EQ(curve->name, L"Red");
 }
 
 } // namespace

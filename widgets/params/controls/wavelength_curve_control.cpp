@@ -41,7 +41,7 @@ SpectrumDescriptorGUI::SpectrumDescriptorGUI(const parameter_map& descriptor, va
     : ParamDescriptorGUI(descriptor, std::move(on_value_changed), std::move(on_callback_button), units, alternatives),
       resources_folder_(resources_folder)
 {
-    value_changed_function gain_changed = boost::bind(&SpectrumDescriptorGUI::notify_changed, this);
+    value_changed_function gain_changed = boost::bind(&SpectrumDescriptorGUI::store_and_report, this);
     gain_gui_ = create_descriptor_control(gain_descriptor(descriptor_), gain_changed, callback_button_function(), units_,
                                           -1, resources_folder_);
 }
@@ -108,6 +108,12 @@ void SpectrumDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer* si
 }
 
 void SpectrumDescriptorGUI::notify_changed()
+{
+    // The gain field reads its text first and reports back to store_and_report.
+    gain_gui_->notify_changed();
+}
+
+void SpectrumDescriptorGUI::store_and_report()
 {
     if (IrregularSpectrumGUIObject* object = working_copy()) {
         if (const float* gain = boost::any_cast<float>(&gain_gui_->value()))

@@ -33,7 +33,7 @@ public:
     void set_value(const boost::any& value) override;
     wxPoint position() const override;
     void create_controls(wxWindow* parent, wxGridBagSizer* sizer, const PanelOptions& options, int row, int column) override;
-    // Stores the working copy with the gain field's value, then reports it.
+    // Has the gain field read its text, then stores the working copy with that gain and reports it.
     void notify_changed() override;
 
     // Opens the dialog on the current spectrum; OK stores and reports the edit unless the parameter is
@@ -45,6 +45,7 @@ public:
 
 private:
     void on_click(wxCommandEvent& event);
+    void store_and_report();
     IrregularSpectrumGUIObject* working_copy() const;
     bool read_only() const;
 
