@@ -880,9 +880,16 @@ TEST(ListControlsInPanel, EachTypeGetsItsControl)
     double shown = 0;
     EXPECT_TRUE(gain->field()->GetValue().ToCDouble(&shown));
     EXPECT_EQ(shown, 2.0);
-    // Collecting the panel's values takes a typed gain that was not confirmed yet.
+    // Collecting the panel's values takes a typed gain and a typed row that were not confirmed yet.
     gain->field()->ChangeValue("3");
+    auto* layer = dynamic_cast<FloatDescriptorGUI*>(layers->panel()->controls().at("0").get());
+    ASSERT_NE(layer, nullptr);
+    layer->field()->ChangeValue("0.75");
     const parameter_map& collected = panel->get_values();
+    const auto* rows = boost::any_cast<any_vector>(&collected.at("layers"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(boost::any_cast<float>((*rows)[0]), 0.75f);
     const auto* curve = boost::any_cast<QorvIrregularSpectrum>(&collected.at("emission"));
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(curve->gain, 3.0f);
