@@ -1,7 +1,6 @@
 #include "widgets/params/controls/parameter_vector_control.h"
 
 #include <boost/bind/bind.hpp>
-#include <cstdio>
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
