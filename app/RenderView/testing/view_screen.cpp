@@ -139,6 +139,12 @@ walls_t find_walls(const picture_t& picture)
     return walls;
 }
 
+// How far a wall's mean on screen may stand from the program's picture, in 8-bit levels. The picture is
+// written after a few passes (about two samples a pixel) and the late grab shows the render some fifteen
+// seconds on: on the green wall the two stand about 15/27-32/25 levels apart, the converged screen always
+// the lighter, so a tolerance of 30 failed one run in three or more.
+constexpr double wall_tolerance = 45;
+
 int check(const std::string& early_path, const std::string& late_path, const std::string& reference_path, const char* centre_path)
 {
     picture_t early, late, reference;
@@ -171,7 +177,7 @@ int check(const std::string& early_path, const std::string& late_path, const std
         std::cout << (wall == 0 ? "red" : "green") << " wall mean: screen " << a[0] << ' ' << a[1] << ' ' << a[2]
                   << ", program's picture " << b[0] << ' ' << b[1] << ' ' << b[2] << '\n';
         for (int c = 0; c < 3; ++c)
-            if (std::abs(a[c] - b[c]) > 30) {
+            if (std::abs(a[c] - b[c]) > wall_tolerance) {
                 std::cout << "the wall's colour is far from the program's own picture\n";
                 ok = false;
                 break;
