@@ -140,7 +140,7 @@ TEST_F(library_panel_test, ConstructionUpdatesOnceAndShowsTheMaterials)
     for (int i = 0; i < panel->list()->GetCount(); ++i) {
         auto* item = dynamic_cast<wxQVNThumbnailItem*>(panel->list()->GetItem(i).get());
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->m_cachedBitmap.IsOk(), item->m_label == "brick") << item->m_label;
+        EXPECT_EQ(item->has_picture(), item->m_label == "brick") << item->m_label;
     }
 }
 

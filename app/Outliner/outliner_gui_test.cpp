@@ -178,6 +178,27 @@ TEST_F(outliner_test, ClicksSelectInTheApplicationOnce)
     EXPECT_TRUE(c->selection().empty());
 }
 
+TEST_F(outliner_test, AnItemShownAndGoneBeforeIdleTimeIsNotReachedLater)
+{
+    // the control scrolls to a shown item at its next idle time: an item removed or rebuilt away before
+    // then must not be reached after (a sanitizer build reports the use of the deleted item)
+    ASSERT_TRUE(bound);
+    auto box = add_container("box");
+    auto inner = add(quorvel::api::clsids::GenericMaterial, "inner", iface::query<GraphEditor::i_graph_t>(box));
+    auto brick = add(quorvel::api::clsids::GenericMaterial, "brick");
+    make();
+    OutlinerTreeCtrl* tree = outliner->panel()->tree();
+    tree->on_selection_changed({iface::query<GraphEditor::i_item_t>(inner)});
+    tree->on_node_removed(iface::query<GraphEditor::i_item_t>(box));
+    pump_events();
+    EXPECT_FALSE(tree->item_of(iface::query<GraphEditor::i_item_t>(inner)).IsOk());
+
+    tree->on_selection_changed({iface::query<GraphEditor::i_item_t>(brick)});
+    tree->rebuild();
+    pump_events();
+    EXPECT_TRUE(tree->item_of(iface::query<GraphEditor::i_item_t>(brick)).IsOk());
+}
+
 TEST_F(outliner_test, ALateContainerTakesItsPlaceBeforeTheLeaves)
 {
     ASSERT_TRUE(bound);
