@@ -1,5 +1,7 @@
 // The outliner over a controller bound to the AVX build: the tree, its filter, its bookkeeping of shown
 // nodes, renames and the selection.
+#include <malloc.h>
+
 #include <algorithm>
 
 #include <wx/frame.h>
@@ -181,7 +183,12 @@ TEST_F(outliner_test, ClicksSelectInTheApplicationOnce)
 TEST_F(outliner_test, AnItemShownAndGoneBeforeIdleTimeIsNotReachedLater)
 {
     // the control scrolls to a shown item at its next idle time: an item removed or rebuilt away before
-    // then must not be reached after (a sanitizer build reports the use of the deleted item)
+    // then must not be reached after. The toolkit's own reads are not instrumented, so freed memory is
+    // scribbled over while this test runs: reaching a deleted item then follows a garbage pointer.
+    struct scribble_t {
+        scribble_t() { mallopt(M_PERTURB, 0x5a); }
+        ~scribble_t() { mallopt(M_PERTURB, 0); }
+    } scribble;
     ASSERT_TRUE(bound);
     auto box = add_container("box");
     auto inner = add(quorvel::api::clsids::GenericMaterial, "inner", iface::query<GraphEditor::i_graph_t>(box));
