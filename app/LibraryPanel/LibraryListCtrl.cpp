@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace dorevezuvi {
 
-wxIMPLEMENT_CLASS(wxQVNThumbnailItem, wxThumbnailItem);
-
 namespace {
 
 fs::path to_path(const wxString& text) { return fs::path(text.utf8_string()); }
@@ -35,49 +33,6 @@ const list_ids_t& list_ids_at_start = list_ids();
 int LibraryListCtrl::id_rename_item() { return list_ids().rename; }
 int LibraryListCtrl::id_delete_item() { return list_ids().remove; }
 int LibraryListCtrl::id_delete_all_items() { return list_ids().remove_all; }
-
-std::shared_ptr<wxQVNThumbnailItem> wxQVNThumbnailItem::for_file(const fs::path& path)
-{
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    const wxString info = error || size == 0 ? wxGetTranslation("Not available")
-                                             : wxFileName::GetHumanReadableSize(wxULongLong(size), wxEmptyString, 1,
-                                                                                wxSIZE_CONV_TRADITIONAL);
-    return std::make_shared<wxQVNThumbnailItem>(to_text(path), info, to_text(path.stem()));
-}
-
-bool wxQVNThumbnailItem::Draw(wxDC& dc, wxThumbnailCtrl*, const wxRect& rect, int)
-{
-    if (m_cachedBitmap.IsOk())
-        dc.DrawBitmap(m_cachedBitmap, rect.x + (rect.width - m_cachedBitmap.GetWidth()) / 2,
-                      rect.y + (rect.height - m_cachedBitmap.GetHeight()) / 2, false);
-    return true;
-}
-
-bool wxQVNThumbnailItem::Load(wxThumbnailCtrl* ctrl, bool forceLoad)
-{
-    if (m_cachedBitmap.IsOk() && !forceLoad)
-        return true;
-    std::error_code error;
-    if (!fs::exists(to_path(m_filename), error))
-        return false;
-    wxImage image;
-    try {
-        read_library_thumbnail(m_filename.utf8_string(), image);
-    } catch (const std::exception&) {
-        return false; // a damaged or foreign file is listed without a picture
-    }
-    if (!image.IsOk())
-        return false;
-    const wxSize box = ctrl->GetThumbnailImageSize();
-    const double sx = double(box.x) / image.GetWidth(), sy = double(box.y) / image.GetHeight();
-    if (sx < 1 || sy < 1) {
-        const double s = std::min(sx, sy);
-        image.Rescale(std::max(1, int(image.GetWidth() * s)), std::max(1, int(s * image.GetHeight())), wxIMAGE_QUALITY_NORMAL);
-    }
-    m_cachedBitmap = wxBitmap(image);
-    return true;
-}
 
 LibraryListCtrl::LibraryListCtrl(wxWindow* parent, LibraryPanel* panel)
     : wxThumbnailCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0xE0), m_panel(panel)

@@ -16,6 +16,7 @@
 #include "app/GraphEditor/interfaces.h"
 #include "app/LibraryPanel/library_folders.h"
 #include "app/LibraryPanel/library_import.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/wxQVNThumbnailItem.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/wxThumbnailCtrl.h"
 #include "app/main_window/panel_layouts.h"
 #include "object_model/commands.h"
@@ -67,23 +68,6 @@ private:
     LibraryPanel* m_panel;
     std::shared_ptr<GraphEditor::icon_list_t> m_icons;
     bool m_restoring = false;
-};
-
-// One library node file of the item list.
-class wxQVNThumbnailItem : public wxThumbnailItem {
-public:
-    wxQVNThumbnailItem(const wxString& filename, const wxString& info, const wxString& label)
-        : wxThumbnailItem(filename, info, label)
-    {
-    }
-    bool Draw(wxDC& dc, wxThumbnailCtrl* ctrl, const wxRect& rect, int style) override;
-    // Reads the stored thumbnail; a damaged file leaves the item without a picture.
-    bool Load(wxThumbnailCtrl* ctrl, bool forceLoad) override;
-    // The item for a file: its size as text ("Not available" when empty or unknown) and its stem.
-    static std::shared_ptr<wxQVNThumbnailItem> for_file(const std::filesystem::path& path);
-
-    wxBitmap m_cachedBitmap;
-    wxDECLARE_CLASS(wxQVNThumbnailItem);
 };
 
 // The item half of the panel: library files as thumbnails; rename, delete and drag.

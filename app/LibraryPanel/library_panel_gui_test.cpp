@@ -3,9 +3,11 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include <fstream>
 
+#include "app/LibraryPanel/DataViewTreeStore.h"
 #include "app/LibraryPanel/LibraryPanel.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
@@ -140,7 +142,7 @@ TEST_F(library_panel_test, ConstructionUpdatesOnceAndShowsTheMaterials)
     for (int i = 0; i < panel->list()->GetCount(); ++i) {
         auto* item = dynamic_cast<wxQVNThumbnailItem*>(panel->list()->GetItem(i).get());
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->m_cachedBitmap.IsOk(), item->m_label == "brick") << item->m_label;
+        EXPECT_EQ(item->has_picture(), item->m_label == "brick") << item->m_label;
     }
 }
 
@@ -282,6 +284,67 @@ TEST_F(library_panel_test, ImportsMakeTexturesAndEnvironmentsInMirroredFolders)
     wxImage thumbnail;
     read_library_thumbnail((user / "Mine" / "sky.qvn").string(), thumbnail);
     ASSERT_TRUE(thumbnail.IsOk());
+}
+
+TEST_F(library_panel_test, TheTreeColoursBySelectionAndEditsBesideTheIcon)
+{
+    ASSERT_TRUE(bound);
+    make();
+    LibraryTreeCtrl* tree = panel->tree();
+    wxDataViewItemArray top;
+    tree->GetStore()->GetChildren(wxDataViewItem(), top);
+    ASSERT_EQ(top.size(), 2u);
+    const wxDataViewItem materials = tree->GetSelection(), mine = top[1];
+    ASSERT_TRUE(materials.IsOk());
+    struct row_t {
+        wxDataViewItem item;
+        wxColour text;
+    } rows[] = {{materials, wxColour(33, 33, 33)}, {mine, wxColour(200, 200, 200)}};
+    for (const auto& row : rows) {
+        wxDataViewItemAttr attr;
+        attr.SetBold(true);
+        EXPECT_TRUE(tree->GetModel()->GetAttr(row.item, 0, attr));
+        EXPECT_EQ(attr.GetColour(), row.text);
+        EXPECT_TRUE(attr.GetBold()); // left as it was
+    }
+
+    auto* renderer = dynamic_cast<DataViewRenderer*>(tree->GetColumn(0)->GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetVariantType(), "wxDataViewIconText");
+    EXPECT_TRUE(wxClassInfo::FindClass("DataViewRenderer"));
+    wxVariant value;
+    tree->GetModel()->GetValue(value, mine, 0);
+    renderer->SetValue(value);
+    EXPECT_EQ(renderer->value().GetText(), "Mine");
+    ASSERT_TRUE(renderer->value().GetIcon().IsOk());
+    const int icon = renderer->value().GetIcon().GetWidth();
+    renderer->SetValue(wxVariant(3L)); // another kind of value changes nothing
+    EXPECT_EQ(renderer->value().GetText(), "Mine");
+    const wxSize with_icon = renderer->GetSize();
+    wxVariant bare;
+    bare << wxDataViewIconText("Mine");
+    renderer->SetValue(bare);
+    EXPECT_EQ(with_icon.x, renderer->GetSize().x + icon + 4);
+    renderer->SetValue(value);
+
+    // the editor covers the text only; its value keeps the folder's icon
+    wxWindow* editor = renderer->CreateEditorCtrl(tree, wxRect(10, 0, 200, 20), value);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetPosition().x, 10 + icon + 4);
+    EXPECT_EQ(editor->GetSize().x, 200 - icon - 4);
+    EXPECT_EQ(static_cast<wxTextCtrl*>(editor)->GetValue(), "Mine");
+    static_cast<wxTextCtrl*>(editor)->ChangeValue("Ours");
+    wxVariant edited;
+    ASSERT_TRUE(renderer->GetValueFromEditorCtrl(editor, edited));
+    wxDataViewIconText pair;
+    pair << edited;
+    EXPECT_EQ(pair.GetText(), "Ours");
+    editor->Destroy();
+
+    wxVariant empty;
+    empty << wxDataViewIconText("", renderer->value().GetIcon());
+    renderer->SetValue(empty);
+    EXPECT_EQ(renderer->GetSize(), wxSize(80, 20));
 }
 
 } // namespace

@@ -195,6 +195,11 @@ OutlinerTreeCtrl::OutlinerTreeCtrl(wxWindow* parent, OutlinerPanel* panel)
     Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [](wxDataViewEvent&) {});
     Bind(wxEVT_DATAVIEW_ITEM_EXPANDED, [this](wxDataViewEvent& event) { m_expandedItems.insert(event.GetItem().GetID()); });
     Bind(wxEVT_DATAVIEW_ITEM_COLLAPSED, [this](wxDataViewEvent& event) { m_expandedItems.erase(event.GetItem().GetID()); });
+    // idle events reach a window after its own idle work, which has scrolled to a pending item by then
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        m_visiblePending = wxDataViewItem();
+        event.Skip();
+    });
 }
 
 OutlinerTreeCtrl::~OutlinerTreeCtrl()
@@ -255,8 +260,19 @@ wxDataViewItem OutlinerTreeCtrl::add_node_item(const wxDataViewItem& parent, con
     return item;
 }
 
+void OutlinerTreeCtrl::settle_pending_scroll()
+{
+    // The control scrolls to the item of EnsureVisible only at its next idle time and keeps the item until
+    // then; an item deleted before that would be reached after its deletion. The idle work is done now.
+    if (!m_visiblePending.IsOk())
+        return;
+    m_visiblePending = wxDataViewItem();
+    wxDataViewTreeCtrl::OnInternalIdle();
+}
+
 void OutlinerTreeCtrl::rebuild()
 {
+    settle_pending_scroll();
     Freeze();
     m_expandedItems.clear();
     m_nodeItems.clear();
@@ -314,6 +330,7 @@ void OutlinerTreeCtrl::on_node_removed(const iface::iptr<i_item_t>& node)
         return;
     const wxDataViewItem item = found->second;
     forget_branch(item); // the entries of every node below go with their items
+    settle_pending_scroll();
     DeleteItem(item);
 }
 
@@ -348,6 +365,7 @@ void OutlinerTreeCtrl::on_selection_changed(const GraphEditor::item_set& selecti
     collapse_recursive(wxDataViewItem());
     Select(found->second);
     EnsureVisible(found->second);
+    m_visiblePending = found->second;
     m_selecting = false;
 }
 

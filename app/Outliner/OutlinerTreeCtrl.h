@@ -138,11 +138,13 @@ private:
     void on_editing_done(wxDataViewEvent& event);
     void on_tree_selection_changed(wxDataViewEvent& event);
     void forget_branch(const wxDataViewItem& item);
+    void settle_pending_scroll();
 
     OutlinerPanel* m_panel;
     OutlinerRenderer* m_renderer = nullptr; // owned by the column
     std::map<iface::iptr<GraphEditor::i_item_t>, wxDataViewItem, GraphEditor::by_pointer<GraphEditor::i_item_t>> m_nodeItems;
     bool m_selecting = false;
+    wxDataViewItem m_visiblePending; // handed to EnsureVisible, not yet scrolled to by the control
     bool m_building = false; // while rebuild fills the store without telling the control item by item
     std::shared_ptr<GraphEditor::icon_list_t> m_icons;
     std::set<void*> m_expandedItems;

@@ -1,5 +1,7 @@
 // The outliner over a controller bound to the AVX build: the tree, its filter, its bookkeeping of shown
 // nodes, renames and the selection.
+#include <malloc.h>
+
 #include <algorithm>
 
 #include <wx/frame.h>
@@ -176,6 +178,32 @@ TEST_F(outliner_test, ClicksSelectInTheApplicationOnce)
     EXPECT_EQ(tree->GetSelection(), tree->item_of(as_item)); // the selection event came back
     c->undo();
     EXPECT_TRUE(c->selection().empty());
+}
+
+TEST_F(outliner_test, AnItemShownAndGoneBeforeIdleTimeIsNotReachedLater)
+{
+    // the control scrolls to a shown item at its next idle time: an item removed or rebuilt away before
+    // then must not be reached after. The toolkit's own reads are not instrumented, so freed memory is
+    // scribbled over while this test runs: reaching a deleted item then follows a garbage pointer.
+    struct scribble_t {
+        scribble_t() { mallopt(M_PERTURB, 0x5a); }
+        ~scribble_t() { mallopt(M_PERTURB, 0); }
+    } scribble;
+    ASSERT_TRUE(bound);
+    auto box = add_container("box");
+    auto inner = add(quorvel::api::clsids::GenericMaterial, "inner", iface::query<GraphEditor::i_graph_t>(box));
+    auto brick = add(quorvel::api::clsids::GenericMaterial, "brick");
+    make();
+    OutlinerTreeCtrl* tree = outliner->panel()->tree();
+    tree->on_selection_changed({iface::query<GraphEditor::i_item_t>(inner)});
+    tree->on_node_removed(iface::query<GraphEditor::i_item_t>(box));
+    pump_events();
+    EXPECT_FALSE(tree->item_of(iface::query<GraphEditor::i_item_t>(inner)).IsOk());
+
+    tree->on_selection_changed({iface::query<GraphEditor::i_item_t>(brick)});
+    tree->rebuild();
+    pump_events();
+    EXPECT_TRUE(tree->item_of(iface::query<GraphEditor::i_item_t>(brick)).IsOk());
 }
 
 TEST_F(outliner_test, ALateContainerTakesItsPlaceBeforeTheLeaves)

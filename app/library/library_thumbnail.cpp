@@ -1,6 +1,11 @@
 // Library thumbnails.
 #include "app/library/library_thumbnail.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -99,23 +104,76 @@ std::uint64_t bytes_left(std::istream& file)
 
 } // namespace
 
+namespace {
+
+// Reads `size` bytes at `offset`; false when the file ends first or cannot be read.
+bool read_at(int fd, void* target, std::size_t size, std::uint64_t offset)
+{
+    auto* bytes = static_cast<char*>(target);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got, size -= std::size_t(got), offset += std::uint64_t(got);
+    }
+    return true;
+}
+
+// An open library file with its checked header; read with the system's calls, so that a list of thousands
+// of files reads each once, with no stream buffer filled and dropped on the way.
+struct thumbnail_file_t {
+    explicit thumbnail_file_t(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd < 0)
+            throw std::runtime_error("Can't open file!");
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            throw std::runtime_error("Can't open file!");
+        }
+        if (!read_at(fd, &header, sizeof header, 0) || header.magic != 0xA0F0AEFF || header.header_size != 36) {
+            ::close(fd);
+            throw unrecognized_format();
+        }
+        // a stored size is believed only as far as the file holds its pixels: a damaged header must not
+        // make a picture of hundreds of megabytes
+        bytes = std::uint64_t(header.thumbnail_width) * header.thumbnail_height * 3;
+        const std::uint64_t left = std::uint64_t(status.st_size) - sizeof header;
+        if (header.thumbnail_width > 1u << 14 || header.thumbnail_height > 1u << 14 || bytes > left) {
+            ::close(fd);
+            throw std::runtime_error("The library thumbnail is larger than its file");
+        }
+    }
+    ~thumbnail_file_t() { ::close(fd); }
+    thumbnail_file_t(const thumbnail_file_t&) = delete;
+    thumbnail_file_t& operator=(const thumbnail_file_t&) = delete;
+
+    int fd;
+    library_node_header header;
+    std::uint64_t bytes = 0;
+};
+
+} // namespace
+
+wxSize stored_thumbnail_size(const std::string& path)
+{
+    const thumbnail_file_t file(path);
+    if (file.bytes == 0)
+        return wxSize(0, 0);
+    return wxSize(static_cast<int>(file.header.thumbnail_width), static_cast<int>(file.header.thumbnail_height));
+}
+
 void read_library_thumbnail(const std::string& path, wxImage& image)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        throw std::runtime_error("Can't open file!");
-    library_node_header header;
-    read_header_from(file, header);
-    file.clear();
-    if (header.thumbnail_width == 0 || header.thumbnail_height == 0)
+    const thumbnail_file_t file(path);
+    if (file.bytes == 0)
         return;
-    // a stored size is believed only as far as the file holds its pixels: a damaged header must not make
-    // a picture of hundreds of megabytes
-    const std::uint64_t bytes = std::uint64_t(header.thumbnail_width) * header.thumbnail_height * 3;
-    if (header.thumbnail_width > 1u << 14 || header.thumbnail_height > 1u << 14 || bytes > bytes_left(file))
-        throw std::runtime_error("The library thumbnail is larger than its file");
-    image.Create(static_cast<int>(header.thumbnail_width), static_cast<int>(header.thumbnail_height), false);
-    file.read(reinterpret_cast<char*>(image.GetData()), static_cast<std::streamsize>(bytes));
+    wxImage picture(static_cast<int>(file.header.thumbnail_width), static_cast<int>(file.header.thumbnail_height), false);
+    if (!read_at(file.fd, picture.GetData(), static_cast<std::size_t>(file.bytes), sizeof file.header))
+        throw std::runtime_error("Library node stream ends inside its thumbnail");
+    image = picture;
 }
 
 void replace_library_thumbnail(const std::string& path, const wxImage& image)

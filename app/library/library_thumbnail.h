@@ -18,6 +18,9 @@ std::vector<unsigned char> make_library_thumbnail(const node_set& nodes,
                                                   const std::vector<iface::iptr<quorvel::api::i_node1_t>>& core_nodes,
                                                   int width, int height);
 
+// The stored thumbnail's size, (0, 0) when the file holds none; the header and the size are checked as
+// `read_library_thumbnail` checks them, without reading the pixels.
+wxSize stored_thumbnail_size(const std::string& path);
 // Reads a file's thumbnail into `image` (made anew at the stored size); a file without one leaves the
 // image alone. "Can't open file!" or unrecognized_format.
 void read_library_thumbnail(const std::string& path, wxImage& image);

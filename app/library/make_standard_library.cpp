@@ -8,6 +8,7 @@
 #include <sys/personality.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -152,14 +153,24 @@ wxImage preview_picture(const iptr<iface::i_unknown_t>& node, int size)
         }
         shared->arrived.notify_all();
     });
+    // Quiet means no delivery for four seconds or five times the longest gap seen so far, whichever is
+    // longer: a machine under load spaces the passes out, and the wait grows with them.
+    using clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> hold(shared->lock);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    const auto give_up = clock::now() + std::chrono::minutes(5);
+    auto last = clock::now();
+    clock::duration longest_gap{};
     int seen = 0;
     for (;;) {
-        const auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(seen == 0 ? 60 : 4);
-        shared->arrived.wait_until(hold, std::min(quiet, give_up), [&] { return shared->deliveries != seen; });
-        if (shared->deliveries == seen || std::chrono::steady_clock::now() >= give_up)
+        const clock::duration quiet = seen == 0 ? clock::duration(std::chrono::seconds(60))
+                                                : std::max<clock::duration>(std::chrono::seconds(4), 5 * longest_gap);
+        shared->arrived.wait_until(hold, std::min(last + quiet, give_up), [&] { return shared->deliveries != seen; });
+        if (shared->deliveries == seen || clock::now() >= give_up)
             break;
+        const auto now = clock::now();
+        if (seen > 0)
+            longest_gap = std::max(longest_gap, now - last);
+        last = now;
         seen = shared->deliveries;
     }
     std::vector<unsigned char> rgb = shared->rgb;

@@ -1,9 +1,11 @@
 // The thumbnail grid and the library item list beside their peers, in one run under Xvfb:
 // - scrolling a grid of 2,000 items with 128 x 128 pictures page by page (each page painted through the
-//   control's buffered paint), beside blitting the same bitmaps, as many as a page shows, in a plain
-//   wxClientDC loop; the two alternate, so that the machine's noise hits both;
-// - filling the item list from 2,000 library files (each item reads its stored thumbnail), beside reading
-//   the same bytes of the same files with plain streams.
+//   control's paint), beside blitting the same bitmaps, as many as a page shows, in a plain wxClientDC
+//   loop (grid_over_plain), and beside a plain window that paints a page of them through its own paint
+//   as often (grid_over_painted): under GTK 3 a client DC's drawing is not waited for, a paint is;
+//   the three alternate, so that the machine's noise hits all;
+// - filling the item list from 2,000 library files with the list's own items (each reads its stored
+//   thumbnail and its file's size), beside reading the same bytes of the same files with plain streams.
 // Run under Xvfb:
 //   ../../cmake/run_under_xvfb.sh -- ./library_panel_benchmark
 #include <benchmark/benchmark.h>
@@ -19,12 +21,16 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
+#include "app/LibraryPanel/wxThumbnailCtrl/wxQVNThumbnailItem.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/wxThumbnailCtrl.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/library/library_thumbnail.h"
 #include "widgets/toolkit_session.h"
+
+#include <X11/Xlib.h> // last: its macros would clash with the headers above
 
 
 namespace {
@@ -34,6 +40,14 @@ using clock_type = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int item_count = 2000;
+
+// Waits until the X server has done everything asked of it: the drawing of a window is the server's
+// work, and each loop is charged with its own.
+void sync_server()
+{
+    if (auto* display = static_cast<Display*>(wxGetDisplay()))
+        XSync(display, False);
+}
 
 class bitmap_item_t : public wxThumbnailItem {
 public:
@@ -48,20 +62,25 @@ private:
     wxBitmap bitmap_;
 };
 
-// The same picture read by the list's items: a stored 128 x 128 thumbnail, and the item for a file.
-class file_item_t : public wxThumbnailItem {
+// A window that paints a page of the same bitmaps and nothing else: the same paint path as the grid (a
+// repaint forced by Update, drawn into the window's own buffer and handed to the X server), without cells.
+class plain_page_t : public wxWindow {
 public:
-    explicit file_item_t(const wxString& path) : wxThumbnailItem(path) {}
-    bool Load(wxThumbnailCtrl*, bool) override
+    plain_page_t(wxWindow* parent, const wxSize& size, const wxBitmap& bitmap, int per_row, int per_page, wxSize cell)
+        : wxWindow(parent, wxID_ANY, wxPoint(0, 0), size), bitmap_(bitmap), per_row_(per_row), per_page_(per_page), cell_(cell)
     {
-        wxImage image;
-        read_library_thumbnail(m_filename.utf8_string(), image);
-        bitmap_ = wxBitmap(image);
-        return true;
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            for (int i = 0; i < per_page_; ++i)
+                dc.DrawBitmap(bitmap_, (i % per_row_) * cell_.x, (i / per_row_) * cell_.y, false);
+        });
     }
 
 private:
     wxBitmap bitmap_;
+    int per_row_, per_page_;
+    wxSize cell_;
 };
 
 void BM_GridPages_BesidePlainBlits(benchmark::State& state)
@@ -82,13 +101,20 @@ void BM_GridPages_BesidePlainBlits(benchmark::State& state)
     const int page_rows = std::max(1, grid->GetClientSize().y / grid->GetCellHeight());
     const int per_row = grid->grid().per_row(grid->GetClientSize().x);
     const int per_page = page_rows * per_row;
-    double grid_seconds = 0, plain_seconds = 0;
+    wxFrame* plain_frame = new wxFrame(nullptr, wxID_ANY, "plain", wxPoint(0, 0), wxSize(800, 600));
+    auto* plain_page = new plain_page_t(plain_frame, grid->GetClientSize(), bitmap, per_row, per_page,
+                                        wxSize(grid->GetCellWidth(), grid->GetCellHeight()));
+    plain_frame->Show();
+    dorevezuvi::testing::pump_events();
+    double grid_seconds = 0, plain_seconds = 0, painted_seconds = 0;
     for (auto _ : state) {
+        sync_server();
         auto start = clock_type::now();
         for (int first = 0; first < item_count; first += per_page) {
             grid->EnsureVisible(std::min(item_count - 1, first + per_page - 1));
             grid->Update();
         }
+        sync_server();
         grid_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
         start = clock_type::now();
         for (int first = 0; first < item_count; first += per_page) {
@@ -96,7 +122,15 @@ void BM_GridPages_BesidePlainBlits(benchmark::State& state)
             for (int i = 0; i < per_page; ++i)
                 dc.DrawBitmap(bitmap, (i % per_row) * grid->GetCellWidth(), (i / per_row) * grid->GetCellHeight(), false);
         }
+        sync_server();
         plain_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
+        start = clock_type::now();
+        for (int first = 0; first < item_count; first += per_page) {
+            plain_page->Refresh(false);
+            plain_page->Update();
+        }
+        sync_server();
+        painted_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
         grid->Scroll(0, 0);
         dorevezuvi::testing::pump_events();
     }
@@ -104,6 +138,9 @@ void BM_GridPages_BesidePlainBlits(benchmark::State& state)
     state.counters["grid_ms"] = grid_seconds / n * 1e3;
     state.counters["plain_ms"] = plain_seconds / n * 1e3;
     state.counters["grid_over_plain"] = grid_seconds / plain_seconds;
+    state.counters["painted_ms"] = painted_seconds / n * 1e3;
+    state.counters["grid_over_painted"] = grid_seconds / painted_seconds;
+    plain_frame->Destroy();
     frame->Destroy();
     dorevezuvi::testing::pump_events();
 }
@@ -129,7 +166,7 @@ void BM_ListFill_BesidePlainStreams(benchmark::State& state)
         list->Clear();
         list->Freeze();
         for (const auto& file : files)
-            list->Append(std::make_shared<file_item_t>(wxString::FromUTF8(file.string())));
+            list->Append(wxQVNThumbnailItem::for_file(file));
         list->Thaw();
         list_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
         start = clock_type::now();

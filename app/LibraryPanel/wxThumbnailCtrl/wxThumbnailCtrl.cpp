@@ -3,6 +3,7 @@
 #include "app/application/message_box.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
@@ -353,7 +354,15 @@ bool wxThumbnailCtrl::DrawItemBackground(int n, wxDC& dc, const wxRect& rect, co
 void wxThumbnailCtrl::OnPaint(wxPaintEvent&)
 {
     const wxSize client = GetClientSize();
-    wxBufferedPaintDC dc(this, m_buffer.IsOk() ? m_buffer : wxNullBitmap, wxBUFFER_CLIENT_AREA);
+    // a window the system already draws through a buffer of its own (every window under GTK 3) is painted
+    // directly: a second buffer only adds a copy of the whole client area to every paint
+    std::optional<wxPaintDC> direct;
+    std::optional<wxBufferedPaintDC> buffered;
+    if (IsDoubleBuffered())
+        direct.emplace(this);
+    else
+        buffered.emplace(this, m_buffer.IsOk() ? m_buffer : wxNullBitmap, wxBUFFER_CLIENT_AREA);
+    wxDC& dc = direct ? static_cast<wxDC&>(*direct) : static_cast<wxDC&>(*buffered);
     PrepareDC(dc);
     if (IsFrozen())
         return;
