@@ -92,7 +92,8 @@ bool archive_reader_t::read(void* data, std::size_t size)
 {
     if (size > size_ - position_)
         return false;
-    std::memcpy(data, bytes_ + position_, size);
+    if (size > 0)
+        std::memcpy(data, bytes_ + position_, size);
     position_ += size;
     return true;
 }

@@ -33,6 +33,38 @@ vector2f graph_imp_t::window_port_position(const iface::iptr<i_viewport_context_
     return viewport->window_to_graph(pixel2i{{to_pixel(x), top ? 2 : size[1] - 3}});
 }
 
+template <class Interface, class Visit>
+void graph_imp_t::visit_edges_and_ports(const item_view_t& view, float g, Visit&& visit)
+{
+    // edges only once the view is close enough to tell them apart, and of those only the ones in view
+    const box2f visible = view.viewport->visible_box();
+    if (g > 2)
+        for (const auto& edge : edges_) {
+            auto target = iface::query<Interface>(edge);
+            if (!target || !edge_in_view(view.traversal, visible, edge))
+                continue;
+            view.traversal->enter();
+            visit(*target);
+            view.traversal->leave();
+        }
+    // the ports of the shown graph stand along the window's top and bottom edges, wherever the view is
+    for (const bool top : {true, false}) {
+        const point_map& side = top ? sides_.top : sides_.bottom;
+        for (const auto& [index, point] : side) {
+            auto target = iface::query<Interface>(point);
+            if (!target)
+                continue;
+            const vector2f at = window_port_position(view.viewport, index, side.size(), top);
+            glPushMatrix();
+            glTranslatef(at[0], at[1], 0);
+            view.traversal->enter();
+            visit(*target);
+            glPopMatrix();
+            view.traversal->leave();
+        }
+    }
+}
+
 void graph_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
 {
     const item_view_t view = item_view_of(context);
@@ -40,31 +72,7 @@ void graph_imp_t::draw(const iface::iptr<i_draw_context_t>& context)
         return;
     const float g = 2 * larger_scale(view.viewport);
     if (view.traversal->depth() == 0) {
-        const box2f visible = view.viewport->visible_box();
-        if (g > 2)
-            for (const auto& edge : edges_) {
-                auto drawable = iface::query<i_drawable_t>(edge);
-                if (!drawable || !edge_in_view(view.traversal, visible, edge))
-                    continue;
-                view.traversal->enter();
-                drawable->draw(context);
-                view.traversal->leave();
-            }
-        for (const bool top : {true, false}) {
-            const point_map& side = top ? sides_.top : sides_.bottom;
-            for (const auto& [index, point] : side) {
-                auto drawable = iface::query<i_drawable_t>(point);
-                if (!drawable)
-                    continue;
-                const vector2f at = window_port_position(view.viewport, index, side.size(), top);
-                glPushMatrix();
-                glTranslatef(at[0], at[1], 0);
-                view.traversal->enter();
-                drawable->draw(context);
-                glPopMatrix();
-                view.traversal->leave();
-            }
-        }
+        visit_edges_and_ports<i_drawable_t>(view, g, [&](i_drawable_t& item) { item.draw(context); });
         if (g > 0.6f) {
             for (const auto& node : nodes_)
                 if (auto drawable = iface::query<i_drawable_t>(node)) {
@@ -143,31 +151,7 @@ void graph_imp_t::pick(const iface::iptr<i_pick_context_t>& context)
         return;
     const float g = 2 * larger_scale(view.viewport);
     if (view.traversal->depth() == 0) {
-        const box2f visible = view.viewport->visible_box();
-        if (g > 2)
-            for (const auto& edge : edges_) {
-                auto pickable = iface::query<i_pickable_t>(edge);
-                if (!pickable || !edge_in_view(view.traversal, visible, edge))
-                    continue;
-                view.traversal->enter();
-                pickable->pick(context);
-                view.traversal->leave();
-            }
-        for (const bool top : {true, false}) {
-            const point_map& side = top ? sides_.top : sides_.bottom;
-            for (const auto& [index, point] : side) {
-                auto pickable = iface::query<i_pickable_t>(point);
-                if (!pickable)
-                    continue;
-                const vector2f at = window_port_position(view.viewport, index, side.size(), top);
-                glPushMatrix();
-                glTranslatef(at[0], at[1], 0);
-                view.traversal->enter();
-                pickable->pick(context);
-                glPopMatrix();
-                view.traversal->leave();
-            }
-        }
+        visit_edges_and_ports<i_pickable_t>(view, g, [&](i_pickable_t& item) { item.pick(context); });
         for (const auto& node : nodes_)
             if (auto pickable = iface::query<i_pickable_t>(node)) {
                 view.traversal->enter();

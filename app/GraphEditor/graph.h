@@ -6,6 +6,8 @@
 
 namespace GraphEditor {
 
+struct item_view_t;
+
 class graph_imp_t : public iface::inner_t<i_shape_t, i_drawable_t, i_pickable_t, i_node_t, i_graph_t,
                                           iface::i_unknown_map_t, i_item_t, iface::i_serializable_t> {
 public:
@@ -58,6 +60,11 @@ public:
                                          std::size_t count, bool top);
 
 private:
+    // The shown graph's own edges and ports as draw and pick visit them, each in a traversal step; `g` is
+    // twice the view's larger scale.
+    template <class Interface, class Visit>
+    void visit_edges_and_ports(const item_view_t& view, float g, Visit&& visit);
+
     owner_link_t owner_;
     node_set nodes_;
     edge_set edges_;

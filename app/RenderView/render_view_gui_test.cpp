@@ -4,6 +4,7 @@
 // and navigation tools and the image saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -13,15 +14,19 @@
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
+#include "app/application/graph_menu_target.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
+#include "app/graph_editing/interaction_states.h"
+#include "app/import/default_scene.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
 #include "app/main_window/window_ids.h"
@@ -177,6 +182,42 @@ struct view_test : ::testing::Test {
         const double x = rect.x + (clip[0] / clip[3] + 1) * 0.5 * rect.width;
         const double y = rect.y + (clip[1] / clip[3] + 1) * 0.5 * rect.height;
         return wxPoint(int(std::lround(x)), canvas()->GetClientSize().y - int(std::lround(y)));
+    }
+
+    // Sets the renderer camera's look-at values (in one edit) and waits until a pick sees the new camera.
+    void aim_camera(const sml::float3& at_eye, const sml::float3& at_target)
+    {
+        iface::iptr<api::i_float3_t> e, t, u;
+        ASSERT_TRUE(get_camera_lookat(renderer_node(), e, t, u));
+        edit_scope_t edit(c->get_core());
+        e->set_value(at_eye);
+        t->set_value(at_target);
+    }
+    sml::float3 target() const
+    {
+        iface::iptr<api::i_float3_t> e, t, u;
+        get_camera_lookat(renderer_node(), e, t, u);
+        sml::float3 value{};
+        if (t)
+            t->get_value(value);
+        return value;
+    }
+    // Replaces what feeds `plug` of `node` by `source`, at the level of the core.
+    static void reconnect(const iface::iptr<iface::i_unknown_t>& node, const char* plug, const iface::iptr<iface::i_unknown_t>& source)
+    {
+        const auto core = iface::query<api::i_node1_t>(node);
+        const auto found = core->find_plug(plug);
+        const std::vector<iface::iptr<api::i_node1_t>> old(found->connections().begin(), found->connections().end());
+        for (const auto& previous : old)
+            core->disconnect(found, previous);
+        EXPECT_TRUE(core->connect(found, iface::query<api::i_node1_t>(source))) << plug;
+    }
+    iface::iptr<GraphEditor::i_node_t> add_node(const iface::guid_t& clsid, const char* name)
+    {
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(), clsid, name,
+                                    GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(node);
+        return node;
     }
 
     controller_holder_t c;
@@ -528,6 +569,260 @@ TEST_F(view_test, ControlDragCopiesTheSelectionAndOneUndoRemovesTheCopies)
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 2);
     EXPECT_EQ(input_value(copy_transform, "scale"), (sml::float3{{2, 2, 2}}));
     EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{1, 1, 1}}));
+}
+
+TEST_F(view_test, ABackgroundClickSelectsTheEnvironmentAndCtrlTogglesIt)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto environment = add_node(api::clsids::SunEnvironment, "sun");
+    {
+        edit_scope_t edit(c->get_core());
+        const auto& scenes = iface::query<api::i_node1_t>(renderer_node())->find_plug("scene")->connections();
+        ASSERT_EQ(scenes.size(), 1u);
+        reconnect(iface::query<iface::i_unknown_t>(*scenes.begin()), "environment", iface::query<iface::i_unknown_t>(environment));
+    }
+    // the camera turned away from the box: nothing under the centre
+    const sml::float3 from = eye();
+    aim_camera(from, sml::float3{{from[0], from[1] - 100, from[2]}});
+    const wxPoint centre = image_point(256, 256);
+    api::screen_hit_t hit;
+    ASSERT_TRUE(pump_until([&] { return !canvas()->pick_at(centre, hit); }, std::chrono::seconds(20)));
+    const std::size_t before = undo_steps();
+    auto click = mouse(wxEVT_LEFT_DOWN, centre);
+    canvas()->on_left_down(click);
+    ASSERT_EQ(c->selection().size(), 1u);
+    EXPECT_TRUE(c->selection().count(iface::query<GraphEditor::i_item_t>(environment)));
+    EXPECT_EQ(undo_steps(), before + 1);
+    // with Ctrl the background takes the environment out again, and puts it back
+    auto toggle = mouse(wxEVT_LEFT_DOWN, centre, true);
+    canvas()->on_left_down(toggle);
+    EXPECT_TRUE(c->selection().empty());
+    canvas()->on_left_down(toggle);
+    EXPECT_EQ(c->selection().size(), 1u);
+    EXPECT_EQ(undo_steps(), before + 3);
+}
+
+TEST_F(view_test, PanMovesEyeAndTargetTogetherAndOrthoZoomScalesTheWindow)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const std::size_t before = undo_steps();
+    const sml::float3 eye0 = eye(), target0 = target();
+    const wxPoint centre = image_point(256, 256);
+    auto down = mouse(wxEVT_MIDDLE_DOWN, centre);
+    canvas()->on_middle_down(down);
+    ASSERT_NE(dynamic_cast<pan_camera_t*>(canvas()->state().get()), nullptr);
+    auto move = mouse(wxEVT_MOTION, centre + wxPoint(40, 0));
+    canvas()->on_mouse_motion(move);
+    auto up = mouse(wxEVT_MIDDLE_UP, centre + wxPoint(40, 0));
+    canvas()->on_middle_up(up);
+    EXPECT_NE(dynamic_cast<idle_t*>(canvas()->state().get()), nullptr);
+    const sml::float3 eye1 = eye(), target1 = target();
+    EXPECT_NE(eye1, eye0) << "the first move of the drag pans already";
+    for (int i = 0; i < 3; ++i) // eye and target move by the same step, across the view
+        EXPECT_NEAR(eye1[i] - eye0[i], target1[i] - target0[i], 1e-2f) << i;
+    EXPECT_NEAR(eye1[1], eye0[1], 1e-2f); // the view looks along y: no step along it
+    EXPECT_EQ(undo_steps(), before);
+
+    // an orthographic camera: the wheel scales its window and leaves the eye
+    const auto ortho = add_node(api::clsids::OrthographicCamera, "ortho");
+    const auto side = [&](const char* name) {
+        auto value = iface::query<api::i_float_t>(*iface::query<api::i_node1_t>(ortho)->find_plug(name)->connections().begin());
+        float v = 0;
+        value->get_value(v);
+        return std::make_pair(value, v);
+    };
+    {
+        edit_scope_t edit(c->get_core());
+        for (const auto& [name, value] : {std::pair<const char*, float>{"left", -300}, {"right", 300}, {"bottom", -300}, {"top", 300}})
+            side(name).first->set_value(value);
+        iface::iptr<api::i_float3_t> e, t, u;
+        ASSERT_TRUE(get_camera_lookat(iface::query<iface::i_unknown_t>(ortho), e, t, u));
+        e->set_value(eye1);
+        t->set_value(target1);
+        u->set_value(sml::float3{{0, 0, 1}});
+        reconnect(renderer_node(), "camera", iface::query<iface::i_unknown_t>(ortho));
+    }
+    canvas()->on_mouse_motion(move);
+    auto wheel = mouse(wxEVT_MOUSEWHEEL, centre + wxPoint(40, 0));
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    canvas()->on_mouse_wheel(wheel);
+    const float left = side("left").second, right = side("right").second;
+    EXPECT_NE(left, -300.0f);
+    EXPECT_FLOAT_EQ(left, -right); // every side by the same factor
+    EXPECT_FLOAT_EQ(side("top").second, right);
+    EXPECT_EQ(eye(), eye1);
+    EXPECT_EQ(undo_steps(), before);
+}
+
+TEST_F(view_test, TheWheelGoesToTheCanvasUnderThePointer)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const wxPoint centre = image_point(256, 256);
+    auto motion = mouse(wxEVT_MOTION, centre);
+    canvas()->on_mouse_motion(motion);
+    ASSERT_TRUE(testing::move_mouse_to(canvas(), centre));
+    // a wheel event aimed at another window (the one with the focus) reaches the canvas instead
+    const sml::float3 start = eye();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.SetEventObject(view->tool_bar());
+    EXPECT_EQ(c->filter_event(wheel), 1);
+    EXPECT_NE(eye(), start);
+    // over the tool bar the event goes its own way
+    const sml::float3 held = eye();
+    ASSERT_TRUE(testing::move_mouse_to(view->tool_bar(), wxPoint(2, 2)));
+    EXPECT_EQ(c->filter_event(wheel), -1);
+    EXPECT_EQ(eye(), held);
+}
+
+TEST_F(view_test, TheCanvasTakesDraggedNodesAndImages)
+{
+    ASSERT_TRUE(bound);
+    wxWindow* elsewhere = view->tool_bar();
+    EXPECT_EQ(c->drag_cursor(canvas()), nullptr); // nothing dragged: the cursor stays
+    c->set_state(std::make_shared<app_dragging_nodes_t>());
+    const wxCursor* nodes = c->drag_cursor(canvas());
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_NE(nodes, c->drag_cursor(elsewhere));
+    c->set_state(std::make_shared<app_dragging_image_t>());
+    const wxCursor* image = c->drag_cursor(canvas());
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image, nodes);
+    EXPECT_NE(image, c->drag_cursor(elsewhere));
+}
+
+TEST_F(view_test, ANewOutputOpensATabInTheViewsShowingItsRenderer)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
+    app_menu_target_t target(*c.controller, frame.panel, c->root_graph());
+    target.add_output_preset("direct", "C<.>L", find_plug_by_name(renderer, "outputs"));
+    pump_events();
+    ASSERT_EQ(view->notebook()->GetPageCount(), 2u);
+    EXPECT_EQ(view->notebook()->GetSelection(), 1);
+    // the new output node's colour output, under the name the node gives it
+    EXPECT_EQ(page()->output()->name, "direct(rgb)");
+    EXPECT_TRUE(page()->output()->image);
+    EXPECT_EQ(view->notebook()->GetPageText(1), "direct(rgb)");
+}
+
+TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
+{
+    ASSERT_TRUE(bound);
+    const auto run = [](wxMenu& menu, const wxString& label) {
+        const int id = menu.FindItem(label);
+        EXPECT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent pick(wxEVT_MENU, id);
+        menu.ProcessEvent(pick);
+    };
+    // the output menu: one sub-menu per output node, its outputs in name order, the shown one checked
+    auto outputs = view->build_menu(ids::output);
+    ASSERT_TRUE(outputs);
+    wxMenu* sub = nullptr;
+    for (const auto* item : outputs->GetMenuItems())
+        if (item->GetSubMenu())
+            sub = item->GetSubMenu();
+    ASSERT_NE(sub, nullptr);
+    std::vector<std::string> names;
+    int checked = 0;
+    for (const auto* item : sub->GetMenuItems()) {
+        names.push_back(item->GetItemLabelText().ToStdString());
+        if (item->IsChecked()) {
+            ++checked;
+            EXPECT_EQ(item->GetItemLabelText(), "beauty(rgba)");
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(checked, 1);
+    const std::size_t before = undo_steps();
+    run(*outputs, "Select Output Node");
+    ASSERT_EQ(c->selection().size(), 1u);
+    EXPECT_EQ(iface::identity(iface::query<iface::i_unknown_t>(*c->selection().begin())).get(),
+              iface::identity(page()->output_node()).get());
+    EXPECT_EQ(undo_steps(), before + 1);
+
+    // the camera menu: the connected camera checked; select and duplicate act on it. The sample joins its
+    // nodes in the core only: the menu's own connection draws the edge it lists cameras by.
+    const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
+    const auto camera = iface::query<GraphEditor::i_node_t>(*iface::query<api::i_node1_t>(renderer)->find_plug("camera")->connections().begin());
+    ASSERT_TRUE(camera);
+    view->connect_camera(first_output(camera), find_plug_by_name(renderer, "camera"));
+    ASSERT_EQ(get_camera_node(renderer).get(), camera.get());
+    auto cameras = view->build_menu(ids::change_camera);
+    ASSERT_TRUE(cameras);
+    int checked_cameras = 0;
+    for (const auto* item : cameras->GetMenuItems())
+        checked_cameras += item->IsCheckable() && item->IsChecked() ? 1 : 0;
+    EXPECT_EQ(checked_cameras, 1);
+    run(*cameras, "Select Camera Node");
+    ASSERT_EQ(c->selection().size(), 1u);
+    EXPECT_EQ(iface::query<GraphEditor::i_node_t>(*c->selection().begin()).get(), camera.get());
+    const std::size_t nodes = c->root_graph()->nodes().size();
+    run(*cameras, "Duplicate Camera Node");
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 1);
+    EXPECT_EQ(undo_steps(), before + 4);
+    c->undo();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+}
+
+TEST_F(view_test, DraggingTheTitleBarMovesTheWindow)
+{
+    ASSERT_TRUE(bound);
+    testing::test_frame_t own{wxSize(1000, 300), *wxBLACK, wxPoint(100, 100)};
+    auto* titled = new RenderView(own.panel, c.controller, c.controller, 0, true);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(titled, 1, wxEXPAND);
+    own.panel->SetSizer(sizer);
+    own.panel->Layout();
+    ASSERT_TRUE(own.show());
+    pump_events();
+    wxAuiToolBar* bar = titled->tool_bar();
+    wxUIActionSimulator pointer;
+    const auto press = [&pointer](bool down) {
+        if (down)
+            pointer.MouseDown();
+        else
+            pointer.MouseUp();
+        pump_events();
+    };
+    // the stretch between the tools and the window buttons at the right end
+    wxPoint empty(-1, bar->GetClientSize().y / 2);
+    bool passed_buttons = false;
+    int gap = 0;
+    for (int x = bar->GetClientSize().x - 1; x > 0 && empty.x < 0; --x) {
+        const bool on_item = bar->FindToolByPosition(x, empty.y) != nullptr;
+        passed_buttons = passed_buttons || on_item;
+        gap = passed_buttons && !on_item ? gap + 1 : 0;
+        if (gap == 40)
+            empty.x = x + 20;
+    }
+    ASSERT_GT(empty.x, 0);
+    ASSERT_TRUE(testing::move_mouse_to(bar, empty));
+    const wxPoint start = own.frame->GetPosition();
+    press(true);
+    const wxPoint target = bar->ClientToScreen(empty) + wxPoint(30, 20);
+    pointer.MouseMove(target);
+    ASSERT_TRUE(pump_until([&] { return wxGetMousePosition() == target; }));
+    press(false);
+    pump_events();
+    EXPECT_EQ(own.frame->GetPosition(), start + wxPoint(30, 20));
+    // after the release the pointer moves alone
+    const wxPoint placed = own.frame->GetPosition();
+    ASSERT_TRUE(testing::move_mouse_to(bar, empty + wxPoint(-30, 0)));
+    EXPECT_EQ(own.frame->GetPosition(), placed);
+    // a press on a tool starts no drag
+    const wxRect tool = bar->GetToolRect(ids::lock_view);
+    ASSERT_TRUE(testing::move_mouse_to(bar, tool.GetTopLeft() + wxPoint(tool.width / 2, tool.height / 2)));
+    press(true);
+    ASSERT_TRUE(testing::move_mouse_to(bar, empty));
+    press(false);
+    EXPECT_EQ(own.frame->GetPosition(), placed);
 }
 
 TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)

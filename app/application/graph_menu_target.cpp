@@ -174,8 +174,7 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         });
         break;
     case model_importer::none:
-        // not a model file: refused as one of an unknown format
-        add_model_node(controller_, []() -> iface::iptr<GraphEditor::i_node_t> { throw std::runtime_error("no reader"); });
+        // a kind no importer takes: only the usage event above
         break;
     }
 }

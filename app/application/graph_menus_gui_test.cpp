@@ -2,6 +2,8 @@
 // operation of the menu last shown, and a drop always gives the mouse back and leaves the controller idle.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <wx/menu.h>
 #include <wx/panel.h>
 
@@ -11,6 +13,8 @@
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
+#include "app/import/import_ui.h"
 #include "app/main_window/main_frame.h"
 #include "core/api/ids.h"
 
@@ -20,6 +24,7 @@ namespace {
 using iface::iptr;
 using testing::controller_holder_t;
 using testing::message_recorder_t;
+using testing::temp_folder_t;
 
 struct graph_menus_gui_test : ::testing::Test {
     graph_menus_gui_test()
@@ -95,6 +100,110 @@ TEST_F(graph_menus_gui_test, ADropGivesTheMouseBackAndEndsInIdle)
     EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
     c->drop_library_items(nullptr); // idle: nothing
     EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
+}
+
+
+// The importers' questions answered without a window: one metre per unit, no progress, messages kept.
+struct answering_import_ui_t final : import_ui_t {
+    float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
+    std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
+    {
+        struct quiet_t final : import_progress_t {
+            void update(int, const std::string&) override {}
+        };
+        return std::make_unique<quiet_t>();
+    }
+    void message(const std::string& text, const std::string&, message_icon) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
+{
+    ASSERT_TRUE(bound);
+    temp_folder_t folder;
+    const auto write = [&](const char* name, const char* text) {
+        std::ofstream(folder.path / name) << text;
+        return (folder.path / name).string();
+    };
+    const std::string glass = write("glass.spd", "format wavelength-value\nwavelength-scale 1e-9\n400 0.2\n700 0.9\n");
+    const std::string gold = write("gold.nk", "format wavelength-n-k\nwavelength-scale 1e-9\n400 1.6 1.9\n700 0.2 4\n");
+    const std::string no_samples = write("empty.spd", "format wavelength-value\n");
+    const std::string chair = write("chair.obj", "o chair\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string gone = (folder.path / "gone.obj").string();
+    const std::string notes = write("notes.txt", "not a model\n");
+    const std::string unreadable = (folder.path / "missing.nk").string();
+
+    struct case_t {
+        const char* entry;
+        std::string file;
+        std::set<std::string> added;    // display names of the new nodes
+        bool selects;                   // the selection becomes the one new node
+        bool format_message;            // "File format not supported" was shown
+        bool importer_message;          // the model importer showed its own failure
+    };
+    const case_t cases[] = {
+        {"Spectrum from file...", glass, {"glass spectrum"}, false, false, false},
+        {"Refraction-Absorption(nk) from file...", gold, {"gold refraction", "gold absorption"}, false, false, false},
+        {"From file...", chair, {"Model (chair.obj)"}, true, false, false},
+        {"Spectrum from file...", no_samples, {}, false, true, false},
+        {"Refraction-Absorption(nk) from file...", unreadable, {}, false, true, false},
+        {"Refraction-Absorption(nk) from file...", glass, {}, false, true, false}, // two columns, not three
+        // the model importer shows its own failure and hands back the empty container it made
+        {"From file...", gone, {"Model (gone.obj)"}, true, false, true},
+        {"From file...", notes, {}, false, false, false}, // no importer takes it: nothing happens
+        {"From file...", "", {}, false, false, false},    // the dialog cancelled
+    };
+    auto ui = std::make_shared<answering_import_ui_t>();
+    auto previous_ui = install_import_ui(ui);
+    auto kept = add("kept");
+    const GraphEditor::item_set kept_selected{iface::query<GraphEditor::i_item_t>(kept)};
+    for (const case_t& e : cases) {
+        SCOPED_TRACE(std::string(e.entry) + " " + e.file);
+        c->set_selection(kept_selected);
+        const auto before = c->root_graph()->nodes();
+        const std::size_t steps = c->command_manager().undo_stack().size();
+        std::vector<std::string> titles;
+        auto previous_dialog = set_file_dialog([&](const std::string& title, const std::string&, bool save) {
+            EXPECT_FALSE(save);
+            titles.push_back(title);
+            return e.file;
+        });
+        message_recorder_t messages{message_ok};
+        ui->shown.clear();
+
+        wxMenu menu;
+        c->fill_context_menu(panel, &menu, c->root_graph(), nullptr);
+        const int id = menu.FindItem(e.entry);
+        ASSERT_NE(id, wxNOT_FOUND);
+        // as the canvas brackets its menu: what the entry records is one step
+        GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
+        choose(id);
+        GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
+        set_file_dialog(previous_dialog);
+
+        EXPECT_EQ(titles.size(), 1u);
+        std::set<std::string> added;
+        GraphEditor::item_set new_items;
+        for (const auto& node : c->root_graph()->nodes())
+            if (!before.count(node)) {
+                added.insert(get_node_display_name(iface::query<iface::i_unknown_t>(node)));
+                new_items.insert(iface::query<GraphEditor::i_item_t>(node));
+            }
+        EXPECT_EQ(added, e.added);
+        EXPECT_EQ(c->command_manager().undo_stack().size(), steps + (e.added.empty() ? 0 : 1));
+        EXPECT_EQ(c->selection(), e.selects ? new_items : kept_selected);
+        ASSERT_EQ(messages.messages.size(), e.format_message ? 1u : 0u);
+        if (e.format_message) {
+            EXPECT_EQ(messages.messages[0].text, "File format not supported");
+            EXPECT_EQ(messages.messages[0].caption, "Message");
+        }
+        EXPECT_EQ(ui->shown.size(), e.importer_message ? 1u : 0u);
+        if (!e.added.empty()) {
+            c->command_manager().undo();
+            EXPECT_EQ(c->root_graph()->nodes(), before);
+        }
+    }
+    install_import_ui(previous_ui);
 }
 
 } // namespace

@@ -30,6 +30,9 @@ using iface::query;
 namespace {
 
 constexpr std::uint64_t vertex_limit = std::uint64_t(1) << 31;
+static_assert(sizeof(std::array<float, 3>) == 12 && sizeof(std::array<float, 2>) == 8, "vertex arrays are packed floats");
+// Larger files are refused before they fill the memory: no array in them may reach 2^31 bytes anyway.
+constexpr std::size_t file_limit = std::size_t(1) << 34;
 
 template <class Value>
 iptr<Value> value_node(const iptr<GraphEditor::i_node_t>& node, const std::string& plug)
@@ -162,28 +165,33 @@ void append_3dm_mesh(const on::mesh_t& mesh, std::uint32_t face_group, geometry_
     if (base + mesh.vertices.size() >= vertex_limit)
         throw std::runtime_error("the object has too many vertices");
     const auto b = std::uint32_t(base);
+    buffers.triangles.reserve(buffers.triangles.size() + 6 * mesh.faces.size());
+    buffers.face_groups.reserve(buffers.face_groups.size() + 2 * mesh.faces.size());
     for (const auto& face : mesh.faces) {
-        buffers.triangles.insert(buffers.triangles.end(), {b + std::uint32_t(face[0]), b + std::uint32_t(face[1]),
-                                                           b + std::uint32_t(face[2])});
+        const std::uint32_t first = b + std::uint32_t(face[0]), third = b + std::uint32_t(face[2]);
+        buffers.triangles.insert(buffers.triangles.end(), {first, b + std::uint32_t(face[1]), third});
         buffers.face_groups.push_back(face_group);
         if (face[2] != face[3]) {
-            buffers.triangles.insert(buffers.triangles.end(), {b + std::uint32_t(face[0]), b + std::uint32_t(face[2]),
-                                                               b + std::uint32_t(face[3])});
+            buffers.triangles.insert(buffers.triangles.end(), {first, third, b + std::uint32_t(face[3])});
             buffers.face_groups.push_back(face_group);
         }
     }
-    for (const auto& v : mesh.vertices)
-        buffers.positions.insert(buffers.positions.end(), v.begin(), v.end());
-    if (mesh.has_normals())
-        for (const auto& n : mesh.normals)
-            buffers.normals.insert(buffers.normals.end(), n.begin(), n.end());
-    else
-        buffers.normals.resize(buffers.normals.size() + 3 * mesh.vertices.size(), 0.0f);
-    if (mesh.has_texture_coordinates())
-        for (const auto& t : mesh.texture_coordinates)
-            buffers.texture_coordinates.insert(buffers.texture_coordinates.end(), t.begin(), t.end());
-    else
-        buffers.texture_coordinates.resize(buffers.texture_coordinates.size() + 2 * mesh.vertices.size(), 0.0f);
+    // The arrays are contiguous triples and pairs of floats: appended whole.
+    const std::size_t n = mesh.vertices.size();
+    const auto* positions = reinterpret_cast<const float*>(mesh.vertices.data());
+    buffers.positions.insert(buffers.positions.end(), positions, positions + 3 * n);
+    if (mesh.has_normals()) {
+        const auto* normals = reinterpret_cast<const float*>(mesh.normals.data());
+        buffers.normals.insert(buffers.normals.end(), normals, normals + 3 * n);
+    } else {
+        buffers.normals.resize(buffers.normals.size() + 3 * n, 0.0f);
+    }
+    if (mesh.has_texture_coordinates()) {
+        const auto* coordinates = reinterpret_cast<const float*>(mesh.texture_coordinates.data());
+        buffers.texture_coordinates.insert(buffers.texture_coordinates.end(), coordinates, coordinates + 2 * n);
+    } else {
+        buffers.texture_coordinates.resize(buffers.texture_coordinates.size() + 2 * n, 0.0f);
+    }
 }
 
 box3f empty_box()
@@ -232,8 +240,11 @@ iptr<GraphEditor::i_node_t> import_3dm_context_t::read_3dm_model()
             ~closer_t() { std::fclose(file); }
         } const closer{file};
         unsigned char piece[65536];
-        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
             bytes.insert(bytes.end(), piece, piece + got);
+            if (bytes.size() > file_limit)
+                throw std::runtime_error("Can't read OpenNURBS file");
+        }
         if (std::ferror(file))
             throw std::runtime_error("Can't read OpenNURBS file");
     }

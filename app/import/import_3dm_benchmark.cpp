@@ -1,8 +1,11 @@
 // A .3dm model of a million triangles (one mesh object of 708 x 708 quads, arrays compressed) imported into
 // a container of nodes against reading the file's bytes and inflating the same compressed buffers alone, in
-// one run: "read_and_inflate" reads the file and inflates copies of its four arrays, "reader" reads the file
-// and our reader parses it into a model, "import" does all of the import (the units answered at once). The
-// ratio import / read_and_inflate is the import's cost on top of the bytes it must decode.
+// one run: "read_and_inflate" reads the file and inflates copies of its three arrays, "reader" reads the file
+// and our reader parses it into a model, "import" does all of the import (the units answered at once), and
+// "core_mesh" hands the same triangles to a mesh node alone (the core's copy and its ray-tracing structure,
+// which every import of the mesh pays). The ratio import / read_and_inflate is the import's cost on top of
+// the bytes it must decode; (import - core_mesh) / read_and_inflate leaves the core's share out. Under
+// valgrind --tool=callgrind, run each case alone and subtract the count of "setup".
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include "app/import/headless_import_host.h"
 #include "app/import/import_3dm.h"
 #include "app/import/opennurbs/writer_3dm.h"
+#include "core/api/ids.h"
+#include "core/api/mesh.h"
 #include "integration/archive_3dm.h"
 
 namespace {
@@ -26,6 +31,7 @@ constexpr int grid_side = 708; // 2 * 708² = 1,002,528 triangles
 
 struct fixture_t {
     std::filesystem::path file;
+    geometry_buffers_t triangles; // the mesh as the import hands it to the core
     std::vector<std::vector<unsigned char>> buffers; // the arrays compressed as the file holds them
     std::vector<std::size_t> sizes;
 };
@@ -64,6 +70,7 @@ const fixture_t& fixture()
         add(mesh.vertices.data(), mesh.vertices.size() * 12);
         add(mesh.faces.data(), mesh.faces.size() * 16);
         add(mesh.normals.data(), mesh.normals.size() * 12);
+        append_3dm_mesh(mesh, 0, f.triangles);
         return f;
     }();
     return made;
@@ -78,6 +85,7 @@ std::vector<unsigned char> read_file(const std::filesystem::path& path)
 void read_and_inflate(benchmark::State& state)
 {
     const fixture_t& f = fixture();
+    headless_import_host(); // every case sets up the same, so that whole-run counts compare
     for (auto _ : state) {
         auto bytes = read_file(f.file);
         benchmark::DoNotOptimize(bytes.data());
@@ -97,6 +105,7 @@ void read_and_inflate(benchmark::State& state)
 void reader(benchmark::State& state)
 {
     const fixture_t& f = fixture();
+    headless_import_host();
     for (auto _ : state) {
         const auto bytes = read_file(f.file);
         const auto model = opennurbs::read_model(bytes.data(), bytes.size());
@@ -115,11 +124,44 @@ void import(benchmark::State& state)
     }
 }
 
+void core_mesh(benchmark::State& state)
+{
+    const fixture_t& f = fixture();
+    auto& host = headless_import_host();
+    const geometry_buffers_t& b = f.triangles;
+    for (auto _ : state) {
+        host.new_project();
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(host.root), host.object_factory(),
+                                    quorvel::api::clsids::TriangleMeshSurface, "Mesh", vector2f{{0, 0}});
+        auto mesh = iface::query<quorvel::api::i_triangle_mesh_t>(node);
+        if (!mesh) {
+            state.SkipWithError("no mesh node");
+            return;
+        }
+        mesh->set_mesh_data(b.positions.size() / 3, b.positions.data(), 12, b.normals.data(), 12,
+                            b.texture_coordinates.data(), 8, b.triangles.size() / 3, b.triangles.data(), 12, 1,
+                            b.face_groups.data(), 4);
+        iface::query<quorvel::api::i_node1_t>(mesh)->update(nullptr, false);
+    }
+}
+
+// What every other case sets up once (the model file, its buffers, the core): for instruction counts taken
+// over whole runs, which subtract this one.
+void setup(benchmark::State& state)
+{
+    fixture();
+    headless_import_host();
+    for (auto _ : state)
+        benchmark::ClobberMemory();
+}
+
 } // namespace
 
+BENCHMARK(setup)->Iterations(3);
 BENCHMARK(read_and_inflate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(reader)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(import)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(core_mesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

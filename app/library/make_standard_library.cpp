@@ -11,7 +11,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,8 +32,11 @@
 #include "app/commands/commands.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
+#include "app/LibraryPanel/browser_preview.h"
 #include "app/library/library_node_file.h"
+#include "app/library/library_thumbnail.h"
 #include "core/api/ids.h"
+#include "core/api/image_preview.h"
 #include "core/api/image_texture.h"
 #include "core/api/quorvel.h"
 #include "object_model/basic_unknown_map.h"
@@ -121,6 +127,51 @@ void fix_grid_ids(const fs::path& file, const std::string& name)
     fs::rename(temporary, file);
 }
 
+// The picture the core's preview manager makes of a material or texture, as the browser shows it: the
+// last delivery of the request, taken once no further one follows for a while (the render refines its
+// picture pass by pass and delivers the final pass last). An empty image when the node has no preview.
+wxImage preview_picture(const iptr<iface::i_unknown_t>& node, int size)
+{
+    const auto preview = iface::query<api::i_image_preview_t>(node);
+    if (!preview)
+        return {};
+    struct shared_t {
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::vector<unsigned char> rgb;
+        int deliveries = 0;
+    };
+    const auto shared = std::make_shared<shared_t>();
+    const std::int32_t wanted[2] = {size, size};
+    const std::uint32_t id = preview->request_preview(wanted, [shared](const std::int32_t* got, const float* pixels) {
+        auto rgb = dorevezuvi::preview_to_rgb(got, pixels);
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        if (got[0] == got[1] && !rgb.empty()) {
+            shared->rgb = std::move(rgb);
+            ++shared->deliveries;
+        }
+        shared->arrived.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(shared->lock);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    int seen = 0;
+    for (;;) {
+        const auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(seen == 0 ? 60 : 4);
+        shared->arrived.wait_until(hold, std::min(quiet, give_up), [&] { return shared->deliveries != seen; });
+        if (shared->deliveries == seen || std::chrono::steady_clock::now() >= give_up)
+            break;
+        seen = shared->deliveries;
+    }
+    std::vector<unsigned char> rgb = shared->rgb;
+    hold.unlock();
+    preview->cancel_preview(id);
+    if (rgb.size() != std::size_t(size) * size * 3)
+        return {};
+    wxImage picture(size, size, false);
+    std::copy(rgb.begin(), rgb.end(), picture.GetData());
+    return picture;
+}
+
 struct library_maker_t {
     writer_host_t& host;
     fs::path folder;
@@ -180,6 +231,10 @@ struct library_maker_t {
         std::string written;
         dorevezuvi::save_to_library_file(host, target.string(), {iface::query<GraphEditor::i_item_t>(item)}, written, true);
         fix_grid_ids(target, category + "/" + name);
+        // materials and textures show what the browser shows of them
+        const wxImage picture = preview_picture(item, int(dorevezuvi::library_thumbnail_size));
+        if (picture.IsOk())
+            dorevezuvi::replace_library_thumbnail(target.string(), picture);
         std::cout << "  " << category << "/" << target.filename().string() << '\n';
     }
 };
@@ -217,8 +272,7 @@ std::vector<unsigned char> tile_pixels(int size, int tiles, const unsigned char 
 void make_library(library_maker_t& library)
 {
     // materials: the generic material in a few namings; a container keeps a material with its texture
-    for (const char* name : {"Generic", "Matte White", "Glossy Black"})
-        library.save("Materials", name, library.node(api::clsids::GenericMaterial, name));
+    library.save("Materials", "Generic", library.node(api::clsids::GenericMaterial, "Generic"));
     {
         auto box = library.ordered_container("Checkered Material", [&](const iptr<GraphEditor::i_graph_t>& graph) {
             auto material = library.node(api::clsids::GenericMaterial, "Checkered", graph);

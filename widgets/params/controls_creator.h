@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <wx/string.h>
-#include <wx/weakref.h>
 
 #include "widgets/params/param_descriptor_gui.h"
 

@@ -7,6 +7,10 @@
 #include "widgets/params/controls/numeric_control.h"
 #include "widgets/params/controls/string_control.h"
 #include "widgets/params/controls_creator.h"
+#include "widgets/params/controls/grid_control.h"
+#include "widgets/params/controls/multi_map_control.h"
+#include "widgets/params/controls/parameter_vector_control.h"
+#include "widgets/params/controls/string_list_control.h"
 #include "widgets/params/parameter_map_gui.h"
 
 namespace OstrandWidgets {
@@ -64,6 +68,10 @@ std::vector<control_row>& descriptor_control_table()
         {"blackbody", with_alternatives<BlackbodyDescriptorGUI>},
         {"choice", with_alternatives<ChoiceDescriptorGUI>},
         {"separator", plain<SeparatorDescriptorGUI>},
+        {"string_list", with_folder<StringListDescriptorGUI>},
+        {"grid", with_alternatives<GridDescriptorGUI>},
+        {"parameter_vector", with_folder<ParameterVectorDescriptorGUI>},
+        {"multi_map", with_folder<MultiMapDescriptorGUI>},
     };
     return table;
 }

@@ -468,8 +468,14 @@ void OstraParamsPanel::write_back()
 void OstraParamsPanel::on_value_changed(const std::string& bind)
 {
     auto control = controls_.find(bind);
-    if (control != controls_.end())
-        values_.back()[bind] = control->second->value();
+    if (control != controls_.end()) {
+        // a nested panel's root is taken directly, not through a copy in its control
+        const ParameterMapDescriptorGUI* map = map_control(control->second);
+        if (map && map->nested_panel())
+            values_.back()[bind] = map->nested_panel()->root_values();
+        else
+            values_.back()[bind] = control->second->value();
+    }
     write_back();
     if (change_notice_ && change_notice_enabled)
         change_notice_();

@@ -395,6 +395,54 @@ TEST(OstraParamsPanel, TreeItemsNavigateIntoNestedMaps)
     EXPECT_TRUE(none.panel->path().empty());
 }
 
+TEST(OstraParamsPanel, MapButtonsOfTheTreeLayoutNavigate)
+{
+    PanelOptions tree_layout;
+    tree_layout.layout = 1;
+    tree_layout.map_style = popup;
+    panel_fixture_t f(tree_layout);
+    f.panel->set_descriptor({map_of("m", "M", "A", {number("x", "X"), map_of("d", "D", "D", {number("y", "Y")}, "popup")}, "popup")},
+                            {});
+    const auto press = [&](const char* bind) {
+        auto found = f.panel->controls().find(bind);
+        ASSERT_TRUE(found != f.panel->controls().end()) << bind;
+        wxButton* button = dynamic_cast<ParameterMapDescriptorGUI*>(found->second.get())->button();
+        ASSERT_TRUE(button) << bind;
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    };
+    press("m");
+    EXPECT_EQ(f.panel->path(), (std::vector<std::string>{"m"}));
+    EXPECT_TRUE(f.row("x"));
+    EXPECT_FALSE(f.map_row("m") && f.map_row("m")->popup()) << "no dialog in the tree layout";
+    press("d");
+    EXPECT_EQ(f.panel->path(), (std::vector<std::string>{"m", "d"}));
+    EXPECT_TRUE(f.row("y"));
+}
+
+TEST(OstraParamsPanel, AnOpenPopupFollowsToTheNewPage)
+{
+    panel_fixture_t f;
+    parameter_map popup = map_of("pop", "Pop", "P", {number("y", "Y")}, "popup");
+    popup["read_only"] = true; // modeless
+    f.panel->set_descriptor({map_of("p", "P", "P", {popup}, "tabbed"), map_of("q", "Q", "Q", {popup}, "tabbed")}, {});
+    ASSERT_TRUE(f.frame.show());
+    int pages = -1;
+    f.panel->page_hook = [&](int page) { pages = page; };
+    const auto popup_of = [&](const char* page) {
+        OstraParamsPanel* nested = f.map_row(page)->nested_panel();
+        return dynamic_cast<ParameterMapDescriptorGUI*>(nested->controls().at("pop").get());
+    };
+    ASSERT_TRUE(f.panel->open_path({"p", "pop"}));
+    ASSERT_TRUE(pump_until([&] { return popup_of("p")->popup_dialog() && popup_of("p")->popup_dialog()->IsShown(); }));
+    f.panel->creator().notebook()->SetSelection(1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_FALSE(popup_of("p")->popup_dialog()->IsShown());
+    EXPECT_TRUE(pump_until([&] { return popup_of("q")->popup_dialog() && popup_of("q")->popup_dialog()->IsShown(); }));
+    popup_of("q")->popup_dialog()->Hide();
+}
+
 TEST(OstraParamsPanel, TypeSwitchKeepsOrClearsNestedFields)
 {
     for (bool clear : {false, true}) {

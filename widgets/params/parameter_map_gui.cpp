@@ -83,6 +83,7 @@ void ParameterMapDescriptorGUI::ensure_value(boost::any& value)
 
 void ParameterMapDescriptorGUI::set_value(const boost::any& value)
 {
+    stale_ = false;
     value_ = value;
     ensure_value(value_);
     current_values_ = boost::any_cast<const parameter_map&>(value_);
@@ -92,6 +93,7 @@ void ParameterMapDescriptorGUI::set_value(const boost::any& value)
 
 void ParameterMapDescriptorGUI::notify_changed()
 {
+    stale_ = false;
     if (nested_panel_) {
         // commit what the nested controls hold first; their reports must not come back here meanwhile
         if (!committing_) {
@@ -113,8 +115,18 @@ void ParameterMapDescriptorGUI::report_nested_change()
 {
     if (!nested_panel_ || committing_)
         return;
-    value_ = nested_panel_->root_values();
+    stale_ = true;
     ParamDescriptorGUI::notify_changed();
+}
+
+const boost::any& ParameterMapDescriptorGUI::value() const
+{
+    if (stale_) {
+        stale_ = false;
+        if (nested_panel_)
+            const_cast<ParameterMapDescriptorGUI*>(this)->value_ = nested_panel_->root_values();
+    }
+    return value_;
 }
 
 wxPoint ParameterMapDescriptorGUI::position() const

@@ -21,6 +21,9 @@ public:
                               const wxString& working_folder);
     ~ParameterMapDescriptorGUI() override;
 
+    // After a change inside the nested panel the value is read from the panel only when asked for: the
+    // outer panel takes the nested root directly, so an edit deep inside is copied once per level.
+    const boost::any& value() const override;
     void ensure_value(boost::any& value) override;
     void set_value(const boost::any& value) override;
     wxPoint position() const override;
@@ -52,6 +55,7 @@ private:
     wxWeakRef<wxWindow> parent_;
     wxWeakRef<wxButton> button_;
     bool committing_ = false;
+    mutable bool stale_ = false;
 };
 
 } // namespace OstrandWidgets

@@ -62,7 +62,8 @@ struct SUColor {
 };
 
 enum SUMaterialType { SUMaterialType_Colored = 0, SUMaterialType_Textured = 1, SUMaterialType_ColorizedTexture = 2 };
-enum SUModelUnits {
+// Other values than these may come from a model file: the type holds any int.
+enum SUModelUnits : int {
     SUModelUnits_Inches = 0,
     SUModelUnits_Feet = 1,
     SUModelUnits_Millimeters = 2,
