@@ -298,6 +298,42 @@ TEST(StringControls, CommitsOnEnterOnlyWhenTheTextChanged)
     EXPECT_EQ(control->field()->GetValue(), "");
 }
 
+TEST(StringControls, SpanReadOnlyAndUpdateOnText)
+{
+    control_fixture_t spanned({{"type", std::string("string")}, {"bind", std::string("s")}, {"name", std::string("Text")},
+                               {"span", kx::math::vec2<int>(2, 3)}});
+    auto* boxed = spanned.as<StringDescriptorGUI>();
+    EXPECT_EQ(boxed->rows_used(), 2);
+    EXPECT_EQ(boxed->cols_used(), 3);
+    EXPECT_EQ(spanned.cell(boxed->field()), wxGBPosition(-1, -1)); // in the row box, not a grid cell of its own
+    EXPECT_EQ(boxed->field()->GetContainingSizer(), boxed->label()->GetContainingSizer());
+
+    control_fixture_t read_only({{"type", std::string("string")}, {"bind", std::string("s")}, {"read_only", true},
+                                 {"choices", std::vector<std::wstring>{L"a"}}, {"callback_button", std::wstring(L"More")}});
+    auto* fixed = read_only.as<StringDescriptorGUI>();
+    EXPECT_FALSE(fixed->field()->IsEditable());
+    EXPECT_FALSE(fixed->choice()->IsEnabled());
+    EXPECT_EQ(read_only.cell(fixed->field()), wxGBPosition(0, 0)); // no name: the field takes the start column
+    for (wxWindow* child : read_only.host->GetChildren())
+        if (child->GetLabel() == "More")
+            EXPECT_TRUE(child->IsEnabled());
+
+    control_fixture_t live({{"type", std::string("string")}, {"bind", std::string("s")}, {"update_on_text", true}});
+    ASSERT_TRUE(live.frame.show());
+    auto* field = live.as<StringDescriptorGUI>()->field();
+    click(field);
+    ASSERT_TRUE(pump_until([&] { return field->HasFocus(); }));
+    wxUIActionSimulator().Text("ab");
+    ASSERT_TRUE(pump_until([&] { return live.commits.size() == 2; }));
+    EXPECT_EQ(live.last<std::wstring>(), L"ab");
+
+    // numeric fields ignore it: only Enter or leaving the field commits
+    control_fixture_t number(numeric("float", {{"update_on_text", true}}));
+    ASSERT_TRUE(number.frame.show());
+    type_and_enter(number.as<FloatDescriptorGUI>()->field(), "12");
+    EXPECT_EQ(number.commits.size(), 1u);
+}
+
 TEST(FileControls, BrowseAndClearGoThroughTheDialogFunctions)
 {
     std::vector<std::string> asked;
