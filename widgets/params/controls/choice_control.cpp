@@ -52,7 +52,8 @@ void ChoiceDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer* size
     std::wstring tooltip;
     get_param_string("tooltip", descriptor_, tooltip);
     choice_ = new wxChoice(parent, wxID_ANY, wxPoint(0, -100), get_param_size(descriptor_, "size"), texts, 0);
-    choice_->SetToolTip(wxString(tooltip));
+    if (!tooltip.empty())
+        choice_->SetToolTip(wxString(tooltip));
     choice_->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::on_choice, this);
     const int shift = alternatives_ == 1 ? 1 : 0;
     sizer->Add(choice_, wxGBPosition(row, column + 1 + shift), wxGBSpan(1, 1), wxEXPAND | wxALL,

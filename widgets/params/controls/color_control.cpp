@@ -120,7 +120,8 @@ void ColorDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer* sizer
     wxSize size = wxDefaultSize;
     get_param_wxsize("size", descriptor_, size);
     swatch_ = new ColourSwatchButton(parent, *wxBLACK, size);
-    swatch_->SetToolTip(wxString(tooltip));
+    if (!tooltip.empty())
+        swatch_->SetToolTip(wxString(tooltip));
     swatch_->Bind(wxEVT_BUTTON, &ColorDescriptorGUI::on_swatch, this);
     sizer->Add(swatch_, wxGBPosition(row, column + labelled + (alternatives_ == 1 ? 1 : 0)), wxGBSpan(1, 1),
                wxALL | wxALIGN_CENTER_VERTICAL, options.border);

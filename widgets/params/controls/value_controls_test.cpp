@@ -314,9 +314,11 @@ TEST(StringControls, SpanReadOnlyAndUpdateOnText)
     EXPECT_FALSE(fixed->field()->IsEditable());
     EXPECT_FALSE(fixed->choice()->IsEnabled());
     EXPECT_EQ(read_only.cell(fixed->field()), wxGBPosition(0, 0)); // no name: the field takes the start column
-    for (wxWindow* child : read_only.host->GetChildren())
-        if (child->GetLabel() == "More")
+    for (wxWindow* child : read_only.host->GetChildren()) {
+        if (child->GetLabel() == "More") {
             EXPECT_TRUE(child->IsEnabled());
+        }
+    }
 
     control_fixture_t live({{"type", std::string("string")}, {"bind", std::string("s")}, {"update_on_text", true}});
     ASSERT_TRUE(live.frame.show());
