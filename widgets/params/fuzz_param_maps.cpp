@@ -2,6 +2,7 @@
 // grouping, selection, defaults and equality: nothing may crash, throw or recurse without end.
 #include "widgets/params/param_descriptors.h"
 #include "widgets/params/param_lookups.h"
+#include "widgets/params/controls/colour_values.h"
 #include "widgets/params/controls/number_text.h"
 
 #include <cstring>
@@ -177,6 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ensure_bool_value(repaired, d);
         ensure_vec3f_value(repaired, d);
         ensure_vec4f_value(repaired, d);
+        boost::any pair = repaired;
+        ensure_gained_colour_value(pair, d);
+        pair = repaired;
+        ensure_temperature_gain_value(pair, d);
+        pair = repaired;
+        ensure_choice_value(pair, d);
         exercise_number_text(in, d);
         int number = 0;
         bool flag = false;

@@ -1,5 +1,6 @@
 // The choice and separator controls (see choice_control.h).
 #include "widgets/params/controls/choice_control.h"
+#include "widgets/params/controls/colour_values.h"
 
 #include <wx/choice.h>
 #include <wx/statline.h>
@@ -22,11 +23,7 @@ ChoiceDescriptorGUI::ChoiceDescriptorGUI(const parameter_map& descriptor, value_
     read_choices(descriptor_, choices_);
 }
 
-void ChoiceDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (!boost::any_cast<std::string>(&value))
-        value = param_narrow_string("default", descriptor_);
-}
+void ChoiceDescriptorGUI::ensure_value(boost::any& value) { ensure_choice_value(value, descriptor_); }
 
 void ChoiceDescriptorGUI::set_value(const boost::any& value)
 {
