@@ -446,6 +446,18 @@ TEST(FloatVecControls, ComponentsHaveTheirOwnBoundsAndCommitTheVector)
     EXPECT_EQ(pair->components()[0]->field()->GetValue(), "3.00");
     pair->set_value(kx::math::vec2<float>(-5, 6)); // a single "min" bounds every component
     EXPECT_EQ(pair->components()[0]->field()->GetValue(), "0.00");
+
+    control_fixture_t with_unit({{"type", std::string("point2")}, {"bind", std::string("p")}, {"unit", std::wstring(L"cm")},
+                                 {"format", std::wstring(L"%.1f")}},
+                                unit_system(L"SI"));
+    auto* point = with_unit.as<FloatVec2DescriptorGUI>();
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->cols_used(), 3);
+    point->set_value(kx::math::vec2<float>(0.5f, 0.25f));
+    for (const auto& component : point->components())
+        EXPECT_TRUE(component->unit_label() && component->unit_label()->GetLabel() == "cm");
+    EXPECT_EQ(point->components()[0]->field()->GetValue(), "50.0");
+    EXPECT_EQ(point->components()[1]->field()->GetValue(), "25.0");
 }
 
 // The swatch's colour as painted into its bitmap.
