@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "widgets/kx/vec.h"
+#include "widgets/params/controls_creator.h"
 #include "widgets/params/ostra_params_panel.h"
 #include "widgets/toolkit_session.h"
 
@@ -121,7 +122,48 @@ void form_500_rows(benchmark::State& state)
     state.counters["ratio"] = benchmark::Counter(plain > 0 ? ours / plain : 0);
 }
 
+// The same rows made by the controls alone, straight into one grid (no panel around them): what the controls
+// cost beside plain windows, apart from the panel's own work.
+void form_500_controls(benchmark::State& state)
+{
+    descriptor_vector list;
+    parameter_map values;
+    make_form(list, values);
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            auto* page = new wxPanel(frame);
+            auto* grid = new wxGridBagSizer(0, 0);
+            page->SetSizer(grid);
+            std::vector<control_ptr> controls;
+            int row = 0;
+            for (const parameter_map& descriptor : list) {
+                control_ptr control = create_descriptor_control(descriptor, {}, {}, {}, -1, "");
+                control->create_controls(page, grid, PanelOptions(), row, 0);
+                control->set_value(values[param_narrow_string("bind", descriptor)]);
+                row += control->rows_used();
+                controls.push_back(control);
+            }
+            page->Layout();
+            page->Destroy();
+        }
+        auto middle = std::chrono::steady_clock::now();
+        auto* page = new wxPanel(frame);
+        plain_form(page, list);
+        page->Destroy();
+        auto end = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(middle - start).count();
+        plain += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    state.counters["ours_ms"] = benchmark::Counter(ours * 1e3 / double(state.iterations()));
+    state.counters["plain_ms"] = benchmark::Counter(plain * 1e3 / double(state.iterations()));
+    state.counters["ratio"] = benchmark::Counter(plain > 0 ? ours / plain : 0);
+}
+
 BENCHMARK(form_500_rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(form_500_controls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace OstrandWidgets
