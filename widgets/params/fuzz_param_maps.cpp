@@ -2,7 +2,11 @@
 // grouping, selection, defaults and equality: nothing may crash, throw or recurse without end.
 #include "widgets/params/param_descriptors.h"
 #include "widgets/params/param_lookups.h"
+#include "widgets/params/controls/colour_values.h"
 #include "widgets/params/controls/grid_cells.h"
+#include "widgets/params/controls/number_text.h"
+
+#include <cstring>
 
 #include <cmath>
 #include <cstdint>
@@ -77,6 +81,60 @@ boost::any make_value(reader& in, int depth)
     }
 }
 
+std::wstring make_text(reader& in)
+{
+    static const wchar_t pieces[] = L"%%.-+ #0123456789eEfFgGdilsnx*\u00b0Cinfa";
+    std::wstring text;
+    for (int n = in.next() % 12; n > 0; --n) {
+        const uint8_t byte = in.next();
+        text += byte < 128 ? pieces[byte % (sizeof pieces / sizeof pieces[0] - 1)] : wchar_t(byte);
+    }
+    return text;
+}
+
+float make_float(reader& in)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits = bits << 8 | in.next();
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The number rules of the numeric controls on hostile formats, bounds, units and typed texts.
+void exercise_number_text(reader& in, const parameter_map& descriptor)
+{
+    static const wchar_t* const units[] = {L"", L"cm", L"\u00b0C", L"kW", L"m", L"nothing"};
+    static const char* const types[] = {"float", "double", "int", "string"};
+    parameter_map d = descriptor;
+    d["type"] = std::string(types[in.next() % 4]);
+    d["format"] = make_text(in);
+    d["unit"] = std::wstring(units[in.next() % 6]);
+    if (in.next() & 1)
+        d["min"] = make_float(in);
+    if (in.next() & 1)
+        d["max"] = make_float(in);
+    const auto& table = kx::get_unit_table();
+    const kx::unit_system_t* systems[] = {nullptr, &table.at(L"SI"), &table.at(L"US"), &table.at(L"US2")};
+    const kx::unit_system_t* system = systems[in.next() % 4];
+    const std::wstring typed = make_text(in);
+    normalise_numeric_text(d, typed, system);
+    const float x = make_float(in);
+    format_float_value(d, x, system);
+    format_double_value(d, double(x) * 1e300, system);
+    format_int_value(d, int(in.next()) << 24 | in.next(), system);
+    checked_number_format(typed, number_kind::floating);
+    checked_number_format(typed, number_kind::integer);
+    if (system) {
+        convert_to_si_int(*system, int(in.next()) << 24 | in.next(), d.count("unit") ? std::wstring(units[in.next() % 6]) : L"");
+        convert_to_si_float(*system, x, L"\u00b0C");
+    }
+    blackbody_colour(x);
+    colour_component_byte(x);
+    slider_to_value(in.next(), x, make_float(in));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -116,6 +174,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ensure_int_value(repaired, d);
         ensure_string_value(repaired, d);
         ensure_vec2f_value(repaired, d);
+        ensure_float_value(repaired, d);
+        ensure_double_value(repaired, d);
+        ensure_bool_value(repaired, d);
+        ensure_vec3f_value(repaired, d);
+        ensure_vec4f_value(repaired, d);
+        boost::any pair = repaired;
+        ensure_gained_colour_value(pair, d);
+        pair = repaired;
+        ensure_temperature_gain_value(pair, d);
+        pair = repaired;
+        ensure_choice_value(pair, d);
+        exercise_number_text(in, d);
         int number = 0;
         bool flag = false;
         get_param_int("default", d, number);

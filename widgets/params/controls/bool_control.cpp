@@ -34,7 +34,8 @@ void BoolDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer* sizer,
     get_param_bool("read_only", descriptor_, read_only);
     check_ = new wxCheckBox(parent, wxID_ANY, wxEmptyString, wxPoint(0, -100), wxDefaultSize, 0, wxDefaultValidator, "check");
     check_->Bind(wxEVT_CHECKBOX, &BoolDescriptorGUI::on_click, this);
-    check_->SetToolTip(wxString(tooltip));
+    if (!tooltip.empty())
+        check_->SetToolTip(wxString(tooltip));
     check_->Enable(!read_only);
     const int shift = alternatives_ == 1 ? 1 : 0;
     sizer->Add(check_, wxGBPosition(row, column + 1 + shift), wxGBSpan(1, 2), wxEXPAND | wxALL,

@@ -1,5 +1,6 @@
 // The choice and separator controls (see choice_control.h).
 #include "widgets/params/controls/choice_control.h"
+#include "widgets/params/controls/colour_values.h"
 
 #include <wx/choice.h>
 #include <wx/statline.h>
@@ -22,11 +23,7 @@ ChoiceDescriptorGUI::ChoiceDescriptorGUI(const parameter_map& descriptor, value_
     read_choices(descriptor_, choices_);
 }
 
-void ChoiceDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (!boost::any_cast<std::string>(&value))
-        value = param_narrow_string("default", descriptor_);
-}
+void ChoiceDescriptorGUI::ensure_value(boost::any& value) { ensure_choice_value(value, descriptor_); }
 
 void ChoiceDescriptorGUI::set_value(const boost::any& value)
 {
@@ -52,7 +49,8 @@ void ChoiceDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer* size
     std::wstring tooltip;
     get_param_string("tooltip", descriptor_, tooltip);
     choice_ = new wxChoice(parent, wxID_ANY, wxPoint(0, -100), get_param_size(descriptor_, "size"), texts, 0);
-    choice_->SetToolTip(wxString(tooltip));
+    if (!tooltip.empty())
+        choice_->SetToolTip(wxString(tooltip));
     choice_->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::on_choice, this);
     const int shift = alternatives_ == 1 ? 1 : 0;
     sizer->Add(choice_, wxGBPosition(row, column + 1 + shift), wxGBSpan(1, 1), wxEXPAND | wxALL,

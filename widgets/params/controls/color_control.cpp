@@ -36,18 +36,6 @@ kx::math::vec4<float> colour_from_bytes(const wxColour& colour)
     return {colour.Red() / 255.0f, colour.Green() / 255.0f, colour.Blue() / 255.0f, 1.0f};
 }
 
-template <class Pair>
-bool get_param_pair(const char* key, const parameter_map& map, Pair& out)
-{
-    auto found = map.find(key);
-    if (found == map.end())
-        return false;
-    const Pair* pair = boost::any_cast<Pair>(&found->second);
-    if (pair)
-        out = *pair;
-    return pair != nullptr;
-}
-
 parameter_map nested_float_descriptor(const parameter_map& descriptor, const char* name)
 {
     parameter_map copy = descriptor;
@@ -120,7 +108,8 @@ void ColorDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer* sizer
     wxSize size = wxDefaultSize;
     get_param_wxsize("size", descriptor_, size);
     swatch_ = new ColourSwatchButton(parent, *wxBLACK, size);
-    swatch_->SetToolTip(wxString(tooltip));
+    if (!tooltip.empty())
+        swatch_->SetToolTip(wxString(tooltip));
     swatch_->Bind(wxEVT_BUTTON, &ColorDescriptorGUI::on_swatch, this);
     sizer->Add(swatch_, wxGBPosition(row, column + labelled + (alternatives_ == 1 ? 1 : 0)), wxGBSpan(1, 1),
                wxALL | wxALIGN_CENTER_VERTICAL, options.border);
@@ -159,14 +148,7 @@ GainedColorDescriptorGUI::GainedColorDescriptorGUI(const parameter_map& descript
                                            units_, -1, false));
 }
 
-void GainedColorDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (boost::any_cast<gained_colour>(&value))
-        return;
-    gained_colour pair{kx::math::vec4<float>(0, 0, 0, 0), 1.0f};
-    get_param_pair("default", descriptor_, pair);
-    value = pair;
-}
+void GainedColorDescriptorGUI::ensure_value(boost::any& value) { ensure_gained_colour_value(value, descriptor_); }
 
 void GainedColorDescriptorGUI::set_value(const boost::any& value)
 {
@@ -214,14 +196,7 @@ BlackbodyDescriptorGUI::BlackbodyDescriptorGUI(const parameter_map& descriptor, 
                                                   callback_button_function(), units_, -1, false));
 }
 
-void BlackbodyDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (boost::any_cast<temperature_and_gain>(&value))
-        return;
-    temperature_and_gain pair{6500.0f, 1.0f};
-    get_param_pair("default", descriptor_, pair);
-    value = pair;
-}
+void BlackbodyDescriptorGUI::ensure_value(boost::any& value) { ensure_temperature_gain_value(value, descriptor_); }
 
 void BlackbodyDescriptorGUI::set_value(const boost::any& value)
 {

@@ -10,6 +10,7 @@
 #include <wx/colour.h>
 
 #include "widgets/kx/vec.h"
+#include "widgets/params/controls/colour_values.h"
 #include "widgets/params/controls/numeric_control.h"
 
 namespace OstrandWidgets {
@@ -33,8 +34,6 @@ private:
 using colour_chooser_function = std::function<bool(wxWindow* beside, wxColour& colour)>;
 colour_chooser_function set_colour_chooser(colour_chooser_function function);
 
-using gained_colour = std::pair<kx::math::vec4<float>, float>;
-using temperature_and_gain = std::pair<float, float>;
 
 // A float colour's first three components as the swatch shows them.
 wxColour swatch_colour(const kx::math::vec4<float>& colour);

@@ -84,8 +84,8 @@ void StringDescriptorGUI::layout_text_row(wxWindow* parent, wxGridBagSizer* size
                    wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, options.border);
         ++cols_used_;
     }
-    if (const boost::any* shown = &value_; !shown->empty())
-        set_value(*shown);
+    if (!value_.empty())
+        set_value(value_);
 }
 
 void StringDescriptorGUI::create_controls(wxWindow* parent, wxGridBagSizer* sizer, const PanelOptions& options, int row,

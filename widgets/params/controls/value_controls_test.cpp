@@ -298,6 +298,44 @@ TEST(StringControls, CommitsOnEnterOnlyWhenTheTextChanged)
     EXPECT_EQ(control->field()->GetValue(), "");
 }
 
+TEST(StringControls, SpanReadOnlyAndUpdateOnText)
+{
+    control_fixture_t spanned({{"type", std::string("string")}, {"bind", std::string("s")}, {"name", std::string("Text")},
+                               {"span", kx::math::vec2<int>(2, 3)}});
+    auto* boxed = spanned.as<StringDescriptorGUI>();
+    EXPECT_EQ(boxed->rows_used(), 2);
+    EXPECT_EQ(boxed->cols_used(), 3);
+    EXPECT_EQ(spanned.cell(boxed->field()), wxGBPosition(-1, -1)); // in the row box, not a grid cell of its own
+    EXPECT_EQ(boxed->field()->GetContainingSizer(), boxed->label()->GetContainingSizer());
+
+    control_fixture_t read_only({{"type", std::string("string")}, {"bind", std::string("s")}, {"read_only", true},
+                                 {"choices", std::vector<std::wstring>{L"a"}}, {"callback_button", std::wstring(L"More")}});
+    auto* fixed = read_only.as<StringDescriptorGUI>();
+    EXPECT_FALSE(fixed->field()->IsEditable());
+    EXPECT_FALSE(fixed->choice()->IsEnabled());
+    EXPECT_EQ(read_only.cell(fixed->field()), wxGBPosition(0, 0)); // no name: the field takes the start column
+    for (wxWindow* child : read_only.host->GetChildren()) {
+        if (child->GetLabel() == "More") {
+            EXPECT_TRUE(child->IsEnabled());
+        }
+    }
+
+    control_fixture_t live({{"type", std::string("string")}, {"bind", std::string("s")}, {"update_on_text", true}});
+    ASSERT_TRUE(live.frame.show());
+    auto* field = live.as<StringDescriptorGUI>()->field();
+    click(field);
+    ASSERT_TRUE(pump_until([&] { return field->HasFocus(); }));
+    wxUIActionSimulator().Text("ab");
+    ASSERT_TRUE(pump_until([&] { return live.commits.size() == 2; }));
+    EXPECT_EQ(live.last<std::wstring>(), L"ab");
+
+    // numeric fields ignore it: only Enter or leaving the field commits
+    control_fixture_t number(numeric("float", {{"update_on_text", true}}));
+    ASSERT_TRUE(number.frame.show());
+    type_and_enter(number.as<FloatDescriptorGUI>()->field(), "12");
+    EXPECT_EQ(number.commits.size(), 1u);
+}
+
 TEST(FileControls, BrowseAndClearGoThroughTheDialogFunctions)
 {
     std::vector<std::string> asked;
@@ -408,6 +446,18 @@ TEST(FloatVecControls, ComponentsHaveTheirOwnBoundsAndCommitTheVector)
     EXPECT_EQ(pair->components()[0]->field()->GetValue(), "3.00");
     pair->set_value(kx::math::vec2<float>(-5, 6)); // a single "min" bounds every component
     EXPECT_EQ(pair->components()[0]->field()->GetValue(), "0.00");
+
+    control_fixture_t with_unit({{"type", std::string("point2")}, {"bind", std::string("p")}, {"unit", std::wstring(L"cm")},
+                                 {"format", std::wstring(L"%.1f")}},
+                                unit_system(L"SI"));
+    auto* point = with_unit.as<FloatVec2DescriptorGUI>();
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->cols_used(), 3);
+    point->set_value(kx::math::vec2<float>(0.5f, 0.25f));
+    for (const auto& component : point->components())
+        EXPECT_TRUE(component->unit_label() && component->unit_label()->GetLabel() == "cm");
+    EXPECT_EQ(point->components()[0]->field()->GetValue(), "50.0");
+    EXPECT_EQ(point->components()[1]->field()->GetValue(), "25.0");
 }
 
 // The swatch's colour as painted into its bitmap.
