@@ -4,8 +4,9 @@
 //     take in a plain rtcIntersect1 / rtcOccluded1 loop (EmbreeReplay) over the render's time. The rays are
 //     those the render cast: this program is linked with the two calls wrapped, so a first render records
 //     every ray and the replay casts them again, without our layers, on the same Embree scene.
-//   - PathTracer/threads:N and ControlLoop/threads:N: the render's samples per second and a loop of pure
-//     arithmetic on N threads, so that the render's scaling can be read against the machine's own.
+//   - PathTracer/threads:N and ControlLoop/threads:N (N = 2, 4, 8, 16): the render's samples per second and
+//     a loop of pure arithmetic on N threads, so that the render's scaling can be read against the
+//     machine's own.
 #include <benchmark/benchmark.h>
 
 #include <embree3/rtcore.h>
@@ -162,7 +163,7 @@ void PathTracer(benchmark::State& state)
         state.counters["replayed_rays_per_s"] = replayed / replay;
     }
 }
-BENCHMARK(PathTracer)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(PathTracer)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Pure arithmetic on `threads` threads: how far this machine scales at the moment of the measurement.
 void ControlLoop(benchmark::State& state)
@@ -185,6 +186,6 @@ void ControlLoop(benchmark::State& state)
     }
     state.counters["steps_per_s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
 }
-BENCHMARK(ControlLoop)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ControlLoop)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -92,7 +92,8 @@ bool archive_reader_t::read(void* data, std::size_t size)
 {
     if (size > size_ - position_)
         return false;
-    std::memcpy(data, bytes_ + position_, size);
+    if (size > 0)
+        std::memcpy(data, bytes_ + position_, size);
     position_ += size;
     return true;
 }
@@ -205,6 +206,52 @@ bool read_compressed_buffer(archive_reader_t& archive, std::size_t size, void* o
     }
     if (crc != archive_crc32(0, out, size))
         failed_crc = true;
+    return true;
+}
+
+void write_short_chunk(archive_writer_t& archive, std::uint32_t code, std::uint64_t value)
+{
+    code |= chunk_short_bit;
+    archive.write(&code, 4);
+    archive.write_size(value);
+}
+
+void write_chunk(archive_writer_t& archive, std::uint32_t code, const std::vector<unsigned char>& body)
+{
+    code &= ~chunk_short_bit;
+    const bool crc = (code & chunk_crc_bit) != 0;
+    archive.write(&code, 4);
+    archive.write_size(body.size() + (crc ? 4 : 0));
+    archive.write(body.data(), body.size());
+    if (crc) {
+        const std::uint32_t sum = archive_crc32(0, body.data(), body.size());
+        archive.write(&sum, 4);
+    }
+}
+
+bool read_chunk(archive_reader_t& archive, chunk_t& chunk)
+{
+    const std::size_t start = archive.position();
+    chunk = chunk_t{};
+    if (!archive.read(&chunk.code, 4) || !archive.read_size(chunk.value)) {
+        archive.seek(start);
+        return false;
+    }
+    if (chunk.is_short())
+        return true;
+    const bool crc = (chunk.code & chunk_crc_bit) != 0;
+    if (chunk.value > archive.remaining() || (crc && chunk.value < 4)) {
+        archive.seek(start);
+        return false;
+    }
+    chunk.body_size = std::size_t(chunk.value) - (crc ? 4 : 0);
+    chunk.body = archive.data() + archive.position();
+    archive.seek(archive.position() + chunk.body_size);
+    if (crc) {
+        std::uint32_t sum = 0;
+        archive.read(&sum, 4);
+        chunk.failed_crc = sum != archive_crc32(0, chunk.body, chunk.body_size);
+    }
     return true;
 }
 

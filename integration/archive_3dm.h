@@ -40,6 +40,7 @@ public:
     std::size_t position() const { return position_; }
     void seek(std::size_t position) { position_ = position <= size_ ? position : size_; }
     std::size_t remaining() const { return size_ - position_; }
+    const unsigned char* data() const { return bytes_; }
     int archive_version() const { return archive_version_; }
 
 private:
@@ -62,5 +63,29 @@ bool read_compressed_buffer_size(archive_reader_t& archive, std::size_t& size);
 // Reads a buffer of exactly `size` bytes into `out`. The data must decode to exactly that many bytes;
 // `failed_crc` tells whether a checksum disagreed with what was read.
 bool read_compressed_buffer(archive_reader_t& archive, std::size_t size, void* out, bool& failed_crc);
+
+// Chunks: a 32-bit type code, then a length of the archive's size width. A code with the short bit set
+// carries a value in place of the length and has no body; a code with the CRC bit set ends its body with the
+// CRC-32 of the bytes before it.
+constexpr std::uint32_t chunk_short_bit = 0x80000000u;
+constexpr std::uint32_t chunk_crc_bit = 0x00008000u;
+
+struct chunk_t {
+    std::uint32_t code = 0;
+    // The value of a short chunk, the body's length otherwise.
+    std::uint64_t value = 0;
+    // The body without its CRC; null for a short chunk.
+    const unsigned char* body = nullptr;
+    std::size_t body_size = 0;
+    bool failed_crc = false;
+    bool is_short() const { return (code & chunk_short_bit) != 0; }
+};
+
+// A short chunk holding `value`.
+void write_short_chunk(archive_writer_t& archive, std::uint32_t code, std::uint64_t value);
+// A chunk holding `body`, with its CRC appended when the code asks for one.
+void write_chunk(archive_writer_t& archive, std::uint32_t code, const std::vector<unsigned char>& body);
+// The next chunk; false when its header or its body runs past the end (the position is then unchanged).
+bool read_chunk(archive_reader_t& archive, chunk_t& chunk);
 
 } // namespace QuorvelIntegration

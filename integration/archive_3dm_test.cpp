@@ -145,5 +145,65 @@ TEST(Archive3dm, SizeIsReadWithoutMovingOn)
     EXPECT_EQ(0u, reader.position());
 }
 
+TEST(Archive3dm, ChunksRoundTripInBothSizeWidths)
+{
+    for (const int version : {5, 50}) {
+        SCOPED_TRACE(version);
+        std::vector<unsigned char> archive;
+        archive_writer_t writer(archive, version);
+        write_short_chunk(writer, 0x10, 0x1234);
+        write_chunk(writer, 0x20 | chunk_crc_bit, {1, 2, 3});
+        write_chunk(writer, 0x30, {});
+        const std::size_t width = version >= 50 ? 8 : 4;
+        ASSERT_EQ(3 * (4 + width) + 3 + 4, archive.size());
+
+        archive_reader_t reader(archive.data(), archive.size(), version);
+        chunk_t chunk;
+        ASSERT_TRUE(read_chunk(reader, chunk));
+        EXPECT_TRUE(chunk.is_short());
+        EXPECT_EQ(0x10 | chunk_short_bit, chunk.code);
+        EXPECT_EQ(0x1234u, chunk.value);
+        ASSERT_TRUE(read_chunk(reader, chunk));
+        EXPECT_FALSE(chunk.is_short());
+        EXPECT_EQ((std::vector<unsigned char>{1, 2, 3}), std::vector<unsigned char>(chunk.body, chunk.body + chunk.body_size));
+        EXPECT_FALSE(chunk.failed_crc);
+        ASSERT_TRUE(read_chunk(reader, chunk));
+        EXPECT_EQ(0u, chunk.body_size);
+        EXPECT_FALSE(read_chunk(reader, chunk));
+    }
+}
+
+TEST(Archive3dm, DamagedChunks)
+{
+    std::vector<unsigned char> archive;
+    archive_writer_t writer(archive, 50);
+    write_chunk(writer, 0x20 | chunk_crc_bit, {9, 8, 7, 6});
+
+    auto flipped = archive;
+    flipped[13] ^= 0x40; // a body byte
+    archive_reader_t reader(flipped.data(), flipped.size());
+    chunk_t chunk;
+    ASSERT_TRUE(read_chunk(reader, chunk));
+    EXPECT_TRUE(chunk.failed_crc);
+
+    for (std::size_t cut = 0; cut < archive.size(); ++cut) {
+        archive_reader_t truncated(archive.data(), cut);
+        EXPECT_FALSE(read_chunk(truncated, chunk)) << cut;
+        EXPECT_EQ(0u, truncated.position());
+    }
+
+    // A CRC chunk too short to hold its CRC, and a length beyond the bytes there are.
+    for (const std::uint64_t length : {std::uint64_t(3), std::uint64_t(1) << 62}) {
+        std::vector<unsigned char> bad;
+        archive_writer_t bad_writer(bad, 50);
+        const std::uint32_t code = 0x20 | chunk_crc_bit;
+        bad_writer.write(&code, 4);
+        bad_writer.write_size(length);
+        bad.resize(bad.size() + 8, 0);
+        archive_reader_t bad_reader(bad.data(), bad.size());
+        EXPECT_FALSE(read_chunk(bad_reader, chunk)) << length;
+    }
+}
+
 } // namespace
 } // namespace QuorvelIntegration

@@ -1,6 +1,7 @@
 // The library folder tree.
 #include <wx/menu.h>
 
+#include "app/LibraryPanel/DataViewTreeStore.h"
 #include "app/LibraryPanel/LibraryPanel.h"
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
@@ -23,6 +24,13 @@ LibraryTreeCtrl::LibraryTreeCtrl(wxWindow* parent, LibraryPanel* panel, const wx
 {
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(wxColour(200, 200, 200));
+    // our store (text coloured by selection) and one column of our icon-and-text renderer
+    auto* store = new DataViewTreeStore(this);
+    AssociateModel(store);
+    store->DecRef();
+    ClearColumns();
+    AppendColumn(new wxDataViewColumn(wxString(), new DataViewRenderer(), 0, wxCOL_WIDTH_DEFAULT,
+                                      static_cast<wxAlignment>(0), 0));
     // the controller's 16 x 16 node-type pictures, shared for the tree's life; the tree does not own them
     m_icons = panel->controller()->icon_list(16, 16);
     if (m_icons && m_icons->image_list)

@@ -9,15 +9,181 @@
 #include "app/commands/graph_commands.h"
 #include "object_model/basic_unknown_map.h"
 
+#include <wx/dc.h>
+#include <wx/imaglist.h>
+
 namespace dorevezuvi {
 
 using GraphEditor::i_item_t;
+
+// ---- the cell value and its variant payload
+
+bool wxDataViewIconRefTextVariantData::Eq(wxVariantData& data) const
+{
+    wxASSERT(GetType() == data.GetType());
+    if (const auto* other = dynamic_cast<const wxDataViewIconRefTextVariantData*>(&data))
+        return m_value == other->m_value;
+    // a plain icon-and-text payload of the same type name: it carries no index
+    wxVariant variant(data.Clone());
+    return m_value == wxDataViewIconRefText(icon_text_of(variant).GetText());
+}
+
+bool wxDataViewIconRefTextVariantData::GetAsAny(wxAny* any) const
+{
+    *any = m_value;
+    return true;
+}
+
+wxVariantData* wxDataViewIconRefTextVariantData::VariantDataFactory(const wxAny& any)
+{
+    return new wxDataViewIconRefTextVariantData(any.As<wxDataViewIconRefText>());
+}
+
+REGISTER_WXANY_CONVERSION(wxDataViewIconRefText, wxDataViewIconRefTextVariantData)
+
+wxVariant& operator<<(wxVariant& variant, const wxDataViewIconRefText& value)
+{
+    variant.SetData(new wxDataViewIconRefTextVariantData(value));
+    return variant;
+}
+
+wxDataViewIconRefText& operator<<(wxDataViewIconRefText& value, const wxVariant& variant)
+{
+    if (const auto* data = dynamic_cast<const wxDataViewIconRefTextVariantData*>(variant.GetData()))
+        value = data->GetValue();
+    return value;
+}
+
+wxDataViewIconText icon_text_of(const wxVariant& variant)
+{
+    wxDataViewIconText pair;
+    if (const auto* data = dynamic_cast<const wxDataViewIconRefTextVariantData*>(variant.GetData()))
+        pair = data->GetValue();
+    else if (!variant.IsNull() && variant.GetType() == "wxDataViewIconText")
+        pair << variant;
+    return pair;
+}
+
+// ---- the model
+
+void OutlinerTreeStore::GetValue(wxVariant& variant, const wxDataViewItem& item, unsigned int) const
+{
+    wxDataViewTreeStoreNode* node = FindNode(item);
+    const auto* data = node ? dynamic_cast<const OutlinerTreeItemData*>(node->GetData()) : nullptr;
+    variant << wxDataViewIconRefText(node ? node->GetText() : wxString(), wxNullIcon, data ? data->m_iconIndex : -1);
+}
+
+int OutlinerTreeStore::Compare(const wxDataViewItem& item1, const wxDataViewItem& item2, unsigned int, bool) const
+{
+    wxDataViewTreeStoreNode* node1 = FindNode(item1);
+    wxDataViewTreeStoreNode* node2 = FindNode(item2);
+    if (!node1 || !node2 || node1->GetParent() != node2->GetParent())
+        return 0;
+    if (node1->IsContainer() != node2->IsContainer())
+        return node1->IsContainer() ? -1 : 1;
+    return node1 < node2 ? -1 : node1 > node2 ? 1 : 0;
+}
+
+// ---- the renderer
+
+wxIMPLEMENT_CLASS(OutlinerRenderer, wxDataViewCustomRenderer);
+
+OutlinerRenderer::OutlinerRenderer(OutlinerTreeCtrl* tree, const wxString& varianttype, wxDataViewCellMode mode, int align)
+    : wxDataViewCustomRenderer(varianttype, mode, align), m_tree(tree)
+{
+}
+
+wxIcon OutlinerRenderer::picture() const
+{
+    const wxImageList* list = m_tree ? m_tree->GetImageList() : nullptr;
+    if (!list || m_value.m_iconIndex < 0 || m_value.m_iconIndex >= list->GetImageCount())
+        return wxIcon();
+    return list->GetIcon(m_value.m_iconIndex);
+}
+
+bool OutlinerRenderer::SetValue(const wxVariant& value)
+{
+    const wxAny any = value.IsNull() ? wxAny() : value.GetAny();
+    if (any.CheckType<wxDataViewIconRefText>())
+        m_value = any.As<wxDataViewIconRefText>();
+    return true;
+}
+
+bool OutlinerRenderer::GetValue(wxVariant& value) const
+{
+    value << m_value;
+    return true;
+}
+
+bool OutlinerRenderer::StartEditing(const wxDataViewItem& item, wxRect labelRect)
+{
+    const OutlinerTreeItemData* data = m_tree ? m_tree->data_of(item) : nullptr;
+    m_value = wxDataViewIconRefText(m_tree ? m_tree->GetItemText(item) : wxString(), wxNullIcon,
+                                    data ? data->m_iconIndex : -1);
+    return wxDataViewCustomRenderer::StartEditing(item, labelRect);
+}
+
+wxWindow* OutlinerRenderer::CreateEditorCtrl(wxWindow* parent, wxRect labelRect, const wxVariant& value)
+{
+    const wxIcon icon = picture();
+    return create_label_editor(parent, labelRect, icon_text_of(value).GetText(), icon.IsOk() ? icon.GetWidth() : 0);
+}
+
+bool OutlinerRenderer::GetValueFromEditorCtrl(wxWindow* editor, wxVariant& value)
+{
+    auto* text = wxDynamicCast(editor, wxTextCtrl);
+    if (!text)
+        return false;
+    wxDataViewIconText pair;
+    const wxDataViewColumn* column = GetOwner();
+    const wxDataViewModel* model = column && column->GetOwner() ? column->GetOwner()->GetModel() : nullptr;
+    if (model && m_item.IsOk()) {
+        wxVariant old;
+        model->GetValue(old, m_item, column->GetModelColumn());
+        pair = icon_text_of(old);
+    }
+    pair.SetText(text->GetValue());
+    value << pair; // the plain kind: the tree's editing-done handler takes exactly this
+    m_value = wxDataViewIconRefText(text->GetValue(), wxNullIcon, m_value.m_iconIndex);
+    return true;
+}
+
+bool OutlinerRenderer::Render(wxRect cell, wxDC* dc, int state)
+{
+    int offset = 0;
+    const wxIcon icon = picture();
+    if (icon.IsOk()) {
+        dc->DrawIcon(icon, cell.x, cell.y + (cell.height - icon.GetHeight()) / 2);
+        offset = icon.GetWidth() + 4;
+    }
+    RenderText(m_value.GetText(), offset, cell, dc, state);
+    return true;
+}
+
+wxSize OutlinerRenderer::GetSize() const
+{
+    if (m_value.GetText().empty())
+        return wxSize(80, 20);
+    wxSize size = GetTextExtent(m_value.GetText());
+    const wxIcon icon = picture();
+    if (icon.IsOk())
+        size.x += icon.GetWidth() + 4;
+    return size;
+}
+
+// ---- the tree
 
 OutlinerTreeCtrl::OutlinerTreeCtrl(wxWindow* parent, OutlinerPanel* panel)
     : wxDataViewTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxDV_NO_HEADER), m_panel(panel)
 {
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(wxColour(200, 200, 200));
+    auto* store = new OutlinerTreeStore(this);
+    AssociateModel(store);
+    store->DecRef();
+    ClearColumns();
+    m_renderer = new OutlinerRenderer(this);
+    AppendColumn(new wxDataViewColumn(wxString(), m_renderer, 0, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT, 0));
     m_icons = panel->controller()->icon_list(16, 16);
     if (m_icons && m_icons->image_list)
         SetImageList(m_icons->image_list.get());
@@ -61,12 +227,6 @@ std::string OutlinerTreeCtrl::label_of(const iface::iptr<i_item_t>& node)
 
 wxDataViewItem OutlinerTreeCtrl::add_node_item(const wxDataViewItem& parent, const iface::iptr<i_item_t>& node)
 {
-    return add_node_item_at(parent, node, false);
-}
-
-wxDataViewItem OutlinerTreeCtrl::add_node_item_at(const wxDataViewItem& parent, const iface::iptr<i_item_t>& node,
-                                                  bool before_leaves)
-{
     if (!node)
         return {};
     const std::string label = label_of(node);
@@ -74,26 +234,21 @@ wxDataViewItem OutlinerTreeCtrl::add_node_item_at(const wxDataViewItem& parent, 
     const int icon = m_icons && m_icons->image_list ? m_panel->controller()->icon_index(m_icons.get(), node) : -1;
     wxDataViewItem item;
     if (const auto graph = iface::query<GraphEditor::i_graph_t>(node)) {
-        // containers first, then leaves, each kind in the graph's order; a container added later goes
-        // before the leaves, a branch being built is appended to in that order
-        item = before_leaves && parent.IsOk() ? PrependContainer(parent, text, icon) : AppendContainer(parent, text, icon);
-        std::vector<iface::iptr<i_item_t>> containers, leaves;
-        for (const auto& child : graph->nodes()) {
-            auto as_item = iface::query<i_item_t>(child);
-            (iface::query<GraphEditor::i_graph_t>(child) ? containers : leaves).push_back(as_item);
-        }
-        for (const auto& container : containers)
-            add_node_item_at(item, container, false);
-        for (const auto& leaf : leaves)
-            add_node_item_at(item, leaf, false);
+        // the picture is drawn from the image list by the index in the item data, never stored in the item
+        item = m_building ? GetStore()->AppendContainer(parent, text) : AppendContainer(parent, text);
+        for (const auto& child : graph->nodes())
+            add_node_item(item, iface::query<i_item_t>(child));
         if (GetChildCount(item) == 0 && !m_panel->passes_filter(label, node)) {
-            DeleteItem(item);
+            if (m_building)
+                GetStore()->DeleteItem(item);
+            else
+                DeleteItem(item);
             return {};
         }
     } else {
         if (!m_panel->passes_filter(label, node))
             return {};
-        item = AppendItem(parent, text, icon);
+        item = m_building ? GetStore()->AppendItem(parent, text) : AppendItem(parent, text);
     }
     SetItemData(item, new OutlinerTreeItemData(node, icon));
     m_nodeItems[node] = item;
@@ -106,8 +261,21 @@ void OutlinerTreeCtrl::rebuild()
     m_expandedItems.clear();
     m_nodeItems.clear();
     const auto root = iface::query<i_item_t>(m_panel->controller()->root_graph());
-    DeleteAllItems();
-    const wxDataViewItem top = add_node_item(wxDataViewItem(), root);
+    // The whole tree goes into the store unannounced and the control learns of it once: announcing every
+    // item would make the control sort the item's branch again for each of them.
+    GetStore()->DeleteAllItems();
+    m_building = true;
+    wxDataViewItem top;
+    try {
+        top = add_node_item(wxDataViewItem(), root);
+    } catch (...) {
+        m_building = false;
+        GetStore()->Cleared();
+        Thaw();
+        throw;
+    }
+    m_building = false;
+    GetStore()->Cleared();
     if (top.IsOk())
         Expand(top);
     Thaw();
@@ -126,7 +294,7 @@ void OutlinerTreeCtrl::on_node_added(const iface::iptr<i_item_t>& node)
     if (parent == m_nodeItems.end() || m_nodeItems.count(node))
         return;
     Freeze();
-    add_node_item_at(parent->second, node, true);
+    add_node_item(parent->second, node);
     Thaw();
 }
 
@@ -193,10 +361,10 @@ void OutlinerTreeCtrl::on_editing_done(wxDataViewEvent& event)
 {
     if (event.IsEditCancelled())
         return;
-    wxDataViewIconText value;
-    if (!event.GetValue().IsNull())
-        value << event.GetValue();
-    rename_item(event.GetItem(), value.GetText());
+    // the renderer hands back a plain icon-and-text value; anything else is not an edit of ours
+    const wxAny value = event.GetValue().IsNull() ? wxAny() : event.GetValue().GetAny();
+    if (value.CheckType<wxDataViewIconText>())
+        rename_item(event.GetItem(), value.As<wxDataViewIconText>().GetText());
 }
 
 void OutlinerTreeCtrl::rename_item(const wxDataViewItem& item, const wxString& text)

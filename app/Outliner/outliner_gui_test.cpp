@@ -1,6 +1,9 @@
 // The outliner over a controller bound to the AVX build: the tree, its filter, its bookkeeping of shown
 // nodes, renames and the selection.
+#include <algorithm>
+
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/menu.h>
 
 #include "app/GraphEditor/events.h"
@@ -60,6 +63,22 @@ struct outliner_test : ::testing::Test {
             labels.push_back(tree->GetItemText(tree->GetNthChild(item, unsigned(i))).utf8_string());
         return labels;
     }
+    // The children of an expanded item as the control shows them, top to bottom.
+    std::vector<std::string> rows_of(const wxDataViewItem& item)
+    {
+        OutlinerTreeCtrl* tree = outliner->panel()->tree();
+        pump_events();
+        std::vector<std::pair<int, std::string>> rows;
+        for (int i = 0; i < tree->GetChildCount(item); ++i) {
+            const wxDataViewItem child = tree->GetNthChild(item, unsigned(i));
+            rows.emplace_back(tree->GetItemRect(child).y, tree->GetItemText(child).utf8_string());
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> labels;
+        for (const auto& row : rows)
+            labels.push_back(row.second);
+        return labels;
+    }
     wxDataViewItem top() { return outliner->panel()->tree()->GetNthChild(wxDataViewItem(), 0); }
 
     controller_holder_t c;
@@ -79,12 +98,12 @@ TEST_F(outliner_test, TheProjectShowsContainersFirstAndFiltersByNameAndCategory)
     OutlinerTreeCtrl* tree = outliner->panel()->tree();
     ASSERT_TRUE(top().IsOk());
     EXPECT_EQ(tree->GetItemText(top()), "Project");
-    const auto shown = children_of(top());
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.front(), "box");
+    const auto shown = rows_of(top());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.front(), "box"); // containers before leaves
 
     outliner->panel()->set_name_filter("BRI");
-    EXPECT_EQ(children_of(top()), (std::vector<std::string>{"box", "brick"}));
+    EXPECT_EQ(rows_of(top()), (std::vector<std::string>{"box", "brick"}));
     EXPECT_EQ(children_of(tree->item_of(iface::query<GraphEditor::i_item_t>(box))), (std::vector<std::string>{"Red Brick"}));
 
     outliner->panel()->set_name_filter("");
@@ -98,7 +117,7 @@ TEST_F(outliner_test, TheProjectShowsContainersFirstAndFiltersByNameAndCategory)
     wxCommandEvent toggle(wxEVT_MENU, material);
     menu.ProcessEvent(toggle);
     // the container stays: it is of the category "All Else" itself, but it is empty now
-    EXPECT_EQ(children_of(top()), (std::vector<std::string>{"box", "checker"}));
+    EXPECT_EQ(rows_of(top()), (std::vector<std::string>{"box", "checker"}));
     EXPECT_TRUE(children_of(tree->item_of(iface::query<GraphEditor::i_item_t>(box))).empty());
     wxMenu again;
     outliner->panel()->fill_filter_menu(&again);
@@ -157,6 +176,115 @@ TEST_F(outliner_test, ClicksSelectInTheApplicationOnce)
     EXPECT_EQ(tree->GetSelection(), tree->item_of(as_item)); // the selection event came back
     c->undo();
     EXPECT_TRUE(c->selection().empty());
+}
+
+TEST_F(outliner_test, ALateContainerTakesItsPlaceBeforeTheLeaves)
+{
+    ASSERT_TRUE(bound);
+    add(quorvel::api::clsids::GenericMaterial, "brick");
+    make();
+    OutlinerTreeCtrl* tree = outliner->panel()->tree();
+    auto late = add_container("late box");
+    tree->on_node_added(iface::query<GraphEditor::i_item_t>(late));
+    EXPECT_EQ(rows_of(top()), (std::vector<std::string>{"late box", "brick"}));
+}
+
+TEST(outliner_cell_value, EqualityFollowsTextAndIndexNotIcon)
+{
+    wxBitmap red(16, 16);
+    wxIcon icon;
+    icon.CopyFromBitmap(red);
+    struct row_t {
+        wxDataViewIconRefText a, b;
+        bool equal;
+    } rows[] = {
+        {wxDataViewIconRefText("a", wxNullIcon, 3), wxDataViewIconRefText("a", icon, 3), true},
+        {wxDataViewIconRefText("a", icon, 3), wxDataViewIconRefText("a", icon, 4), false},
+        {wxDataViewIconRefText("a", wxNullIcon, -1), wxDataViewIconRefText("b", wxNullIcon, -1), false},
+    };
+    for (const auto& row : rows) {
+        wxVariant a, b;
+        a << row.a;
+        b << row.b;
+        EXPECT_EQ(a.GetType(), "wxDataViewIconText");
+        EXPECT_EQ(a == b, row.equal) << row.a.GetText() << row.a.m_iconIndex << " " << row.b.GetText() << row.b.m_iconIndex;
+        // through wxAny and back, the index survives
+        const wxVariant again(a.GetAny());
+        wxDataViewIconRefText read;
+        read << again;
+        EXPECT_EQ(read.m_iconIndex, row.a.m_iconIndex);
+    }
+}
+
+TEST_F(outliner_test, TheModelHandsOutTheIndexAndTheRendererDrawsIt)
+{
+    ASSERT_TRUE(bound);
+    auto brick = add(quorvel::api::clsids::GenericMaterial, "brick");
+    make();
+    OutlinerTreeCtrl* tree = outliner->panel()->tree();
+    OutlinerRenderer* renderer = tree->renderer();
+    ASSERT_NE(renderer, nullptr);
+    const wxDataViewItem item = tree->item_of(iface::query<GraphEditor::i_item_t>(brick));
+    const int index = tree->data_of(item)->m_iconIndex;
+    ASSERT_GE(index, 0);
+
+    wxVariant value;
+    tree->GetModel()->GetValue(value, item, 0);
+    ASSERT_TRUE(renderer->SetValue(value));
+    EXPECT_EQ(renderer->value().GetText(), "brick");
+    EXPECT_EQ(renderer->value().m_iconIndex, index);
+    EXPECT_FALSE(renderer->value().GetIcon().IsOk()); // the picture is never stored in the value
+    ASSERT_TRUE(renderer->picture().IsOk());
+
+    // another kind of value leaves the drawn one as it was
+    renderer->SetValue(wxVariant(42L));
+    EXPECT_EQ(renderer->value().GetText(), "brick");
+
+    // the picture, four pixels, then the text
+    const wxSize with_picture = renderer->GetSize();
+    wxVariant no_picture;
+    no_picture << wxDataViewIconRefText("brick", wxNullIcon, -1);
+    renderer->SetValue(no_picture);
+    EXPECT_FALSE(renderer->picture().IsOk());
+    EXPECT_EQ(renderer->GetSize().x + 16 + 4, with_picture.x);
+    wxVariant empty;
+    empty << wxDataViewIconRefText("", wxNullIcon, index);
+    renderer->SetValue(empty);
+    EXPECT_EQ(renderer->GetSize(), wxSize(80, 20));
+}
+
+TEST_F(outliner_test, TheEditorLeavesThePictureAndHandsBackAPlainValue)
+{
+    ASSERT_TRUE(bound);
+    auto brick = add(quorvel::api::clsids::GenericMaterial, "brick");
+    make();
+    OutlinerTreeCtrl* tree = outliner->panel()->tree();
+    OutlinerRenderer* renderer = tree->renderer();
+    const wxDataViewItem item = tree->item_of(iface::query<GraphEditor::i_item_t>(brick));
+    const wxRect label(10, 0, 200, 20);
+    struct row_t {
+        int index;
+        int left;
+    } rows[] = {{tree->data_of(item)->m_iconIndex, 10 + 16 + 4}, {-1, 10}};
+    for (const auto& row : rows) {
+        wxVariant value;
+        value << wxDataViewIconRefText("brick", wxNullIcon, row.index);
+        renderer->SetValue(value);
+        wxWindow* editor = renderer->CreateEditorCtrl(tree, label, value);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->GetPosition().x, row.left);
+        EXPECT_EQ(editor->GetSize().x, 200 - (row.left - 10));
+        EXPECT_EQ(static_cast<wxTextCtrl*>(editor)->GetValue(), "brick");
+        static_cast<wxTextCtrl*>(editor)->ChangeValue("stone");
+        wxVariant out;
+        ASSERT_TRUE(renderer->GetValueFromEditorCtrl(editor, out));
+        const wxAny any = out.GetAny();
+        EXPECT_TRUE(any.CheckType<wxDataViewIconText>());
+        EXPECT_FALSE(any.CheckType<wxDataViewIconRefText>());
+        EXPECT_EQ(renderer->value().GetText(), "stone");
+        EXPECT_EQ(renderer->value().m_iconIndex, row.index);
+        editor->Destroy();
+    }
 }
 
 } // namespace

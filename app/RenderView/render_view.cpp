@@ -313,14 +313,25 @@ void RenderView::paint_status(wxPaintEvent& event)
 
 // --- title bar
 
+namespace {
+
+// Whether a press at `at` lands on a button of the bar (the stretch and separators are the title's own).
+bool on_tool(wxAuiToolBar* bar, wxPoint at)
+{
+    // spacers and separators have no id of their own
+    const wxAuiToolBarItem* item = bar->FindToolByPosition(at.x, at.y);
+    return item && item->GetId() != wxID_ANY;
+}
+
+} // namespace
+
 void RenderView::on_bar_left_down(wxMouseEvent& event)
 {
     event.Skip();
     if (!m_hasTitleBar || m_dragging)
         return;
     m_dragLast = wxGetMousePosition();
-    const wxPoint at = m_toolBar->ScreenToClient(m_dragLast);
-    if (m_toolBar->FindToolByPosition(at.x, at.y))
+    if (on_tool(m_toolBar, m_toolBar->ScreenToClient(m_dragLast)))
         return;
     m_dragging = true;
     if (!m_toolBar->HasCapture())
@@ -353,7 +364,7 @@ void RenderView::on_bar_left_up(wxMouseEvent& event)
 void RenderView::on_bar_double_click(wxMouseEvent& event)
 {
     event.Skip();
-    if (m_toolBar->FindToolByPosition(event.GetX(), event.GetY()))
+    if (on_tool(m_toolBar, event.GetPosition()))
         return;
     if (auto* top = dynamic_cast<wxTopLevelWindow*>(find_top_level_parent(this)))
         top->Maximize(!top->IsMaximized());

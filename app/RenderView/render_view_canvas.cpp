@@ -927,8 +927,11 @@ void RenderViewGLCanvas::on_right_up(wxMouseEvent& event)
 void RenderViewGLCanvas::on_mouse_motion(wxMouseEvent& event)
 {
     const std::shared_ptr<status_t> state = state_; // a step may replace the state
+    const float dx = float(mouse_x_ - event.GetX()), dy = float(mouse_y_ - event.GetY());
+    // the pan and the move follow the ray under the pointer where it is now
+    mouse_x_ = event.GetX();
+    mouse_y_ = event.GetY();
     if (renderer()) {
-        const float dx = float(mouse_x_ - event.GetX()), dy = float(mouse_y_ - event.GetY());
         bool stepped = true;
         if (auto* rotate = dynamic_cast<rotate_camera_t*>(state.get()))
             orbit_camera(dx, dy, *rotate);
@@ -949,8 +952,6 @@ void RenderViewGLCanvas::on_mouse_motion(wxMouseEvent& event)
         if (stepped)
             paint_now();
     }
-    mouse_x_ = event.GetX();
-    mouse_y_ = event.GetY();
 }
 
 void RenderViewGLCanvas::post_node_changed(const iface::iptr<iface::i_unknown_t>& node)
@@ -1226,9 +1227,9 @@ void RenderViewGLCanvas::pick_and_select(bool control)
                 if (top)
                     next.insert(top);
             }
-        } else if (auto renderer_node = iface::query<GraphEditor::i_node_t>(renderer())) {
-            // the background: the scene's environment
-            auto scene = get_scene_node(renderer_node);
+        } else {
+            // the background: the environment of the scene that the renderer renders
+            auto scene = first_connected_as<iface::i_unknown_t>(renderer(), "scene");
             auto environment = first_connected_as<GraphEditor::i_item_t>(scene, "environment");
             if (environment) {
                 if (control) {

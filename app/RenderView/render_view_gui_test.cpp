@@ -4,6 +4,8 @@
 // and navigation tools and the image saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -12,15 +14,19 @@
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
+#include "app/application/graph_menu_target.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
+#include "app/graph_editing/interaction_states.h"
+#include "app/import/default_scene.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
 #include "app/main_window/window_ids.h"
@@ -124,37 +130,31 @@ struct view_test : ::testing::Test {
     }
     std::size_t undo_steps() const { return c->command_manager().undo_stack().size(); }
 
-    // A new scale-rotate-translate transform with its three value nodes, at `translation`.
+    // A new scale-rotate-translate transform at `translation`, its inputs held by the value nodes that
+    // the node connected at its first update.
     iface::iptr<GraphEditor::i_node_t> make_transform(const sml::float3& translation)
     {
         const auto root = iface::query<iface::i_unknown_t>(c->root_graph());
-        const auto make = [&](const iface::guid_t& clsid, const char* name) {
-            auto node = make_graph_node(root, c->get_object_factory(), clsid, name, GraphEditor::vector2f{{0, 0}});
-            attach_node_to_graph(node);
-            return node;
-        };
-        auto transform = make(api::clsids::SRTTransform, "moved");
+        auto transform = make_graph_node(root, c->get_object_factory(), api::clsids::SRTTransform, "moved", GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(transform);
+        const auto core = iface::query<api::i_node1_t>(transform);
         {
             edit_scope_t edit(c->get_core());
             const std::pair<const char*, sml::float3> inputs[] = {
                 {"scale", sml::float3{{1, 1, 1}}}, {"rotation", sml::float3{{0, 0, 0}}}, {"translation", translation}};
             for (const auto& [plug, value] : inputs) {
-                auto node = make(api::clsids::Float3, plug);
-                iface::query<api::i_float3_t>(node)->set_value(value);
-                iface::query<api::i_node1_t>(node)->update(nullptr, false);
-                auto core = iface::query<api::i_node1_t>(transform);
-                EXPECT_TRUE(core->connect(core->find_plug(plug), iface::query<api::i_node1_t>(node))) << plug;
+                // one source per input: a second one beside the default would leave the node reading either
+                const auto& sources = core->find_plug(plug)->connections();
+                EXPECT_EQ(sources.size(), 1u) << plug;
+                if (auto source = sources.empty() ? nullptr : iface::query<api::i_float3_t>(*sources.begin()))
+                    source->set_value(value);
             }
         }
         // no renderer updates a free transform: it is brought up to date here
-        const auto core = iface::query<api::i_node1_t>(transform);
-        const auto matrix = iface::query<api::i_transform_t>(transform);
+        core->update(nullptr, false);
         float m[16] = {};
-        transform_ready = pump_until([&] {
-            core->update(nullptr, false);
-            matrix->get_matrix(m);
-            return m[3] == translation[0] && m[7] == translation[1] && m[11] == translation[2];
-        }, std::chrono::milliseconds(2000));
+        iface::query<api::i_transform_t>(transform)->get_matrix(m);
+        transform_ready = m[3] == translation[0] && m[7] == translation[1] && m[11] == translation[2];
         return transform;
     }
     sml::float3 input_value(const iface::iptr<GraphEditor::i_node_t>& transform, const char* plug)
@@ -182,6 +182,42 @@ struct view_test : ::testing::Test {
         const double x = rect.x + (clip[0] / clip[3] + 1) * 0.5 * rect.width;
         const double y = rect.y + (clip[1] / clip[3] + 1) * 0.5 * rect.height;
         return wxPoint(int(std::lround(x)), canvas()->GetClientSize().y - int(std::lround(y)));
+    }
+
+    // Sets the renderer camera's look-at values (in one edit) and waits until a pick sees the new camera.
+    void aim_camera(const sml::float3& at_eye, const sml::float3& at_target)
+    {
+        iface::iptr<api::i_float3_t> e, t, u;
+        ASSERT_TRUE(get_camera_lookat(renderer_node(), e, t, u));
+        edit_scope_t edit(c->get_core());
+        e->set_value(at_eye);
+        t->set_value(at_target);
+    }
+    sml::float3 target() const
+    {
+        iface::iptr<api::i_float3_t> e, t, u;
+        get_camera_lookat(renderer_node(), e, t, u);
+        sml::float3 value{};
+        if (t)
+            t->get_value(value);
+        return value;
+    }
+    // Replaces what feeds `plug` of `node` by `source`, at the level of the core.
+    static void reconnect(const iface::iptr<iface::i_unknown_t>& node, const char* plug, const iface::iptr<iface::i_unknown_t>& source)
+    {
+        const auto core = iface::query<api::i_node1_t>(node);
+        const auto found = core->find_plug(plug);
+        const std::vector<iface::iptr<api::i_node1_t>> old(found->connections().begin(), found->connections().end());
+        for (const auto& previous : old)
+            core->disconnect(found, previous);
+        EXPECT_TRUE(core->connect(found, iface::query<api::i_node1_t>(source))) << plug;
+    }
+    iface::iptr<GraphEditor::i_node_t> add_node(const iface::guid_t& clsid, const char* name)
+    {
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(), clsid, name,
+                                    GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(node);
+        return node;
     }
 
     controller_holder_t c;
@@ -439,8 +475,7 @@ TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
     // off the camera's axis, so that no ring lies edge-on over the centre
     const sml::float3 centre{{150, 280, 150}};
     const auto transform = make_transform(centre);
-    if (!transform_ready) // the set-up's own transform, outside the scene, kept its old matrix
-        GTEST_SKIP() << "the test's free transform was not brought up to date";
+    ASSERT_TRUE(transform_ready);
     int handle = -1;
     EXPECT_FALSE(canvas()->hit_manipulator(project(centre), handle)); // nothing selected: no manipulator
     c->set_selection({iface::query<GraphEditor::i_item_t>(transform)});
@@ -467,21 +502,361 @@ TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
     EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{2, 2, 2}}));
 }
 
-TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
+TEST_F(view_test, ControlDragCopiesTheSelectionAndOneUndoRemovesTheCopies)
 {
     ASSERT_TRUE(bound);
     ASSERT_TRUE(frame_shown());
+    // the floor's instance, placed by a transform of its own
+    auto down = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
+    canvas()->on_left_down(down);
+    iface::iptr<GraphEditor::i_item_t> floor;
+    for (const auto& item : c->selection()) {
+        iface::iptr<iface::i_unknown_t> probe;
+        if (item && item->query_interface(api::iids::i_surface_instance_t, probe.slot()))
+            floor = item;
+    }
+    ASSERT_TRUE(floor);
+    const sml::float3 centre{{150, 280, 150}};
+    const auto transform = make_transform(centre);
+    ASSERT_TRUE(transform_ready);
+    {
+        edit_scope_t edit(c->get_core());
+        const auto instance = iface::query<api::i_node1_t>(floor);
+        const auto plug = instance->find_plug("transform");
+        const std::vector<iface::iptr<api::i_node1_t>> old(plug->connections().begin(), plug->connections().end());
+        for (const auto& source : old)
+            instance->disconnect(plug, source);
+        ASSERT_TRUE(instance->connect(plug, iface::query<api::i_node1_t>(transform)));
+    }
+    GraphEditor::item_set chosen = c->selection();
+    chosen.insert(iface::query<GraphEditor::i_item_t>(transform));
+    c->set_selection(chosen);
+    const std::size_t nodes = c->root_graph()->nodes().size();
+    const std::size_t before = undo_steps();
+
+    // Ctrl on the centre cube: a copy of the instance and its transform, selected, before the first move
+    const wxPoint at = project(centre);
+    int handle = -1;
+    ASSERT_TRUE(canvas()->hit_manipulator(at, handle));
+    ASSERT_EQ(handle, 9);
+    auto grab = mouse(wxEVT_LEFT_DOWN, at, true);
+    canvas()->on_left_down(grab);
+    ASSERT_NE(dynamic_cast<scale_t*>(canvas()->state().get()), nullptr);
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 2);
+    EXPECT_FALSE(c->selection().count(floor));
+    iface::iptr<GraphEditor::i_node_t> copy_transform;
+    for (const auto& item : c->selection())
+        if (iface::query<api::i_transform_t>(item))
+            copy_transform = iface::query<GraphEditor::i_node_t>(item);
+    ASSERT_TRUE(copy_transform);
+    for (int step = 1; step <= 5; ++step) {
+        auto move = mouse(wxEVT_MOTION, at - wxPoint(0, 10 * step), true);
+        canvas()->on_mouse_motion(move);
+    }
+    // the copy grows, the original stays
+    EXPECT_EQ(input_value(copy_transform, "scale"), (sml::float3{{2, 2, 2}}));
+    EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{1, 1, 1}}));
+    auto up = mouse(wxEVT_LEFT_UP, at - wxPoint(0, 50), true);
+    canvas()->on_left_up(up);
+    EXPECT_EQ(undo_steps(), before + 1);
+
+    // one undo takes the copies and the selection change back; redo brings them at their release values
+    c->undo();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+    EXPECT_TRUE(c->selection().count(floor));
+    EXPECT_EQ(c->selection().size(), chosen.size());
+    c->redo();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 2);
+    EXPECT_EQ(input_value(copy_transform, "scale"), (sml::float3{{2, 2, 2}}));
+    EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{1, 1, 1}}));
+}
+
+TEST_F(view_test, ABackgroundClickSelectsTheEnvironmentAndCtrlTogglesIt)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto environment = add_node(api::clsids::SunEnvironment, "sun");
+    {
+        edit_scope_t edit(c->get_core());
+        const auto& scenes = iface::query<api::i_node1_t>(renderer_node())->find_plug("scene")->connections();
+        ASSERT_EQ(scenes.size(), 1u);
+        reconnect(iface::query<iface::i_unknown_t>(*scenes.begin()), "environment", iface::query<iface::i_unknown_t>(environment));
+    }
+    // the camera turned away from the box: nothing under the centre
+    const sml::float3 from = eye();
+    aim_camera(from, sml::float3{{from[0], from[1] - 100, from[2]}});
+    const wxPoint centre = image_point(256, 256);
+    api::screen_hit_t hit;
+    ASSERT_TRUE(pump_until([&] { return !canvas()->pick_at(centre, hit); }, std::chrono::seconds(20)));
+    const std::size_t before = undo_steps();
+    auto click = mouse(wxEVT_LEFT_DOWN, centre);
+    canvas()->on_left_down(click);
+    ASSERT_EQ(c->selection().size(), 1u);
+    EXPECT_TRUE(c->selection().count(iface::query<GraphEditor::i_item_t>(environment)));
+    EXPECT_EQ(undo_steps(), before + 1);
+    // with Ctrl the background takes the environment out again, and puts it back
+    auto toggle = mouse(wxEVT_LEFT_DOWN, centre, true);
+    canvas()->on_left_down(toggle);
+    EXPECT_TRUE(c->selection().empty());
+    canvas()->on_left_down(toggle);
+    EXPECT_EQ(c->selection().size(), 1u);
+    EXPECT_EQ(undo_steps(), before + 3);
+}
+
+TEST_F(view_test, PanMovesEyeAndTargetTogetherAndOrthoZoomScalesTheWindow)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const std::size_t before = undo_steps();
+    const sml::float3 eye0 = eye(), target0 = target();
+    const wxPoint centre = image_point(256, 256);
+    auto down = mouse(wxEVT_MIDDLE_DOWN, centre);
+    canvas()->on_middle_down(down);
+    ASSERT_NE(dynamic_cast<pan_camera_t*>(canvas()->state().get()), nullptr);
+    auto move = mouse(wxEVT_MOTION, centre + wxPoint(40, 0));
+    canvas()->on_mouse_motion(move);
+    auto up = mouse(wxEVT_MIDDLE_UP, centre + wxPoint(40, 0));
+    canvas()->on_middle_up(up);
+    EXPECT_NE(dynamic_cast<idle_t*>(canvas()->state().get()), nullptr);
+    const sml::float3 eye1 = eye(), target1 = target();
+    EXPECT_NE(eye1, eye0) << "the first move of the drag pans already";
+    for (int i = 0; i < 3; ++i) // eye and target move by the same step, across the view
+        EXPECT_NEAR(eye1[i] - eye0[i], target1[i] - target0[i], 1e-2f) << i;
+    EXPECT_NEAR(eye1[1], eye0[1], 1e-2f); // the view looks along y: no step along it
+    EXPECT_EQ(undo_steps(), before);
+
+    // an orthographic camera: the wheel scales its window and leaves the eye
+    const auto ortho = add_node(api::clsids::OrthographicCamera, "ortho");
+    const auto side = [&](const char* name) {
+        auto value = iface::query<api::i_float_t>(*iface::query<api::i_node1_t>(ortho)->find_plug(name)->connections().begin());
+        float v = 0;
+        value->get_value(v);
+        return std::make_pair(value, v);
+    };
+    {
+        edit_scope_t edit(c->get_core());
+        for (const auto& [name, value] : {std::pair<const char*, float>{"left", -300}, {"right", 300}, {"bottom", -300}, {"top", 300}})
+            side(name).first->set_value(value);
+        iface::iptr<api::i_float3_t> e, t, u;
+        ASSERT_TRUE(get_camera_lookat(iface::query<iface::i_unknown_t>(ortho), e, t, u));
+        e->set_value(eye1);
+        t->set_value(target1);
+        u->set_value(sml::float3{{0, 0, 1}});
+        reconnect(renderer_node(), "camera", iface::query<iface::i_unknown_t>(ortho));
+    }
+    canvas()->on_mouse_motion(move);
+    auto wheel = mouse(wxEVT_MOUSEWHEEL, centre + wxPoint(40, 0));
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    canvas()->on_mouse_wheel(wheel);
+    const float left = side("left").second, right = side("right").second;
+    EXPECT_NE(left, -300.0f);
+    EXPECT_FLOAT_EQ(left, -right); // every side by the same factor
+    EXPECT_FLOAT_EQ(side("top").second, right);
+    EXPECT_EQ(eye(), eye1);
+    EXPECT_EQ(undo_steps(), before);
+}
+
+TEST_F(view_test, TheWheelGoesToTheCanvasUnderThePointer)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const wxPoint centre = image_point(256, 256);
+    auto motion = mouse(wxEVT_MOTION, centre);
+    canvas()->on_mouse_motion(motion);
+    ASSERT_TRUE(testing::move_mouse_to(canvas(), centre));
+    // a wheel event aimed at another window (the one with the focus) reaches the canvas instead
+    const sml::float3 start = eye();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.SetEventObject(view->tool_bar());
+    EXPECT_EQ(c->filter_event(wheel), 1);
+    EXPECT_NE(eye(), start);
+    // over the tool bar the event goes its own way
+    const sml::float3 held = eye();
+    ASSERT_TRUE(testing::move_mouse_to(view->tool_bar(), wxPoint(2, 2)));
+    EXPECT_EQ(c->filter_event(wheel), -1);
+    EXPECT_EQ(eye(), held);
+}
+
+TEST_F(view_test, TheCanvasTakesDraggedNodesAndImages)
+{
+    ASSERT_TRUE(bound);
+    wxWindow* elsewhere = view->tool_bar();
+    EXPECT_EQ(c->drag_cursor(canvas()), nullptr); // nothing dragged: the cursor stays
+    c->set_state(std::make_shared<app_dragging_nodes_t>());
+    const wxCursor* nodes = c->drag_cursor(canvas());
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_NE(nodes, c->drag_cursor(elsewhere));
+    c->set_state(std::make_shared<app_dragging_image_t>());
+    const wxCursor* image = c->drag_cursor(canvas());
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image, nodes);
+    EXPECT_NE(image, c->drag_cursor(elsewhere));
+}
+
+TEST_F(view_test, ANewOutputOpensATabInTheViewsShowingItsRenderer)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
+    app_menu_target_t target(*c.controller, frame.panel, c->root_graph());
+    target.add_output_preset("direct", "C<.>L", find_plug_by_name(renderer, "outputs"));
+    pump_events();
+    ASSERT_EQ(view->notebook()->GetPageCount(), 2u);
+    EXPECT_EQ(view->notebook()->GetSelection(), 1);
+    // the new output node's colour output, under the name the node gives it
+    EXPECT_EQ(page()->output()->name, "direct(rgb)");
+    EXPECT_TRUE(page()->output()->image);
+    EXPECT_EQ(view->notebook()->GetPageText(1), "direct(rgb)");
+}
+
+TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
+{
+    ASSERT_TRUE(bound);
+    const auto run = [](wxMenu& menu, const wxString& label) {
+        const int id = menu.FindItem(label);
+        EXPECT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent pick(wxEVT_MENU, id);
+        menu.ProcessEvent(pick);
+    };
+    // the output menu: one sub-menu per output node, its outputs in name order, the shown one checked
+    auto outputs = view->build_menu(ids::output);
+    ASSERT_TRUE(outputs);
+    wxMenu* sub = nullptr;
+    for (const auto* item : outputs->GetMenuItems())
+        if (item->GetSubMenu())
+            sub = item->GetSubMenu();
+    ASSERT_NE(sub, nullptr);
+    std::vector<std::string> names;
+    int checked = 0;
+    for (const auto* item : sub->GetMenuItems()) {
+        names.push_back(item->GetItemLabelText().ToStdString());
+        if (item->IsChecked()) {
+            ++checked;
+            EXPECT_EQ(item->GetItemLabelText(), "beauty(rgba)");
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(checked, 1);
+    const std::size_t before = undo_steps();
+    run(*outputs, "Select Output Node");
+    ASSERT_EQ(c->selection().size(), 1u);
+    EXPECT_EQ(iface::identity(iface::query<iface::i_unknown_t>(*c->selection().begin())).get(),
+              iface::identity(page()->output_node()).get());
+    EXPECT_EQ(undo_steps(), before + 1);
+
+    // the camera menu: the connected camera checked; select and duplicate act on it. The sample joins its
+    // nodes in the core only: the menu's own connection draws the edge it lists cameras by.
+    const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
+    const auto camera = iface::query<GraphEditor::i_node_t>(*iface::query<api::i_node1_t>(renderer)->find_plug("camera")->connections().begin());
+    ASSERT_TRUE(camera);
+    view->connect_camera(first_output(camera), find_plug_by_name(renderer, "camera"));
+    ASSERT_EQ(get_camera_node(renderer).get(), camera.get());
+    auto cameras = view->build_menu(ids::change_camera);
+    ASSERT_TRUE(cameras);
+    int checked_cameras = 0;
+    for (const auto* item : cameras->GetMenuItems())
+        checked_cameras += item->IsCheckable() && item->IsChecked() ? 1 : 0;
+    EXPECT_EQ(checked_cameras, 1);
+    run(*cameras, "Select Camera Node");
+    ASSERT_EQ(c->selection().size(), 1u);
+    EXPECT_EQ(iface::query<GraphEditor::i_node_t>(*c->selection().begin()).get(), camera.get());
+    const std::size_t nodes = c->root_graph()->nodes().size();
+    run(*cameras, "Duplicate Camera Node");
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 1);
+    EXPECT_EQ(undo_steps(), before + 4);
+    c->undo();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+}
+
+TEST_F(view_test, DraggingTheTitleBarMovesTheWindow)
+{
+    ASSERT_TRUE(bound);
+    testing::test_frame_t own{wxSize(1000, 300), *wxBLACK, wxPoint(100, 100)};
+    auto* titled = new RenderView(own.panel, c.controller, c.controller, 0, true);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(titled, 1, wxEXPAND);
+    own.panel->SetSizer(sizer);
+    own.panel->Layout();
+    ASSERT_TRUE(own.show());
+    pump_events();
+    wxAuiToolBar* bar = titled->tool_bar();
+    wxUIActionSimulator pointer;
+    const auto press = [&pointer](bool down) {
+        if (down)
+            pointer.MouseDown();
+        else
+            pointer.MouseUp();
+        pump_events();
+    };
+    // the stretch between the tools and the window buttons at the right end
+    wxPoint empty(-1, bar->GetClientSize().y / 2);
+    bool passed_buttons = false;
+    int gap = 0;
+    for (int x = bar->GetClientSize().x - 1; x > 0 && empty.x < 0; --x) {
+        const bool on_item = bar->FindToolByPosition(x, empty.y) != nullptr;
+        passed_buttons = passed_buttons || on_item;
+        gap = passed_buttons && !on_item ? gap + 1 : 0;
+        if (gap == 40)
+            empty.x = x + 20;
+    }
+    ASSERT_GT(empty.x, 0);
+    ASSERT_TRUE(testing::move_mouse_to(bar, empty));
+    const wxPoint start = own.frame->GetPosition();
+    press(true);
+    const wxPoint target = bar->ClientToScreen(empty) + wxPoint(30, 20);
+    pointer.MouseMove(target);
+    ASSERT_TRUE(pump_until([&] { return wxGetMousePosition() == target; }));
+    press(false);
+    pump_events();
+    EXPECT_EQ(own.frame->GetPosition(), start + wxPoint(30, 20));
+    // after the release the pointer moves alone
+    const wxPoint placed = own.frame->GetPosition();
+    ASSERT_TRUE(testing::move_mouse_to(bar, empty + wxPoint(-30, 0)));
+    EXPECT_EQ(own.frame->GetPosition(), placed);
+    // a press on a tool starts no drag
+    const wxRect tool = bar->GetToolRect(ids::lock_view);
+    ASSERT_TRUE(testing::move_mouse_to(bar, tool.GetTopLeft() + wxPoint(tool.width / 2, tool.height / 2)));
+    press(true);
+    ASSERT_TRUE(testing::move_mouse_to(bar, empty));
+    press(false);
+    EXPECT_EQ(own.frame->GetPosition(), placed);
+}
+
+TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
+{
+    // A callback that reached a closed tab would write into freed memory: the sanitizer builds catch it.
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    // a small image on two threads: many short passes while the tabs come and go, and the GUI thread
+    // not starved by the render workers
+    ASSERT_TRUE(set_render_resolution(renderer_node(), {{48, 48}}));
+    {
+        edit_scope_t edit(c->get_core());
+        auto threads = iface::query<api::i_int_t>(*iface::query<api::i_node1_t>(renderer_node())->find_plug("num threads")->connections().begin());
+        ASSERT_TRUE(threads);
+        threads->set_value(2);
+    }
+    ASSERT_TRUE(pump_until([this] { return page()->image_size() == (std::array<int, 2>{48, 48}); }));
+    auto renderer = iface::query<api::i_renderer_t>(renderer_node());
+    std::atomic<int> passes{0};
+    const std::int32_t counting = renderer->add_progress_callback([&passes](const api::i_renderer_t::stats_t&) { ++passes; });
     const auto node = page()->output_node();
-    for (int round = 0; round < 10; ++round) { // each removal waits for the pass under way
+    for (int round = 0; round < 200; ++round) { // each removal waits for the delivery under way
         view->add_page(node, "beauty(rgba)");
-        pump_events();
+        if (round % 10 == 0) // now and then the new tab paints the frames that arrived
+            pump_events();
         ASSERT_EQ(view->notebook()->GetPageCount(), 2u);
+        ASSERT_TRUE(dynamic_cast<RenderViewPage*>(view->notebook()->GetPage(1))->visible()) << round;
         view->notebook()->DeletePage(1); // its callbacks go before its windows
-        pump_events();
     }
     pump_events();
+    renderer->remove_progress_callback(counting);
     EXPECT_EQ(view->notebook()->GetPageCount(), 1u);
     EXPECT_TRUE(api_renderer_runs());
+    EXPECT_GT(passes.load(), 10) << "the passes did not run while the tabs came and went";
 }
 
 TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)

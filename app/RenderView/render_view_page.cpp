@@ -141,7 +141,12 @@ void RenderViewPage::bind_record(const iface::iptr<api::i_output_list_t>& list, 
     if (!list)
         return;
     const auto outputs = list->get_outputs();
-    const auto found = outputs.find(name);
+    auto found = outputs.find(name);
+    // an output node's outputs carry their layout after its id: "direct" is shown as "direct(rgba)" or
+    // "direct(rgb)", whichever it has
+    for (const char* layout : {"(rgba)", "(rgb)"})
+        if (found == outputs.end())
+            found = outputs.find(name + layout);
     if (found == outputs.end())
         return;
     auto image = iface::query<api::i_output_image_t>(found->second);
@@ -161,7 +166,7 @@ void RenderViewPage::bind_record(const iface::iptr<api::i_output_list_t>& list, 
         return;
     record.image = image;
     record.output = found->second;
-    record.name = name;
+    record.name = found->first;
     record.size = {size[0], size[1]};
     record.region = region;
     register_callbacks();

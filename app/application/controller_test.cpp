@@ -25,6 +25,7 @@
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/import/import_ui.h"
+#include "app/import/opennurbs/writer_3dm.h"
 #include "core/api/ids.h"
 
 namespace dorevezuvi {
@@ -355,7 +356,7 @@ TEST_F(project_test, ImportTable)
     c->import_model("notes.txt");
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, "File format not supported: notes.txt");
-    c->import_model("model.3DM"); // no reader in this build: it fails like an unreadable file
+    c->import_model("model.3DM"); // a file that is not there: the project stays as it was
     EXPECT_EQ(messages.messages.back().text, "Can't open file: model.3DM");
     EXPECT_EQ(c->root_graph(), before);
 }
@@ -379,32 +380,56 @@ TEST_F(project_test, FileImportOpensAModelChosenInTheDialogAsANewProject)
         void message(const std::string& text, const std::string&, message_icon) override { shown.push_back(text); }
         std::vector<std::string> asked, shown;
     };
-    auto ui = std::make_shared<answering_ui_t>();
-    auto previous_ui = install_import_ui(ui);
-    const auto model = folder.path / "chair.obj";
-    std::ofstream(model) << "o chair\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    const auto before = c->root_graph();
-    auto previous = set_file_dialog([&](const std::string& title, const std::string&, bool save) {
-        EXPECT_EQ(title, "Import model");
-        EXPECT_FALSE(save);
-        return model.string();
-    });
-    message_recorder_t answers(message_ok);
-    wxCommandEvent import(wxEVT_MENU, window_ids::import_model);
-    c->main_frame()->GetEventHandler()->ProcessEvent(import);
-    pump_events();
-    set_file_dialog(previous);
-    install_import_ui(previous_ui);
+    // One triangle in each format the import reads.
+    opennurbs::model_t rhino_model;
+    rhino_model.unit_system = 19;
+    opennurbs::object_t triangle;
+    triangle.type = std::uint32_t(opennurbs::object_type_t::mesh);
+    triangle.mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    triangle.mesh.faces = {{0, 1, 2, 2}};
+    rhino_model.objects.push_back(triangle);
+    const auto rhino_bytes = opennurbs::write_model(rhino_model);
+    const struct {
+        const char* file;
+        std::string content;
+        const char* unit;
+        std::set<std::string> added;
+    } cases[] = {
+        {"chair.obj", "o chair\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "meters", {"Model (chair.obj)"}},
+        {"chair.3dm", std::string(rhino_bytes.begin(), rhino_bytes.end()), "yards", {"OpenNURBS Model"}},
+        {"chair.skp",
+         R"({"format": "skp-standin", "units": 2, "entities": {"faces": [{"vertices": [[0,0,0],[1,0,0],[0,1,0]]}]}})",
+         "millimeters", {"SkpModel (chair.skp)", "SketchUp Camera"}},
+    };
+    for (const auto& c_ : cases) {
+        auto ui = std::make_shared<answering_ui_t>();
+        auto previous_ui = install_import_ui(ui);
+        const auto model = folder.path / c_.file;
+        std::ofstream(model, std::ios::binary) << c_.content;
+        const auto before = c->root_graph();
+        auto previous = set_file_dialog([&](const std::string& title, const std::string&, bool save) {
+            EXPECT_EQ(title, "Import model");
+            EXPECT_FALSE(save);
+            return model.string();
+        });
+        message_recorder_t answers(message_ok);
+        wxCommandEvent import(wxEVT_MENU, window_ids::import_model);
+        c->main_frame()->GetEventHandler()->ProcessEvent(import);
+        pump_events();
+        set_file_dialog(previous);
+        install_import_ui(previous_ui);
 
-    EXPECT_TRUE(answers.messages.empty());
-    EXPECT_TRUE(ui->shown.empty());
-    EXPECT_EQ(ui->asked, std::vector<std::string>{"meters"});
-    ASSERT_NE(c->root_graph(), before);
-    std::set<std::string> names;
-    for (const auto& node : c->root_graph()->nodes())
-        names.insert(get_node_display_name(iface::query<iface::i_unknown_t>(node)));
-    EXPECT_EQ(names, (std::set<std::string>{"Renderer", "Scene", "Environment", "DefaultCamera", "PathTraceIntegrator",
-                                            "Model (chair.obj)"}));
+        EXPECT_TRUE(answers.messages.empty()) << c_.file;
+        EXPECT_TRUE(ui->shown.empty()) << c_.file;
+        EXPECT_EQ(ui->asked, std::vector<std::string>{c_.unit}) << c_.file;
+        ASSERT_NE(c->root_graph(), before) << c_.file;
+        std::set<std::string> names;
+        for (const auto& node : c->root_graph()->nodes())
+            names.insert(get_node_display_name(iface::query<iface::i_unknown_t>(node)));
+        std::set<std::string> expected{"Renderer", "Scene", "Environment", "DefaultCamera", "PathTraceIntegrator"};
+        expected.insert(c_.added.begin(), c_.added.end());
+        EXPECT_EQ(names, expected) << c_.file;
+    }
 }
 
 TEST(ExitFiles, SettingsAndHistoryAreWrittenAndReadBack)

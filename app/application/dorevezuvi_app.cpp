@@ -5,6 +5,7 @@ extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -44,6 +45,11 @@ void install_toolkit_dialogs()
         if (dialog.ShowModal() != wxID_OK)
             return file_choice{};
         return file_choice{wx_to_utf8(dialog.GetPath()), dialog.GetFilterIndex()};
+    });
+    set_folder_dialog([](const std::string& title) {
+        wxDirDialog dialog(nullptr, wxString::FromUTF8(title), wxEmptyString,
+                           wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+        return dialog.ShowModal() == wxID_OK ? wx_to_utf8(dialog.GetPath()) : std::string();
     });
     install_import_dialogs();
     set_address_launcher([](const std::string& address) {

@@ -11,6 +11,8 @@
 #include "app/application/popups.h"
 #include "app/application/web_logger.h"
 #include "app/commands/volume_box.h"
+#include "app/import/import_3dm.h"
+#include "app/import/import_skp.h"
 #include "app/graph_editing/graph_operations.h"
 #include "app/import/assimp_import.h"
 #include "app/import/wavelength_files.h"
@@ -162,9 +164,14 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         });
         break;
     case model_importer::rhino:
+        add_model_node(controller_, [&] {
+            return import_3dm_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
+        });
+        break;
     case model_importer::sketchup:
-        // no reader of these in this build: the file is refused as one of an unknown format
-        add_model_node(controller_, []() -> iface::iptr<GraphEditor::i_node_t> { throw std::runtime_error("no reader"); });
+        add_model_node(controller_, [&] {
+            return import_skp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
+        });
         break;
     case model_importer::none:
         // a kind no importer takes: only the usage event above

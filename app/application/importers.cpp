@@ -6,27 +6,21 @@
 
 #include "app/application/app_manager.h"
 #include "app/import/assimp_import.h"
+#include "app/import/import_3dm.h"
+#include "app/import/import_skp.h"
 
 namespace dorevezuvi {
-namespace {
-
-model_importer_t not_built(const char* name)
-{
-    return [name](const std::filesystem::path&, app_manager_t&, const iface::iptr<GraphEditor::i_graph_t>&) {
-        throw std::runtime_error(std::string(name) + " is not available in this build");
-    };
-}
-
-} // namespace
 
 model_importer_t find_model_importer(const std::string& extension)
 {
     std::string lower = extension;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (lower == ".3dm")
-        return not_built("open_3dm_project");
+        return [](const std::filesystem::path& path, app_manager_t& controller,
+                  const iface::iptr<GraphEditor::i_graph_t>& root) { open_3dm_project(path, controller, root); };
     if (lower == ".skp")
-        return not_built("open_skp_project");
+        return [](const std::filesystem::path& path, app_manager_t& controller,
+                  const iface::iptr<GraphEditor::i_graph_t>& root) { open_skp_project(path, controller, root); };
     for (const char* known : {".obj", ".blend", ".lxo", ".fbx", ".dae", ".3ds", ".ase", ".lwo", ".lws", ".ply", ".stl", ".x"})
         if (lower == known)
             return [](const std::filesystem::path& path, app_manager_t& controller,

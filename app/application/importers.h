@@ -1,5 +1,4 @@
 // The extension table of the model import: the importer that opens a file of that kind as a new project.
-// The .3dm and .skp entries fail with a clear error in this build.
 #pragma once
 
 #include <filesystem>

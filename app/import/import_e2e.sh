@@ -2,11 +2,12 @@
 # End to end of the model import under a window manager, with HOME and TMPDIR in a temporary folder: the
 # real program, started in import mode (-i), opens a missing model (the failure box is shown and answered; the default scene renders
 # its sky) and then an OBJ file (the units dialog is answered), and the picture of the second has the
-# model at its centre: finite, not black, and unlike the first.
-# Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe
+# model at its centre: finite, not black, and unlike the first; the same for a .3dm cube of our own writing
+# and for a cube in the SketchUp stand-in's JSON model.
+# Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe make_3dm_cube
 set -euo pipefail
 
-program=$1 probe=$2
+program=$1 probe=$2 make_cube=$3
 source "$(dirname "$0")/../application/drive_program.sh"
 program_pid=
 use_test_home import program_pid
@@ -60,13 +61,37 @@ render() { # model file, frame, the dialogs to answer; leaves the probe's line i
 render "$home/missing.obj" "$home/empty.pfm" '^Import Failed$'
 read -r _ _ er eg eb <"$home/probe.txt"
 render "$home/model.obj" "$home/model.pfm" '^Units$'
-read -r width height r g b <"$home/probe.txt"
-[ "$width" = 1024 ] && [ "$height" = 682 ] || fail "a picture of ${width} x ${height}"
-awk -v r="$r" -v g="$g" -v b="$b" -v er="$er" -v eg="$eg" -v eb="$eb" 'BEGIN {
-  finite = (r == r + 0 && r != "nan" && r != "inf" && g != "nan" && b != "nan")
-  lit = r + g + b > 1e-4
-  d = (r - er) ^ 2 + (g - eg) ^ 2 + (b - eb) ^ 2
-  n = er ^ 2 + eg ^ 2 + eb ^ 2
-  exit !(finite && lit && d > 0.01 * n)
-}' || fail "the model's centre ($r $g $b) is not unlike the sky's ($er $eg $eb)"
-echo "import end to end: passed (model $r $g $b, sky $er $eg $eb)"
+# The picture of a model ($1, the probe's line) has it at the centre: finite, lit and unlike the sky.
+check_model_picture() {
+  local what=$1 width height r g b
+  read -r width height r g b <"$home/probe.txt"
+  [ "$width" = 1024 ] && [ "$height" = 682 ] || fail "$what: a picture of ${width} x ${height}"
+  awk -v r="$r" -v g="$g" -v b="$b" -v er="$er" -v eg="$eg" -v eb="$eb" 'BEGIN {
+    finite = (r == r + 0 && r != "nan" && r != "inf" && g != "nan" && b != "nan")
+    lit = r + g + b > 1e-4
+    d = (r - er) ^ 2 + (g - eg) ^ 2 + (b - eb) ^ 2
+    n = er ^ 2 + eg ^ 2 + eb ^ 2
+    exit !(finite && lit && d > 0.01 * n)
+  }' || fail "$what: the model's centre ($r $g $b) is not unlike the sky's ($er $eg $eb)"
+  echo "import end to end: $what passed (model $r $g $b, sky $er $eg $eb)"
+}
+check_model_picture OBJ
+
+"$make_cube" "$home/cube.3dm" || fail "no .3dm cube"
+render "$home/cube.3dm" "$home/cube.pfm" '^Units$'
+check_model_picture 3dm
+
+# the same cube for the SketchUp stand-in: six faces, z up, in inches
+cat >"$home/cube.skp" <<'SKP'
+{"format": "skp-standin", "units": 0, "camera": {"perspective": false},
+ "materials": [{"name": "Grey", "color": [180, 180, 180, 255]}],
+ "entities": {"faces": [
+   {"vertices": [[-1,-1,-1],[-1,1,-1],[1,1,-1],[1,-1,-1]], "front": 0},
+   {"vertices": [[-1,-1,1],[1,-1,1],[1,1,1],[-1,1,1]], "front": 0},
+   {"vertices": [[-1,-1,-1],[1,-1,-1],[1,-1,1],[-1,-1,1]], "front": 0},
+   {"vertices": [[1,-1,-1],[1,1,-1],[1,1,1],[1,-1,1]], "front": 0},
+   {"vertices": [[1,1,-1],[-1,1,-1],[-1,1,1],[1,1,1]], "front": 0},
+   {"vertices": [[-1,1,-1],[-1,-1,-1],[-1,-1,1],[-1,1,1]], "front": 0}]}}
+SKP
+render "$home/cube.skp" "$home/cube-skp.pfm" '^Units$'
+check_model_picture skp

@@ -306,6 +306,10 @@ std::vector<entry_t> entries()
         {"DorevezUviCamera.png", 64, 64, shape(any_of({minus(rounded_rect(1, 4, 15, 14, 1.5f), circle(8, 9, 2.5f)), circle(8, 9, 1.2f), rect(5, 2, 11, 4.2f)}))},
         {"DorevezUviGenericNode.png", 64, 64, shape(any_of({rounded_rect(2, 3, 14, 13, 2), rect(7, 0, 9, 3), rect(7, 13, 9, 16)}))},
         {"DorevezUviLibraryFolder.png", 64, 64, shape(folder())},
+        // the pictures of library files that hold no image: one node, a container, several items
+        {"LibraryNode.png", 128, 128, shape(any_of({rounded_rect(2, 4, 14, 12, 2), rect(7.2f, 1, 8.8f, 4), rect(7.2f, 12, 8.8f, 15)}))},
+        {"LibraryContainer.png", 128, 128, shape(any_of({frame(1, 3, 15, 14, 1), rect(1, 3, 15, 5), node_pair()}))},
+        {"LibraryGlob.png", 128, 128, shape(any_of({rounded_rect(1, 1, 7, 6, 1), rounded_rect(9, 1, 15, 6, 1), rounded_rect(5, 10, 11, 15, 1)}))},
         // main tool bar
         {"DorevezUviNew24Minimal.png", 24, 24, shape(any_of({page(), plus(8, 9.5f, 2.5f, 1.2f)}))},
         {"DorevezUviOpen24Minimal.png", 24, 24, shape(minus(folder(), polygon({{3, 13}, {5, 7}, {15.5f, 7}, {13.5f, 13}})))},

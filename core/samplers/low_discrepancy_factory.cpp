@@ -85,4 +85,38 @@ sampler_t* low_discrepancy_factory_imp_t::make_sampler(const rng_t& state)
     return new low_discrepancy_sampler_t(*this, state);
 }
 
+void low_discrepancy_factory_imp_t::enlist(low_discrepancy_sampler_t* sampler)
+{
+    std::lock_guard<std::mutex> hold(lent_lock_);
+    lent_.push_back(sampler);
+}
+
+void low_discrepancy_factory_imp_t::discharge(low_discrepancy_sampler_t* sampler)
+{
+    std::lock_guard<std::mutex> hold(lent_lock_);
+    lent_.erase(std::remove(lent_.begin(), lent_.end(), sampler), lent_.end());
+}
+
+bool low_discrepancy_factory_imp_t::join_busiest(low_discrepancy_sampler_t& helper)
+{
+    // under the list's lock no sampler of the list can be deleted
+    std::lock_guard<std::mutex> hold(lent_lock_);
+    for (;;) {
+        low_discrepancy_sampler_t* busiest = nullptr;
+        // one sample left is not worth a second thread
+        std::int32_t most = 1;
+        for (low_discrepancy_sampler_t* s : lent_) {
+            const std::int32_t left = s == &helper ? 0 : s->samples_left();
+            if (left > most) {
+                most = left;
+                busiest = s;
+            }
+        }
+        if (!busiest)
+            return false;
+        if (helper.join(*busiest))
+            return true;
+    }
+}
+
 } // namespace quorvel

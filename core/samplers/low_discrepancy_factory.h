@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/samplers/sampler_factory.h"
 
 namespace quorvel {
+
+class low_discrepancy_sampler_t;
 
 class low_discrepancy_factory_imp_t final : public pooled_sampler_factory_t {
 public:
@@ -33,6 +36,12 @@ public:
     // the factory's own generator, which every pass continues
     const rng_t& generator() const { return rng_; }
 
+    // The samplers lent out, for those that help finish others' tiles at the end of a pass.
+    void enlist(low_discrepancy_sampler_t* sampler);
+    void discharge(low_discrepancy_sampler_t* sampler);
+    // Joins `helper` to the lent sampler whose tile has the most samples left; false when none has.
+    bool join_busiest(low_discrepancy_sampler_t& helper);
+
 private:
     sampler_t* make_sampler(const rng_t& state) override;
     void fill_pass_table();
@@ -48,6 +57,8 @@ private:
     std::vector<float> hero_table_;
     std::vector<float> values_1d_table_;
     std::vector<sml::float2> values_2d_table_;
+    std::mutex lent_lock_;
+    std::vector<low_discrepancy_sampler_t*> lent_;
 };
 
 using low_discrepancy_factory_t = core_object_t<low_discrepancy_factory_imp_t>;

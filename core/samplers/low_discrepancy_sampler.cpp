@@ -2,13 +2,15 @@
 #include "core/samplers/low_discrepancy_sampler.h"
 
 #include <numeric>
+#include <thread>
 #include <utility>
 
 namespace quorvel {
 
 low_discrepancy_sampler_t::low_discrepancy_sampler_t(low_discrepancy_factory_imp_t& factory, const rng_t& state)
     : owner_(factory),
-      samples_per_tile_(factory.samples_per_tile())
+      samples_per_tile_(factory.samples_per_tile()),
+      next_(factory.samples_per_tile())
 {
     width = factory.resolution()[0];
     height = factory.resolution()[1];
@@ -23,24 +25,95 @@ low_discrepancy_sampler_t::low_discrepancy_sampler_t(low_discrepancy_factory_imp
         redraw_2d_.emplace_back(request.flags & request_redrawn ? j * static_cast<std::size_t>(request.count) : 0);
     sample.arrays_1d.resize(redraw_1d_.size());
     sample.arrays_2d.resize(redraw_2d_.size());
+    factory.enlist(this);
+}
+
+low_discrepancy_sampler_t::~low_discrepancy_sampler_t()
+{
+    // no helper joins once the sampler is off the list and its tile closed; those that joined let go at
+    // their next sample or tile, or when their own task ends
+    owner_.discharge(this);
+    {
+        std::lock_guard<std::mutex> hold(share_lock_);
+        next_.store(samples_per_tile_);
+    }
+    leave();
+    wait_for_helpers();
+}
+
+std::int32_t low_discrepancy_sampler_t::samples_left() const
+{
+    return std::max(samples_per_tile_ - next_.load(std::memory_order_relaxed), 0);
+}
+
+void low_discrepancy_sampler_t::wait_for_helpers() const
+{
+    // a helper lets go after its present sample: a short wait, at the end of a pass only
+    while (helpers_.load(std::memory_order_acquire) > 0)
+        std::this_thread::yield();
+}
+
+bool low_discrepancy_sampler_t::join(low_discrepancy_sampler_t& owner)
+{
+    std::lock_guard<std::mutex> hold(owner.share_lock_);
+    if (owner.samples_left() == 0)
+        return false;
+    owner.helpers_.fetch_add(1, std::memory_order_acq_rel);
+    source_ = &owner;
+    tile_ = owner.tile_;
+    tile_number_ = owner.tile_number_;
+    return true;
+}
+
+void low_discrepancy_sampler_t::leave()
+{
+    if (source_ == this)
+        return;
+    source_->helpers_.fetch_sub(1, std::memory_order_acq_rel);
+    source_ = this;
 }
 
 bool low_discrepancy_sampler_t::next_tile()
 {
-    if (!owner_.claim_tile(tile_number_, tile_))
-        return false;
-    pass_index = owner_.current_pass();
-    done = false;
-    counter_ = 0;
-    for (std::int32_t i = 1; i < samples_per_tile_; ++i)
-        std::swap(order_[static_cast<std::size_t>(i)], order_[static_cast<std::size_t>(rng.below(i + 1))]);
-    for (std::size_t k = 0; k < redraw_1d_.size(); ++k)
-        if (!redraw_1d_[k].empty())
-            fill_stratified_1d(redraw_1d_[k].data(), static_cast<std::int32_t>(redraw_1d_[k].size()), rng, scratch_);
-    for (std::size_t k = 0; k < redraw_2d_.size(); ++k)
-        if (!redraw_2d_[k].empty())
-            fill_multi_jittered_2d(redraw_2d_[k].data(), static_cast<std::int32_t>(redraw_2d_[k].size()), rng,
+    leave();
+    // a tile left before its end is given up, as it always was: nobody joins it any more
+    if (samples_left() > 0) {
+        std::lock_guard<std::mutex> hold(share_lock_);
+        next_.store(samples_per_tile_);
+    }
+    std::int64_t number = -1;
+    tile_bounds_t bounds{0, 0, -1, -1};
+    if (finished_ || !owner_.claim_tile(number, bounds)) {
+        // no whole tile left: help finish another's, or wait until nobody reads this one's and stop for
+        // the rest of the pass
+        pass_index = owner_.current_pass();
+        done = finished_ || !owner_.join_busiest(*this);
+        if (done) {
+            finished_ = true;
+            wait_for_helpers();
+        }
+        return !done;
+    }
+    {
+        // the order and arrays that helpers of the last tile read are replaced only once they let go
+        std::lock_guard<std::mutex> hold(share_lock_);
+        wait_for_helpers();
+        tile_number_ = number;
+        tile_ = bounds;
+        pass_index = owner_.current_pass();
+        done = false;
+        for (std::int32_t i = 1; i < samples_per_tile_; ++i)
+            std::swap(order_[static_cast<std::size_t>(i)], order_[static_cast<std::size_t>(rng.below(i + 1))]);
+        for (std::size_t k = 0; k < redraw_1d_.size(); ++k)
+            if (!redraw_1d_[k].empty())
+                fill_stratified_1d(redraw_1d_[k].data(), static_cast<std::int32_t>(redraw_1d_[k].size()), rng,
                                    scratch_);
+        for (std::size_t k = 0; k < redraw_2d_.size(); ++k)
+            if (!redraw_2d_[k].empty())
+                fill_multi_jittered_2d(redraw_2d_[k].data(), static_cast<std::int32_t>(redraw_2d_[k].size()), rng,
+                                       scratch_);
+        next_.store(0, std::memory_order_release);
+    }
     return true;
 }
 
@@ -48,23 +121,31 @@ bool low_discrepancy_sampler_t::next_sample(float out[2])
 {
     if (done)
         return false;
-    const auto at = static_cast<std::size_t>(counter_);
+    low_discrepancy_sampler_t& source = *source_;
+    const std::int32_t counter = source.next_.fetch_add(1, std::memory_order_acq_rel);
+    if (counter >= samples_per_tile_) {
+        done = true;
+        // a helper lets go at once, so that the owner can move on
+        leave();
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(counter);
     const pixel_sample_t& record = owner_.pass_table()[at];
     copy_head(sample, record);
-    sample.sample_index = counter_;
+    sample.sample_index = counter;
     // the lists were sized for the pass's requests when the sampler was made
     const std::vector<sample_request_t>& requests_1d = owner_.requests_1d();
     for (std::size_t k = 0; k < redraw_1d_.size(); ++k)
-        sample.arrays_1d[k] = redraw_1d_[k].empty()
+        sample.arrays_1d[k] = source.redraw_1d_[k].empty()
                                   ? record.values_1d.data() + requests_1d[k].offset
-                                  : redraw_1d_[k].data() + at * static_cast<std::size_t>(requests_1d[k].count);
+                                  : source.redraw_1d_[k].data() + at * static_cast<std::size_t>(requests_1d[k].count);
     const std::vector<sample_request_t>& requests_2d = owner_.requests_2d();
     for (std::size_t k = 0; k < redraw_2d_.size(); ++k)
-        sample.arrays_2d[k] = redraw_2d_[k].empty()
+        sample.arrays_2d[k] = source.redraw_2d_[k].empty()
                                   ? record.values_2d.data() + requests_2d[k].offset
-                                  : redraw_2d_[k].data() + at * static_cast<std::size_t>(requests_2d[k].count);
+                                  : source.redraw_2d_[k].data() + at * static_cast<std::size_t>(requests_2d[k].count);
 
-    const sml::float2& position = owner_.image_table()[static_cast<std::size_t>(order_[at])];
+    const sml::float2& position = owner_.image_table()[static_cast<std::size_t>(source.order_[at])];
     // u close to 1 would round onto the tile's far edge, outside the image at its border
     sample.film_x = position_in_span(tile_.x0, tile_.x1, position[0]);
     sample.film_y = position_in_span(tile_.y0, tile_.y1, position[1]);
@@ -72,8 +153,6 @@ bool low_discrepancy_sampler_t::next_sample(float out[2])
     sample.pixel_y = static_cast<std::int32_t>(sample.film_y);
     out[0] = sample.film_x;
     out[1] = sample.film_y;
-    if (++counter_ == samples_per_tile_)
-        done = true;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -369,6 +370,93 @@ TEST(LowDiscrepancySampler, APassCoversEveryTileWithJSamplesSpreadEvenly)
     const auto result = sampling_test::chi2_test(in_tile, expected);
     EXPECT_GT(result.p_value, 1e-4) << result.statistic;
     EXPECT_EQ(factory->total_samples(), 40LL * 28 * 512 - 20LL * 28 * 256);
+}
+
+// At the end of a pass a sampler without a tile of its own takes the next samples of the tile with the most
+// left, with that tile's order and redrawn arrays; between them every sample is taken once, and the
+// helper's own generator draws nothing.
+TEST(LowDiscrepancySampler, ASamplerWithoutATileHelpsFinishAnothersTile)
+{
+    // one tile of 16 x 16, J = 16
+    auto factory = ld_factory(2.0f, {{16, 16}});
+    factory->request_1d(2, request_redrawn);
+    factory->prepare_pass(0, 0.05f);
+    auto* owner = dynamic_cast<low_discrepancy_sampler_t*>(factory->take_sampler());
+    auto* helper = dynamic_cast<low_discrepancy_sampler_t*>(factory->take_sampler());
+    ASSERT_TRUE(owner && helper);
+    const rng_t helper_stream = helper->rng;
+    ASSERT_TRUE(owner->next_tile());
+    const std::vector<std::int32_t> order = owner->order();
+    float position[2];
+    std::map<std::int32_t, std::pair<float, float>> taken;
+    std::map<std::int32_t, std::vector<float>> arrays;
+    const auto take = [&](low_discrepancy_sampler_t& s) {
+        const camera_sample_t& c = s.sample;
+        EXPECT_TRUE(taken.emplace(c.sample_index, std::make_pair(c.film_x, c.film_y)).second) << c.sample_index;
+        arrays[c.sample_index] = std::vector<float>(c.arrays_1d[0], c.arrays_1d[0] + 2);
+    };
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_TRUE(owner->next_sample(position));
+        take(*owner);
+    }
+    ASSERT_TRUE(helper->next_tile());
+    EXPECT_TRUE(helper->helping());
+    EXPECT_EQ(helper->tile_number(), owner->tile_number());
+    EXPECT_EQ(helper->order(), order);
+    // the two take turns until the tile is used up
+    for (bool owner_turn = false;; owner_turn = !owner_turn) {
+        low_discrepancy_sampler_t& s = owner_turn ? *owner : *helper;
+        if (!s.next_sample(position))
+            break;
+        take(s);
+    }
+    EXPECT_FALSE(owner->next_sample(position));
+    EXPECT_FALSE(helper->next_sample(position));
+    ASSERT_EQ(taken.size(), 16u);
+    const auto& image = ld(factory).image_table();
+    for (const auto& [index, at] : taken) {
+        const sml::float2& u = image[static_cast<std::size_t>(order[static_cast<std::size_t>(index)])];
+        EXPECT_EQ(at.first, 16.0f * u[0]) << index;
+        EXPECT_EQ(at.second, 16.0f * u[1]) << index;
+    }
+    // the redrawn values of the tile: 32 values, one in each of 32 strata, whoever took the sample
+    std::set<int> strata;
+    for (const auto& entry : arrays)
+        for (float v : entry.second)
+            strata.insert(static_cast<int>(v * 32.0f));
+    EXPECT_EQ(strata.size(), 32u);
+
+    // with nothing left to take there is nothing to help with
+    EXPECT_FALSE(helper->next_tile());
+    EXPECT_FALSE(owner->next_tile());
+    rng_t expected = helper_stream;
+    EXPECT_EQ(helper->rng.next_uint(), expected.next_uint());
+    factory->return_sampler(helper);
+    factory->return_sampler(owner);
+}
+
+// An owner returned while a helper still takes its tile (a pass cut short) closes the tile and waits for
+// the helper to let go before it is deleted.
+TEST(LowDiscrepancySampler, AnOwnerReturnedMidTileWaitsForItsHelper)
+{
+    auto factory = ld_factory(2.0f, {{16, 16}});
+    factory->prepare_pass(0, 0.05f);
+    sampler_t* owner = factory->take_sampler();
+    sampler_t* helper = factory->take_sampler();
+    float position[2];
+    ASSERT_TRUE(owner->next_tile());
+    ASSERT_TRUE(owner->next_sample(position));
+    ASSERT_TRUE(helper->next_tile());
+    ASSERT_TRUE(helper->next_sample(position));
+    std::thread returning([&] { factory->return_sampler(owner); });
+    // the helper runs out of samples at the latest when the owner's tile closes
+    int more = 0;
+    while (helper->next_sample(position))
+        ++more;
+    returning.join();
+    EXPECT_LE(more, 14);
+    EXPECT_FALSE(helper->next_tile());
+    factory->return_sampler(helper);
 }
 
 TEST(LowDiscrepancySampler, FinishedPathsGoToTheFilmWithTheWorkersIndexAndWeightOne)

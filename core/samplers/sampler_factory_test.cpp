@@ -125,6 +125,9 @@ TEST(SamplerPasses, EveryTileGoesToExactlyOneWorker)
             workers.emplace_back([&] {
                 sampler_t* sampler = factory->take_sampler();
                 while (sampler->next_tile()) {
+                    // a low-discrepancy sampler may help finish a tile another claimed: no claim of its own
+                    const auto* ld = dynamic_cast<const low_discrepancy_sampler_t*>(sampler);
+                    const bool helping = ld && ld->helping();
                     float position[2];
                     std::int32_t x = -1, y = -1;
                     if (sampler->next_sample(position)) {
@@ -132,6 +135,8 @@ TEST(SamplerPasses, EveryTileGoesToExactlyOneWorker)
                         y = sampler->sample.pixel_y;
                     }
                     std::lock_guard<std::mutex> lock(mutex);
+                    if (helping)
+                        continue;
                     // Metropolis tiles are units of work only; the others sample inside their tile
                     if (clsid != clsids::MetropolisSampler)
                         ++claims[static_cast<std::size_t>(y / 16 * 7 + x / 16)];

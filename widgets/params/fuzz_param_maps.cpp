@@ -3,6 +3,7 @@
 #include "widgets/params/param_descriptors.h"
 #include "widgets/params/param_lookups.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -100,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     group_descriptors_by_bind(list, groups);
     select_descriptors(list, groups, a, chosen);
     apply_defaults(b, list, true, true);
+    parameter_map fitted;
+    fit_values(fitted, b, list);
+    fit_values(b, b, list);
     maps_equal(a, b, list, true);
     maps_equal(a, b, list, false);
     apply_defaults(a, list, false, true);

@@ -4,9 +4,11 @@
 #include "widgets/kx/text_codec.h"
 #include "widgets/kx/vec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <unordered_map>
 
 namespace OstrandWidgets {
 namespace {
@@ -40,28 +42,7 @@ std::string text_of(const parameter_map& map, const char* key)
     return std::string();
 }
 
-// The lists being walked on this thread, for the depth and self-reference limits.
-thread_local std::vector<const void*> walked_lists;
-
-struct list_walk {
-    explicit list_walk(const DescriptorList& list) : list_(list)
-    {
-        const void* identity = list.identity();
-        for (const void* walked : walked_lists)
-            if (walked == identity && identity)
-                refused_ = true;
-        if (walked_lists.size() >= size_t(max_descriptor_depth))
-            refused_ = true;
-        walked_lists.push_back(identity);
-    }
-    ~list_walk() { walked_lists.pop_back(); }
-    // The list, or an empty one when walking it would recurse without end.
-    DescriptorList list() const { return refused_ ? DescriptorList() : list_; }
-
-private:
-    DescriptorList list_;
-    bool refused_ = false;
-};
+using list_walk = nested_list_walk;
 
 bool same_number(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -126,6 +107,38 @@ bool numbered_key(const std::string& key, const std::string& bind)
     return std::stoll(number) <= 2147483647LL;
 }
 
+// The descriptors of a list by bind key, so that a map's keys find their descriptors in one walk.
+class bind_index {
+public:
+    explicit bind_index(const DescriptorList& list)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            by_bind_[text_of(list[i], "bind")].push_back(i);
+    }
+    // The descriptors a key belongs to, in list order: its bind is the key, or (numbered) the key is
+    // the bind, a blank and a number.
+    void owners(const std::string& key, bool numbered, std::vector<size_t>& out) const
+    {
+        out.clear();
+        if (auto exact = by_bind_.find(key); exact != by_bind_.end())
+            out = exact->second;
+        if (!numbered)
+            return;
+        const size_t blank = key.rfind(' ');
+        if (blank == std::string::npos)
+            return;
+        auto prefix = by_bind_.find(key.substr(0, blank));
+        if (prefix == by_bind_.end() || !numbered_key(key, prefix->first))
+            return;
+        const size_t exact_count = out.size();
+        out.insert(out.end(), prefix->second.begin(), prefix->second.end());
+        std::inplace_merge(out.begin(), out.begin() + exact_count, out.end());
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<size_t>> by_bind_;
+};
+
 } // namespace
 
 std::wstring utf8_to_wide(const std::string& text) { return kx::utf8_to_wide(text.substr(0, text.find('\0'))); }
@@ -167,6 +180,24 @@ void collect_parameter_maps(const any_vector& values, std::vector<const paramete
         if (const auto* map = held<parameter_map>(value))
             maps.push_back(map);
 }
+
+namespace {
+// The lists being walked on this thread, for the depth and self-reference limits.
+thread_local std::vector<const void*> walked_lists;
+} // namespace
+
+nested_list_walk::nested_list_walk(const DescriptorList& list) : list_(list)
+{
+    const void* identity = list.identity();
+    for (const void* walked : walked_lists)
+        if (walked == identity && identity)
+            refused_ = true;
+    if (walked_lists.size() >= size_t(max_descriptor_depth))
+        refused_ = true;
+    walked_lists.push_back(identity);
+}
+
+nested_list_walk::~nested_list_walk() { walked_lists.pop_back(); }
 
 descriptor_registry_t& descriptor_registry()
 {
@@ -396,28 +427,87 @@ bool values_equal(const boost::any& a, const boost::any& b, const parameter_map&
 
 bool maps_equal(const parameter_map& a, const parameter_map& b, const DescriptorList& list, bool numbered)
 {
-    for (size_t i = 0; i < list.size(); ++i) {
-        const parameter_map& descriptor = list[i];
-        const std::string bind = text_of(descriptor, "bind");
-        auto compare = [&](const std::string& key) {
-            auto x = a.find(key), y = b.find(key);
-            if (x == a.end() && y == b.end())
-                return true;
-            if (x == a.end() || y == b.end())
+    // Every key of either map that belongs to a descriptor must compare equal under each such descriptor;
+    // a key in one map only is a difference. Both maps are walked together in key order.
+    const bind_index index(list);
+    std::vector<size_t> owners;
+    auto x = a.begin(), y = b.begin();
+    while (x != a.end() || y != b.end()) {
+        const bool from_a = y == b.end() || (x != a.end() && x->first <= y->first);
+        const bool from_b = x == a.end() || (y != b.end() && y->first <= x->first);
+        index.owners(from_a ? x->first : y->first, numbered, owners);
+        for (size_t owner : owners)
+            if (!(from_a && from_b) || !values_equal(x->second, y->second, list[owner]))
                 return false;
-            return values_equal(x->second, y->second, descriptor);
-        };
-        if (!compare(bind))
-            return false;
-        if (!numbered)
-            continue;
-        // every numbered key of either map, gaps included
-        for (const parameter_map* map : {&a, &b})
-            for (auto at = map->lower_bound(bind + " "); at != map->end() && at->first.compare(0, bind.size() + 1, bind + " ") == 0; ++at)
-                if (numbered_key(at->first, bind) && !compare(at->first))
-                    return false;
+        if (from_a)
+            ++x;
+        if (from_b)
+            ++y;
     }
     return true;
+}
+
+namespace {
+
+void fit_into(parameter_map& target, const parameter_map& given, const DescriptorList& list, bool numbered);
+
+// Keys reach the target in ascending order: an existing key can only be the last one.
+boost::any* last_entry(parameter_map& target, const std::string& key)
+{
+    if (target.empty() || std::prev(target.end())->first != key)
+        return nullptr;
+    return &std::prev(target.end())->second;
+}
+
+void put(parameter_map& target, const std::string& key, boost::any value)
+{
+    if (boost::any* existing = last_entry(target, key))
+        *existing = std::move(value);
+    else
+        target.emplace_hint(target.end(), key, std::move(value));
+}
+
+void fit_key(parameter_map& target, const std::string& key, const boost::any& value, const parameter_map& descriptor)
+{
+    const std::string type = text_of(descriptor, "type");
+    if (!is_map_type(type)) {
+        put(target, key, value);
+        return;
+    }
+    const auto* nested = held<parameter_map>(value);
+    if (!nested)
+        return;
+    const std::string own = text_of(descriptor, "__descriptor_name__");
+    if (text_of(*nested, "__descriptor_name__") != own && last_entry(target, key))
+        return; // an earlier alternative has claimed the key
+    parameter_map fitted;
+    list_walk walk(nested_descriptors(descriptor));
+    fit_into(fitted, *nested, walk.list(), type == "multi_map");
+    fitted["__descriptor_name__"] = own;
+    put(target, key, std::move(fitted));
+}
+
+void fit_into(parameter_map& target, const parameter_map& given, const DescriptorList& list, bool numbered)
+{
+    // Keys are independent of each other, so walking the given keys in order and fitting each by its
+    // descriptors in list order gives what walking the list would, and fills the target in key order.
+    const bind_index index(list);
+    std::vector<size_t> owners;
+    for (const auto& [key, value] : given) {
+        index.owners(key, numbered, owners);
+        for (size_t owner : owners)
+            fit_key(target, key, value, list[owner]);
+    }
+}
+
+} // namespace
+
+void fit_values(parameter_map& target, const parameter_map& given, const DescriptorList& list)
+{
+    parameter_map fitted; // the given map may be the target itself
+    list_walk walk(list);
+    fit_into(fitted, given, walk.list(), false);
+    target = std::move(fitted);
 }
 
 void read_choices(const parameter_map& descriptor, choice_list& choices)

@@ -67,11 +67,31 @@ bool values_equal(const boost::any& a, const boost::any& b, const parameter_map&
 // number from 1; every such key of either map is compared.
 bool maps_equal(const parameter_map& a, const parameter_map& b, const DescriptorList& list, bool numbered);
 
+// Fits the given values to a list (every alternative, in list order) into the cleared target: keys no
+// descriptor binds are dropped, a nested map is refilled from its nested list and named after the
+// alternative that claimed it; a multi-map's entries are fitted by every nested descriptor they belong to.
+void fit_values(parameter_map& target, const parameter_map& given, const DescriptorList& list);
+
 void read_choices(const parameter_map& descriptor, choice_list& choices);
 void type_label(std::string& type);
 
 // Nested lists are walked at most this deep; a list already being walked reads as empty, so a registry
 // entry that names itself ends.
 constexpr int max_descriptor_depth = 64;
+
+// Marks a list as being walked on this thread while it lives; list() is empty when walking it would
+// recurse without end (the list is already on the walk, or the walk is too deep).
+class nested_list_walk {
+public:
+    explicit nested_list_walk(const DescriptorList& list);
+    ~nested_list_walk();
+    nested_list_walk(const nested_list_walk&) = delete;
+    nested_list_walk& operator=(const nested_list_walk&) = delete;
+    DescriptorList list() const { return refused_ ? DescriptorList() : list_; }
+
+private:
+    DescriptorList list_;
+    bool refused_ = false;
+};
 
 } // namespace OstrandWidgets

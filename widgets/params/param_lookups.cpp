@@ -123,6 +123,11 @@ bool get_param_bool(const char* key, const parameter_map& map, bool& out)
     return value && visit_number(*value, [&](auto number) { out = number != 0; });
 }
 
+bool any_to_bool(const boost::any& value, bool& out)
+{
+    return visit_number(value, [&](auto number) { out = number != 0; });
+}
+
 bool get_param_float(const char* key, const parameter_map& map, float& out)
 {
     const boost::any* value = find_value(key, map);
@@ -149,6 +154,12 @@ bool get_param_map(const char* key, const parameter_map& map, parameter_map& out
 bool get_param_map_vector(const char* key, const parameter_map& map, descriptor_vector& out) { return copy_exact(key, map, out); }
 bool get_param_any_vector(const char* key, const parameter_map& map, any_vector& out) { return copy_exact(key, map, out); }
 bool get_param_wstring_vector(const char* key, const parameter_map& map, std::vector<std::wstring>& out)
+{
+    return copy_exact(key, map, out);
+}
+
+bool get_param_string_pair_map(const char* key, const parameter_map& map,
+                                std::map<std::string, std::pair<std::string, std::string>>& out)
 {
     return copy_exact(key, map, out);
 }

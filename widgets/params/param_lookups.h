@@ -16,6 +16,9 @@ bool get_param_narrow_string(const char* key, const parameter_map& map, std::str
 std::string param_narrow_string(const char* key, const parameter_map& map);
 // A bool, or any arithmetic value (not zero reads as true).
 bool get_param_bool(const char* key, const parameter_map& map, bool& out);
+// The conversion behind get_param_bool on a held value: false (out untouched) for an empty value or a
+// value of no arithmetic type.
+bool any_to_bool(const boost::any& value, bool& out);
 bool get_param_float(const char* key, const parameter_map& map, float& out);
 bool get_param_double(const char* key, const parameter_map& map, double& out);
 // Floating values are truncated toward zero and clamped to the int range (NaN reads as 0).
@@ -28,6 +31,8 @@ bool get_param_map(const char* key, const parameter_map& map, parameter_map& out
 bool get_param_map_vector(const char* key, const parameter_map& map, descriptor_vector& out);
 bool get_param_any_vector(const char* key, const parameter_map& map, any_vector& out);
 bool get_param_wstring_vector(const char* key, const parameter_map& map, std::vector<std::wstring>& out);
+bool get_param_string_pair_map(const char* key, const parameter_map& map,
+                                std::map<std::string, std::pair<std::string, std::string>>& out);
 void param_map_set_string(const char* key, parameter_map& map, const std::string& text);
 
 void ensure_float_value(boost::any& value, const parameter_map& descriptor, float fallback = 0);

@@ -74,6 +74,26 @@ std::string choose_file(const std::string& title, const std::string& wildcard, b
     return choose_file_and_filter(title, wildcard, save).path;
 }
 
+namespace {
+folder_dialog_function& current_folder_dialog()
+{
+    static folder_dialog_function function;
+    return function;
+}
+} // namespace
+
+folder_dialog_function set_folder_dialog(folder_dialog_function function)
+{
+    folder_dialog_function previous = std::move(current_folder_dialog());
+    current_folder_dialog() = std::move(function);
+    return previous;
+}
+
+std::string choose_folder(const std::string& title)
+{
+    return current_folder_dialog() ? current_folder_dialog()(title) : std::string();
+}
+
 } // namespace dorevezuvi
 
 namespace dorevezuvi {

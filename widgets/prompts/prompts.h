@@ -46,6 +46,11 @@ using file_dialog_function = std::function<std::string(const std::string& title,
 file_dialog_function set_file_dialog(file_dialog_function function);
 std::string choose_file(const std::string& title, const std::string& wildcard, bool save);
 
+// The folder form: (title) -> the chosen folder, empty when cancelled. The default chooses nothing.
+using folder_dialog_function = std::function<std::string(const std::string& title)>;
+folder_dialog_function set_folder_dialog(folder_dialog_function function);
+std::string choose_folder(const std::string& title);
+
 } // namespace dorevezuvi
 
 namespace dorevezuvi {

@@ -59,6 +59,16 @@ int main(int argc, char** argv)
     ok &= draw(16, remove, 190, 40, 40).SaveFile(folder + "/Icons/removePoint.png", wxBITMAP_TYPE_PNG);
     ok &= draw(16, move, 40, 80, 190).SaveFile(folder + "/Icons/movePoints.png", wxBITMAP_TYPE_PNG);
 
+    // The list buttons of the parameter panels: plus, minus and two triangles.
+    const shape plus = [](double x, double y) { return cross(x, y); };
+    const shape minus = [](double x, double y) { return std::fabs(y - 0.5) < 0.08 && x > 0.15 && x < 0.85; };
+    const shape up = [](double x, double y) { return y > 0.25 && y < 0.75 && std::fabs(x - 0.5) < (y - 0.25) * 0.8; };
+    const shape down = [](double x, double y) { return y > 0.25 && y < 0.75 && std::fabs(x - 0.5) < (0.75 - y) * 0.8; };
+    ok &= draw(16, plus, 30, 140, 30).SaveFile(folder + "/Icons/paramsPanelPlus.png", wxBITMAP_TYPE_PNG);
+    ok &= draw(16, minus, 190, 40, 40).SaveFile(folder + "/Icons/paramsPanelMinus.png", wxBITMAP_TYPE_PNG);
+    ok &= draw(16, up, 40, 80, 190).SaveFile(folder + "/Icons/paramsPanelUp.png", wxBITMAP_TYPE_PNG);
+    ok &= draw(16, down, 40, 80, 190).SaveFile(folder + "/Icons/paramsPanelDown.png", wxBITMAP_TYPE_PNG);
+
     const shape pointer = [](double x, double y) { return arrow(x, y); };
     const std::pair<const char*, shape> cursors[] = {
         {"normal", pointer},

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# End-to-end run of the real program's library panel and outliner under a window manager, with HOME in a
+# temporary folder and the standard library written at build time. A project of a few plain nodes is
+# opened; the first item of "Materials" (the container "Checkered Material") is dragged from the library
+# grid into the graph view, Ctrl+Z takes it out again, and a second drag brings it back. The outliner lists
+# the container first under "Project"; it is renamed there in place, and the saved project holds the new
+# name with the container's nodes below it. A second start in the same home updates no library.
+# Usage: run_under_xvfb.sh --window-manager -- library_e2e.sh quorvelrt make_sample_project scene.json dump_project
+set -euo pipefail
+
+program=$1 maker=$2 scene=$3 dump=$4
+source "$(dirname "$0")/../application/drive_program.sh"
+program_pid=
+use_test_home library program_pid
+fail() { echo "library e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
+
+[ -d "$(dirname "$program")/StandardLibrary/Materials" ] || fail "no standard library beside $program"
+"$maker" "$scene" "$home/project.qvt" >/dev/null
+
+find_main_window() { find_window '^Quorvel RT - '; }
+start() {
+  "$program" "$home/project.qvt" >"$home/out.txt" 2>&1 &
+  program_pid=$!
+  wait_for 600 answer_notice "$log" || { print_stacks "$program_pid"; fail "no \"Resuming renderers...done\""; }
+  window=
+  wait_for 100 find_main_window || fail "no main window"
+  xdotool windowactivate --sync "$window"
+  cx= cy= cw= ch=
+  wait_for 100 find_graph_canvas || fail "no graph canvas among the main window's windows"
+}
+# Closes the program, answering No should it ask about changes after a save.
+stop() {
+  find_question() { question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true; [ -n "$question" ]; }
+  xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+  question=
+  if wait_for 30 find_question; then
+    xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
+  fi
+  wait_for 300 bash -c "! kill -0 $program_pid 2>/dev/null" || { kill -9 "$program_pid"; fail "the program did not end"; }
+  wait "$program_pid" || fail "the program ended with $?"
+  program_pid=
+  ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
+}
+# The default layout docks the library panel above the graph view and the attribute editor, whose left pane
+# is the outliner, above the library; both sit at fixed offsets from the graph canvas at this screen size.
+grid_x() { echo $((cx + 251)); }
+grid_y() { echo $((cy - 241)); }
+drag_first_item() { # from the grid's first cell to the middle of the graph canvas, in small steps
+  local fx fy tx=$((cx + cw / 2)) ty=$((cy + ch / 2))
+  fx=$(grid_x) fy=$(grid_y)
+  sleep 1
+  xdotool mousemove "$fx" "$fy"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  for step in $(seq 1 15); do
+    xdotool mousemove $((fx + (tx - fx) * step / 15)) $((fy + (ty - fy) * step / 15))
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool mouseup 1
+}
+save() { # $1: what is being saved, for the message; done once the file was written anew
+  local before
+  before=$(stat -c %y "$home/project.qvt")
+  xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
+  saved() { [ "$(stat -c %y "$home/project.qvt" 2>/dev/null)" != "$before" ]; }
+  wait_for 300 saved || fail "Ctrl+S wrote nothing $1"
+  sleep 0.5
+}
+holds() { "$dump" "$home/project.qvt" | grep -q "^node $1 "; }
+
+start
+grep -q '^Updating StandardLibrary...done$' "$log" || fail "the first start did not bring the standard library up to date"
+# in, out again, and in once more
+drag_first_item
+save "after the first drag"
+holds "Checkered Material" || fail "the dragged item is not in the saved project: $("$dump" "$home/project.qvt" | head -n 5)"
+holds "Checkered Material/Checkered" || fail "the container came without its material"
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+z
+save "after Ctrl+Z"
+! holds "Checkered Material" || fail "Ctrl+Z left the dropped container in the project"
+drag_first_item
+save "after the second drag"
+holds "Checkered Material" || fail "the second drag brought nothing"
+
+# the outliner: the container is the first row below "Project" (containers come first) and selected since
+# the drop; a click on the selected row opens its editor
+rx=$((cx + 99)) ry=$((cy - 628))
+sleep 1
+xdotool mousemove "$rx" "$ry" click 1
+sleep 1.5
+xdotool click 1
+sleep 1
+xdotool key --clearmodifiers ctrl+a
+xdotool type "Renamed Box"
+xdotool key Return
+sleep 0.5
+save "after the rename"
+holds "Renamed Box" || fail "the rename in the outliner is not in the saved project: $("$dump" "$home/project.qvt" | head -n 5)"
+holds "Renamed Box/Checkered" || fail "the renamed container lost its nodes"
+! holds "Checkered Material" || fail "the old name stayed"
+stop
+
+# the second start finds the libraries up to date
+start
+! grep -q '^Updating StandardLibrary' "$log" || fail "the second start updated the standard library again"
+stop
+[ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
+echo "library e2e: passed"

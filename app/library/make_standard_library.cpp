@@ -1,0 +1,387 @@
+// Writes the standard library at build time: materials, textures, media, lights and environments made
+// through a core build's `quorvel_create`, each saved as a library node file with our own writer, one folder
+// per category. The pictures of image textures and environments are generated here, so two runs give the
+// same bytes. Usage: make_standard_library <application folder> <core build file>
+// The files go to <application folder>/StandardLibrary/<category>/; the icons are read from the
+// application folder, where their thumbnails come from.
+#include <dlfcn.h>
+#include <sys/personality.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include <tbb/global_control.h>
+#include <wx/init.h>
+
+#include "app/GraphEditor/events.h"
+#include "app/GraphEditor/graph.h"
+#include "app/application/core_binding.h"
+#include "app/commands/command_host.h"
+#include "app/commands/commands.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
+#include "app/LibraryPanel/browser_preview.h"
+#include "app/library/library_node_file.h"
+#include "app/library/library_thumbnail.h"
+#include "core/api/ids.h"
+#include "core/api/image_preview.h"
+#include "core/api/image_texture.h"
+#include "core/api/quorvel.h"
+#include "object_model/basic_unknown_map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace api = quorvel::api;
+using iface::iptr;
+
+// What the library writer needs of a controller: an engine root for the edit bracket, a project graph,
+// the registry and an undo stack. Events go nowhere: no view is open.
+struct writer_host_t final : dorevezuvi::command_host_t {
+    struct silent_handler_t final : iface::inner_t<iface::i_event_handler_t> {
+        using inner_t::inner_t;
+        void handle(const iptr<iface::i_event_t>&) override {}
+    };
+    iptr<iface::i_unknown_t> handler_object{new iface::outer_t<silent_handler_t>(nullptr)};
+    iptr<api::i_quorvel_t> engine;
+    iptr<GraphEditor::i_graph_t> top;
+    iptr<iface::i_object_factory_t> registry;
+    GraphEditor::item_set selected;
+    dorevezuvi::command_manager_t commands{*this};
+
+    iptr<api::i_quorvel_t> engine_root() override { return engine; }
+    iface::i_event_handler_t* event_handler() override
+    {
+        return &static_cast<iface::outer_t<silent_handler_t>&>(*handler_object).imp();
+    }
+    void broadcast_event(const iptr<iface::i_event_t>&) override {}
+    GraphEditor::item_set& selection() override { return selected; }
+    void set_selection(const GraphEditor::item_set& items) override { selected = items; }
+    iptr<GraphEditor::i_graph_t> root_graph() override { return top; }
+    iptr<iface::i_object_factory_t> object_factory() override { return registry; }
+    dorevezuvi::command_manager_t& command_manager() override { return commands; }
+};
+
+// Volume grids carry a random file id, which would make every run's bytes differ; each is replaced by one
+// derived from the library file's name and the grid's place in it.
+bool is_id_text(const std::string& bytes, std::size_t at)
+{
+    if (at + 36 > bytes.size())
+        return false;
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = bytes[at + i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+void fix_grid_ids(const fs::path& file, const std::string& name)
+{
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    static const std::string grid_magic(" BDV", 4);
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a of the name, then of each grid's number
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    bool changed = false;
+    for (std::size_t at = bytes.find(grid_magic); at != std::string::npos; at = bytes.find(grid_magic, at + 1)) {
+        for (std::size_t id = at + 4; id < at + 64 && id < bytes.size(); ++id) {
+            if (!is_id_text(bytes, id))
+                continue;
+            hash = (hash ^ at) * 1099511628211ull;
+            char text[40];
+            std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012llx", unsigned(hash >> 32), unsigned(hash >> 16) & 0xffff,
+                          unsigned(hash >> 4) & 0xfff, unsigned(hash >> 20) & 0xfff,
+                          static_cast<unsigned long long>(hash & 0xffffffffffffull));
+            bytes.replace(id, 36, text, 36);
+            changed = true;
+            break;
+        }
+    }
+    if (!changed)
+        return;
+    const fs::path temporary = file.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, file);
+}
+
+// The picture the core's preview manager makes of a material or texture, as the browser shows it: the
+// last delivery of the request, taken once no further one follows for a while (the render refines its
+// picture pass by pass and delivers the final pass last). An empty image when the node has no preview.
+wxImage preview_picture(const iptr<iface::i_unknown_t>& node, int size)
+{
+    const auto preview = iface::query<api::i_image_preview_t>(node);
+    if (!preview)
+        return {};
+    struct shared_t {
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::vector<unsigned char> rgb;
+        int deliveries = 0;
+    };
+    const auto shared = std::make_shared<shared_t>();
+    const std::int32_t wanted[2] = {size, size};
+    const std::uint32_t id = preview->request_preview(wanted, [shared](const std::int32_t* got, const float* pixels) {
+        auto rgb = dorevezuvi::preview_to_rgb(got, pixels);
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        if (got[0] == got[1] && !rgb.empty()) {
+            shared->rgb = std::move(rgb);
+            ++shared->deliveries;
+        }
+        shared->arrived.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(shared->lock);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    int seen = 0;
+    for (;;) {
+        const auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(seen == 0 ? 60 : 4);
+        shared->arrived.wait_until(hold, std::min(quiet, give_up), [&] { return shared->deliveries != seen; });
+        if (shared->deliveries == seen || std::chrono::steady_clock::now() >= give_up)
+            break;
+        seen = shared->deliveries;
+    }
+    std::vector<unsigned char> rgb = shared->rgb;
+    hold.unlock();
+    preview->cancel_preview(id);
+    if (rgb.size() != std::size_t(size) * size * 3)
+        return {};
+    wxImage picture(size, size, false);
+    std::copy(rgb.begin(), rgb.end(), picture.GetData());
+    return picture;
+}
+
+struct library_maker_t {
+    writer_host_t& host;
+    fs::path folder;
+
+    iptr<GraphEditor::i_node_t> node(const iface::guid_t& core_class, const std::string& name,
+                                     const iptr<GraphEditor::i_graph_t>& graph = nullptr)
+    {
+        auto made = dorevezuvi::make_graph_node(iface::query<iface::i_unknown_t>(graph ? graph : host.top), host.registry,
+                                                core_class, name, GraphEditor::vector2f{{0, 0}});
+        if (!made)
+            throw std::runtime_error("the core made no node for \"" + name + "\"");
+        dorevezuvi::attach_node_to_graph(made);
+        if (graph)
+            made_in_container.push_back(name);
+        return made;
+    }
+    iptr<GraphEditor::i_graph_t> container(const std::string& name)
+    {
+        auto made = dorevezuvi::make_container_node(host.top, name, GraphEditor::vector2f{{0, 0}}, 1, 0);
+        dorevezuvi::attach_node_to_graph(made);
+        return iface::query<GraphEditor::i_graph_t>(made);
+    }
+    // A container whose nodes the graph lists in the order they were made. The graph keeps its nodes in
+    // the order of their addresses, which can differ from run to run; a container that comes out in another
+    // order is kept aside (so its addresses stay taken) and made again.
+    iptr<GraphEditor::i_graph_t> ordered_container(const std::string& name,
+                                                   const std::function<void(const iptr<GraphEditor::i_graph_t>&)>& fill)
+    {
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            auto box = container(name);
+            made_in_container.clear();
+            fill(box);
+            std::vector<std::string> names;
+            for (const auto& node : box->nodes())
+                names.push_back(iface::get_string_value(iface::query<iface::i_unknown_map_t>(node), "name"));
+            if (names == made_in_container)
+                return box;
+            set_aside.push_back(box);
+        }
+        throw std::runtime_error("the nodes of \"" + name + "\" never came out in the order they were made");
+    }
+    std::vector<iptr<GraphEditor::i_graph_t>> set_aside;
+    std::vector<std::string> made_in_container;
+
+    // Feeds `source`'s output into `target`'s plug; a pair the editor refuses is left apart.
+    static void feed(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEditor::i_node_t>& target, const std::string& plug)
+    {
+        const auto outputs = source->bottom_connection_points();
+        const auto input = dorevezuvi::find_plug_by_name(target, plug);
+        if (!outputs.empty() && input)
+            dorevezuvi::connect_points(nullptr, outputs.begin()->second, input);
+    }
+    void save(const std::string& category, const std::string& name, const iptr<iface::i_unknown_t>& item)
+    {
+        const fs::path target = folder / category / (name + ".qvn");
+        fs::create_directories(target.parent_path());
+        std::string written;
+        dorevezuvi::save_to_library_file(host, target.string(), {iface::query<GraphEditor::i_item_t>(item)}, written, true);
+        fix_grid_ids(target, category + "/" + name);
+        // materials and textures show what the browser shows of them
+        const wxImage picture = preview_picture(item, int(dorevezuvi::library_thumbnail_size));
+        if (picture.IsOk())
+            dorevezuvi::replace_library_thumbnail(target.string(), picture);
+        std::cout << "  " << category << "/" << target.filename().string() << '\n';
+    }
+};
+
+// A small latitude-longitude sky: a horizon band fading to `zenith` above and to `ground` below.
+std::vector<float> sky_pixels(int width, int height, const float zenith[3], const float horizon[3], const float ground[3])
+{
+    std::vector<float> pixels(std::size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const float v = (float(y) + 0.5f) / float(height); // 0 at the zenith, 1 at the nadir
+        const float up = std::max(0.0f, 1.0f - 2.0f * v), down = std::max(0.0f, 2.0f * v - 1.0f);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const float value = v < 0.5f ? horizon[c] + (zenith[c] - horizon[c]) * std::sqrt(up)
+                                             : horizon[c] + (ground[c] - horizon[c]) * std::sqrt(down);
+                pixels[(std::size_t(y) * width + x) * 3 + c] = value;
+            }
+    }
+    return pixels;
+}
+
+std::vector<unsigned char> tile_pixels(int size, int tiles, const unsigned char a[3], const unsigned char b[3])
+{
+    std::vector<unsigned char> pixels(std::size_t(size) * size * 3);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool odd = ((x * tiles / size) + (y * tiles / size)) % 2 != 0;
+            const bool grout = (x * tiles) % size < tiles || (y * tiles) % size < tiles;
+            for (int c = 0; c < 3; ++c)
+                pixels[(std::size_t(y) * size + x) * 3 + c] = grout ? 60 : (odd ? a[c] : b[c]);
+        }
+    return pixels;
+}
+
+void make_library(library_maker_t& library)
+{
+    // materials: the generic material in a few namings; a container keeps a material with its texture
+    library.save("Materials", "Generic", library.node(api::clsids::GenericMaterial, "Generic"));
+    {
+        auto box = library.ordered_container("Checkered Material", [&](const iptr<GraphEditor::i_graph_t>& graph) {
+            auto material = library.node(api::clsids::GenericMaterial, "Checkered", graph);
+            auto checker = library.node(api::clsids::Checker2DTexture, "Checker", graph);
+            library.feed(checker, material, "diffuse");
+        });
+        library.save("Materials", "Checkered Material", box);
+    }
+
+    // textures: procedural ones and generated images
+    const std::pair<const char*, iface::guid_t> procedural[] = {
+        {"Checker", api::clsids::Checker2DTexture},
+        {"FBm Noise", api::clsids::FBmTexture},
+        {"Turbulence", api::clsids::TurbolenceTexture},
+        {"Windy", api::clsids::WindyTexture},
+    };
+    for (const auto& [name, clsid] : procedural)
+        library.save("Textures", name, library.node(clsid, name));
+    const unsigned char terracotta[3] = {170, 80, 50}, clay[3] = {190, 110, 70};
+    const unsigned char slate[3] = {70, 80, 95}, pale[3] = {200, 200, 190};
+    const struct {
+        const char* name;
+        const unsigned char* a;
+        const unsigned char* b;
+        int tiles;
+    } images[] = {{"Terracotta Tiles", terracotta, clay, 4}, {"Slate Tiles", slate, pale, 8}};
+    for (const auto& image : images) {
+        auto texture = library.node(api::clsids::ImageTextureRGB8, image.name);
+        const auto pixels = tile_pixels(128, image.tiles, image.a, image.b);
+        iface::query<api::i_image_texture_rgb8_t>(texture)->set_data(128, 128, pixels.data(), 2.2f);
+        library.save("Textures", image.name, texture);
+    }
+
+    // media
+    library.save("Media", "Heterogeneous Medium", library.node(api::clsids::HeterogeneousMedium, "Heterogeneous Medium"));
+
+    // lights: the sun and the sun with its sky
+    library.save("Lights", "Sun", library.node(api::clsids::SunEnvironment, "Sun"));
+    library.save("Lights", "Sun and Sky", library.node(api::clsids::SunSkyEnvironment, "Sun and Sky"));
+
+    // environments: a latitude-longitude map generated here feeding an image environment, in a container
+    const float day_zenith[3] = {0.25f, 0.45f, 1.0f}, day_horizon[3] = {0.9f, 0.95f, 1.0f}, day_ground[3] = {0.3f, 0.27f, 0.22f};
+    const float dusk_zenith[3] = {0.1f, 0.1f, 0.35f}, dusk_horizon[3] = {1.0f, 0.55f, 0.25f}, dusk_ground[3] = {0.08f, 0.06f, 0.05f};
+    const struct {
+        const char* name;
+        const float *zenith, *horizon, *ground;
+    } skies[] = {{"Clear Day", day_zenith, day_horizon, day_ground}, {"Dusk", dusk_zenith, dusk_horizon, dusk_ground}};
+    for (const auto& sky : skies) {
+        const auto pixels = sky_pixels(256, 128, sky.zenith, sky.horizon, sky.ground);
+        auto box = library.ordered_container(sky.name, [&](const iptr<GraphEditor::i_graph_t>& graph) {
+            auto environment = library.node(api::clsids::HDRIEnvironment, sky.name, graph);
+            auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph);
+            iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(256, 128, pixels.data(), 1.0f);
+            library.feed(map, environment, "environment");
+        });
+        library.save("Environments", sky.name, box);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: make_standard_library <application folder> <core build file>\n";
+        return 2;
+    }
+    // The writer orders the nodes of a container by address: without address randomisation and with one
+    // thread the same program makes them at the same addresses, so every run writes the same order.
+    const int persona = personality(0xffffffff);
+    if (persona != -1 && !(persona & ADDR_NO_RANDOMIZE) && personality(persona | ADDR_NO_RANDOMIZE) != -1) {
+        execv("/proc/self/exe", argv);
+        // not restarted: go on, the bytes may then differ between runs
+    }
+    // one thread: helper threads' allocations would shift the addresses again
+    const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    wxInitializer toolkit; // the picture scaling of thumbnails needs the toolkit's image code
+    if (!toolkit.IsOk()) {
+        std::cerr << "make_standard_library: the toolkit did not start\n";
+        return 1;
+    }
+    void* core = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
+    auto create = core ? reinterpret_cast<void (*)(iptr<api::i_quorvel_t>*)>(dlsym(core, "quorvel_create")) : nullptr;
+    if (!create) {
+        std::cerr << "make_standard_library: cannot load " << argv[2] << ": " << dlerror() << '\n';
+        return 1;
+    }
+    try {
+        const fs::path app_folder = fs::absolute(argv[1]);
+        fs::current_path(app_folder); // the writer reads the thumbnail icons from here
+        writer_host_t host;
+        create(&host.engine);
+        if (!host.engine)
+            throw std::runtime_error("the core build made no engine root");
+        host.registry = dorevezuvi::make_chained_registry(host.engine->object_factory());
+        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, host.top.slot());
+
+        // written beside the target and renamed into place, so a failed run leaves the last library whole
+        const fs::path target = app_folder / "StandardLibrary", temporary = app_folder / "StandardLibrary.new";
+        fs::remove_all(temporary);
+        library_maker_t library{host, temporary};
+        std::cout << "make_standard_library: writing " << target.string() << '\n';
+        make_library(library);
+        host.commands.clear();
+        fs::remove_all(target);
+        fs::rename(temporary, target);
+    } catch (const std::exception& error) {
+        std::cerr << "make_standard_library: " << error.what() << '\n';
+        return 1;
+    }
+    return 0; // the core stays loaded: objects it made may outlive this scope
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Writes the standard library twice into two fresh application folders and compares them byte for byte.
+# Usage: standard_library_repeats.sh <make_standard_library> <core build file> <icons folder>
+set -euo pipefail
+maker=$1 core=$2 icons=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/standard-library-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# names of one length: the folder path is the only input that could move an allocation
+for run in one two; do
+  mkdir -p "$work/$run"
+  cp -r "$icons" "$work/$run/icons"
+  "$maker" "$work/$run" "$core" > "$work/$run.log"
+done
+for category in Materials Textures Media Lights Environments; do
+  count=$(find "$work/one/StandardLibrary/$category" -name '*.qvn' | wc -l)
+  if [ "$count" -eq 0 ]; then
+    echo "no library files in $category" >&2
+    exit 1
+  fi
+done
+if ! diff -r "$work/one/StandardLibrary" "$work/two/StandardLibrary"; then
+  echo "two runs wrote different bytes" >&2
+  exit 1
+fi
+# every file starts with the library magic and version 1.2.4
+while IFS= read -r -d '' file; do
+  words=$(od -An -tx4 -N16 "$file" | tr -s ' ')
+  if [ "$words" != " a0f0aeff 00000001 00000002 00000004" ]; then
+    echo "unexpected header in $file: $words" >&2
+    exit 1
+  fi
+done < <(find "$work/one/StandardLibrary" -name '*.qvn' -print0)
+echo "the standard library repeats: $(find "$work/one/StandardLibrary" -name '*.qvn' | wc -l) files"

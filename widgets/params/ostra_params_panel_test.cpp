@@ -1,0 +1,799 @@
+// The panel, its creator, the nested-map control and the dialogs under the toolkit, with two small test
+// controls made of the shared building blocks: a text row (float or text) and nothing else.
+#include "widgets/params/ostra_params_panel.h"
+
+#include <algorithm>
+
+#include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/application/gui_testing.h"
+#include "widgets/ostra_scroll_bar.h"
+#include "widgets/params/ostra_params_dialogs.h"
+#include "widgets/params/parameter_map_gui.h"
+
+namespace OstrandWidgets {
+namespace {
+
+using dorevezuvi::testing::grab_screen;
+using dorevezuvi::testing::pixel_at;
+using dorevezuvi::testing::pump_events;
+using dorevezuvi::testing::pump_until;
+using dorevezuvi::testing::show_modal_with;
+using dorevezuvi::testing::test_frame_t;
+
+// A label and a text field; the value is a float ("test_float") or a narrow text ("test_text").
+class text_row_t : public ParamDescriptorGUI {
+public:
+    text_row_t(const parameter_map& descriptor, value_changed_function changed, callback_button_function button,
+               unit_system_ptr units, int alternatives)
+        : ParamDescriptorGUI(descriptor, std::move(changed), std::move(button), std::move(units), alternatives)
+    {
+    }
+    bool numeric() const { return type() == "test_float"; }
+    void ensure_value(boost::any& value) override
+    {
+        if (numeric())
+            ensure_float_value(value, descriptor_);
+        else
+            ensure_text_value(value, descriptor_);
+    }
+    void set_value(const boost::any& value) override
+    {
+        value_ = value;
+        ensure_value(value_);
+        if (field)
+            field->ChangeValue(shown());
+    }
+    wxPoint position() const override { return field ? field->GetPosition() : wxPoint(0, 0); }
+    void create_controls(wxWindow* parent, wxGridBagSizer* sizer, const PanelOptions& options, int row, int column) override
+    {
+        const bool labelled = make_param_label(descriptor_, parent, sizer, options, row, column, false, false, 1, nullptr, true);
+        const int at = column + (labelled ? 1 : 0) + (alternatives_ == 1 ? 1 : 0);
+        field = make_param_text_field(descriptor_, parent, sizer, options, row, at, false, true, true);
+        field->ChangeValue(shown());
+        rows_used_ = 1;
+        cols_used_ = at - column + 1;
+    }
+    void notify_changed() override
+    {
+        if (field) {
+            if (numeric()) {
+                double number = 0;
+                field->GetValue().ToDouble(&number);
+                value_ = float(number);
+            } else {
+                value_ = field->GetValue().utf8_string();
+            }
+        }
+        ParamDescriptorGUI::notify_changed();
+    }
+    wxString shown() const
+    {
+        if (const float* number = boost::any_cast<float>(&value_))
+            return wxString::Format("%g", *number);
+        if (const std::string* text = boost::any_cast<std::string>(&value_))
+            return wxString::FromUTF8(*text);
+        return wxString();
+    }
+    wxTextCtrl* field = nullptr;
+};
+
+control_ptr make_text_row(const control_arguments& a)
+{
+    return control_ptr(new text_row_t(a.descriptor, a.on_value_changed, a.on_callback_button, a.units, a.alternatives));
+}
+
+void register_test_rows()
+{
+    auto& table = descriptor_control_table();
+    if (std::none_of(table.begin(), table.end(), [](const control_row& row) { return std::string(row.type) == "test_float"; })) {
+        table.push_back({"test_float", make_text_row});
+        table.push_back({"test_text", make_text_row});
+    }
+}
+
+parameter_map number(const char* bind, const char* name, float fallback = 0)
+{
+    return {{"type", std::string("test_float")}, {"bind", std::string(bind)}, {"name", std::wstring(wxString(name).ToStdWstring())},
+            {"default", fallback}};
+}
+
+parameter_map text(const char* bind, const char* name, const char* fallback = "")
+{
+    return {{"type", std::string("test_text")}, {"bind", std::string(bind)}, {"name", std::string(name)},
+            {"default", std::string(fallback)}};
+}
+
+parameter_map map_of(const char* bind, const char* name, const char* descriptor_name, descriptor_vector list,
+                     const char* style = "in_place")
+{
+    return {{"type", std::string("parameter_map")}, {"bind", std::string(bind)}, {"name", std::string(name)},
+            {"__descriptor_name__", std::string(descriptor_name)}, {"parameter_map", list},
+            {"parameter_map_style", std::string(style)}};
+}
+
+float float_at(const parameter_map& map, const std::string& key)
+{
+    auto found = map.find(key);
+    const float* value = found == map.end() ? nullptr : boost::any_cast<float>(&found->second);
+    return value ? *value : NAN;
+}
+
+const parameter_map& map_at(const parameter_map& map, const std::string& key)
+{
+    static const parameter_map none;
+    auto found = map.find(key);
+    const parameter_map* value = found == map.end() ? nullptr : boost::any_cast<parameter_map>(&found->second);
+    return value ? *value : none;
+}
+
+struct panel_fixture_t {
+    explicit panel_fixture_t(PanelOptions options = {}) : frame(wxSize(900, 700))
+    {
+        register_test_rows();
+        panel = new OstraParamsPanel(frame.panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, options.flags(),
+                                     options.direction, options.map_style, options.border, options.notebook_border,
+                                     "OstraParamsPanel", options, {});
+    }
+    wxGBPosition cell(wxWindow* window) const
+    {
+        wxGBSizerItem* item = grid()->FindItem(window);
+        return item ? item->GetPos() : wxGBPosition(-1, -1);
+    }
+    wxGBSpan span(wxWindow* window) const
+    {
+        wxGBSizerItem* item = grid()->FindItem(window);
+        return item ? item->GetSpan() : wxGBSpan();
+    }
+    wxGridBagSizer* grid() const
+    {
+        // the grid is the one grid-bag sizer inside the panel's row sizer
+        for (wxSizerItem* row : panel->GetSizer()->GetChildren())
+            if (wxSizer* row_sizer = row->GetSizer())
+                for (wxSizerItem* item : row_sizer->GetChildren())
+                    if (auto* grid = dynamic_cast<wxGridBagSizer*>(item->GetSizer()))
+                        return grid;
+        return nullptr;
+    }
+    text_row_t* row(const std::string& bind, OstraParamsPanel* in = nullptr) const
+    {
+        const auto& controls = (in ? in : panel)->controls();
+        auto found = controls.find(bind);
+        return found == controls.end() ? nullptr : dynamic_cast<text_row_t*>(found->second.get());
+    }
+    ParameterMapDescriptorGUI* map_row(const std::string& bind) const
+    {
+        auto found = panel->controls().find(bind);
+        return found == panel->controls().end() ? nullptr : dynamic_cast<ParameterMapDescriptorGUI*>(found->second.get());
+    }
+    void choose(wxChoice* choice, int item) const
+    {
+        choice->SetSelection(item);
+        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+        event.SetEventObject(choice);
+        event.SetInt(item);
+        choice->ProcessWindowEvent(event);
+    }
+    test_frame_t frame;
+    OstraParamsPanel* panel;
+};
+
+TEST(BuildingBlocks, SizesAndSpansReadEveryStoredForm)
+{
+    struct size_case {
+        const char* label;
+        boost::any stored;
+        wxSize size;
+        wxGBSpan span;
+    } cases[] = {
+        {"wxSize", wxSize(200, 60), wxSize(200, 60), wxGBSpan(1, 1)},
+        {"vec2 of int", kx::math::vec2<int>(2, 3), wxSize(2, 3), wxGBSpan(2, 3)},
+        {"two int anys", any_vector{2, 0}, wxSize(2, 0), wxGBSpan(2, 1)},
+        {"three ints", any_vector{1, 2, 3}, wxDefaultSize, wxGBSpan(1, 1)},
+        {"two floats", any_vector{1.0f, 2.0f}, wxDefaultSize, wxGBSpan(1, 1)},
+        {"a span", wxGBSpan(3, 4), wxDefaultSize, wxGBSpan(3, 4)},
+        {"text", std::string("2x3"), wxDefaultSize, wxGBSpan(1, 1)},
+    };
+    for (const auto& c : cases) {
+        const parameter_map descriptor = {{"size", c.stored}, {"span", c.stored}};
+        EXPECT_EQ(get_param_size(descriptor, "size"), c.size) << c.label;
+        EXPECT_EQ(get_param_span(descriptor), c.span) << c.label;
+    }
+    EXPECT_EQ(get_param_size({}, "size"), wxDefaultSize);
+
+    const descriptor_vector inner = {{{"bind", std::string("a")}}, {{"bind", std::string("b")}}};
+    const any_vector mixed = {inner[0], 5, inner[1]};
+    std::vector<const parameter_map*> storage;
+    EXPECT_EQ(get_sub_descriptors({{"parameter_map", inner}}, storage).size(), 2u);
+    EXPECT_EQ(get_sub_descriptors({{"parameter_map", mixed}}, storage).size(), 2u) << "the element holding no map is skipped";
+    EXPECT_TRUE(get_sub_descriptors({}, storage).empty());
+}
+
+TEST(BuildingBlocks, LabelTextFieldAndCallbackButton)
+{
+    test_frame_t frame(wxSize(400, 200));
+    auto* grid = new wxGridBagSizer(0, 0);
+    frame.panel->SetSizer(grid);
+    PanelOptions options;
+    wxStaticText* label = nullptr;
+    EXPECT_FALSE(make_param_label({{"name", std::string()}}, frame.panel, grid, options, 0, 0, false, false, 1, &label, true));
+    EXPECT_EQ(label, nullptr);
+    EXPECT_TRUE(make_param_label({{"name", std::string("N\xC3\xA9")}, {"tooltip", std::string("tip")}}, frame.panel, grid, options,
+                                 0, 0, true, true, 2, &label, true));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->GetLabel(), wxString::FromUTF8("N\xC3\xA9"));
+    EXPECT_EQ(grid->FindItem(label)->GetSpan(), wxGBSpan(1, 2));
+
+    struct field_case {
+        const char* label;
+        parameter_map descriptor;
+        bool multi_line;
+        bool editable;
+    } cases[] = {
+        {"default size", {}, false, true},
+        {"200 x 60", {{"size", kx::math::vec2<int>(200, 60)}}, true, true},
+        {"200 x 50", {{"size", kx::math::vec2<int>(200, 50)}}, false, true},
+        {"read only", {{"read_only", true}}, false, false},
+    };
+    int row = 1;
+    for (const auto& c : cases) {
+        wxTextCtrl* field = make_param_text_field(c.descriptor, frame.panel, grid, options, row++, 0, true, true, true);
+        EXPECT_EQ(field->IsMultiLine(), c.multi_line) << c.label;
+        EXPECT_EQ(field->IsEditable(), c.editable) << c.label;
+    }
+
+    std::string pressed;
+    ParamDescriptorGUI control({{"bind", std::string("b")}, {"callback_button", std::string("Go")}}, {},
+                               [&](const std::string& bind, ParamDescriptorGUI&) { pressed = bind; }, {}, -1);
+    int cols_used = 1;
+    add_callback_button(control, frame.panel, grid, options, 6, 0, cols_used);
+    EXPECT_EQ(cols_used, 2);
+    auto* button = dynamic_cast<wxButton*>(frame.panel->FindWindow("button"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(grid->FindItem(button)->GetPos(), wxGBPosition(6, 1));
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    EXPECT_EQ(pressed, "b");
+
+    ParamDescriptorGUI no_button({{"bind", std::string("c")}, {"callback_button", std::string()}}, {}, {}, {}, -1);
+    add_callback_button(no_button, frame.panel, grid, options, 7, 0, cols_used);
+    EXPECT_EQ(cols_used, 2);
+}
+
+TEST(ControlsCreator, TypeTableMakesKnownRowsAndThePlainBaseOtherwise)
+{
+    register_test_rows();
+    struct factory_case {
+        const char* type;
+        bool map_control;
+        bool text_row;
+    } cases[] = {
+        {"parameter_map", true, false}, {"test_float", false, true}, {"Parameter_map", false, false},
+        {"parameter_map ", false, false}, {"", false, false},
+    };
+    for (const auto& c : cases) {
+        control_ptr control = create_descriptor_control({{"type", std::string(c.type)}}, {}, {}, {}, 1, wxString());
+        ASSERT_TRUE(control) << c.type;
+        EXPECT_EQ(dynamic_cast<ParameterMapDescriptorGUI*>(control.get()) != nullptr, c.map_control) << c.type;
+        EXPECT_EQ(dynamic_cast<text_row_t*>(control.get()) != nullptr, c.text_row) << c.type;
+    }
+    // the plain base shows nothing, keeps any value and reports it
+    std::string reported;
+    ParamDescriptorGUI base({{"bind", std::string("b")}}, [&](const std::string& bind) { reported = bind; }, {}, {}, -1);
+    base.create_controls(nullptr, nullptr, PanelOptions(), 3, 3);
+    EXPECT_EQ(base.rows_used(), 0);
+    EXPECT_EQ(base.cols_used(), 0);
+    base.set_value(std::wstring(L"kept"));
+    base.notify_changed();
+    EXPECT_EQ(reported, "b");
+    EXPECT_EQ(boost::any_cast<std::wstring>(base.value()), L"kept");
+    ParamDescriptorGUI silent({}, {}, {}, {}, -1);
+    EXPECT_THROW(silent.notify_changed(), boost::bad_function_call);
+}
+
+TEST(ControlsCreator, PlacesRowsChoicesAndDirections)
+{
+    // one alternative: no choice; a float/text group: choice in column 1; an all-maps group: choice across 0..3
+    panel_fixture_t f;
+    const descriptor_vector list = {
+        number("single", "Single"),
+        number("either", "Either", 1), text("either", "Either"),
+        map_of("m", "Map", "A", {number("a", "A")}), map_of("m", "Map", "B", {number("b", "B")}),
+        number("after", "After"),
+    };
+    f.panel->set_descriptor(list, {{"either", std::string("t")}});
+    ASSERT_EQ(f.panel->type_choices().size(), 2u);
+    EXPECT_EQ(f.cell(f.row("single")->field), wxGBPosition(0, 1));
+    std::vector<wxChoice*> choices;
+    for (const auto& [id, record] : f.panel->type_choices())
+        choices.push_back(record.choice);
+    std::sort(choices.begin(), choices.end(), [&](wxChoice* a, wxChoice* b) { return f.cell(a).GetRow() < f.cell(b).GetRow(); });
+    EXPECT_EQ(f.cell(choices[0]), wxGBPosition(1, 1));
+    EXPECT_EQ(f.span(choices[0]), wxGBSpan(1, 1));
+    EXPECT_EQ(choices[0]->GetSelection(), 1) << "the text alternative holds the value";
+    EXPECT_EQ(f.cell(f.row("either")->field), wxGBPosition(2, 2)) << "one column further after the choice";
+    EXPECT_EQ(f.cell(choices[1]), wxGBPosition(3, 0));
+    EXPECT_EQ(f.span(choices[1]), wxGBSpan(1, 4));
+    EXPECT_EQ(f.cell(f.row("after")->field), wxGBPosition(5, 1));
+
+    // direction 1: one row, moving right by the columns each control used; a choice still pushes a row down
+    PanelOptions across;
+    across.direction = 1;
+    panel_fixture_t g(across);
+    g.panel->set_descriptor({number("a", "A"), number("b", "B"), number("c", "C", 1), text("c", "C")}, {});
+    EXPECT_EQ(g.cell(g.row("a")->field), wxGBPosition(0, 1));
+    EXPECT_EQ(g.cell(g.row("b")->field), wxGBPosition(0, 3));
+    EXPECT_EQ(g.cell(g.row("c")->field), wxGBPosition(1, 6));
+}
+
+TEST(ControlsCreator, TabSelectionSurvivesARebuild)
+{
+    panel_fixture_t f;
+    const descriptor_vector list = {map_of("p", "P", "P", {number("x", "X")}, "tabbed"),
+                                    map_of("q", "Q", "Q", {number("y", "Y")}, "tabbed"),
+                                    map_of("r", "R", "R", {number("z", "Z")}, "tabbed")};
+    f.panel->set_descriptor(list, {});
+    wxAuiNotebook* notebook = f.panel->creator().notebook();
+    ASSERT_TRUE(notebook);
+    EXPECT_EQ(notebook->GetPageCount(), 3u);
+    EXPECT_EQ(f.panel->creator().tab_binds(), (std::vector<std::string>{"p", "q", "r"}));
+    notebook->SetSelection(2);
+    f.panel->set_descriptor(list, f.panel->root_values());
+    ASSERT_TRUE(f.panel->creator().notebook());
+    EXPECT_EQ(f.panel->creator().notebook()->GetSelection(), 2);
+    EXPECT_EQ(f.panel->child_panels().size(), 3u) << "each page's nested panel registers with the panel";
+}
+
+TEST(OstraParamsPanel, TreeItemsNavigateIntoNestedMaps)
+{
+    PanelOptions tree_layout;
+    tree_layout.layout = 1;
+    panel_fixture_t f(tree_layout);
+    parameter_map typed = map_of("m", "Medium", "A", {number("x", "X"), map_of("deep", "Deep", "D", {number("y", "Y")})});
+    typed["type_name"] = std::string("Volume");
+    f.panel->set_descriptor({number("top", "Top"), typed, map_of("plain", "Plain", "P", {number("z", "Z")})},
+                            {{"m", parameter_map{{"__descriptor_name__", std::string("A")}, {"x", 4.0f}}}});
+    wxTreeCtrl* tree = f.panel->tree();
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(tree->IsShown());
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId medium = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    EXPECT_EQ(tree->GetItemText(medium), "Medium - Volume");
+    EXPECT_EQ(tree->GetItemText(tree->GetNextChild(tree->GetRootItem(), cookie)), "Plain");
+
+    f.panel->select_tree_path({"m", "deep"});
+    EXPECT_EQ(f.panel->path(), (std::vector<std::string>{"m", "deep"}));
+    EXPECT_EQ(f.panel->page_values().count("y"), 1u);
+    EXPECT_EQ(boost::any_cast<std::string>(f.panel->page_values().at("__descriptor_name__")), "D")
+        << "an absent nested map starts with its name";
+    f.row("y")->field->ChangeValue("9");
+    const parameter_map& root = f.panel->get_values();
+    EXPECT_EQ(float_at(map_at(map_at(root, "m"), "deep"), "y"), 9.0f);
+    EXPECT_EQ(float_at(map_at(root, "m"), "x"), 4.0f);
+
+    tree->SelectItem(tree->GetRootItem());
+    EXPECT_TRUE(f.panel->path().empty());
+    EXPECT_TRUE(f.row("top"));
+
+    // without a nested map the tree stays hidden; without the tree layout there is none
+    panel_fixture_t flat(tree_layout);
+    flat.panel->set_descriptor({number("a", "A")}, {});
+    EXPECT_FALSE(flat.panel->tree()->IsShown());
+    panel_fixture_t none;
+    none.panel->set_descriptor({map_of("m", "M", "A", {number("x", "X")})}, {});
+    EXPECT_EQ(none.panel->tree(), nullptr);
+    none.panel->select_tree_path({"m"});
+    EXPECT_TRUE(none.panel->path().empty());
+}
+
+TEST(OstraParamsPanel, MapButtonsOfTheTreeLayoutNavigate)
+{
+    PanelOptions tree_layout;
+    tree_layout.layout = 1;
+    tree_layout.map_style = popup;
+    panel_fixture_t f(tree_layout);
+    f.panel->set_descriptor({map_of("m", "M", "A", {number("x", "X"), map_of("d", "D", "D", {number("y", "Y")}, "popup")}, "popup")},
+                            {});
+    const auto press = [&](const char* bind) {
+        auto found = f.panel->controls().find(bind);
+        ASSERT_TRUE(found != f.panel->controls().end()) << bind;
+        wxButton* button = dynamic_cast<ParameterMapDescriptorGUI*>(found->second.get())->button();
+        ASSERT_TRUE(button) << bind;
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    };
+    press("m");
+    EXPECT_EQ(f.panel->path(), (std::vector<std::string>{"m"}));
+    EXPECT_TRUE(f.row("x"));
+    EXPECT_FALSE(f.map_row("m") && f.map_row("m")->popup()) << "no dialog in the tree layout";
+    press("d");
+    EXPECT_EQ(f.panel->path(), (std::vector<std::string>{"m", "d"}));
+    EXPECT_TRUE(f.row("y"));
+}
+
+TEST(OstraParamsPanel, AnOpenPopupFollowsToTheNewPage)
+{
+    panel_fixture_t f;
+    parameter_map popup = map_of("pop", "Pop", "P", {number("y", "Y")}, "popup");
+    popup["read_only"] = true; // modeless
+    f.panel->set_descriptor({map_of("p", "P", "P", {popup}, "tabbed"), map_of("q", "Q", "Q", {popup}, "tabbed")}, {});
+    ASSERT_TRUE(f.frame.show());
+    int pages = -1;
+    f.panel->page_hook = [&](int page) { pages = page; };
+    const auto popup_of = [&](const char* page) {
+        OstraParamsPanel* nested = f.map_row(page)->nested_panel();
+        return dynamic_cast<ParameterMapDescriptorGUI*>(nested->controls().at("pop").get());
+    };
+    ASSERT_TRUE(f.panel->open_path({"p", "pop"}));
+    ASSERT_TRUE(pump_until([&] { return popup_of("p")->popup_dialog() && popup_of("p")->popup_dialog()->IsShown(); }));
+    f.panel->creator().notebook()->SetSelection(1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_FALSE(popup_of("p")->popup_dialog()->IsShown());
+    EXPECT_TRUE(pump_until([&] { return popup_of("q")->popup_dialog() && popup_of("q")->popup_dialog()->IsShown(); }));
+    popup_of("q")->popup_dialog()->Hide();
+}
+
+TEST(OstraParamsPanel, TypeSwitchKeepsOrClearsNestedFields)
+{
+    for (bool clear : {false, true}) {
+        PanelOptions options;
+        options.clear_on_switch = clear;
+        panel_fixture_t f(options);
+        int notices = 0;
+        f.panel->set_descriptor({map_of("m", "M", "A", {number("x", "X")}), map_of("m", "M", "B", {number("x", "X")}),
+                                 number("v", "V", 2), text("v", "V", "fallback")},
+                                {{"m", parameter_map{{"__descriptor_name__", std::string("A")}, {"x", 5.0f}}}, {"v", 1.0f}});
+        boost::function<void()> notice = [&] { ++notices; };
+        f.panel->set_change_notice(notice);
+        wxChoice* map_choice = nullptr;
+        wxChoice* value_choice = nullptr;
+        for (const auto& [id, record] : f.panel->type_choices())
+            (record.control->type() == "parameter_map" ? map_choice : value_choice) = record.choice;
+        ASSERT_TRUE(map_choice && value_choice);
+        f.choose(map_choice, 1);
+        const parameter_map& nested = map_at(f.panel->root_values(), "m");
+        EXPECT_EQ(boost::any_cast<std::string>(nested.at("__descriptor_name__")), "B");
+        EXPECT_EQ(float_at(nested, "x"), clear ? 0.0f : 5.0f) << (clear ? "a cleared switch starts from the default"
+                                                                         : "the fields of the old map stay");
+        EXPECT_EQ(notices, 1);
+
+        // the triggered rebuild kept the other group's choice alive and bound
+        bool found = false;
+        for (const auto& [id, record] : f.panel->type_choices())
+            if (record.choice == value_choice)
+                found = true;
+        ASSERT_TRUE(found);
+        f.choose(value_choice, 1);
+        EXPECT_EQ(boost::any_cast<std::string>(f.panel->root_values().at("v")), "fallback");
+        EXPECT_EQ(f.row("v")->field->GetValue(), "fallback");
+    }
+}
+
+TEST(OstraParamsPanel, SwitchOffThePagesRemakesTheChoicesOnThem)
+{
+    // a type choice on a tab page goes with the notebook when another group's switch rebuilds the form
+    panel_fixture_t f;
+    f.panel->set_descriptor({map_of("t", "T", "A", {number("x", "X")}, "tabbed"), map_of("t", "T", "B", {number("y", "Y")}, "tabbed"),
+                             number("v", "V", 2), text("v", "V", "fallback")},
+                            {});
+    wxChoice* page_choice = nullptr;
+    wxChoice* grid_choice = nullptr;
+    for (const auto& [id, record] : f.panel->type_choices())
+        (record.control->type() == "parameter_map" ? page_choice : grid_choice) = record.choice;
+    ASSERT_TRUE(page_choice && grid_choice);
+    f.choose(grid_choice, 1);
+    wxChoice* remade = nullptr;
+    for (const auto& [id, record] : f.panel->type_choices())
+        if (record.control->type() == "parameter_map")
+            remade = record.choice;
+    ASSERT_TRUE(remade);
+    ASSERT_TRUE(f.panel->creator().notebook());
+    EXPECT_EQ(remade->GetParent(), f.panel->creator().notebook()->GetPage(0));
+    f.choose(remade, 1); // a page switch with the remade choice
+    EXPECT_EQ(boost::any_cast<std::string>(map_at(f.panel->root_values(), "t").at("__descriptor_name__")), "B");
+    EXPECT_EQ(boost::any_cast<std::string>(f.panel->root_values().at("v")), "fallback");
+}
+
+TEST(OstraParamsPanel, NestedPanelsReportEditsAndOpenPaths)
+{
+    panel_fixture_t f;
+    descriptor_vector inner = {number("x", "X")};
+    f.panel->set_descriptor({number("f", "F"), map_of("in", "In", "I", inner), map_of("tab", "Tab", "T", inner, "tabbed"),
+                             map_of("pop", "Pop", "P", inner, "popup")},
+                            {{"in", parameter_map{{"x", 2.0f}}}});
+    ParameterMapDescriptorGUI* in_place = f.map_row("in");
+    ASSERT_TRUE(in_place && in_place->nested_panel());
+    EXPECT_EQ(float_at(in_place->nested_panel()->root_values(), "x"), 2.0f);
+    f.panel->bound_values.reset(new parameter_map);
+    f.row("x", in_place->nested_panel())->field->ChangeValue("7.5");
+    f.row("x", in_place->nested_panel())->notify_changed();
+    EXPECT_EQ(float_at(map_at(*f.panel->bound_values, "in"), "x"), 7.5f) << "an edit inside reaches the outer panel";
+    f.row("x", f.map_row("tab")->nested_panel())->field->ChangeValue("3");
+    const parameter_map& root = f.panel->get_values();
+    EXPECT_EQ(float_at(map_at(root, "tab"), "x"), 3.0f);
+    EXPECT_EQ(float_at(map_at(root, "in"), "x"), 7.5f);
+
+    struct path_case {
+        std::vector<std::string> path;
+        bool opened;
+    } cases[] = {
+        {{}, false}, {{"missing"}, false}, {{"f"}, true}, {{"in"}, false}, {{"tab"}, true}, {{"tab", "x"}, true},
+        {{"tab", "missing"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.panel->open_path(c.path), c.opened) << (c.path.empty() ? "(empty)" : c.path.back());
+    int x = 0, y = 0;
+    EXPECT_TRUE(f.panel->path_offset({"tab", "x"}, x, y));
+    EXPECT_GT(y, 0);
+}
+
+TEST(OstraParamsPanel, NestedRebuildLaysOutTheOutermostPanelOnce)
+{
+    panel_fixture_t f;
+    f.panel->set_descriptor({map_of("a", "A", "A", {map_of("b", "B", "B", {number("x", "X", 1)})})}, {});
+    int outer_layouts = 0, inner_layouts = 0;
+    f.panel->layout_hook = [&] { ++outer_layouts; };
+    OstraParamsPanel* middle = f.map_row("a")->nested_panel();
+    auto* inner_map = dynamic_cast<ParameterMapDescriptorGUI*>(middle->controls().at("b").get());
+    OstraParamsPanel* inner = inner_map->nested_panel();
+    middle->layout_hook = [&] { ++inner_layouts; };
+    inner->layout_hook = [&] { ++inner_layouts; };
+    inner->apply_values({{"x", std::string("misfit")}}); // rebuilds the innermost controls
+    EXPECT_EQ(outer_layouts, 1);
+    EXPECT_EQ(inner_layouts, 0) << "nested panels leave their layout to the outermost one";
+    EXPECT_EQ(float_at(inner->root_values(), "x"), 1.0f);
+}
+
+TEST(ParameterMapDescriptorGUI, FittingANestedValueKeepsOnlyChosenDescriptors)
+{
+    register_test_rows();
+    ParameterMapDescriptorGUI control(map_of("m", "M", "Named", {number("x", "X", 3), number("y", "Y", 1), text("y", "Y")}), {},
+                                      {}, {}, wxString());
+    struct ensure_case {
+        const char* label;
+        boost::any given;
+        std::map<std::string, std::string> expected_types; // key -> "float" or "text"
+    } cases[] = {
+        {"not a map", 5, {{"x", "float"}, {"y", "float"}}},
+        {"stray keys dropped", parameter_map{{"x", 2.0f}, {"stray", 1}}, {{"x", "float"}, {"y", "float"}}},
+        {"the text alternative", parameter_map{{"y", std::string("t")}}, {{"x", "float"}, {"y", "text"}}},
+    };
+    for (const auto& c : cases) {
+        boost::any value = c.given;
+        control.ensure_value(value);
+        const auto* map = boost::any_cast<parameter_map>(&value);
+        ASSERT_TRUE(map) << c.label;
+        EXPECT_EQ(boost::any_cast<std::string>(map->at("__descriptor_name__")), "Named") << c.label;
+        EXPECT_EQ(map->size(), c.expected_types.size() + 1) << c.label;
+        for (const auto& [key, type] : c.expected_types) {
+            ASSERT_TRUE(map->count(key)) << c.label << " " << key;
+            EXPECT_EQ(boost::any_cast<std::string>(&map->at(key)) != nullptr, type == "text") << c.label << " " << key;
+        }
+    }
+}
+
+TEST(OstraParamsPanel, NestedPanelLeavesItsParentWhenDestroyed)
+{
+    panel_fixture_t f;
+    f.panel->set_descriptor({map_of("in", "In", "I", {number("x", "X")})}, {});
+    ASSERT_EQ(f.panel->child_panels().size(), 1u);
+    OstraParamsPanel* nested = *f.panel->child_panels().begin();
+    nested->Destroy();
+    EXPECT_TRUE(f.panel->child_panels().empty());
+    f.panel->apply_values({{"in", parameter_map{{"x", 1.0f}}}}); // lays out without the dead panel
+}
+
+TEST(OstraParamsPanel, SelfNamingRegistryListShowsFinitely)
+{
+    // two maps of a registry list name the list itself: each style, the tree and the fitting of a value end
+    const auto self = [](const char* bind, const char* style) {
+        return parameter_map{{"type", std::string("parameter_map")}, {"bind", std::string(bind)}, {"name", std::string(bind)},
+                             {"parameter_map_style", std::string(style)},
+                             {"parameter_map_ref", std::make_pair(std::string("panel"), std::string("loop"))}};
+    };
+    for (const char* style : {"in_place", "tabbed", "popup"}) {
+        descriptor_registry()["panel"]["loop"] = {self("m", style), self("n", style), number("x", "X")};
+        PanelOptions tree_layout;
+        tree_layout.layout = 1;
+        panel_fixture_t f(tree_layout);
+        f.panel->set_descriptor(descriptor_registry()["panel"]["loop"], {});
+        EXPECT_TRUE(f.panel->controls().count("m")) << style;
+        EXPECT_LE(f.panel->tree()->GetCount(), 7u) << style << ": the list is walked once below the root";
+        if (auto* map = f.map_row("m"); map && map->nested_panel()) {
+            EXPECT_TRUE(map->nested_panel()->controls().count("x")) << style;
+            for (OstraParamsPanel* child : map->nested_panel()->child_panels())
+                EXPECT_TRUE(child->descriptors().empty()) << style << ": the list met again shows empty";
+        }
+        boost::any value;
+        f.map_row("m")->ensure_value(value);
+        EXPECT_TRUE(boost::any_cast<parameter_map>(&value)) << style;
+    }
+    descriptor_registry().erase("panel");
+}
+
+TEST(OstraParamsPanel, UnitSystemsTemplatesAndMisfittingValues)
+{
+    panel_fixture_t f;
+    f.panel->set_descriptor({number("x", "X", 1)}, {{"x", 2.0f}});
+    const ParamDescriptorGUI* before = f.panel->controls().at("x").get();
+    unit_system_ptr si(new UnitSystem(kx::get_unit_table().at(L"SI")));
+    unit_system_ptr us(new UnitSystem(kx::get_unit_table().at(L"US")));
+    f.panel->set_unit_system(si);
+    EXPECT_EQ(f.panel->controls().at("x").get(), before) << "the first system rebuilds nothing";
+    f.panel->set_unit_system(us);
+    EXPECT_NE(f.panel->controls().at("x").get(), before);
+    EXPECT_EQ(f.panel->controls().at("x")->units(), us) << "the rebuild already uses the new system";
+    EXPECT_EQ(float_at(f.panel->root_values(), "x"), 2.0f);
+
+    // a value of another type rebuilds and shows the default
+    const ParamDescriptorGUI* shown = f.panel->controls().at("x").get();
+    f.panel->apply_values({{"x", std::string("not a number")}});
+    EXPECT_NE(f.panel->controls().at("x").get(), shown);
+    EXPECT_EQ(float_at(f.panel->root_values(), "x"), 1.0f);
+    EXPECT_EQ(f.row("x")->field->GetValue(), "1");
+
+    // templates describe undescribed keys once, however often the values are shown
+    panel_fixture_t t;
+    t.panel->type_templates = {number("", "", 0), text("", "")};
+    t.panel->set_descriptor({number("x", "X")}, {{"x", 1.0f}, {"extra", 2.0f}, {"label", std::string("a")}});
+    for (int showing = 0; showing < 3; ++showing)
+        t.panel->apply_values({{"x", 1.0f}, {"extra", 2.0f}, {"label", std::string("a")}});
+    EXPECT_EQ(t.panel->descriptors().size(), 3u);
+    ASSERT_TRUE(t.row("extra"));
+    EXPECT_EQ(t.row("extra")->field->GetValue(), "2");
+    EXPECT_EQ(t.row("label")->field->GetValue(), "a");
+}
+
+TEST(OstraParamsPanel, ReadOnlyPopupOpensOnItsPath)
+{
+    panel_fixture_t f;
+    parameter_map popup = map_of("pop", "Pop", "P", {number("y", "Y")}, "popup");
+    popup["read_only"] = true;
+    f.panel->set_descriptor({popup}, {});
+    ASSERT_TRUE(f.frame.show());
+    EXPECT_TRUE(f.panel->open_path({"pop"}));
+    ParameterMapDescriptorGUI* control = f.map_row("pop");
+    ASSERT_TRUE(control->popup());
+    EXPECT_TRUE(pump_until([&] { return control->popup_dialog()->IsShown(); })) << "the posted click opens it";
+    EXPECT_FALSE(control->popup_dialog()->IsModal());
+    EXPECT_FALSE(f.panel->open_path({"pop", "missing"}));
+    control->popup_dialog()->Hide();
+}
+
+TEST(OstraParamsDialogs, OkReturnsTheEditCancelLeavesIt)
+{
+    register_test_rows();
+    const descriptor_vector list = {number("x", "X"), map_of("in", "In", "I", {number("y", "Y")})};
+    const parameter_map given = {{"x", 1.0f}, {"in", parameter_map{{"y", 2.0f}}}};
+    for (int answer : {wxID_OK, wxID_CANCEL}) {
+        auto* dialog = new OstraParamsDlg(nullptr, list, &given, PanelOptions(), wxString(), {}, {});
+        OstraParamsPanel* panel = dialog->panel();
+        const int result = show_modal_with(*dialog, [&] {
+            dynamic_cast<text_row_t*>(panel->controls().at("x").get())->field->ChangeValue("4");
+            if (answer == wxID_OK) {
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                ok.SetEventObject(dialog->FindWindow(wxID_OK));
+                dialog->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+            } else {
+                dialog->EndModal(wxID_CANCEL);
+            }
+        });
+        EXPECT_EQ(result, answer);
+        EXPECT_EQ(float_at(dialog->values(), "x"), answer == wxID_OK ? 4.0f : 1.0f);
+        EXPECT_EQ(float_at(map_at(dialog->values(), "in"), "y"), 2.0f);
+        dialog->Destroy();
+    }
+}
+
+TEST(OstraParamsDialogs, PopupCancelRestoresAndOkCommits)
+{
+    panel_fixture_t f;
+    f.frame.show();
+    f.panel->set_descriptor({map_of("pop", "Pop", "P", {number("y", "Y")}, "popup")},
+                            {{"pop", parameter_map{{"y", 2.0f}}}});
+    ParameterMapDescriptorGUI* control = f.map_row("pop");
+    ASSERT_TRUE(control && control->button());
+    for (int answer : {wxID_CANCEL, wxID_OK}) {
+        bool ended = false;
+        control->button()->CallAfter([&] {
+            // runs inside the dialog's modal loop once it is up
+            pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
+            OstraParamsPanel* inner = control->popup()->panel();
+            dynamic_cast<text_row_t*>(inner->controls().at("y").get())->field->ChangeValue("8");
+            inner->get_values();
+            if (answer == wxID_OK) {
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+            } else {
+                control->popup_dialog()->EndModal(wxID_CANCEL);
+            }
+            ended = true;
+        });
+        wxCommandEvent click(wxEVT_BUTTON, control->button()->GetId());
+        click.SetEventObject(control->button());
+        control->button()->ProcessWindowEvent(click);
+        EXPECT_TRUE(ended);
+        const float expected = answer == wxID_OK ? 8.0f : 2.0f;
+        EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), expected);
+        EXPECT_EQ(float_at(control->popup()->values(), "y"), expected) << "the next showing starts from these";
+    }
+}
+
+TEST(OstraParamsDialogs, ReadOnlyListsHaveNoButtonsAndTheScrolledDialogFitsItsPanel)
+{
+    register_test_rows();
+    parameter_map locked = number("x", "X");
+    locked["read_only"] = true;
+    struct buttons_case {
+        descriptor_vector list;
+        bool buttons;
+    } cases[] = {{{locked}, false}, {{locked, number("y", "Y")}, true}, {{number("y", "Y")}, true}};
+    for (const auto& c : cases) {
+        auto* plain = new OstraParamsDlg(nullptr, c.list, nullptr, PanelOptions(), wxString(), {}, {});
+        EXPECT_EQ(plain->FindWindow(wxID_OK)->IsShown(), c.buttons);
+        plain->Destroy();
+        auto* scrolled = new OstraParamsScrolledDlg(nullptr, c.list, nullptr, PanelOptions(), wxString(), {}, {});
+        EXPECT_EQ(scrolled->FindWindow(wxID_OK)->IsShown(), c.buttons);
+        // the panel widens with the area afterwards; its best size is the width it was fitted to
+        EXPECT_EQ(scrolled->GetSize().GetWidth(),
+                  scrolled->vertical_bar()->GetSize().GetWidth() + scrolled->panel()->GetBestSize().GetWidth() + 40);
+        EXPECT_FALSE(scrolled->select_path({}));
+        EXPECT_EQ(scrolled->scrolled_window()->GetViewStart(), wxPoint(0, 0));
+        scrolled->Destroy();
+    }
+    pump_events();
+}
+
+TEST(OstraParamsDialogs, PopupSitsBesideItsButtonWithinTheDisplay)
+{
+    // read-only popups open modeless, so the place can be read off the screen
+    int display_width = 0, display_height = 0;
+    wxDisplaySize(&display_width, &display_height);
+    struct placement_case {
+        const char* label;
+        wxPoint frame_at;
+    } cases[] = {{"near the top", wxPoint(40, 0)}, {"near the bottom", wxPoint(40, display_height - 120)}};
+    for (const auto& c : cases) {
+        register_test_rows();
+        test_frame_t frame(wxSize(300, 110), wxColour(20, 20, 20), c.frame_at);
+        auto* panel = new OstraParamsPanel(frame.panel, wxID_ANY, wxDefaultPosition, wxSize(300, 110), wxTAB_TRAVERSAL, 0, 0, 0, 5,
+                                           5, "OstraParamsPanel", PanelOptions(), {});
+        parameter_map popup = map_of("pop", "Pop", "P", {number("a", "A"), number("b", "B"), number("c", "C")}, "popup");
+        popup["read_only"] = true;
+        panel->set_descriptor({popup}, {});
+        ASSERT_TRUE(frame.show()) << c.label;
+        auto* control = dynamic_cast<ParameterMapDescriptorGUI*>(panel->controls().at("pop").get());
+        wxCommandEvent click(wxEVT_BUTTON, control->button()->GetId());
+        click.SetEventObject(control->button());
+        control->button()->ProcessWindowEvent(click);
+        wxDialog* dialog = control->popup_dialog();
+        ASSERT_TRUE(dialog && dialog->IsShown()) << c.label;
+        ASSERT_TRUE(pump_until([&] { return dialog->GetScreenRect().GetWidth() > 0; }));
+        const wxRect button = control->button()->GetScreenRect();
+        const wxRect placed = dialog->GetRect();
+        EXPECT_EQ(placed.GetLeft(), button.GetRight() + 1) << c.label;
+        EXPECT_GE(placed.GetTop(), 0) << c.label;
+        EXPECT_LE(placed.GetBottom(), display_height - 1) << c.label;
+        if (button.GetBottom() + 1 >= placed.GetHeight()) {
+            EXPECT_EQ(placed.GetBottom(), std::min(button.GetBottom(), display_height - 1)) << c.label;
+        }
+        // the dialog is on the screen there: its middle is not the frame's dark background
+        const wxImage seen = grab_screen(placed);
+        const wxColour middle = pixel_at(seen, wxPoint(placed.GetWidth() / 2, placed.GetHeight() / 2));
+        EXPECT_NE(middle, wxColour(20, 20, 20)) << c.label;
+        dialog->Hide();
+    }
+}
+
+} // namespace
+} // namespace OstrandWidgets
