@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the render view's arithmetic as sizes, offsets, statistics, camera values, rays,
-// hit records and typed resolutions: nothing may crash or overflow, every pixel a point maps to is one the
-// drawn rectangle agrees with, and a camera or drag value that is not finite is never let through.
+// hit records, selection masks and typed resolutions: nothing may crash or overflow, every pixel a point maps
+// to is one the drawn rectangle agrees with, and a camera or drag value that is not finite is never let through.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -121,6 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value = in.take<std::uint32_t>();
     const int handle = nearest_hit(records.data(), records.size(), in.take<int>());
     check(handle == -1 || std::find(records.begin(), records.end(), std::uint32_t(handle)) != records.end());
+
+    // the outline's reach over a selection mask of the remaining bytes
+    const std::string mask = in.rest();
+    const int mask_width = 1 + in.take<std::uint8_t>() % 64;
+    const int mask_height = int(mask.size()) / mask_width;
+    const rect_t marked = marked_bounds(reinterpret_cast<const std::uint8_t*>(mask.data()), mask_width, mask_height,
+                                        in.take<std::int8_t>());
+    check(marked.width == 0 || (marked.x >= 0 && marked.y >= 0 && marked.x + marked.width <= mask_width &&
+                                marked.y + marked.height <= mask_height));
 
     // a typed resolution
     const int resolution = parse_resolution(in.rest());

@@ -205,6 +205,7 @@ private:
     int mouse_x_ = 0, mouse_y_ = 0;
     int frame_width_ = 0, frame_height_ = 0;
     int mask_width_ = 0, mask_height_ = 0;
+    view_math::rect_t mask_marked_; // where the mask holds a selection, in mask pixels (rows top first)
     std::unique_ptr<wxGLContext> context_;
     bool prepared_ = false;
     unsigned frame_texture_ = 0, checker_texture_ = 0, mask_texture_ = 0, outline_program_ = 0;

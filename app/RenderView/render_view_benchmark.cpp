@@ -3,8 +3,8 @@
 //  - the frame path (the region's fill to 8 bits, the hand-over, the upload at paint time) beside a plain
 //    std::pow loop over the same floats on the same parallel row loop plus the same glTexSubImage2D, at
 //    512 x 512 and 1920 x 1080;
-//  - a paint of the canvas (checkerboard, frame, outline of a selected material) beside one textured quad
-//    drawn by a plain GL loop on the same context;
+//  - a paint of the canvas (frame, outline of a selected material, a selected transform's manipulator) beside
+//    one textured quad drawn by a plain GL loop on the same context;
 //  - the renderer's samples per second while the tab shows the render beside while it is hidden.
 // Run in the application folder under Xvfb: run_under_xvfb.sh -- render_view_benchmark
 #include <benchmark/benchmark.h>
@@ -29,9 +29,14 @@
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
 #include "app/pixel_conversion/parallel_for.h"
+#include "core/api/ids.h"
+#include "core/api/node.h"
 #include "core/api/renderer.h"
+#include "core/api/values.h"
 #include "widgets/toolkit_session.h"
 
 
@@ -146,6 +151,19 @@ void BM_Paint(benchmark::State& state)
     click.m_x = r.x + r.width / 2;
     click.m_y = canvas->GetClientSize().y - (r.y + r.height / 2);
     canvas->on_left_down(click);
+    // and a transform beside it: the manipulator is drawn over the image
+    {
+        auto transform = make_graph_node(iface::query<iface::i_unknown_t>(controller->root_graph()), controller->get_object_factory(),
+                                         api::clsids::SRTTransform, "moved", GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(transform);
+        auto core = iface::query<api::i_node1_t>(transform);
+        iface::query<api::i_float3_t>(*core->find_plug("translation")->connections().begin())->set_value(sml::float3{{150, 280, 150}});
+        core->update(nullptr, false);
+        GraphEditor::item_set selection = controller->selection();
+        selection.insert(iface::query<GraphEditor::i_item_t>(transform));
+        controller->set_selection(selection);
+        page()->invalidate_selection_mask();
+    }
     std::vector<std::uint32_t> bytes(1920u * 1080u, 0x80402010u);
     GLuint texture = 0;
     glGenTextures(1, &texture);

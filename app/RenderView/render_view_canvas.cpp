@@ -535,6 +535,8 @@ void RenderViewGLCanvas::upload_selection_mask(int width, int height, const std:
 {
     mask_width_ = width;
     mask_height_ = height;
+    // the outline can only show next to a marked pixel: two pixels cover the filter's reach
+    mask_marked_ = view_math::marked_bounds(bytes, width, height, 2);
     glBindTexture(GL_TEXTURE_RECTANGLE, mask_texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, bytes);
@@ -577,17 +579,20 @@ void RenderViewGLCanvas::draw()
     glPushMatrix();
     glLoadIdentity();
     glScalef(float(r.width) / 24.0f, float(r.height) / 24.0f, 1);
-    glColor3f(1, 1, 1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, checker_texture_);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2f(-1, -1);
-    glTexCoord2f(1, 0), glVertex2f(1, -1);
-    glTexCoord2f(1, 1), glVertex2f(1, 1);
-    glTexCoord2f(0, 1), glVertex2f(-1, 1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    // it shows only through an image blended by its alpha; an opaque image covers all of it
+    if (page_->channel_mask() & 8) {
+        glColor3f(1, 1, 1);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, checker_texture_);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0), glVertex2f(-1, -1);
+        glTexCoord2f(1, 0), glVertex2f(1, -1);
+        glTexCoord2f(1, 1), glVertex2f(1, 1);
+        glTexCoord2f(0, 1), glVertex2f(-1, 1);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    }
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -616,7 +621,18 @@ void RenderViewGLCanvas::draw()
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_RECTANGLE, mask_texture_);
-        draw_quad_textured(x0, y0, x1, y1, float(mask_width_), float(mask_height_));
+        if (mask_marked_.width > 0) {
+            // only the part of the image around the selection: elsewhere the outline adds nothing
+            const float sx = (x1 - x0) / float(mask_width_), sy = (y1 - y0) / float(mask_height_);
+            const view_math::rect_t& m = mask_marked_;
+            const float left = float(m.x), right = float(m.x + m.width), top = float(m.y), bottom = float(m.y + m.height);
+            glBegin(GL_QUADS);
+            glTexCoord2f(left, bottom), glVertex2f(x0 + left * sx, y1 - bottom * sy);
+            glTexCoord2f(right, bottom), glVertex2f(x0 + right * sx, y1 - bottom * sy);
+            glTexCoord2f(right, top), glVertex2f(x0 + right * sx, y1 - top * sy);
+            glTexCoord2f(left, top), glVertex2f(x0 + left * sx, y1 - top * sy);
+            glEnd();
+        }
         glUseProgram(0);
     }
     glPopMatrix();

@@ -97,6 +97,35 @@ point_t window_to_image(const placement_t& p, point_t point)
     return {clamp_to_int(std::int64_t(point.x) - r.left), clamp_to_int(std::int64_t(point.y) - r.top)};
 }
 
+rect_t marked_bounds(const std::uint8_t* bytes, int width, int height, int margin)
+{
+    if (!bytes || width <= 0 || height <= 0)
+        return {};
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bytes + std::size_t(y) * std::size_t(width);
+        int first = 0;
+        while (first < width && row[first] == 0)
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (row[last] == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0)
+        return {};
+    margin = std::max(margin, 0);
+    const int x0 = std::max(0, left - margin), y0 = std::max(0, top - margin);
+    const int x1 = int(std::min<std::int64_t>(width - 1, std::int64_t(right) + margin));
+    const int y1 = int(std::min<std::int64_t>(height - 1, std::int64_t(bottom) + margin));
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 bool inside_image(point_t pixel, int width, int height)
 {
     return pixel.x >= 0 && pixel.y >= 0 && pixel.x < width && pixel.y < height;

@@ -53,6 +53,9 @@ rect_t image_rect(const placement_t& placement);
 // Without an image in fit mode the result lies outside every image: (-1, -1).
 point_t window_to_image(const placement_t& placement, point_t point);
 bool inside_image(point_t pixel, int width, int height);
+// The rows and columns of a width x height byte mask (rows top first) that hold a non-zero byte, grown by
+// `margin` on every side and held to the mask; width 0 when every byte is zero.
+rect_t marked_bounds(const std::uint8_t* bytes, int width, int height, int margin);
 
 // Which scroll bars a one-to-one layout needs and their ranges and (centred) positions.
 struct scroll_layout_t {

@@ -385,5 +385,35 @@ TEST(Menus, SaveLimitsByExtension)
     }
 }
 
+TEST(MarkedBounds, CoverTheMarkedBytesGrownByTheMarginInsideTheMask)
+{
+    // a 6 x 4 mask, rows top first
+    const std::uint8_t none[24] = {};
+    std::uint8_t corner[24] = {};
+    corner[0] = 255;
+    std::uint8_t two[24] = {};
+    two[1 * 6 + 2] = 255; // row 1, column 2
+    two[2 * 6 + 4] = 128; // row 2, column 4
+    struct case_t {
+        const char* what;
+        const std::uint8_t* bytes;
+        int margin;
+        rect_t expected;
+    } cases[] = {
+        {"nothing marked", none, 2, {}},
+        {"the first byte", corner, 0, {0, 0, 1, 1}},
+        {"the first byte, grown inside the mask", corner, 2, {0, 0, 3, 3}},
+        {"two bytes on other rows and columns", two, 0, {2, 1, 3, 2}},
+        {"grown to the far edges", two, 5, {0, 0, 6, 4}},
+        {"a negative margin as none", two, -3, {2, 1, 3, 2}},
+    };
+    for (const auto& c : cases) {
+        const rect_t r = marked_bounds(c.bytes, 6, 4, c.margin);
+        EXPECT_EQ(r, c.expected) << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+    EXPECT_EQ(marked_bounds(nullptr, 6, 4, 1), rect_t{});
+    EXPECT_EQ(marked_bounds(two, 0, 4, 1), rect_t{});
+}
+
 } // namespace
 } // namespace dorevezuvi::view_math

@@ -11,6 +11,7 @@
 #include "widgets/params/controls/multi_map_control.h"
 #include "widgets/params/controls/parameter_vector_control.h"
 #include "widgets/params/controls/string_list_control.h"
+#include "widgets/params/controls/wavelength_curve_control.h"
 #include "widgets/params/parameter_map_gui.h"
 
 namespace OstrandWidgets {
@@ -72,6 +73,7 @@ std::vector<control_row>& descriptor_control_table()
         {"grid", with_alternatives<GridDescriptorGUI>},
         {"parameter_vector", with_folder<ParameterVectorDescriptorGUI>},
         {"multi_map", with_folder<MultiMapDescriptorGUI>},
+        {"irregular_spectrum", with_alternatives_and_folder<SpectrumDescriptorGUI>},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 // grouping, selection, defaults and equality: nothing may crash, throw or recurse without end.
 #include "widgets/params/param_descriptors.h"
 #include "widgets/params/param_lookups.h"
+#include "widgets/params/controls/grid_cells.h"
 
 #include <cmath>
 #include <cstdint>
@@ -119,7 +120,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool flag = false;
         get_param_int("default", d, number);
         get_param_bool("default", d, flag);
+        // A result-grid column made of the descriptor, with a format of hostile bytes.
+        parameter_map column = d;
+        std::string format;
+        for (int n = in.next() % 12; n > 0; --n)
+            format.push_back(char(in.next()));
+        column["format"] = format;
+        column["unit"] = std::string((in.next() & 1) ? "\xC2\xB0" "C" : "m");
+        checked_float_format(format);
+        unsigned char rgb[3];
+        for (const char* type : {"float", "double", "int", "string", "choice", "color"}) {
+            column["type"] = std::string(type);
+            grid_cell_text(a, column, (in.next() & 1) ? &kx::get_unit_table().begin()->second : nullptr);
+            grid_cell_colour(b, column, rgb);
+        }
+        grid_column_title(column, nullptr);
     }
+    std::vector<std::wstring> keys;
+    for (int n = in.next() % 16; n > 0; --n)
+        keys.push_back(std::wstring(1 + in.next() % 3, wchar_t('-' + in.next() % 16)));
+    grid_sort_order(keys, in.next() & 1);
     descriptor_registry().clear();
     return 0;
 }

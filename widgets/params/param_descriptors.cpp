@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 #include <unordered_map>
 
 namespace OstrandWidgets {
@@ -107,36 +108,55 @@ bool numbered_key(const std::string& key, const std::string& bind)
     return std::stoll(number) <= 2147483647LL;
 }
 
-// The descriptors of a list by bind key, so that a map's keys find their descriptors in one walk.
+// The descriptors of a list by bind key, so that a map's keys find their descriptors in one walk. Each bind
+// maps to its first descriptor, and each descriptor to the next one of the same bind.
 class bind_index {
 public:
-    explicit bind_index(const DescriptorList& list)
+    explicit bind_index(const DescriptorList& list) : binds_(list.size()), next_(list.size(), none)
     {
-        for (size_t i = 0; i < list.size(); ++i)
-            by_bind_[text_of(list[i], "bind")].push_back(i);
+        first_.reserve(list.size());
+        std::vector<size_t> last(list.size(), none);
+        for (size_t i = 0; i < list.size(); ++i) {
+            binds_[i] = text_of(list[i], "bind");
+            auto [at, added] = first_.emplace(binds_[i], i);
+            if (!added)
+                next_[last[at->second]] = i;
+            last[at->second] = i;
+        }
     }
     // The descriptors a key belongs to, in list order: its bind is the key, or (numbered) the key is
     // the bind, a blank and a number.
     void owners(const std::string& key, bool numbered, std::vector<size_t>& out) const
     {
         out.clear();
-        if (auto exact = by_bind_.find(key); exact != by_bind_.end())
-            out = exact->second;
+        append(key, out);
         if (!numbered)
             return;
         const size_t blank = key.rfind(' ');
         if (blank == std::string::npos)
             return;
-        auto prefix = by_bind_.find(key.substr(0, blank));
-        if (prefix == by_bind_.end() || !numbered_key(key, prefix->first))
+        const std::string_view bind(key.data(), blank);
+        if (!first_.count(bind) || !numbered_key(key, std::string(bind)))
             return;
         const size_t exact_count = out.size();
-        out.insert(out.end(), prefix->second.begin(), prefix->second.end());
+        append(bind, out);
         std::inplace_merge(out.begin(), out.begin() + exact_count, out.end());
     }
 
 private:
-    std::unordered_map<std::string, std::vector<size_t>> by_bind_;
+    static constexpr size_t none = size_t(-1);
+    void append(std::string_view bind, std::vector<size_t>& out) const
+    {
+        auto found = first_.find(bind);
+        if (found == first_.end())
+            return;
+        for (size_t i = found->second; i != none; i = next_[i])
+            out.push_back(i);
+    }
+
+    std::vector<std::string> binds_; // the keys of first_ view these
+    std::vector<size_t> next_;
+    std::unordered_map<std::string_view, size_t> first_;
 };
 
 } // namespace

@@ -10,13 +10,18 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "app/application/gui_testing.h"
 #include "widgets/params/controls/grid_control.h"
 #include "widgets/params/controls/multi_map_control.h"
+#include "widgets/params/controls/numeric_control.h"
 #include "widgets/params/controls/parameter_vector_control.h"
 #include "widgets/params/controls/string_list_control.h"
+#include "widgets/params/controls/wavelength_curve_control.h"
+#include "widgets/plots/plot_control.h"
+#include "widgets/wavelength_curves/ostra_curve_dlg.h"
 #include "widgets/params/ostra_params_panel.h"
 #include "widgets/prompts/resources.h"
 
@@ -710,6 +715,185 @@ TEST(MultiMapControl, ReadOnlyAndOtherStyles)
     in_place.set_value(steps({{"step 1", 1.0f}}));
     EXPECT_EQ(multi_map_item_keys(boost::any_cast<const parameter_map&>(in_place.value())),
               std::vector<std::string>{"step 1"});
+}
+
+parameter_map curve_descriptor()
+{
+    return {{"type", std::string("irregular_spectrum")}, {"bind", std::string("emission")},
+            {"name", std::string("Emission")}};
+}
+
+QorvIrregularSpectrum red_curve()
+{
+    QorvIrregularSpectrum curve;
+    curve.lambdas = {400.0f, 500.0f, 600.0f};
+    curve.values = {0.1f, 0.2f, 0.9f};
+    curve.gain = 2.0f;
+    curve.name = L"Red";
+    curve.bind = "elsewhere";
+    return curve;
+}
+
+struct curve_fixture_t : control_fixture_t {
+    explicit curve_fixture_t(const parameter_map& descriptor = curve_descriptor())
+        : number_rows(), control(descriptor, recorder(), {}, {}, -1, wxString())
+    {
+        control.create_controls(frame.panel, sizer, PanelOptions(), 0, 0);
+        lay_out();
+        EXPECT_TRUE(frame.show());
+    }
+    const QorvIrregularSpectrum& value() { return boost::any_cast<const QorvIrregularSpectrum&>(control.value()); }
+    number_row_t* gain() { return dynamic_cast<number_row_t*>(control.gain_gui().get()); }
+    number_rows_t number_rows;
+    SpectrumDescriptorGUI control;
+};
+
+// What the dialog showed when it opened.
+struct opened_t {
+    std::vector<float> lambdas, values;
+    std::wstring name;
+    bool tools_enabled = false;
+};
+
+std::function<void(OstraSpectrumDlg&)> answer(opened_t& opened, int result, const wxString& new_name = wxString())
+{
+    return [&opened, result, new_name](OstraSpectrumDlg& dialog) {
+        dialog.get_spectrum(opened.lambdas, opened.values, opened.name);
+        opened.tools_enabled = dialog.add_point_button->IsEnabled() && dialog.plot->IsEnabled() &&
+                               dialog.name_text->IsEnabled();
+        if (!new_name.empty())
+            dialog.name_text->ChangeValue(new_name);
+        dialog.EndModal(result);
+    };
+}
+
+TEST(SpectrumControl, DefaultsWhenNothingFits)
+{
+    parameter_map odd_default = curve_descriptor();
+    odd_default["default"] = 3.0f;
+    parameter_map with_default = curve_descriptor();
+    with_default["default"] = red_curve();
+    const struct {
+        parameter_map descriptor;
+        boost::any value;
+        const wchar_t* label;
+        float gain;
+        std::size_t points;
+    } cases[] = {
+        {curve_descriptor(), boost::any(), L"", 1.0f, 0},
+        {odd_default, std::string("no curve"), L"", 1.0f, 0},
+        {with_default, 1.0f, L"Red", 2.0f, 3},
+        {curve_descriptor(), red_curve(), L"Red", 2.0f, 3},
+    };
+    for (const auto& c : cases) {
+        curve_fixture_t fixture(c.descriptor);
+        fixture.control.set_value(c.value);
+        EXPECT_EQ(fixture.control.button()->GetLabel(), wxString(c.label));
+        ASSERT_NE(fixture.gain(), nullptr);
+        EXPECT_EQ(boost::any_cast<float>(fixture.gain()->value()), c.gain);
+        opened_t opened;
+        fixture.control.edit(answer(opened, wxID_CANCEL));
+        EXPECT_EQ(opened.lambdas.size(), c.points);
+        EXPECT_EQ(opened.name, c.label);
+        EXPECT_TRUE(opened.tools_enabled);
+        // Cancel changes nothing.
+        EXPECT_TRUE(fixture.changes.empty());
+        EXPECT_EQ(fixture.control.button()->GetLabel(), wxString(c.label));
+    }
+}
+
+TEST(SpectrumControl, OkCommitsTheDialogsPointsAndName)
+{
+    curve_fixture_t fixture;
+    fixture.control.set_value(red_curve());
+    opened_t opened;
+    fixture.control.edit(answer(opened, wxID_OK, "Blue"));
+    EXPECT_EQ(opened.lambdas, red_curve().lambdas);
+    EXPECT_EQ(fixture.changes, std::vector<std::string>{"emission"});
+    EXPECT_EQ(fixture.value().lambdas, red_curve().lambdas);
+    EXPECT_EQ(fixture.value().values, red_curve().values);
+    EXPECT_EQ(fixture.value().name, L"Blue");
+    EXPECT_EQ(fixture.value().gain, 2.0f);
+    EXPECT_EQ(fixture.value().bind, "emission");
+    EXPECT_EQ(fixture.control.button()->GetLabel(), "Blue");
+
+    // The gain field alone keeps the points and the name.
+    fixture.gain()->commit(0.5f);
+    EXPECT_EQ(fixture.changes.size(), 2u);
+    EXPECT_EQ(fixture.value().gain, 0.5f);
+    EXPECT_EQ(fixture.value().name, L"Blue");
+    EXPECT_EQ(fixture.value().lambdas.size(), 3u);
+}
+
+TEST(SpectrumControl, EmptyCurveStillCommits)
+{
+    curve_fixture_t fixture;
+    opened_t opened;
+    fixture.control.edit(answer(opened, wxID_OK));
+    EXPECT_EQ(fixture.changes, std::vector<std::string>{"emission"});
+    EXPECT_TRUE(fixture.value().lambdas.empty());
+    EXPECT_TRUE(fixture.value().values.empty());
+    EXPECT_EQ(fixture.value().bind, "emission");
+}
+
+TEST(SpectrumControl, ReadOnlyShowsButCommitsNothing)
+{
+    parameter_map descriptor = curve_descriptor();
+    descriptor["read_only"] = true;
+    curve_fixture_t fixture(descriptor);
+    fixture.control.set_value(red_curve());
+    opened_t opened;
+    fixture.control.edit(answer(opened, wxID_OK, "Blue"));
+    EXPECT_EQ(opened.lambdas, red_curve().lambdas);
+    EXPECT_FALSE(opened.tools_enabled);
+    EXPECT_TRUE(fixture.changes.empty());
+    EXPECT_EQ(fixture.value().name, L"Red");
+    EXPECT_EQ(fixture.control.button()->GetLabel(), "Red");
+}
+
+TEST(ListControlsInPanel, EachTypeGetsItsControl)
+{
+    control_fixture_t fixture;
+    parameter_map vector = layers_descriptor();
+    descriptor_vector list = {string_list_descriptor(), grid_descriptor(), vector, curve_descriptor()};
+    auto* panel = new OstraParamsPanel(fixture.frame.panel, wxID_ANY, wxDefaultPosition, wxSize(600, 500),
+                                       wxTAB_TRAVERSAL, 0, 0, 0, 5, 5, "OstraParamsPanel", PanelOptions(), {});
+    parameter_map values = {{"names", std::vector<std::wstring>{L"a", L"b"}},
+                            {"layers", any_vector{element_map_of(L"Top", 0.1f)}},
+                            {"emission", red_curve()}};
+    panel->set_descriptor(list, values);
+    const controls_table& controls = panel->controls();
+    auto* names = dynamic_cast<StringListDescriptorGUI*>(controls.at("names").get());
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(shown_texts(names->list()), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_NE(dynamic_cast<GridDescriptorGUI*>(controls.at("results").get()), nullptr);
+    auto* layers = dynamic_cast<ParameterVectorDescriptorGUI*>(controls.at("layers").get());
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->panel()->descriptors().size(), 1u);
+    auto* emission = dynamic_cast<SpectrumDescriptorGUI*>(controls.at("emission").get());
+    ASSERT_NE(emission, nullptr);
+    EXPECT_EQ(emission->button()->GetLabel(), "Red");
+    // The gain is the library's own float field, showing the spectrum's gain.
+    auto* gain = dynamic_cast<FloatDescriptorGUI*>(emission->gain_gui().get());
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(gain->field(), nullptr);
+    double shown = 0;
+    EXPECT_TRUE(gain->field()->GetValue().ToCDouble(&shown));
+    EXPECT_EQ(shown, 2.0);
+    // Collecting the panel's values takes a typed gain and a typed row that were not confirmed yet.
+    gain->field()->ChangeValue("3");
+    auto* layer = dynamic_cast<FloatDescriptorGUI*>(layers->panel()->controls().at("0").get());
+    ASSERT_NE(layer, nullptr);
+    layer->field()->ChangeValue("0.75");
+    const parameter_map& collected = panel->get_values();
+    const auto* rows = boost::any_cast<any_vector>(&collected.at("layers"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(boost::any_cast<float>((*rows)[0]), 0.75f);
+    const auto* curve = boost::any_cast<QorvIrregularSpectrum>(&collected.at("emission"));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->gain, 3.0f);
+    EXPECT_EQ(curve->name, L"Red");
 }
 
 } // namespace

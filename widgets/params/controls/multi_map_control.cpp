@@ -1,7 +1,8 @@
 #include "widgets/params/controls/multi_map_control.h"
 
+#include <algorithm>
 #include <boost/bind/bind.hpp>
-#include <cstdio>
+#include <set>
 
 #include <wx/aui/auibook.h>
 #include <wx/bmpbuttn.h>

@@ -1,7 +1,6 @@
 #include "widgets/params/controls/parameter_vector_control.h"
 
 #include <boost/bind/bind.hpp>
-#include <cstdio>
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -225,12 +224,25 @@ void ParameterVectorDescriptorGUI::set_value(const boost::any& value)
         panel_->set_descriptor(rows, values);
 }
 
-void ParameterVectorDescriptorGUI::report_nested_change() { notify_changed(); }
+void ParameterVectorDescriptorGUI::report_nested_change()
+{
+    // The nested panel already holds the row's new value.
+    if (panel_)
+        value_ = parameter_vector_from_values(panel_->root_values());
+    ParamDescriptorGUI::notify_changed();
+}
 
 void ParameterVectorDescriptorGUI::notify_changed()
 {
-    if (panel_)
-        value_ = parameter_vector_from_values(panel_->root_values());
+    // A commit from outside first has every row read its field, without each row reporting on its own.
+    if (panel_) {
+        struct quiet_t {
+            OstraParamsPanel* panel;
+            ~quiet_t() { panel->change_notice_enabled = true; }
+        } quiet{panel_};
+        panel_->change_notice_enabled = false;
+        value_ = parameter_vector_from_values(panel_->get_values());
+    }
     ParamDescriptorGUI::notify_changed();
 }
 
