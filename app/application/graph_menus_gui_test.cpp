@@ -150,6 +150,9 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         {"Refraction-Absorption(nk) from file...", glass, {}, false, true, false}, // two columns, not three
         // the model importer shows its own failure and hands back the empty container it made
         {"From file...", gone, {"Model (gone.obj)"}, true, false, true},
+        // these two importers throw: the view's own message, nothing added
+        {"From file...", (folder.path / "gone.3dm").string(), {}, false, true, false},
+        {"From file...", (folder.path / "gone.skp").string(), {}, false, true, false},
         {"From file...", notes, {}, false, false, false}, // no importer takes it: nothing happens
         {"From file...", "", {}, false, false, false},    // the dialog cancelled
     };

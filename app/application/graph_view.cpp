@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <wx/menu.h>
-#include <wx/toplevel.h>
 
 #include "app/GraphEditor/events.h"
 #include "app/application/app_manager.h"
@@ -51,27 +50,15 @@ int GraphView::add_tool_id()
     static int id = 0;
     return shared_id(id);
 }
-int GraphView::minimize_tool_id()
-{
-    static int id = 0;
-    return shared_id(id);
-}
-int GraphView::maximize_tool_id()
-{
-    static int id = 0;
-    return shared_id(id);
-}
-int GraphView::close_tool_id()
-{
-    static int id = 0;
-    return shared_id(id);
-}
+int GraphView::minimize_tool_id() { return id_panel_minimize(); }
+int GraphView::maximize_tool_id() { return id_panel_maximize(); }
+int GraphView::close_tool_id() { return id_panel_close(); }
 
 GraphView::GraphView(wxWindow* parent, app_manager_t* controller, iface::i_event_handler_t* receiver, int samples,
                      bool title_bar)
     : MainPanel(parent, controller->normal_cursor(), iface::iptr<GraphEditor::i_graph_manager_t>(controller),
                 iface::iptr<iface::i_event_handler_t>(receiver), samples),
-      controller_(controller), own_handler_(new gv_event_handler_t(this)), title_bar_(title_bar)
+      controller_(controller), own_handler_(new gv_event_handler_t(this))
 {
     controller_->add_ref();
     own_handler_ref_ = iface::iptr<iface::i_event_handler_t>(own_handler_);
@@ -90,27 +77,8 @@ GraphView::GraphView(wxWindow* parent, app_manager_t* controller, iface::i_event
     path_label_->SetForegroundColour(wxColour(200, 200, 200));
     path_label_->SetToolTip("Path");
     bar->AddControl(path_label_, wxEmptyString);
-    if (title_bar_) {
-        bar->AddStretchSpacer(1);
-        const struct {
-            int id;
-            const char* label;
-            const char* icon;
-        } tools[] = {{minimize_tool_id(), "Minimize", "icons/DorevezUviMinimize16Minimal.png"},
-                     {maximize_tool_id(), "Maximize", "icons/DorevezUviMaximize16Minimal.png"},
-                     {close_tool_id(), "Close", "icons/DorevezUviClose16Minimal.png"}};
-        for (const auto& tool : tools)
-            bar->AddTool(tool.id, tool.label, load_icon(tool.icon), wxBitmapBundle(), wxITEM_NORMAL, tool.label,
-                         tool.label, nullptr);
-        Bind(wxEVT_MENU, &GraphView::on_minimize, this, minimize_tool_id());
-        Bind(wxEVT_MENU, &GraphView::on_maximize, this, maximize_tool_id());
-        Bind(wxEVT_MENU, &GraphView::on_close, this, close_tool_id());
-        bar->Bind(wxEVT_LEFT_DOWN, &GraphView::on_bar_left_down, this);
-        bar->Bind(wxEVT_MOTION, &GraphView::on_bar_motion, this);
-        bar->Bind(wxEVT_LEFT_UP, &GraphView::on_bar_left_up, this);
-        bar->Bind(wxEVT_LEFT_DCLICK, &GraphView::on_bar_double_click, this);
-        bar->Bind(wxEVT_MOUSE_CAPTURE_LOST, &GraphView::on_bar_capture_lost, this);
-    }
+    if (title_bar)
+        title_bar_ = std::make_unique<panel_title_bar_t>(this, bar);
     bar->Realize();
     recolour_tools(*bar);
     bar->Refresh();
@@ -169,85 +137,6 @@ void GraphView::on_add(wxCommandEvent&)
     auto target = std::make_shared<app_menu_target_t>(*controller_, this, main_panel_data());
     std::unique_ptr<wxMenu> menu(make_menu(add_node_menu(*controller_, target, position, cursor), *this));
     PopupMenu(menu.get(), tool_bar()->GetPosition() + tool.GetBottomLeft());
-}
-
-// --- the title bar of a view in a frame of its own
-
-wxTopLevelWindow* GraphView::top_level() const
-{
-    for (wxWindow* window = GetParent(); window; window = window->GetParent())
-        if (auto* frame = dynamic_cast<wxTopLevelWindow*>(window))
-            return frame;
-    return nullptr;
-}
-
-void GraphView::on_minimize(wxCommandEvent&)
-{
-    if (auto* frame = top_level())
-        frame->Iconize(true);
-}
-
-void GraphView::on_maximize(wxCommandEvent&)
-{
-    if (auto* frame = top_level())
-        frame->Maximize(!frame->IsMaximized());
-}
-
-void GraphView::on_close(wxCommandEvent&)
-{
-    if (auto* frame = top_level())
-        frame->Close(false);
-}
-
-void GraphView::on_bar_left_down(wxMouseEvent& event)
-{
-    if (!moving_) {
-        last_mouse_ = wxGetMousePosition();
-        wxAuiToolBar* bar = tool_bar();
-        if (!bar->FindToolByPosition(bar->ScreenToClient(last_mouse_).x, bar->ScreenToClient(last_mouse_).y)) {
-            moving_ = true;
-            if (!bar->HasCapture())
-                bar->CaptureMouse();
-        }
-    }
-    event.Skip();
-}
-
-void GraphView::on_bar_motion(wxMouseEvent& event)
-{
-    if (!moving_) {
-        event.Skip();
-        return;
-    }
-    const wxPoint now = wxGetMousePosition();
-    if (auto* frame = top_level())
-        frame->Move(frame->GetPosition() + (now - last_mouse_));
-    last_mouse_ = now;
-}
-
-void GraphView::on_bar_left_up(wxMouseEvent& event)
-{
-    if (moving_) {
-        moving_ = false;
-        if (tool_bar()->HasCapture())
-            tool_bar()->ReleaseMouse();
-    }
-    event.Skip();
-}
-
-void GraphView::on_bar_double_click(wxMouseEvent& event)
-{
-    wxAuiToolBar* bar = tool_bar();
-    if (!bar->FindToolByPosition(event.GetX(), event.GetY()))
-        if (auto* frame = top_level())
-            frame->Maximize(!frame->IsMaximized());
-    event.Skip();
-}
-
-void GraphView::on_bar_capture_lost(wxMouseCaptureLostEvent& event)
-{
-    moving_ = false;
-    event.Skip();
 }
 
 } // namespace dorevezuvi

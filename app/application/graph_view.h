@@ -3,12 +3,13 @@
 // controller's broadcasts reach it through its event handler.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <wx/stattext.h>
-#include <wx/toplevel.h>
 
 #include "app/GraphEditor/MainPanel.h"
+#include "app/LibraryPanel/panel_title_bar.h"
 #include "object_model/object.h"
 
 namespace dorevezuvi {
@@ -48,7 +49,7 @@ public:
     wxStaticText* path_label() const { return path_label_; }
     app_manager_t* controller() const { return controller_; }
 
-    // The ids of the tools the graph view adds, shared by every view.
+    // The ids of the tools the graph view adds, shared by every view (the title bar's with other panels).
     static int add_tool_id();
     static int minimize_tool_id();
     static int maximize_tool_id();
@@ -58,24 +59,12 @@ public:
     iface::iptr<iface::i_event_handler_t> event_handler;
 
 private:
-    wxTopLevelWindow* top_level() const;
-    void on_minimize(wxCommandEvent& event);
-    void on_maximize(wxCommandEvent& event);
-    void on_close(wxCommandEvent& event);
-    void on_bar_left_down(wxMouseEvent& event);
-    void on_bar_motion(wxMouseEvent& event);
-    void on_bar_left_up(wxMouseEvent& event);
-    void on_bar_double_click(wxMouseEvent& event);
-    void on_bar_capture_lost(wxMouseCaptureLostEvent& event);
-
     app_manager_t* controller_; // with one reference of the view's
     gv_event_handler_t* own_handler_;
     // keeps the own handler alive while the view is, also when someone replaced `event_handler`
     iface::iptr<iface::i_event_handler_t> own_handler_ref_;
     wxStaticText* path_label_ = nullptr;
-    bool title_bar_;
-    bool moving_ = false;
-    wxPoint last_mouse_;
+    std::unique_ptr<panel_title_bar_t> title_bar_; // in a frame of its own only
 };
 
 } // namespace dorevezuvi

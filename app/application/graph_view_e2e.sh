@@ -95,9 +95,9 @@ tool_icons() {
 read -r fitx fity < <(tool_icons | sed -n 4p) || true
 read -r addx addy < <(tool_icons | sed -n 5p) || true
 [ -n "$addx" ] || fail "not five tools on the view's tool bar: $(tool_icons | tr '\n' ' ')"
-# Nodes of any size: "centre-x centre-y pixels left top width height", the centre taken from the right end,
-# which is exact (the left end holds the icon); a node's width in units is the larger of its inputs + 1
-# and 0.45 per letter of its name + 2: node47 (three inputs) and a new Scene (three) are 4.7 and 4.25 wide.
+# The regions of one grey ($1) on the canvas down to $2 pixels, as regions_of gives them. A body's right
+# end is where its node ends; its left end lies past the icon. A node is 1 unit high and as wide as the
+# larger of its inputs + 1 and 0.45 per letter of its name + 2: node47 is 4.7 units wide, a new Scene 4.25.
 bodies() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" "${2:-20}"; }
 
 # Where node47, a surface instance, is: the sample's nodes stand in 8 columns 8 units apart and 12 rows 3
@@ -172,7 +172,8 @@ added_at_centre || fail "no node was added at the canvas centre through \"Add...
 
 # From node47's one output, in the middle of its bottom edge, to the Scene's first of three inputs, a
 # quarter of its width from its left end on its top edge. A press takes the first thing drawn within 3
-# pixels, the body before its points: it lands just far enough below the body. The Scene's pieces of the selected grey (its caption and icon cut them) make up its box.
+# pixels, the body before its points: it lands just far enough below the body. The Scene's pieces of the
+# selected grey (its caption and icon cut them) make up its box.
 read -r right top bottom < <(nearest "$px" "$py") || true
 [ -n "$right" ] || fail "node47 is not on the canvas after the pan"
 read -r sright stop < <(bodies 120 10 | awk '{ r = $4 + $6; if (r > right) right = r; if (top == "" || $5 < top) top = $5 } END { print right, top }') || true

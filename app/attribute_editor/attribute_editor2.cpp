@@ -3,7 +3,6 @@
 
 #include <wx/menu.h>
 #include <wx/statbmp.h>
-#include <wx/toplevel.h>
 
 #include "app/application/app_manager.h"
 #include "app/application/panels.h"
@@ -46,16 +45,6 @@ private:
     app_manager_t* controller_;
 };
 
-// The floating-only tools' ids, taken once.
-struct title_ids_t {
-    int minimize = wxNewId(), maximize = wxNewId(), close = wxNewId();
-};
-const title_ids_t& title_ids()
-{
-    static const title_ids_t ids;
-    return ids;
-}
-
 void tint_end(wxStaticBitmap* end)
 {
     wxImage image = end->GetBitmap().ConvertToImage();
@@ -73,26 +62,8 @@ AttributeEditor2::AttributeEditor2(wxWindow* parent, app_manager_t* controller, 
       host_(std::make_unique<controller_attribute_host_t>(controller)), floating_(floating)
 {
     SetDoubleBuffered(true);
-    if (floating_) {
-        const title_ids_t& ids = title_ids();
-        minimize_id_ = ids.minimize, maximize_id_ = ids.maximize, close_id_ = ids.close;
-        m_toolBar->AddStretchSpacer(1);
-        m_toolBar->AddTool(minimize_id_, "Minimize", load_icon("icons/DorevezUviMinimize16Minimal.png"), wxBitmapBundle(),
-                           wxITEM_NORMAL, "Minimize", "Minimize", nullptr);
-        m_toolBar->AddTool(maximize_id_, "Maximize", load_icon("icons/DorevezUviMaximize16Minimal.png"), wxBitmapBundle(),
-                           wxITEM_NORMAL, "Maximize", "Maximize", nullptr);
-        m_toolBar->AddTool(close_id_, "Close", load_icon("icons/DorevezUviClose16Minimal.png"), wxBitmapBundle(),
-                           wxITEM_NORMAL, "Close", "Close", nullptr);
-        m_toolBar->Realize();
-        Bind(wxEVT_TOOL, &AttributeEditor2::on_minimize, this, minimize_id_);
-        Bind(wxEVT_TOOL, &AttributeEditor2::on_maximize, this, maximize_id_);
-        Bind(wxEVT_TOOL, &AttributeEditor2::on_close, this, close_id_);
-        m_toolBar->Bind(wxEVT_LEFT_DOWN, &AttributeEditor2::on_title_left_down, this);
-        m_toolBar->Bind(wxEVT_LEFT_UP, &AttributeEditor2::on_title_left_up, this);
-        m_toolBar->Bind(wxEVT_LEFT_DCLICK, &AttributeEditor2::on_title_double_click, this);
-        m_toolBar->Bind(wxEVT_MOTION, &AttributeEditor2::on_title_motion, this);
-        m_toolBar->Bind(wxEVT_MOUSE_CAPTURE_LOST, &AttributeEditor2::on_title_capture_lost, this);
-    }
+    if (floating_)
+        title_bar_ = std::make_unique<panel_title_bar_t>(this, m_toolBar);
     m_filterText->Bind(wxEVT_TEXT, &AttributeEditor2::on_filter_text, this);
     m_toolBar->ToggleTool(ids::auto_expand, true);
     m_toolBar->ToggleTool(ids::attribute_lock_view, false);
@@ -122,8 +93,6 @@ AttributeEditor2::~AttributeEditor2()
 {
     // the page goes before the controller's view of it that it unregisters through
     splitter_->Destroy();
-    if (m_toolBar->HasCapture())
-        m_toolBar->ReleaseMouse();
     controller_->unregister_panel(this);
 }
 
@@ -154,77 +123,5 @@ void AttributeEditor2::on_filter_items(wxCommandEvent&)
 }
 
 void AttributeEditor2::on_filter_text(wxCommandEvent& event) { outliner_->on_filter_text(event); }
-
-bool AttributeEditor2::tool_at(const wxPoint& point) const
-{
-    // spacers, separators and the filter's pieces are empty title-bar space
-    const wxAuiToolBarItem* item = m_toolBar->FindToolByPosition(point.x, point.y);
-    return item && (item->GetKind() == wxITEM_NORMAL || item->GetKind() == wxITEM_CHECK || item->GetKind() == wxITEM_RADIO);
-}
-
-wxTopLevelWindow* AttributeEditor2::top_window() const { return dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<AttributeEditor2*>(this))); }
-
-void AttributeEditor2::on_title_left_down(wxMouseEvent& event)
-{
-    if (!dragging_) {
-        last_mouse_ = wxGetMousePosition();
-        if (!tool_at(event.GetPosition())) {
-            dragging_ = true;
-            if (!m_toolBar->HasCapture())
-                m_toolBar->CaptureMouse();
-        }
-    }
-    event.Skip();
-}
-
-void AttributeEditor2::on_title_motion(wxMouseEvent& event)
-{
-    if (!dragging_) {
-        event.Skip();
-        return;
-    }
-    const wxPoint now = wxGetMousePosition();
-    if (wxTopLevelWindow* window = top_window())
-        window->Move(window->GetPosition() + (now - last_mouse_));
-    last_mouse_ = now;
-}
-
-void AttributeEditor2::on_title_left_up(wxMouseEvent& event)
-{
-    if (dragging_) {
-        dragging_ = false;
-        if (m_toolBar->HasCapture())
-            m_toolBar->ReleaseMouse();
-    }
-    event.Skip();
-}
-
-void AttributeEditor2::on_title_capture_lost(wxMouseCaptureLostEvent&) { dragging_ = false; }
-
-void AttributeEditor2::on_title_double_click(wxMouseEvent& event)
-{
-    if (tool_at(event.GetPosition()))
-        return;
-    if (wxTopLevelWindow* window = top_window())
-        window->Maximize(!window->IsMaximized());
-}
-
-void AttributeEditor2::on_minimize(wxCommandEvent&)
-{
-    if (wxTopLevelWindow* window = top_window())
-        window->Iconize(true);
-}
-
-void AttributeEditor2::on_maximize(wxCommandEvent&)
-{
-    if (wxTopLevelWindow* window = top_window())
-        window->Maximize(!window->IsMaximized());
-}
-
-void AttributeEditor2::on_close(wxCommandEvent&)
-{
-    if (wxTopLevelWindow* window = top_window())
-        window->Close();
-}
 
 } // namespace dorevezuvi

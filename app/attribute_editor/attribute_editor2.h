@@ -6,8 +6,8 @@
 #include <memory>
 
 #include <wx/splitter.h>
-#include <wx/toplevel.h>
 
+#include "app/LibraryPanel/panel_title_bar.h"
 #include "app/attribute_editor/attribute_editor_panel.h"
 #include "app/main_window/panel_layouts.h"
 
@@ -26,24 +26,17 @@ public:
     wxSplitterWindow* splitter() const { return splitter_; }
     wxAuiToolBar* tool_bar() const { return m_toolBar; }
     bool floating() const { return floating_; }
-    bool dragging() const { return dragging_; }
-    int minimize_id() const { return minimize_id_; }
-    int maximize_id() const { return maximize_id_; }
-    int close_id() const { return close_id_; }
+    bool dragging() const { return title_bar_ && title_bar_->dragging(); }
+    // The title-bar tools' ids, wxID_NONE while docked.
+    int minimize_id() const { return title_bar_ ? id_panel_minimize() : wxID_NONE; }
+    int maximize_id() const { return title_bar_ ? id_panel_maximize() : wxID_NONE; }
+    int close_id() const { return title_bar_ ? id_panel_close() : wxID_NONE; }
 
     void on_lock_view(wxCommandEvent& event);
     void on_auto_expand(wxCommandEvent& event);
     void on_collapse_all(wxCommandEvent& event);
     void on_filter_items(wxCommandEvent& event);
     void on_filter_text(wxCommandEvent& event);
-    void on_title_left_down(wxMouseEvent& event);
-    void on_title_left_up(wxMouseEvent& event);
-    void on_title_double_click(wxMouseEvent& event);
-    void on_title_motion(wxMouseEvent& event);
-    void on_title_capture_lost(wxMouseCaptureLostEvent& event);
-    void on_minimize(wxCommandEvent& event);
-    void on_maximize(wxCommandEvent& event);
-    void on_close(wxCommandEvent& event);
 
     // The panel's own handler: the page and the outliner panel handle the events themselves.
     iface::iptr<iface::i_event_handler_t> event_handler;
@@ -55,18 +48,13 @@ protected:
     void OnFilterItems(wxCommandEvent& event) override { on_filter_items(event); }
 
 private:
-    wxTopLevelWindow* top_window() const;
-    bool tool_at(const wxPoint& point) const;
-
     app_manager_t* controller_;
     std::unique_ptr<attribute_host_t> host_;
     bool floating_;
-    bool dragging_ = false;
-    wxPoint last_mouse_;
     wxSplitterWindow* splitter_ = nullptr;
     OutlinerPanel* outliner_ = nullptr;
     AttributeEditorPanel* page_ = nullptr;
-    int minimize_id_ = wxID_NONE, maximize_id_ = wxID_NONE, close_id_ = wxID_NONE;
+    std::unique_ptr<panel_title_bar_t> title_bar_; // floating only
 };
 
 } // namespace dorevezuvi

@@ -97,13 +97,19 @@ TEST_F(editor_test, AFloatingPanelsToolBarMovesItsWindow)
     mouse.MouseUp();
     ASSERT_TRUE(pump_until([&] { return !editor->dragging(); }));
 
-    // a press on a tool starts no drag
+    // a press on a tool starts no drag (released away from the tool, it closes nothing either)
     const wxRect close = editor->tool_bar()->GetToolRect(editor->close_id());
     ASSERT_TRUE(move_mouse_to(editor->tool_bar(), close.GetPosition() + wxPoint(close.width / 2, close.height / 2)));
-    wxMouseEvent press(wxEVT_LEFT_DOWN);
-    press.SetPosition(close.GetPosition() + wxPoint(close.width / 2, close.height / 2));
-    editor->on_title_left_down(press);
+    mouse.MouseDown();
+    ASSERT_TRUE(pump_until([&] {
+        return (editor->tool_bar()->FindTool(editor->close_id())->GetState() & wxAUI_BUTTON_STATE_PRESSED) != 0;
+    }));
     EXPECT_FALSE(editor->dragging());
+    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), empty_title_space()));
+    mouse.MouseUp();
+    pump_events();
+    EXPECT_EQ(frame->GetPosition(), before + wxPoint(40, 30));
+    EXPECT_TRUE(frame->IsShown());
 }
 
 } // namespace
