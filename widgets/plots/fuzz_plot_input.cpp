@@ -2,6 +2,7 @@
 // integer numbers, colours in every form, formats from printf pieces) that are parsed and laid out into a
 // rectangle, with the hover readout at a few places: nothing may crash, throw or assert, and the layout's
 // vectors must match the input.
+#include "widgets/params/param_descriptors.h"
 #include "widgets/plots/plot_layout.h"
 
 #include <boost/format.hpp>

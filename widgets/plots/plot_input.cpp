@@ -33,6 +33,31 @@ bool skip_short_number(const std::wstring& text, std::size_t& i)
     return true;
 }
 
+// The default record, filled by `read` when the element holds a parameter map.
+template <class Record, class Read>
+Record parse_element(const boost::any& element, Read read)
+{
+    Record record;
+    if (const parameter_map* map = element_map(element))
+        read(*map, record);
+    return record;
+}
+
+void read_colour(const parameter_map& map, plot_colour& colour)
+{
+    auto found = map.find("color");
+    if (found != map.end())
+        parse_plot_colour(found->second, colour);
+}
+
+// Checked once here so that painting never meets a format the formatting functions refuse.
+void read_format(const parameter_map& map, std::wstring& format, bool allow_literal)
+{
+    get_param_string("format", map, format);
+    if (!plot_format_is_valid(format, allow_literal))
+        format = L"%.2f";
+}
+
 } // namespace
 
 bool plot_format_is_valid(const std::wstring& format, bool allow_literal)
@@ -114,75 +139,50 @@ bool parse_plot_colour(const boost::any& value, plot_colour& colour)
 
 PlotCurve parse_plot_curve(const boost::any& element)
 {
-    PlotCurve curve;
-    const parameter_map* map = element_map(element);
-    if (!map)
-        return curve;
-    any_vector points;
-    if (get_param_any_vector("points", *map, points)) {
-        curve.points.reserve(points.size());
-        kx::math::vec2<float> point;
-        for (const boost::any& entry : points)
-            if (any_to_vec2f(entry, point))
-                curve.points.push_back(point);
-    }
-    auto colour = map->find("color");
-    if (colour != map->end())
-        parse_plot_colour(colour->second, curve.colour);
-    return curve;
+    return parse_element<PlotCurve>(element, [](const parameter_map& map, PlotCurve& curve) {
+        any_vector points;
+        if (get_param_any_vector("points", map, points)) {
+            curve.points.reserve(points.size());
+            kx::math::vec2<float> point;
+            for (const boost::any& entry : points)
+                if (any_to_vec2f(entry, point))
+                    curve.points.push_back(point);
+        }
+        read_colour(map, curve.colour);
+    });
 }
 
 PlotValue parse_plot_value(const boost::any& element)
 {
-    PlotValue value;
-    const parameter_map* map = element_map(element);
-    if (!map)
-        return value;
-    get_param_float("value", *map, value.value);
-    auto position = map->find("position");
-    if (position != map->end())
-        any_to_vec2f(position->second, value.position);
-    get_param_string("unit", *map, value.unit);
-    get_param_string("format", *map, value.format);
-    // Checked once here so that painting never meets a format the formatting functions refuse.
-    if (!plot_format_is_valid(value.format, true))
-        value.format = L"%.2f";
-    auto colour = map->find("color");
-    if (colour != map->end())
-        parse_plot_colour(colour->second, value.colour);
-    return value;
+    return parse_element<PlotValue>(element, [](const parameter_map& map, PlotValue& value) {
+        get_param_float("value", map, value.value);
+        auto position = map.find("position");
+        if (position != map.end())
+            any_to_vec2f(position->second, value.position);
+        get_param_string("unit", map, value.unit);
+        read_format(map, value.format, true);
+        read_colour(map, value.colour);
+    });
 }
 
 PlotLegend parse_plot_legend(const boost::any& element)
 {
-    PlotLegend legend;
-    const parameter_map* map = element_map(element);
-    if (!map)
-        return legend;
-    get_param_string("value", *map, legend.text);
-    auto colour = map->find("color");
-    if (colour != map->end())
-        parse_plot_colour(colour->second, legend.colour);
-    return legend;
+    return parse_element<PlotLegend>(element, [](const parameter_map& map, PlotLegend& legend) {
+        get_param_string("value", map, legend.text);
+        read_colour(map, legend.colour);
+    });
 }
 
 PlotAxisLegend parse_plot_axis_legend(const boost::any& element)
 {
-    PlotAxisLegend legend;
-    const parameter_map* map = element_map(element);
-    if (!map)
-        return legend;
-    get_param_string("value", *map, legend.text);
-    get_param_string("unit", *map, legend.unit);
-    get_param_string("format", *map, legend.format);
-    if (!plot_format_is_valid(legend.format, false))
-        legend.format = L"%.2f";
-    get_param_float("axis_value", *map, legend.axis_value);
-    get_param_int("axis", *map, legend.axis);
-    auto colour = map->find("color");
-    if (colour != map->end())
-        parse_plot_colour(colour->second, legend.colour);
-    return legend;
+    return parse_element<PlotAxisLegend>(element, [](const parameter_map& map, PlotAxisLegend& legend) {
+        get_param_string("value", map, legend.text);
+        get_param_string("unit", map, legend.unit);
+        read_format(map, legend.format, false);
+        get_param_float("axis_value", map, legend.axis_value);
+        get_param_int("axis", map, legend.axis);
+        read_colour(map, legend.colour);
+    });
 }
 
 plot_input_ptr parse_plot_descriptor(const boost::any& value)

@@ -47,20 +47,17 @@ int plot_font_height(const PlotDescriptorGUIControlInput& input) { return std::m
 wxRect deflate_rect(const wxRect& rect, int amount)
 {
     wxRect out = rect;
-    if (2LL * amount > rect.width) {
-        out.x = rect.x + rect.width / 2;
-        out.width = 0;
-    } else {
-        out.x = rect.x + amount;
-        out.width = rect.width - 2 * amount;
-    }
-    if (2LL * amount > rect.height) {
-        out.y = rect.y + rect.height / 2;
-        out.height = 0;
-    } else {
-        out.y = rect.y + amount;
-        out.height = rect.height - 2 * amount;
-    }
+    auto shrink = [amount](int& start, int& length) {
+        if (2LL * amount > length) {
+            start += length / 2;
+            length = 0;
+        } else {
+            start += amount;
+            length -= 2 * amount;
+        }
+    };
+    shrink(out.x, out.width);
+    shrink(out.y, out.height);
     return out;
 }
 
