@@ -9,11 +9,13 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/application/gui_testing.h"
 #include "widgets/params/controls_creator.h"
+#include "widgets/params/ostra_params_panel.h"
 #include "widgets/plots/plot_descriptor_gui.h"
 #include "widgets/plots/plot_drawing.h"
 
@@ -193,11 +195,38 @@ void click_at(wxWindow* window, wxPoint at)
     pump_events();
 }
 
+// A parameter panel holding a "plot" parameter, filling a shown frame.
+struct panel_plot_t {
+    panel_plot_t() : frame(wxSize(700, 400))
+    {
+        PanelOptions options;
+        panel = new OstraParamsPanel(frame.panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                     options.flags(), options.direction, options.map_style, options.border,
+                                     options.notebook_border, "OstraParamsPanel", options, {});
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame.panel->SetSizer(sizer);
+        panel->set_unit_system(si());
+        panel->set_descriptor({{{"type", std::string("plot")}, {"bind", std::string("chart")}, {"name", std::string("Chart")}}},
+                              {{"chart", sample_plot(1)}});
+        frame.panel->Layout();
+    }
+    PlotDescriptorGUIControl* plot() const
+    {
+        auto found = panel->controls().find("chart");
+        auto* gui = found == panel->controls().end() ? nullptr : dynamic_cast<PlotDescriptorGUI*>(found->second.get());
+        return gui ? gui->plot() : nullptr;
+    }
+    test_frame_t frame;
+    OstraParamsPanel* panel;
+};
+
 TEST(PlotDescriptorControl, HoverMarkersInAPanel)
 {
-    plot_fixture_t f;
-    PlotDescriptorGUIControl* plot = f.gui()->plot();
-    f.control->set_value(sample_plot(1));
+    panel_plot_t f;
+    PlotDescriptorGUIControl* plot = f.plot();
+    ASSERT_TRUE(plot && plot->input());
+    EXPECT_EQ(plot->input()->title, L"Sample");
     ASSERT_TRUE(f.frame.show());
     ASSERT_TRUE(pump_until([&] { return plot->paint_count() > 0 && plot->plot_area().width > 0; }));
     const wxRect area = plot->plot_area();
@@ -230,6 +259,13 @@ TEST(PlotDescriptorControl, HoverMarkersInAPanel)
     ASSERT_TRUE(pump_until([&] { return !plot->hover().values.empty(); }));
     ASSERT_TRUE(move_mouse_to(f.frame.panel, wxPoint(690, 390)));
     EXPECT_TRUE(pump_until([&] { return plot->hover().values.empty(); }));
+
+    // Collecting the panel's values hands the plot's value back unchanged.
+    const parameter_map& values = f.panel->get_values();
+    ASSERT_EQ(values.count("chart"), 1u);
+    const parameter_map* chart = boost::any_cast<parameter_map>(&values.at("chart"));
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(boost::any_cast<int>(chart->at("__seed__")), 1);
 }
 
 TEST(PlotDescriptorControl, ExpandIconOpensTheLargerPlot)
