@@ -80,8 +80,9 @@ void redraw_million_points(benchmark::State& state)
     side_by_side(
         state,
         [&] {
+            // as the plot window paints: the layout kept for the mouse
             dc.SetPen(*wxTRANSPARENT_PEN);
-            draw_plot(dc, whole, input, units);
+            draw_plot(dc, whole, input, units, plot_precomputation_ptr(new PlotDescriptorGUIControlPrecomputation));
         },
         [&] {
             dc.SetPen(*wxRED_PEN);

@@ -21,13 +21,16 @@ void draw_plot(wxDC& dc, const wxRect& whole, const plot_input_ptr& input, const
     const int font_height = plot_font_height(*input);
     dc.SetFont(wxFont(font_height, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
 
-    PlotDescriptorGUIControlPrecomputation layout;
+    // Laid out straight into the caller's record, started afresh: a copy of a large series' polylines
+    // would cost every paint.
+    PlotDescriptorGUIControlPrecomputation own;
+    if (out)
+        *out = PlotDescriptorGUIControlPrecomputation();
+    PlotDescriptorGUIControlPrecomputation& layout = out ? *out : own;
     const text_extent_function extent = [&dc](const wxString& text, int& width, int& height) {
         dc.GetTextExtent(text, &width, &height);
     };
     compute_plot_layout(input, units, whole, extent, layout);
-    if (out)
-        *out = layout;
 
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);

@@ -12,7 +12,7 @@ namespace OstrandWidgets {
 wxColour plot_wx_colour(const plot_colour& colour);
 
 // Background, frame, title, axis legends, zero lines and curves clipped to the plot area, value markers
-// and their labels, legends. The layout is computed afresh and copied into `out` when one is given.
+// and their labels, legends. The layout is computed afresh, into `out` when one is given.
 // The caller sets a transparent pen first.
 void draw_plot(wxDC& dc, const wxRect& whole, const plot_input_ptr& input, const unit_system_ptr& units,
                const plot_precomputation_ptr& out = plot_precomputation_ptr());

@@ -169,9 +169,11 @@ TEST(PlotLayout, ValueLabels)
         input->values.push_back(value_at(5, 5, 0.0015f + i, L"mm"));
     input->values.push_back(value_at(0, 10, 2, L"Pa", L""));
     input->values.push_back(value_at(nan_value, 1));
+    input->values.push_back(value_at(10, 0, 1.25f, L"", L"%5.1lf"));
     const auto record = layout_of(input);
-    EXPECT_EQ(record.value_label_shown, (std::vector<bool>{true, false, false, true, false}));
-    EXPECT_EQ(record.value_marker_shown, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(record.value_label_shown, (std::vector<bool>{true, false, false, true, false, true}));
+    EXPECT_EQ(record.value_marker_shown, (std::vector<bool>{true, true, true, true, false, true}));
+    EXPECT_EQ(record.value_label_texts[5], "  1.2 ");
     EXPECT_EQ(record.value_label_texts[0], "1.50 mm") << "converted to the display unit";
     EXPECT_EQ(record.value_label_texts[3], " Pa") << "an empty format leaves the space and the unit";
     EXPECT_EQ(record.value_label_sizes[0], wxSize(49, 12));
