@@ -56,10 +56,10 @@ void draw_plot(wxDC& dc, const wxRect& whole, const plot_input_ptr& input, const
 
     dc.SetTextForeground(*wxBLACK);
     dc.SetPen(*wxBLACK_PEN);
-    const wxPoint zero = map_to_screen(layout.transform, plot, 0, 0);
-    if (plot.y - 1 <= zero.y && zero.y <= plot.y + plot.height)
+    const plot_zero_lines zero = zero_lines(layout.transform, plot);
+    if (zero.horizontal)
         dc.DrawLine(plot.x, zero.y, plot.x + plot.width, zero.y);
-    if (plot.x - 1 <= zero.x && zero.x <= plot.x + plot.width)
+    if (zero.vertical)
         dc.DrawLine(zero.x, plot.y, zero.x, plot.y + plot.height);
 
     for (std::size_t c = 0; c < input->curves.size(); ++c) {

@@ -124,6 +124,17 @@ bool screen_to_data_x(const plot_transform& transform, const wxRect& plot, doubl
     return true;
 }
 
+plot_zero_lines zero_lines(const plot_transform& transform, const wxRect& plot)
+{
+    const wxPoint zero = map_to_screen(transform, plot, 0, 0);
+    plot_zero_lines lines;
+    lines.x = zero.x;
+    lines.y = zero.y;
+    lines.horizontal = plot.y - 1 <= zero.y && zero.y <= plot.y + plot.height;
+    lines.vertical = plot.x - 1 <= zero.x && zero.x <= plot.x + plot.width;
+    return lines;
+}
+
 void map_curve_points(const PlotDescriptorGUIControlInput& input, PlotDescriptorGUIControlPrecomputation& record)
 {
     record.curve_polylines.assign(input.curves.size(), {});

@@ -78,6 +78,13 @@ wxPoint map_to_screen(const plot_transform& transform, const wxRect& plot, doubl
 // Data x under a screen x; false when the x scale or the plot width is zero.
 bool screen_to_data_x(const plot_transform& transform, const wxRect& plot, double screen_x, float& data_x);
 
+// The lines through data zero: each is shown when it lies within the plot area or one pixel before it.
+struct plot_zero_lines {
+    bool horizontal = false, vertical = false;
+    int y = 0, x = 0;
+};
+plot_zero_lines zero_lines(const plot_transform& transform, const wxRect& plot);
+
 void map_curve_points(const PlotDescriptorGUIControlInput& input, PlotDescriptorGUIControlPrecomputation& record);
 
 // Left x -> (top y -> width) of the labels placed so far.

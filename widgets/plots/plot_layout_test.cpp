@@ -102,9 +102,34 @@ TEST(PlotLayout, TransformSkipsGapsAndFlatAxesMapToAnEdge)
     const plot_transform empty = compute_plot_transform(PlotDescriptorGUIControlInput());
     EXPECT_EQ(empty.x_scale, 0);
     EXPECT_EQ(empty.y_scale, 0);
-    const wxPoint zero = map_to_screen(empty, plot, 0, 0);
-    EXPECT_FALSE(plot.x - 1 <= zero.x && zero.x <= plot.x + plot.width);
-    EXPECT_FALSE(plot.y - 1 <= zero.y && zero.y <= plot.y + plot.height);
+    const plot_zero_lines none = zero_lines(empty, plot);
+    EXPECT_FALSE(none.horizontal || none.vertical);
+}
+
+TEST(PlotLayout, ZeroLinesOnePixelBeyondTheAreaStillShow)
+{
+    // On (10, 10, 128, 128) with scales 1 / 128: screen y of data 0 = 138 - offset, screen x = 10 + offset.
+    const struct {
+        float offset;
+        int y;
+        bool horizontal_shown;
+        bool vertical_shown;
+    } cases[] = {
+        {129, 9, true, false},  // one pixel above the area; x = 139 lies beyond its right edge
+        {130, 8, false, false}, // two above
+        {0, 138, true, true},   // on the bottom edge; x = 10, the left edge
+        {-1, 139, false, true}, // one below is not shown; x = 9, one left of the area, is
+        {-2, 140, false, false},
+    };
+    for (const auto& c : cases) {
+        plot_transform transform;
+        transform.x_scale = transform.y_scale = 1.0f / 128;
+        transform.x_offset = transform.y_offset = c.offset;
+        const plot_zero_lines lines = zero_lines(transform, wxRect(10, 10, 128, 128));
+        EXPECT_EQ(lines.y, c.y) << c.offset;
+        EXPECT_EQ(lines.horizontal, c.horizontal_shown) << c.offset;
+        EXPECT_EQ(lines.vertical, c.vertical_shown) << c.offset;
+    }
 }
 
 TEST(PlotLayout, ScreenCoordinatesStayWithinInt)
