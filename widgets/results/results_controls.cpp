@@ -97,25 +97,12 @@ SectionLineResultsDescriptorGUI::SectionLineResultsDescriptorGUI(const parameter
 {
 }
 
-section_ptr SectionLineResultsDescriptorGUI::record_of(const boost::any& value)
-{
-    if (const auto* base = boost::any_cast<section_ptr>(&value))
-        return *base;
-    if (const auto* monthly = boost::any_cast<boost::shared_ptr<hc::SectionElementResultsInputGlaser13788>>(&value))
-        return *monthly;
-    if (const auto* simulation = boost::any_cast<boost::shared_ptr<hc::SectionElementResultsInputGlaserSimulation>>(&value))
-        return *simulation;
-    if (const auto* sample = boost::any_cast<boost::shared_ptr<hc::SectionElementResultsInputSample>>(&value))
-        return *sample;
-    return {};
-}
+section_ptr SectionLineResultsDescriptorGUI::record_of(const boost::any& value) { return hc::section_record_of(value); }
 
 void SectionLineResultsDescriptorGUI::ensure_value(boost::any& value)
 {
-    const bool accepted = boost::any_cast<section_ptr>(&value) ||
-                          boost::any_cast<boost::shared_ptr<hc::SectionElementResultsInputGlaser13788>>(&value) ||
-                          boost::any_cast<boost::shared_ptr<hc::SectionElementResultsInputGlaserSimulation>>(&value) ||
-                          boost::any_cast<boost::shared_ptr<hc::SectionElementResultsInputSample>>(&value);
+    bool accepted = false;
+    hc::section_record_of(value, &accepted);
     if (!accepted)
         value = section_ptr();
 }

@@ -217,8 +217,8 @@ TEST(SectionLayout, ValueAxisSkipsNaNAndPutsFlatRangesAtMidHeight)
         const value_axis_t f = make_value_axis({values}, 10, 400, 30);
         EXPECT_TRUE(f.flat);
         int row = 0;
-        if (f.row(7, row))
-            EXPECT_EQ(row, 10 + 30 + 170);
+        EXPECT_TRUE(f.row(7, row));
+        EXPECT_EQ(row, 10 + 30 + 170);
     }
     // A range too wide for a double still maps inside the pixel limits.
     const std::vector<double> wide{-1.7e308, 1.7e308};

@@ -91,6 +91,25 @@ SectionElementResultsInputSample* as_sample(SectionElementResultsInput* record)
     return query_results<SectionElementResultsInputSample>(record, sample_results_iid);
 }
 
+boost::shared_ptr<SectionElementResultsInput> section_record_of(const boost::any& value, bool* accepted)
+{
+    boost::shared_ptr<SectionElementResultsInput> record;
+    bool found = true;
+    if (const auto* base = boost::any_cast<boost::shared_ptr<SectionElementResultsInput>>(&value))
+        record = *base;
+    else if (const auto* monthly = boost::any_cast<boost::shared_ptr<SectionElementResultsInputGlaser13788>>(&value))
+        record = *monthly;
+    else if (const auto* simulation = boost::any_cast<boost::shared_ptr<SectionElementResultsInputGlaserSimulation>>(&value))
+        record = *simulation;
+    else if (const auto* sample = boost::any_cast<boost::shared_ptr<SectionElementResultsInputSample>>(&value))
+        record = *sample;
+    else
+        found = false;
+    if (accepted)
+        *accepted = found;
+    return record;
+}
+
 std::string monthly_record_problem(const SectionElementResultsInputGlaser13788& record, int month)
 {
     if (month < 0 || month > 11)

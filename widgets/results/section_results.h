@@ -7,6 +7,8 @@
 #include "widgets/kx/tagged_any.h"
 #include "widgets/kx/vec.h"
 
+#include <boost/any.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/uuid/uuid.hpp>
 #include <cstdint>
 #include <string>
@@ -105,6 +107,10 @@ Kind* query_results(SectionElementResultsInput* record, const boost::uuids::uuid
 SectionElementResultsInputGlaser13788* as_monthly(SectionElementResultsInput* record);
 SectionElementResultsInputGlaserSimulation* as_simulation(SectionElementResultsInput* record);
 SectionElementResultsInputSample* as_sample(SectionElementResultsInput* record);
+
+// The record a parameter value holds: a shared pointer to the base or to one of the three kinds, viewed as
+// the base; empty for any other value. `accepted` says whether the value is of one of those four types.
+boost::shared_ptr<SectionElementResultsInput> section_record_of(const boost::any& value, bool* accepted = nullptr);
 
 // What is wrong with the record's lengths for drawing month or step `period` (empty when nothing is): every
 // vector indexed by month, step, layer or interface must hold what the chart reads.
