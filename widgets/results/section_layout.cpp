@@ -160,6 +160,9 @@ int sample_x(int i, int n, double a, double b)
 
 std::pair<int, int> place_label_box(int w, int h, int centre, int y, label_state_t& state, int rect_x, int rect_width)
 {
+    // Pixel values: anything beyond the pixel limits is taken at the limit, so no sum overflows.
+    for (int* value : {&w, &h, &centre, &y, &state.right, &state.top, &state.bottom, &rect_x, &rect_width})
+        *value = to_pixel(*value);
     int x = std::max(centre - w / 2, rect_x);
     if (x + w > rect_x + rect_width - 1)
         x = rect_x + rect_width - w - 1;
@@ -176,14 +179,17 @@ std::pair<int, int> place_label_box(int w, int h, int centre, int y, label_state
 
 int slider_step(int position, int minimum, int maximum, int steps, double* fraction)
 {
-    const double t = maximum > minimum ? std::clamp(double(position) / double(maximum - minimum), 0.0, 1.0) : 0.0;
+    const double range = double(maximum) - double(minimum);
+    const double t = range > 0 ? std::clamp(double(position) / range, 0.0, 1.0) : 0.0;
     if (fraction)
         *fraction = t;
+    if (steps <= 0)
+        return 0;
     const float scaled = float(double(steps) * t);
-    int index = int(std::floor(scaled));
-    if (scaled - std::floor(scaled) >= 0.5f)
+    double index = std::floor(scaled);
+    if (scaled - index >= 0.5f)
         ++index;
-    return std::max(0, std::min(index, steps - 1));
+    return int(std::min(index, double(steps - 1)));
 }
 
 } // namespace heat_conduction_2d
