@@ -3,6 +3,9 @@
 // textures, and the cameras.
 #include "modo_host.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -200,6 +203,28 @@ TEST_F(SideCar, AnUnwritableFolderFailsAndKeepsTheOldFile)
 {
     EXPECT_FALSE(write_side_car(path("no-such-folder/desk.lxo.qvd"), {1, 2}));
     EXPECT_FALSE(write_side_car("", {1, 2}));
+}
+
+TEST_F(SideCar, AWriteThatFailsMidwayKeepsTheOldFile)
+{
+    ASSERT_TRUE(write_side_car(path("desk.lxo.qvd"), {1, 2, 3}));
+    const std::string old = bytes("desk.lxo.qvd");
+    // files may grow to 100 bytes only: the data's bytes fail when the buffer is written out
+    struct sigaction ignore {}, saved_action {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, ::sigaction(SIGXFSZ, &ignore, &saved_action));
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const bool written = write_side_car(path("desk.lxo.qvd"), std::vector<unsigned char>(1000, 7));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &saved_action, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(old, bytes("desk.lxo.qvd"));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(scratch_.path()),
+                               std::filesystem::directory_iterator()));
 }
 
 TEST_F(ModoHost, AdapterUsesTheCurrentSceneFileForItsData)
