@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -29,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
+    // The scratch files go with each input, so that a run leaves nothing in the temporary folder.
+    struct remove_files_t {
+        ~remove_files_t()
+        {
+            std::remove(input.c_str());
+            std::remove(output.c_str());
+        }
+    } remove_files;
     const std::vector<unsigned char> empty_header(16, 0);
     std::vector<unsigned char> block = {7};
     const bool read = QuorvelModo::read_side_car(input, block);

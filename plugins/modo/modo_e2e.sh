@@ -2,8 +2,9 @@
 # End to end: modo-sim loads the real plug-in, which starts the real quorvelrt, found through a version file in
 # a private common folder. A scene whose textured cube is hidden renders first; then the cube is shown and the
 # scene rendered again: its centre pixel, seen through the scene's camera, is finite, not black and unlike the
-# first frame's. Saving stores the application's data beside the scene; the reopened scene holds the same bytes
-# and saves them again unchanged; exit quits the application and leaves nothing of the link in /dev/shm.
+# first frame's. Saving stores the application's data beside the scene; the reopened scene holds the same bytes,
+# saves them again unchanged and renders with them, the application reading them as its project; exit quits the
+# application and leaves nothing of the link in /dev/shm.
 # Usage: run_under_xvfb.sh --window-manager -- modo_e2e.sh modo-sim QuorvelModo.so quorvelrt
 set -euo pipefail
 
@@ -66,6 +67,7 @@ save
 close
 open $home/cube.lxo
 save-as $home/resaved.lxo
+do 0
 exit
 SCRIPT
 
@@ -118,6 +120,10 @@ length, = struct.unpack('<Q', data[:8])
 assert length == len(data) - 8 and length > 16, (length, len(data))
 PY
 
+# The reopened scene's render sent the stored data; the application reads it on its user-interface thread
+# before it answers the closing fetch, so a failed read is in its log by the time it has quit.
+grep -q 'the host project could not be read' "$home/QuorvelRT/tmp/quorvelrt.log" &&
+  fail "the application could not read the data sent after the reopen"
 [ -n "$base" ] || fail "the application's base name was never seen"
 left=$(ls /dev/shm | grep -F -- "$base" || true)
 [ -z "$left" ] || fail "left in /dev/shm: $left"

@@ -1,6 +1,8 @@
 // The export of a scene holding one mesh of about a million triangles, against a plain loop that copies the
 // host's converted arrays into the triangle mesh's vectors. Both convert the host mesh into triangles first
 // (the host's own work); the ratio is what the walk adds to a bare copy.
+#include <time.h>
+
 #include <benchmark/benchmark.h>
 
 #include "host_model.h"
@@ -77,29 +79,39 @@ __attribute__((noinline)) void plain_copy_once(modo_standin::mesh_t& host_mesh)
     group->Release();
 }
 
-void BM_ExportMesh(benchmark::State& state)
+double thread_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The export and the plain copy alternate within every iteration, so that the machine's load falls on both
+// alike; the counters give each one's processor time and their ratio.
+void BM_ExportBesidePlainCopy(benchmark::State& state)
 {
     modo_standin::reset_host();
     auto scene = grid_scene();
     modo_standin::host().current_scene = scene.get();
     QuorvelModo::modo_host_t* adapter = QuorvelModo::create_modo_host();
-    for (auto _ : state)
+    double export_time = 0, copy_time = 0;
+    for (auto _ : state) {
+        const double at = thread_seconds();
         export_once(*adapter);
+        const double next = thread_seconds();
+        export_time += next - at;
+        plain_copy_once(*scene->items[0]->mesh);
+        copy_time += thread_seconds() - next;
+    }
+    const double rounds = double(state.iterations());
+    state.counters["export_s"] = export_time / rounds;
+    state.counters["copy_s"] = copy_time / rounds;
+    state.counters["ratio"] = export_time / copy_time;
     adapter->release();
     modo_standin::reset_host();
 }
 
-void BM_PlainCopy(benchmark::State& state)
-{
-    modo_standin::reset_host();
-    auto scene = grid_scene();
-    for (auto _ : state)
-        plain_copy_once(*scene->items[0]->mesh);
-    modo_standin::reset_host();
-}
-
-BENCHMARK(BM_ExportMesh)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

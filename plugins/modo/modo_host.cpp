@@ -62,9 +62,9 @@ bool write_side_car(const std::string& path, const std::vector<unsigned char>& d
             length[i] = static_cast<unsigned char>(size >> (8 * i));
         out.write(reinterpret_cast<const char*>(length), 8);
         out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        out.flush();
+        // A failure to flush the last bytes shows only when the file is closed.
+        out.close();
         if (!out) {
-            out.close();
             std::remove(temporary.c_str());
             return false;
         }

@@ -3,6 +3,9 @@
 // textures, and the cameras.
 #include "modo_host.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -32,14 +35,15 @@ std::unique_ptr<modo_standin::scene_t> scene_from(const std::string& json)
 }
 
 // One surface of a unit cube: 8 points, 6 quads (12 triangles), normals and uvs per point.
-std::string cube_surface(const std::string& tag, bool with_uvs = true)
+std::string cube_surface(const std::string& tag, bool with_uvs = true, bool with_normals = true)
 {
     std::string s = "{";
     if (!tag.empty())
         s += "\"tag\": \"" + tag + "\", ";
     s += R"("points": [[-0.5,-0.5,-0.5],[0.5,-0.5,-0.5],[0.5,0.5,-0.5],[-0.5,0.5,-0.5],
-                       [-0.5,-0.5,0.5],[0.5,-0.5,0.5],[0.5,0.5,0.5],[-0.5,0.5,0.5]],
-            "normals": [[0,0,-1],[0,0,-1],[0,0,-1],[0,0,-1],[0,0,1],[0,0,1],[0,0,1],[0,0,1]],)";
+                       [-0.5,-0.5,0.5],[0.5,-0.5,0.5],[0.5,0.5,0.5],[-0.5,0.5,0.5]],)";
+    if (with_normals)
+        s += R"("normals": [[0,0,-1],[0,0,-1],[0,0,-1],[0,0,-1],[0,0,1],[0,0,1],[0,0,1],[0,0,1]],)";
     if (with_uvs)
         s += R"("uvs": [[0,0],[1,0],[1,1],[0,1],[0,0],[1,0],[1,1],[0,1]],)";
     s += R"("polygons": [[0,3,2,1],[4,5,6,7],[0,1,5,4],[1,2,6,5],[2,3,7,6],[3,0,4,7]]})";
@@ -201,6 +205,28 @@ TEST_F(SideCar, AnUnwritableFolderFailsAndKeepsTheOldFile)
     EXPECT_FALSE(write_side_car("", {1, 2}));
 }
 
+TEST_F(SideCar, AWriteThatFailsMidwayKeepsTheOldFile)
+{
+    ASSERT_TRUE(write_side_car(path("desk.lxo.qvd"), {1, 2, 3}));
+    const std::string old = bytes("desk.lxo.qvd");
+    // files may grow to 100 bytes only: the data's bytes fail when the buffer is written out
+    struct sigaction ignore {}, saved_action {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, ::sigaction(SIGXFSZ, &ignore, &saved_action));
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const bool written = write_side_car(path("desk.lxo.qvd"), std::vector<unsigned char>(1000, 7));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &saved_action, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(old, bytes("desk.lxo.qvd"));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(scratch_.path()),
+                               std::filesystem::directory_iterator()));
+}
+
 TEST_F(ModoHost, AdapterUsesTheCurrentSceneFileForItsData)
 {
     QuorvelIntegration::scratch_folder_t folder;
@@ -281,11 +307,25 @@ TEST_F(ModoHost, TagsNumberedInTheOrderMet)
 
 TEST_F(ModoHost, VerticesMissingOnSomeSurfacesAreSentEmpty)
 {
-    use(scene_json(mesh_item("Part", cube_surface("A") + "," + cube_surface("B", false))));
-    const auto mesh = mesh_of(export_scene().instances.at(0));
-    EXPECT_EQ(72u, mesh->positions().size());
-    EXPECT_EQ(72u, mesh->normals().size());
-    EXPECT_TRUE(mesh->uvs().empty());
+    const struct {
+        const char* what;
+        std::string surfaces;
+        std::size_t normals, uvs;
+    } cases[] = {
+        {"uvs on the first surface only", cube_surface("A") + "," + cube_surface("B", false), 72, 0},
+        {"uvs on the second surface only", cube_surface("A", false) + "," + cube_surface("B"), 72, 0},
+        {"normals on the first surface only", cube_surface("A") + "," + cube_surface("B", true, false), 0, 72},
+        {"normals on the second surface only", cube_surface("A", true, false) + "," + cube_surface("B"), 0, 72},
+        {"neither on one surface", cube_surface("A") + "," + cube_surface("B", false, false), 0, 0},
+    };
+    for (const auto& c : cases) {
+        use(scene_json(mesh_item("Part", c.surfaces)));
+        host().time += 1.0;
+        const auto mesh = mesh_of(export_scene().instances.at(0));
+        EXPECT_EQ(72u, mesh->positions().size()) << c.what;
+        EXPECT_EQ(c.normals, mesh->normals().size()) << c.what;
+        EXPECT_EQ(c.uvs, mesh->uvs().size()) << c.what;
+    }
 }
 
 TEST_F(ModoHost, WorldMatrixIsTransposedIntoTheTransform)

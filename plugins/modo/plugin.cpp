@@ -62,8 +62,10 @@ QuorvelModoPlugin::QuorvelModoPlugin()
 
 QuorvelModoPlugin::~QuorvelModoPlugin()
 {
-    host_->release();
+    // The client goes first: while it quits its application it may still ask the adapter for the owner of a
+    // message box.
     client_->release();
+    host_->release();
 }
 
 scene_key_t current_scene_key()

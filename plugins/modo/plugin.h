@@ -10,7 +10,7 @@
 
 namespace QuorvelModo {
 
-// One scene's adapter and host-link client. The adapter goes first, then the client.
+// One scene's adapter and host-link client. The client goes first, then the adapter it uses.
 class QuorvelModoPlugin {
 public:
     QuorvelModoPlugin();

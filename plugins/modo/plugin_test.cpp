@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -252,6 +253,24 @@ TEST_F(ModoModule, MeshChannelChangesDropTheMeshFromTheCache)
     host().current_scene = nullptr;
     host().notify_channel(*other->find("Mesh"), "visible");
     EXPECT_EQ(1u, live_plugin_count());
+}
+
+TEST_F(ModoModule, RecordWhoseApplicationDiedReportsItWhileItsAdapterLives)
+{
+    // a record that goes without a close first (the module unloaded while its application ran): the client
+    // finds the application gone and shows its box, owned by what the adapter names
+    auto record = std::make_unique<QuorvelModoPlugin>();
+    void* no_scene = nullptr;
+    record->client().render(&no_scene);
+    pid_t pid = 0;
+    std::ifstream(scratch_.path() / "record/pid") >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(0, ::kill(pid, SIGKILL));
+    siginfo_t ended{};
+    ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT);   // dead, still for the client to reap
+    messages_.clear();
+    record.reset();
+    EXPECT_EQ(std::vector<std::string>{"Error"}, messages_);
 }
 
 TEST_F(ModoModule, LinkThatCannotBeSetUpMakesNoRecord)

@@ -2,8 +2,9 @@
 # End to end: shade-sim loads the real plug-in and starts the real quorvelrt, found through a version file in a
 # private common folder. An empty scene renders, then a textured cube of 1 m in a scene of its own; with no
 # camera sent, the application frames the cube, so its centre pixel is finite, not black and unlike the empty
-# scene's. Saving stores the plug-in's stream; the reopened scene holds the same bytes; unloading quits the
-# application and leaves nothing of the link in /dev/shm.
+# scene's. Saving stores the plug-in's stream; the reopened scene holds the same bytes and renders with them, the
+# application reading them as its project; unloading quits the application and leaves nothing of the link in
+# /dev/shm.
 # Usage: run_under_xvfb.sh --window-manager -- shade3d_e2e.sh shade-sim QuorvelShade3D-x64.so quorvelrt
 set -euo pipefail
 
@@ -100,6 +101,10 @@ assert saved.startswith('02000000') and len(saved) > 40, 'no record of version 2
 assert saved == again, 'the reopened scene holds other bytes'
 PY
 
+# The reopened scene's render sent the stored stream's data; the application reads it on its user-interface
+# thread before it answers the closing fetch, so a failed read is in its log by the time it has quit.
+grep -q 'the host project could not be read' "$home/QuorvelRT/tmp/quorvelrt.log" &&
+  fail "the application could not read the data sent after the reopen"
 [ -n "$bases" ] || fail "no application's base name was seen"
 for seen in $bases; do
   left=$(ls /dev/shm | grep -F -- "$seen" || true)

@@ -36,6 +36,16 @@ bool image_usable(sxsdk::mapping_layer_class& layer)
     return image && image->is_valid();
 }
 
+// The polygon division's callback: the corner numbers of each triangle, appended in the order received.
+class DividePolygonOutput final : public sxsdk::shade_interface::output_function_class {
+public:
+    explicit DividePolygonOutput(std::vector<int>& corners) : corners_(&corners) {}
+    void function(int a, int b, int c) override { corners_->insert(corners_->end(), {a, b, c}); }
+
+private:
+    std::vector<int>* corners_;
+};
+
 matrix_t scale_matrix(float k)
 {
     return {k, 0, 0, 0, 0, k, 0, 0, 0, 0, k, 0, 0, 0, 0, 1};
@@ -419,11 +429,7 @@ void shade_3d_host_t::export_shape(sxsdk::scene_interface& scene, sxsdk::shape_c
             if (n == 3) {
                 triangle_corners = {0, 1, 2};
             } else {
-                struct divide_output_t : sxsdk::shade_interface::output_function_class {
-                    std::vector<int>* out;
-                    void function(int a, int b, int c) override { out->insert(out->end(), {a, b, c}); }
-                } output;
-                output.out = &triangle_corners;
+                DividePolygonOutput output(triangle_corners);
                 corner_positions.clear();
                 for (int k = 0; k < n; ++k)
                     corner_positions.push_back(mesh.vertex(idx[std::size_t(k)]).get_position());
