@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -791,6 +792,54 @@ TEST_F(view_test, PanMovesEyeAndTargetTogetherAndOrthoZoomScalesTheWindow)
     EXPECT_FLOAT_EQ(side("top").second, right);
     EXPECT_EQ(eye(), eye1);
     EXPECT_EQ(undo_steps(), before);
+}
+
+TEST_F(view_test, ACameraWithoutUsableLookAtValuesIsNotMoved)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const wxPoint centre = image_point(256, 256);
+    auto motion = mouse(wxEVT_MOTION, centre);
+    canvas()->on_mouse_motion(motion);
+    auto wheel = mouse(wxEVT_MOUSEWHEEL, centre);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    const auto orbit_by = [&](int dx) {
+        auto down = mouse(wxEVT_RIGHT_DOWN, centre);
+        canvas()->on_right_down(down);
+        auto move = mouse(wxEVT_MOTION, centre + wxPoint(dx, 0));
+        canvas()->on_mouse_motion(move);
+        auto up = mouse(wxEVT_RIGHT_UP, centre + wxPoint(dx, 0));
+        canvas()->on_right_up(up);
+    };
+
+    // an eye that is not a number: the steps come out non-finite and nothing is written
+    iface::iptr<api::i_float3_t> e, t, u;
+    ASSERT_TRUE(get_camera_lookat(renderer_node(), e, t, u));
+    const sml::float3 target0 = target();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    e->set_value(sml::float3{{nan, nan, nan}});
+    orbit_by(90);
+    canvas()->on_mouse_wheel(wheel);
+    EXPECT_EQ(target(), target0);
+    EXPECT_TRUE(std::isnan(eye()[0]));
+
+    // a camera placed by a plain transform: no look-at values to write, no drag state
+    const auto camera = iface::query<iface::i_unknown_t>(*iface::query<api::i_node1_t>(renderer_node())->find_plug("camera")->connections().begin());
+    const auto placed = make_transform(sml::float3{{278, -800, 273}});
+    {
+        edit_scope_t edit(c->get_core());
+        reconnect(camera, "transform", iface::query<iface::i_unknown_t>(placed));
+    }
+    EXPECT_FALSE(get_camera_lookat(renderer_node(), e, t, u));
+    auto down = mouse(wxEVT_RIGHT_DOWN, centre);
+    canvas()->on_right_down(down);
+    EXPECT_NE(dynamic_cast<idle_t*>(canvas()->state().get()), nullptr);
+    auto up = mouse(wxEVT_RIGHT_UP, centre);
+    canvas()->on_right_up(up);
+    canvas()->on_mouse_wheel(wheel);
+    EXPECT_EQ(input_value(placed, "translation"), (sml::float3{{278, -800, 273}}));
+    EXPECT_EQ(input_value(placed, "rotation"), (sml::float3{{0, 0, 0}}));
 }
 
 TEST_F(view_test, TheWheelGoesToTheCanvasUnderThePointer)
