@@ -1116,6 +1116,56 @@ TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
     EXPECT_GT(passes.load(), 10) << "the passes did not run while the tabs came and went";
 }
 
+TEST_F(view_test, ResumeZoomExtentsAndFitActOnTheSelectedTab)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    pause();
+    ASSERT_FALSE(api_renderer_runs());
+    wxCommandEvent resume(wxEVT_TOOL, ids::resume);
+    view->OnResume(resume);
+    EXPECT_TRUE(api_renderer_runs());
+    EXPECT_TRUE(view->tool_on(ids::resume));
+    EXPECT_FALSE(view->tool_on(ids::pause));
+
+    // zoom extents frames the scene, the selected variant the selection: written directly, no undo step
+    const std::size_t before = undo_steps();
+    const sml::float3 eye0 = eye();
+    wxCommandEvent extents(wxEVT_TOOL, ids::zoom_extents);
+    view->OnZoomExtents(extents);
+    const sml::float3 framed = eye();
+    EXPECT_NE(framed, eye0);
+    auto floor = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
+    canvas()->on_left_down(floor);
+    ASSERT_FALSE(c->selection().empty());
+    const std::size_t picked = undo_steps();
+    wxCommandEvent selected(wxEVT_TOOL, ids::zoom_extents_selected);
+    view->OnZoomExtentsSelected(selected);
+    EXPECT_NE(eye(), framed);
+    EXPECT_EQ(undo_steps(), picked);
+    EXPECT_EQ(picked, before + 1);
+    // with Lock View neither moves the camera
+    const sml::float3 held = eye();
+    view->tool_bar()->ToggleTool(ids::lock_view, true);
+    view->OnZoomExtents(extents);
+    EXPECT_EQ(eye(), held);
+    view->tool_bar()->ToggleTool(ids::lock_view, false);
+
+    // fit: the square image scaled to the height of the wide canvas, inside its one-pixel frame
+    view->tool_bar()->ToggleTool(ids::fit_viewport, true);
+    wxCommandEvent fit(wxEVT_TOOL, ids::fit_viewport);
+    view->OnFitViewport(fit);
+    pump_events();
+    const view_math::rect_t fitted = page()->image_rect();
+    ASSERT_GT(canvas()->GetClientSize().x, canvas()->GetClientSize().y);
+    EXPECT_EQ(fitted.width, fitted.height);
+    EXPECT_EQ(fitted.height, canvas()->GetClientSize().y - 2);
+    view->tool_bar()->ToggleTool(ids::fit_viewport, false);
+    view->OnFitViewport(fit);
+    pump_events();
+    EXPECT_EQ(page()->image_rect().width, 512);
+}
+
 TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)
 {
     ASSERT_TRUE(bound);
