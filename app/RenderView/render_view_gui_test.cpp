@@ -281,6 +281,29 @@ TEST_F(view_test, BindsTheRenderersBeautyOutputAndLabelsTheTab)
     EXPECT_EQ(page()->output()->name, "beauty(rgba)");
 }
 
+TEST_F(view_test, RemovingTheRendererUnbindsTheTabAndUndoBindsItAgain)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto renderer = renderer_node();
+    view->select_node(renderer);
+    ASSERT_EQ(c->selection().size(), 1u);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    canvas()->on_key_down(key);
+    pump_events();
+    EXPECT_FALSE(page()->renderer());
+    EXPECT_FALSE(page()->output());
+    EXPECT_EQ(view->notebook()->GetPageText(0), "No Output");
+    EXPECT_EQ(view->caption(), "Render View");
+    c->undo();
+    pump_events();
+    ASSERT_TRUE(page()->renderer());
+    EXPECT_EQ(iface::identity(page()->renderer()).get(), iface::identity(renderer).get());
+    ASSERT_TRUE(page()->output() && page()->output()->image);
+    EXPECT_EQ(page()->output()->name, "beauty(rgba)");
+}
+
 TEST_F(view_test, AfterPauseTheScreenShowsTheOutputsOwnConversion)
 {
     ASSERT_TRUE(bound);
