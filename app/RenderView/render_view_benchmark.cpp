@@ -2,7 +2,7 @@
 // same run, alternating so that the machine's noise hits both (medians and their ratio in the counters):
 //  - the frame path (the region's fill to 8 bits, the hand-over, the upload at paint time) beside a plain
 //    std::pow loop over the same floats on the same parallel row loop plus the same glTexSubImage2D, at
-//    512 x 512 and 1920 x 1080;
+//    512 x 512 and 1920 x 1080, with the film's read-out to floats alone beside the same control;
 //  - a paint of the canvas (frame, outline of a selected material, a selected transform's manipulator) beside
 //    one textured quad drawn by a plain GL loop on the same context;
 //  - the renderer's samples per second while the tab shows the render beside while it is hidden.
@@ -17,7 +17,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -63,27 +66,29 @@ void render_at(int width, int height)
     dorevezuvi::testing::pump_events();
 }
 
-void alternate(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& control,
-               const char* ours_name, const char* control_name)
+// Runs each step in turn every iteration; the counters hold each step's median and its ratio to the last
+// step, the control.
+void alternate(benchmark::State& state, const std::vector<std::pair<const char*, std::function<void()>>>& steps)
 {
     using clock = std::chrono::steady_clock;
-    std::vector<double> ours_ms, control_ms;
-    for (auto _ : state) {
-        const auto start = clock::now();
-        ours();
-        const auto middle = clock::now();
-        control();
-        const auto end = clock::now();
-        ours_ms.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
-        control_ms.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
-    }
-    const auto median = [](std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
+    std::vector<std::vector<double>> times(steps.size());
+    for (auto _ : state)
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const auto start = clock::now();
+            steps[i].second();
+            times[i].push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
+        }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
     };
-    state.counters[std::string(ours_name) + "_ms"] = median(ours_ms);
-    state.counters[std::string(control_name) + "_ms"] = median(control_ms);
-    state.counters[std::string(ours_name) + "_over_" + control_name] = median(ours_ms) / median(control_ms);
+    const char* control = steps.back().first;
+    const double control_ms = median(times.back());
+    state.counters[std::string(control) + "_ms"] = control_ms;
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        state.counters[std::string(steps[i].first) + "_ms"] = median(times[i]);
+        state.counters[std::string(steps[i].first) + "_over_" + control] = median(times[i]) / control_ms;
+    }
 }
 
 void BM_FramePath(benchmark::State& state)
@@ -105,15 +110,19 @@ void BM_FramePath(benchmark::State& state)
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_RECTANGLE, texture);
     glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    alternate(
-        state,
-        [&] {
+    std::vector<float> readout(floats.size());
+    alternate(state, {
+        {"frame_path", [&] {
             page()->on_output_update(record);
             canvas->upload_latest_frame();
             page()->frames().repaint_started();
             glFinish();
-        },
-        [&] {
+        }},
+        // the part of the frame path that the control starts without: the film's own read-out to floats
+        {"film_readout", [&] {
+            record->region->get_pixels(api::channel_float32, api::layout_rgba, width * 16, readout.data(), 1.0f);
+        }},
+        {"pow_loop_upload", [&] {
             qtbb::parallel_for(qtbb::blocked_range<int>(0, height), [&](const qtbb::blocked_range<int>& rows) {
                 for (int y = rows.begin(); y < rows.end(); ++y)
                     for (int x = 0; x < width; ++x) {
@@ -129,8 +138,8 @@ void BM_FramePath(benchmark::State& state)
             glBindTexture(GL_TEXTURE_RECTANGLE, texture);
             glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
             glFinish();
-        },
-        "frame_path", "pow_loop_upload");
+        }},
+    });
     glDeleteTextures(1, &texture);
 }
 BENCHMARK(BM_FramePath)->Args({512, 512})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -170,13 +179,12 @@ void BM_Paint(benchmark::State& state)
     glBindTexture(GL_TEXTURE_RECTANGLE, texture);
     glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, 1920, 1080, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
     const wxSize client = canvas->GetClientSize();
-    alternate(
-        state,
-        [&] {
+    alternate(state, {
+        {"paint", [&] {
             canvas->paint_now();
             glFinish();
-        },
-        [&] {
+        }},
+        {"textured_quad", [&] {
             glViewport(0, 0, client.x, client.y);
             glClearColor(0.08f, 0.08f, 0.08f, 1);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -196,30 +204,41 @@ void BM_Paint(benchmark::State& state)
             glDisable(GL_TEXTURE_RECTANGLE);
             canvas->SwapBuffers();
             glFinish();
-        },
-        "paint", "textured_quad");
+        }},
+    });
     glDeleteTextures(1, &texture);
 }
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// Samples per second over one second of rendering, with the tab shown or hidden.
+// Samples per second with the tab shown or hidden: the samples of the passes that ended in a window of
+// three seconds over the time from the first of those ends to the last, so that neither the start of the
+// render nor a pass cut by the window's end counts (a pass at 512 x 512 takes a good part of a second on a
+// loaded machine).
 double samples_per_second(bool visible, wxFrame* frame)
 {
+    using clock = std::chrono::steady_clock;
     frame->Show(visible);
     dorevezuvi::testing::pump_events();
     page()->refresh_visibility();
-    std::atomic<std::uint64_t> samples{0};
-    const auto id = renderer()->add_progress_callback(
-        [&samples](const api::i_renderer_t::stats_t& stats) { samples += stats.last_pass_samples; });
+    std::mutex lock;
+    std::vector<std::pair<clock::time_point, std::uint64_t>> ends;
+    const auto id = renderer()->add_progress_callback([&](const api::i_renderer_t::stats_t& stats) {
+        const std::lock_guard<std::mutex> hold(lock);
+        ends.emplace_back(clock::now(), stats.last_pass_samples);
+    });
     renderer()->resume();
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+    const auto start = clock::now();
+    while (clock::now() - start < std::chrono::seconds(3))
         dorevezuvi::testing::pump_events();
     renderer()->pause();
     renderer()->remove_progress_callback(id);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     frame->Show(true);
-    return double(samples.load()) / seconds;
+    if (ends.size() < 2)
+        return 0.0;
+    std::uint64_t samples = 0;
+    for (std::size_t i = 1; i < ends.size(); ++i)
+        samples += ends[i].second;
+    return double(samples) / std::chrono::duration<double>(ends.back().first - ends.front().first).count();
 }
 
 wxFrame* main_frame = nullptr;

@@ -1172,6 +1172,7 @@ void RenderViewGLCanvas::on_left_down(wxMouseEvent& event)
                 return;
             auto next = std::make_shared<translate_t>();
             next->take_preview_from(*state_);
+            next->handle = handle;
             state_ = next;
             begin_translate_drag(origin, direction, control, *next);
         } else if (handle >= 3 && handle <= 5) {
@@ -1318,9 +1319,6 @@ void RenderViewGLCanvas::duplicate_selection(GraphEditor::item_set& duplicates, 
 
 void RenderViewGLCanvas::begin_translate_drag(const float3& origin, const float3& direction, bool control, translate_t& state)
 {
-    state.handle = 0;
-    if (auto* t = dynamic_cast<translate_t*>(&state))
-        (void)t;
     state.duplicates.clear();
     float3 sum{};
     for (const auto& transform : selected_transforms()) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -19,6 +20,7 @@
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
+#include "app/application/core_binding.h"
 #include "app/application/graph_menu_target.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
@@ -26,6 +28,7 @@
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
 #include "app/graph_editing/interaction_states.h"
+#include "app/image_io/exr_reader.h"
 #include "app/import/default_scene.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
@@ -212,6 +215,22 @@ struct view_test : ::testing::Test {
             core->disconnect(found, previous);
         EXPECT_TRUE(core->connect(found, iface::query<api::i_node1_t>(source))) << plug;
     }
+    // Runs the entry of `menu` (or of one of its sub-menus) labelled `label`, as a click on it would.
+    static void choose(wxMenu& menu, const wxString& label)
+    {
+        const int id = menu.FindItem(label);
+        ASSERT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent pick(wxEVT_MENU, id);
+        menu.ProcessEvent(pick);
+    }
+    static std::vector<wxString> checked_labels(const wxMenu& menu)
+    {
+        std::vector<wxString> labels;
+        for (const auto* item : menu.GetMenuItems())
+            if (item->IsCheckable() && item->IsChecked())
+                labels.push_back(item->GetItemLabelText());
+        return labels;
+    }
     iface::iptr<GraphEditor::i_node_t> add_node(const iface::guid_t& clsid, const char* name)
     {
         auto node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(), clsid, name,
@@ -258,6 +277,29 @@ TEST_F(view_test, BindsTheRenderersBeautyOutputAndLabelsTheTab)
     EXPECT_FALSE(page()->output());
     c->open_project(wxString::FromUTF8(sample_project().string()));
     pump_events();
+    ASSERT_TRUE(page()->output() && page()->output()->image);
+    EXPECT_EQ(page()->output()->name, "beauty(rgba)");
+}
+
+TEST_F(view_test, RemovingTheRendererUnbindsTheTabAndUndoBindsItAgain)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto renderer = renderer_node();
+    view->select_node(renderer);
+    ASSERT_EQ(c->selection().size(), 1u);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    canvas()->on_key_down(key);
+    pump_events();
+    EXPECT_FALSE(page()->renderer());
+    EXPECT_FALSE(page()->output());
+    EXPECT_EQ(view->notebook()->GetPageText(0), "No Output");
+    EXPECT_EQ(view->caption(), "Render View");
+    c->undo();
+    pump_events();
+    ASSERT_TRUE(page()->renderer());
+    EXPECT_EQ(iface::identity(page()->renderer()).get(), iface::identity(renderer).get());
     ASSERT_TRUE(page()->output() && page()->output()->image);
     EXPECT_EQ(page()->output()->name, "beauty(rgba)");
 }
@@ -416,6 +458,16 @@ TEST_F(view_test, HoldingMRendersASmallSquareAndReleasingRestores)
     pump_events();
     get_render_resolution(renderer_node(), after, aspect);
     EXPECT_EQ(after, resolution);
+    // and so does opening a project while M is held: the preview ends with the old project
+    ASSERT_TRUE(testing::move_mouse_to(canvas(), image_point(100, 100)));
+    canvas()->on_key_down(down);
+    ASSERT_TRUE(canvas()->state()->square_preview);
+    const auto old_renderer = renderer_node();
+    c->open_project(wxString::FromUTF8(sample_project().string()));
+    pump_events();
+    EXPECT_FALSE(canvas()->state()->square_preview);
+    get_render_resolution(old_renderer, after, aspect);
+    EXPECT_EQ(after, resolution);
 }
 
 TEST_F(view_test, DeleteRemovesTheSelectionAsOneStep)
@@ -459,13 +511,23 @@ TEST_F(view_test, SavesByExtensionAndReportsAWriterFailure)
         largest = std::max(largest, float(pixel[0]));
     EXPECT_GT(largest, 1.0f);
     EXPECT_TRUE(view->save_image((folder.path / "shown.EXR").string()));
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "shown.EXR"));
+    boost::gil::rgb16f_image_t back; // the file holds them too, in half precision
+    exr_read_and_convert_image((folder.path / "shown.EXR").string(), back);
+    float kept = 0;
+    for (const auto& pixel : boost::gil::const_view(back))
+        kept = std::max(kept, float(static_cast<half>(pixel[0])));
+    EXPECT_NEAR(kept, largest, largest * 1e-3f);
     // an extension no writer knows: a message, nothing written, the program goes on
     ASSERT_TRUE(messages.messages.empty());
     EXPECT_FALSE(view->save_image((folder.path / "x.gif").string()));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].text.find("x.gif"), std::string::npos) << messages.messages[0].text;
     EXPECT_FALSE(std::filesystem::exists(folder.path / "x.gif"));
+    // a folder that is not there: the writer's own text
+    EXPECT_FALSE(view->save_image((folder.path / "missing" / "x.png").string()));
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_NE(messages.messages[1].text.find("The image couldn't be saved: "), std::string::npos) << messages.messages[1].text;
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "missing"));
 }
 
 TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
@@ -571,6 +633,104 @@ TEST_F(view_test, ControlDragCopiesTheSelectionAndOneUndoRemovesTheCopies)
     EXPECT_EQ(input_value(transform, "scale"), (sml::float3{{1, 1, 1}}));
 }
 
+TEST_F(view_test, MoveAndTurnFollowTheGrabbedHandleAndEachDragIsOneUndoStep)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    // the camera looks along +y with z up: world x runs right on the screen, world z up
+    const sml::float3 centre{{150, 280, 150}};
+    const auto transform = make_transform(centre);
+    ASSERT_TRUE(transform_ready);
+    const auto chosen = GraphEditor::item_set{iface::query<GraphEditor::i_item_t>(transform)};
+    c->set_selection(chosen);
+    const wxPoint at = project(centre);
+    // the first pixel from the centre along `step` where the manipulator answers `wanted`
+    const auto find_handle = [&](wxPoint step, int wanted) {
+        for (int i = 10; i < 120; ++i) {
+            int handle = -1;
+            if (canvas()->hit_manipulator(at + wxPoint(step.x * i, step.y * i), handle) && handle == wanted)
+                return at + wxPoint(step.x * i, step.y * i);
+        }
+        return wxPoint(-1, -1);
+    };
+    const auto drag = [&](wxPoint from, wxPoint by) {
+        auto press = mouse(wxEVT_LEFT_DOWN, from);
+        canvas()->on_left_down(press);
+        for (int step = 1; step <= 3; ++step) {
+            auto move = mouse(wxEVT_MOTION, from + wxPoint(by.x * step / 3, by.y * step / 3));
+            canvas()->on_mouse_motion(move);
+        }
+        auto release = mouse(wxEVT_LEFT_UP, from + by);
+        canvas()->on_left_up(release);
+    };
+
+    // the Z arrow moves along world z only, also when the pointer strays sideways
+    const wxPoint z_arrow = find_handle(wxPoint(0, -1), 2);
+    ASSERT_GE(z_arrow.x, 0) << "no Z arrow above the centre";
+    std::size_t before = undo_steps();
+    auto press = mouse(wxEVT_LEFT_DOWN, z_arrow);
+    canvas()->on_left_down(press);
+    const auto* moving = dynamic_cast<translate_t*>(canvas()->state().get());
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->handle, 2);
+    // a Delete while the drag runs deletes nothing
+    const std::size_t nodes = c->root_graph()->nodes().size();
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    canvas()->on_key_down(key);
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+    auto release = mouse(wxEVT_LEFT_UP, z_arrow);
+    canvas()->on_left_up(release);
+    EXPECT_EQ(undo_steps(), before + 1); // a press and release without motion: a step that changes nothing
+    EXPECT_EQ(input_value(transform, "translation"), centre);
+    EXPECT_EQ(c->selection(), chosen); // a handle takes the press: no pick
+
+    before = undo_steps();
+    drag(z_arrow, wxPoint(6, -30));
+    const sml::float3 moved = input_value(transform, "translation");
+    EXPECT_FLOAT_EQ(moved[0], centre[0]);
+    EXPECT_FLOAT_EQ(moved[1], centre[1]);
+    EXPECT_GT(moved[2], centre[2] + 10) << "30 pixels up";
+    ASSERT_EQ(undo_steps(), before + 1);
+    c->undo();
+    EXPECT_EQ(input_value(transform, "translation"), centre);
+    c->redo();
+    EXPECT_EQ(input_value(transform, "translation"), moved);
+    c->undo();
+
+    // the face-on ring turns about the object's own y axis, a degree per pixel up
+    const wxPoint ring = find_handle(wxPoint(1, -1), 4);
+    ASSERT_GE(ring.x, 0) << "no Y ring on the diagonal";
+    before = undo_steps();
+    drag(ring, wxPoint(25, -12));
+    const sml::float3 turned = input_value(transform, "rotation");
+    EXPECT_NEAR(turned[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(turned[1], 12.0f, 1e-3f);
+    EXPECT_NEAR(turned[2], 0.0f, 1e-3f);
+    ASSERT_EQ(undo_steps(), before + 1);
+    c->undo();
+    EXPECT_EQ(input_value(transform, "rotation"), (sml::float3{{0, 0, 0}}));
+    c->redo();
+    EXPECT_EQ(input_value(transform, "rotation"), turned);
+    c->undo();
+
+    // Ctrl over a selection that holds no instance: nothing to copy, the selection empties and nothing
+    // moves; one undo gives the selection back
+    before = undo_steps();
+    auto copy = mouse(wxEVT_LEFT_DOWN, z_arrow, true);
+    canvas()->on_left_down(copy);
+    EXPECT_TRUE(c->selection().empty());
+    auto away = mouse(wxEVT_MOTION, z_arrow - wxPoint(0, 30), true);
+    canvas()->on_mouse_motion(away);
+    auto done = mouse(wxEVT_LEFT_UP, z_arrow - wxPoint(0, 30), true);
+    canvas()->on_left_up(done);
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+    EXPECT_EQ(input_value(transform, "translation"), centre);
+    ASSERT_EQ(undo_steps(), before + 1);
+    c->undo();
+    EXPECT_EQ(c->selection(), chosen);
+}
+
 TEST_F(view_test, ABackgroundClickSelectsTheEnvironmentAndCtrlTogglesIt)
 {
     ASSERT_TRUE(bound);
@@ -657,6 +817,54 @@ TEST_F(view_test, PanMovesEyeAndTargetTogetherAndOrthoZoomScalesTheWindow)
     EXPECT_EQ(undo_steps(), before);
 }
 
+TEST_F(view_test, ACameraWithoutUsableLookAtValuesIsNotMoved)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const wxPoint centre = image_point(256, 256);
+    auto motion = mouse(wxEVT_MOTION, centre);
+    canvas()->on_mouse_motion(motion);
+    auto wheel = mouse(wxEVT_MOUSEWHEEL, centre);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    const auto orbit_by = [&](int dx) {
+        auto down = mouse(wxEVT_RIGHT_DOWN, centre);
+        canvas()->on_right_down(down);
+        auto move = mouse(wxEVT_MOTION, centre + wxPoint(dx, 0));
+        canvas()->on_mouse_motion(move);
+        auto up = mouse(wxEVT_RIGHT_UP, centre + wxPoint(dx, 0));
+        canvas()->on_right_up(up);
+    };
+
+    // an eye that is not a number: the steps come out non-finite and nothing is written
+    iface::iptr<api::i_float3_t> e, t, u;
+    ASSERT_TRUE(get_camera_lookat(renderer_node(), e, t, u));
+    const sml::float3 target0 = target();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    e->set_value(sml::float3{{nan, nan, nan}});
+    orbit_by(90);
+    canvas()->on_mouse_wheel(wheel);
+    EXPECT_EQ(target(), target0);
+    EXPECT_TRUE(std::isnan(eye()[0]));
+
+    // a camera placed by a plain transform: no look-at values to write, no drag state
+    const auto camera = iface::query<iface::i_unknown_t>(*iface::query<api::i_node1_t>(renderer_node())->find_plug("camera")->connections().begin());
+    const auto placed = make_transform(sml::float3{{278, -800, 273}});
+    {
+        edit_scope_t edit(c->get_core());
+        reconnect(camera, "transform", iface::query<iface::i_unknown_t>(placed));
+    }
+    EXPECT_FALSE(get_camera_lookat(renderer_node(), e, t, u));
+    auto down = mouse(wxEVT_RIGHT_DOWN, centre);
+    canvas()->on_right_down(down);
+    EXPECT_NE(dynamic_cast<idle_t*>(canvas()->state().get()), nullptr);
+    auto up = mouse(wxEVT_RIGHT_UP, centre);
+    canvas()->on_right_up(up);
+    canvas()->on_mouse_wheel(wheel);
+    EXPECT_EQ(input_value(placed, "translation"), (sml::float3{{278, -800, 273}}));
+    EXPECT_EQ(input_value(placed, "rotation"), (sml::float3{{0, 0, 0}}));
+}
+
 TEST_F(view_test, TheWheelGoesToTheCanvasUnderThePointer)
 {
     ASSERT_TRUE(bound);
@@ -715,12 +923,6 @@ TEST_F(view_test, ANewOutputOpensATabInTheViewsShowingItsRenderer)
 TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
 {
     ASSERT_TRUE(bound);
-    const auto run = [](wxMenu& menu, const wxString& label) {
-        const int id = menu.FindItem(label);
-        EXPECT_NE(id, wxNOT_FOUND) << label;
-        wxCommandEvent pick(wxEVT_MENU, id);
-        menu.ProcessEvent(pick);
-    };
     // the output menu: one sub-menu per output node, its outputs in name order, the shown one checked
     auto outputs = view->build_menu(ids::output);
     ASSERT_TRUE(outputs);
@@ -741,7 +943,7 @@ TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(checked, 1);
     const std::size_t before = undo_steps();
-    run(*outputs, "Select Output Node");
+    choose(*outputs, "Select Output Node");
     ASSERT_EQ(c->selection().size(), 1u);
     EXPECT_EQ(iface::identity(iface::query<iface::i_unknown_t>(*c->selection().begin())).get(),
               iface::identity(page()->output_node()).get());
@@ -760,15 +962,77 @@ TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
     for (const auto* item : cameras->GetMenuItems())
         checked_cameras += item->IsCheckable() && item->IsChecked() ? 1 : 0;
     EXPECT_EQ(checked_cameras, 1);
-    run(*cameras, "Select Camera Node");
+    choose(*cameras, "Select Camera Node");
     ASSERT_EQ(c->selection().size(), 1u);
     EXPECT_EQ(iface::query<GraphEditor::i_node_t>(*c->selection().begin()).get(), camera.get());
     const std::size_t nodes = c->root_graph()->nodes().size();
-    run(*cameras, "Duplicate Camera Node");
+    choose(*cameras, "Duplicate Camera Node");
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 1);
     EXPECT_EQ(undo_steps(), before + 4);
     c->undo();
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+}
+
+TEST_F(view_test, TheRendererModeAndResolutionMenusCheckTheCurrentValueAndAct)
+{
+    ASSERT_TRUE(bound);
+    const auto renderer = iface::query<api::i_node1_t>(renderer_node());
+    const auto value_of = [&](const char* plug) {
+        const auto& sources = renderer->find_plug(plug)->connections();
+        return sources.empty() ? nullptr : iface::query<api::i_int_t>(*sources.begin());
+    };
+    const auto threads = value_of("num threads"), mode = value_of("render mode");
+    ASSERT_TRUE(threads && mode);
+    std::int32_t count = 0, shown_mode = 0;
+    threads->get_value(count);
+    mode->get_value(shown_mode);
+    const std::size_t before = undo_steps();
+
+    // the renderer menu: the renderer checked, "Auto" and one entry per processor, the count checked
+    auto renderers = view->build_menu(ids::choose_renderer);
+    ASSERT_TRUE(renderers);
+    EXPECT_EQ(checked_labels(*renderers).size(), 1u);
+    const wxMenu* counts = nullptr;
+    for (const auto* item : renderers->GetMenuItems())
+        if (item->GetSubMenu() && item->GetItemLabelText() == "Num Threads")
+            counts = item->GetSubMenu();
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(counts->GetMenuItemCount(), std::size_t(active_processor_count()) + 1);
+    EXPECT_EQ(counts->FindItemByPosition(0)->GetItemLabelText(), "Auto");
+    EXPECT_EQ(checked_labels(*counts), (std::vector<wxString>{count == -1 ? wxString("Auto") : wxString::Format("%d", count)}));
+    // a count is one undo step
+    choose(*renderers, "1");
+    std::int32_t now = 0;
+    threads->get_value(now);
+    EXPECT_EQ(now, 1);
+    ASSERT_EQ(undo_steps(), before + 1);
+    c->undo();
+    threads->get_value(now);
+    EXPECT_EQ(now, count);
+
+    // the render mode menu: six modes, the current one checked; a choice is written with no undo step
+    auto modes = view->build_menu(ids::change_render_mode);
+    ASSERT_TRUE(modes);
+    ASSERT_EQ(modes->GetMenuItemCount(), 6u);
+    EXPECT_EQ(checked_labels(*modes), (std::vector<wxString>{view_math::render_mode_names[shown_mode]}));
+    const int other = shown_mode == 1 ? 4 : 1;
+    choose(*modes, view_math::render_mode_names[other]);
+    mode->get_value(now);
+    EXPECT_EQ(now, other);
+    EXPECT_EQ(undo_steps(), before);
+    mode->set_value(shown_mode);
+
+    // a preset resolution: the camera's size and aspect written directly, no undo step
+    auto sizes = view->build_menu(ids::change_resolution);
+    ASSERT_TRUE(sizes);
+    choose(*sizes, "512 x 256 (2:1)");
+    std::array<std::int32_t, 2> resolution{};
+    float aspect = 0;
+    ASSERT_TRUE(get_render_resolution(renderer_node(), resolution, aspect));
+    EXPECT_EQ(resolution, (std::array<std::int32_t, 2>{512, 256}));
+    EXPECT_FLOAT_EQ(aspect, 2.0f);
+    EXPECT_EQ(undo_steps(), before);
+    EXPECT_EQ(checked_labels(*view->build_menu(ids::change_resolution)), (std::vector<wxString>{"512 x 256 (2:1)"}));
 }
 
 TEST_F(view_test, DraggingTheTitleBarMovesTheWindow)
@@ -844,6 +1108,22 @@ TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
     std::atomic<int> passes{0};
     const std::int32_t counting = renderer->add_progress_callback([&passes](const api::i_renderer_t::stats_t&) { ++passes; });
     const auto node = page()->output_node();
+    // a tab behind another one is left out of the frame path: once a pass that began while it was
+    // shown is through, no frame reaches it
+    const auto passes_go_by = [&passes](int count) {
+        const int target = passes.load() + count;
+        return pump_until([&] { return passes.load() >= target; }, std::chrono::seconds(30));
+    };
+    RenderViewPage* first = page();
+    view->add_page(node, "beauty(rgba)");
+    ASSERT_FALSE(first->visible());
+    ASSERT_TRUE(passes_go_by(2));
+    frame_exchange_t::buffer_t drained;
+    int width = 0, height = 0;
+    first->frames().take(drained, width, height);
+    ASSERT_TRUE(passes_go_by(2));
+    EXPECT_FALSE(first->frames().take(drained, width, height));
+    view->notebook()->DeletePage(1);
     for (int round = 0; round < 200; ++round) { // each removal waits for the delivery under way
         view->add_page(node, "beauty(rgba)");
         if (round % 10 == 0) // now and then the new tab paints the frames that arrived
@@ -857,6 +1137,56 @@ TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
     EXPECT_EQ(view->notebook()->GetPageCount(), 1u);
     EXPECT_TRUE(api_renderer_runs());
     EXPECT_GT(passes.load(), 10) << "the passes did not run while the tabs came and went";
+}
+
+TEST_F(view_test, ResumeZoomExtentsAndFitActOnTheSelectedTab)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    pause();
+    ASSERT_FALSE(api_renderer_runs());
+    wxCommandEvent resume(wxEVT_TOOL, ids::resume);
+    view->OnResume(resume);
+    EXPECT_TRUE(api_renderer_runs());
+    EXPECT_TRUE(view->tool_on(ids::resume));
+    EXPECT_FALSE(view->tool_on(ids::pause));
+
+    // zoom extents frames the scene, the selected variant the selection: written directly, no undo step
+    const std::size_t before = undo_steps();
+    const sml::float3 eye0 = eye();
+    wxCommandEvent extents(wxEVT_TOOL, ids::zoom_extents);
+    view->OnZoomExtents(extents);
+    const sml::float3 framed = eye();
+    EXPECT_NE(framed, eye0);
+    auto floor = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
+    canvas()->on_left_down(floor);
+    ASSERT_FALSE(c->selection().empty());
+    const std::size_t picked = undo_steps();
+    wxCommandEvent selected(wxEVT_TOOL, ids::zoom_extents_selected);
+    view->OnZoomExtentsSelected(selected);
+    EXPECT_NE(eye(), framed);
+    EXPECT_EQ(undo_steps(), picked);
+    EXPECT_EQ(picked, before + 1);
+    // with Lock View neither moves the camera
+    const sml::float3 held = eye();
+    view->tool_bar()->ToggleTool(ids::lock_view, true);
+    view->OnZoomExtents(extents);
+    EXPECT_EQ(eye(), held);
+    view->tool_bar()->ToggleTool(ids::lock_view, false);
+
+    // fit: the square image scaled to the height of the wide canvas, inside its one-pixel frame
+    view->tool_bar()->ToggleTool(ids::fit_viewport, true);
+    wxCommandEvent fit(wxEVT_TOOL, ids::fit_viewport);
+    view->OnFitViewport(fit);
+    pump_events();
+    const view_math::rect_t fitted = page()->image_rect();
+    ASSERT_GT(canvas()->GetClientSize().x, canvas()->GetClientSize().y);
+    EXPECT_EQ(fitted.width, fitted.height);
+    EXPECT_EQ(fitted.height, canvas()->GetClientSize().y - 2);
+    view->tool_bar()->ToggleTool(ids::fit_viewport, false);
+    view->OnFitViewport(fit);
+    pump_events();
+    EXPECT_EQ(page()->image_rect().width, 512);
 }
 
 TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)

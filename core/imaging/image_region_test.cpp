@@ -136,6 +136,16 @@ TEST(Conversion, EveryLayoutChannelTypeAndSource)
     }
 }
 
+// What a render view shows of one pixel: 8-bit RGBA at the display gamma 1/2.2, alpha without the power.
+TEST(Conversion, OnePixelForTheDisplay)
+{
+    auto node = make_image(1, 1, api::layout_rgba, constant(2.0f, 0.25f, 0.0f, 0.5f));
+    auto region = iface::query<api::i_output_image_t>(node)->create_region({{0, 0}}, {{1, 1}}, {{1, 1}});
+    std::uint8_t pixel[4] = {1, 2, 3, 4};
+    region->get_pixels(api::channel_uint8, api::layout_rgba, 4, pixel, 1.0f / 2.2f);
+    EXPECT_THAT(pixel, ElementsAre(255, 135, 0, 127));
+}
+
 TEST(Fill, UnknownCodesWriteNothingButStillBeginAndEnd)
 {
     auto node = make_image(20, 20, api::layout_rgba, constant(1, 1, 1, 1));
