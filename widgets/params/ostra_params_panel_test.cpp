@@ -3,6 +3,7 @@
 #include "widgets/params/ostra_params_panel.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
@@ -133,6 +134,28 @@ const parameter_map& map_at(const parameter_map& map, const std::string& key)
     auto found = map.find(key);
     const parameter_map* value = found == map.end() ? nullptr : boost::any_cast<parameter_map>(&found->second);
     return value ? *value : none;
+}
+
+// Same keys holding the same floats, texts and (recursively) maps.
+bool same_maps(const parameter_map& a, const parameter_map& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->first != y->first || x->second.type() != y->second.type())
+            return false;
+        if (const auto* map = boost::any_cast<parameter_map>(&x->second)) {
+            if (!same_maps(*map, boost::any_cast<const parameter_map&>(y->second)))
+                return false;
+        } else if (const auto* number = boost::any_cast<float>(&x->second)) {
+            if (*number != boost::any_cast<float>(y->second))
+                return false;
+        } else if (const auto* text = boost::any_cast<std::string>(&x->second)) {
+            if (*text != boost::any_cast<const std::string&>(y->second))
+                return false;
+        }
+    }
+    return true;
 }
 
 struct panel_fixture_t {
@@ -552,6 +575,53 @@ TEST(OstraParamsPanel, NestedRebuildLaysOutTheOutermostPanelOnce)
     EXPECT_EQ(outer_layouts, 1);
     EXPECT_EQ(inner_layouts, 0) << "nested panels leave their layout to the outermost one";
     EXPECT_EQ(float_at(inner->root_values(), "x"), 1.0f);
+}
+
+TEST(OstraParamsPanel, EditsDeepInsideReachTheRootAndCopyOnlyTheEditedEntry)
+{
+    panel_fixture_t f;
+    f.panel->set_descriptor({number("f", "F"), map_of("a", "A", "A", {number("y", "Y"), map_of("b", "B", "B", {number("x", "X"),
+                                                                                                             number("z", "Z")})})},
+                            {{"a", parameter_map{{"y", 1.0f}, {"b", parameter_map{{"x", 2.0f}, {"z", 3.0f}}}}}});
+    OstraParamsPanel* middle = f.map_row("a")->nested_panel();
+    OstraParamsPanel* inner = dynamic_cast<ParameterMapDescriptorGUI*>(middle->controls().at("b").get())->nested_panel();
+    ASSERT_TRUE(middle && inner);
+    auto edit = [&](OstraParamsPanel* in, const char* bind, const char* typed) {
+        f.row(bind, in)->field->ChangeValue(typed);
+        f.row(bind, in)->notify_changed();
+    };
+    auto inner_at_root = [&]() -> const parameter_map& { return map_at(map_at(f.panel->root_values(), "a"), "b"); };
+
+    struct edit_case {
+        const char* label;
+        std::function<void()> before; // what happens inside first, unreported
+        const char* typed;
+        float x, z;
+    } cases[] = {
+        {"a first edit copies the nested maps whole", [] {}, "4", 4, 3},
+        {"a second edit copies only its entry", [] {}, "5", 5, 3},
+        {"values shown inside are taken whole at the next edit",
+         [&] { inner->apply_values({{"x", 6.0f}, {"z", 9.0f}}); }, "7", 7, 9},
+        {"a rebuild inside is taken whole too", [&] { inner->apply_values({{"x", std::string("misfit")}, {"z", 8.0f}}); }, "1",
+         1, 8},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        const float* z_before = boost::any_cast<float>(&inner_at_root().at("z"));
+        edit(inner, "x", c.typed);
+        EXPECT_EQ(float_at(inner_at_root(), "x"), c.x) << c.label;
+        EXPECT_EQ(float_at(inner_at_root(), "z"), c.z) << c.label;
+        EXPECT_TRUE(same_maps(map_at(f.panel->root_values(), "a"), middle->root_values())) << c.label;
+        if (std::string(c.label).find("only") != std::string::npos) {
+            EXPECT_EQ(boost::any_cast<float>(&inner_at_root().at("z")), z_before) << "the untouched entry is not copied again";
+        }
+    }
+    // an edit in the middle, then a commit of everything, still agree level by level
+    edit(middle, "y", "2");
+    EXPECT_EQ(float_at(map_at(f.panel->root_values(), "a"), "y"), 2.0f);
+    const parameter_map& root = f.panel->get_values();
+    EXPECT_EQ(float_at(map_at(map_at(root, "a"), "b"), "x"), 1.0f);
+    EXPECT_EQ(float_at(map_at(root, "a"), "y"), 2.0f);
 }
 
 TEST(ParameterMapDescriptorGUI, FittingANestedValueKeepsOnlyChosenDescriptors)
