@@ -3,6 +3,7 @@
 #include "widgets/params/ostra_params_panel.h"
 
 #include <algorithm>
+#include <boost/make_shared.hpp>
 #include <functional>
 
 #include <wx/aui/auibook.h>
@@ -10,6 +11,7 @@
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
@@ -648,6 +650,45 @@ TEST(ParameterMapDescriptorGUI, FittingANestedValueKeepsOnlyChosenDescriptors)
         for (const auto& [key, type] : c.expected_types) {
             ASSERT_TRUE(map->count(key)) << c.label << " " << key;
             EXPECT_EQ(boost::any_cast<std::string>(&map->at(key)) != nullptr, type == "text") << c.label << " " << key;
+        }
+    }
+}
+
+TEST(ParameterMapDescriptorGUI, PopupControlGoesBeforeOrAfterItsWindows)
+{
+    register_test_rows();
+    test_frame_t frame(wxSize(300, 200));
+    PanelOptions options;
+    options.map_style = popup;
+    const parameter_map descriptor = map_of("pop", "Pop", "P", {number("y", "Y")}, "popup");
+    for (bool control_first : {true, false}) {
+        auto* page = new wxPanel(frame.panel);
+        auto* grid = new wxGridBagSizer(0, 0);
+        page->SetSizer(grid);
+        auto control = boost::make_shared<ParameterMapDescriptorGUI>(descriptor, [](const std::string&) {}, callback_button_function(),
+                                                                     unit_system_ptr(), wxString());
+        control->create_controls(page, grid, options, 0, 0);
+        control->ensure_popup();
+        wxWeakRef<wxDialog> dialog = control->popup_dialog();
+        wxWeakRef<wxButton> button = control->button();
+        ASSERT_TRUE(dialog && button);
+        if (control_first) {
+            // the popup goes with the control, and the button it leaves behind reaches nothing
+            control.reset();
+            pump_events();
+            EXPECT_FALSE(dialog);
+            ASSERT_TRUE(button);
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            EXPECT_FALSE(button->ProcessWindowEvent(click));
+            page->Destroy();
+        } else {
+            // the windows go first; the control forgets them and its destructor touches none
+            page->Destroy();
+            pump_events();
+            EXPECT_FALSE(control->button());
+            EXPECT_FALSE(control->popup_dialog());
+            control.reset();
         }
     }
 }
