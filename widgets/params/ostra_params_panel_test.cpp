@@ -693,6 +693,19 @@ TEST(ParameterMapDescriptorGUI, PopupControlGoesBeforeOrAfterItsWindows)
     }
 }
 
+TEST(OstraParamsPanel, PanelEventsTravelOnToTheWindowsAbove)
+{
+    panel_fixture_t f;
+    std::vector<int> details;
+    f.frame.panel->Bind(OSTRA_PARAMS_PANEL_EVENT, [&](OstraParamsPanelEvent& event) { details.push_back(event.detail()); });
+    OstraParamsPanelEvent sent(7);
+    sent.SetEventObject(f.panel);
+    f.panel->ProcessWindowEvent(sent);
+    wxQueueEvent(f.panel, new OstraParamsPanelEvent(sent)); // a queued copy keeps its detail
+    pump_events();
+    EXPECT_EQ(details, (std::vector<int>{7, 7}));
+}
+
 TEST(OstraParamsPanel, NestedPanelLeavesItsParentWhenDestroyed)
 {
     panel_fixture_t f;
