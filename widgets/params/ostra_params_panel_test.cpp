@@ -878,6 +878,32 @@ TEST(OstraParamsDialogs, ReadOnlyListsHaveNoButtonsAndTheScrolledDialogFitsItsPa
     pump_events();
 }
 
+TEST(OstraParamsDialogs, ScrolledDialogScrollsToTheRowOfAPath)
+{
+    register_test_rows();
+    descriptor_vector list;
+    std::vector<std::string> binds;
+    for (int i = 0; i < 40; ++i)
+        binds.push_back("r" + std::to_string(i));
+    for (const std::string& bind : binds)
+        list.push_back(number(bind.c_str(), "Row"));
+    auto* dialog = new OstraParamsScrolledDlg(nullptr, list, nullptr, PanelOptions(), wxString(), {}, {});
+    dialog->SetSize(400, 250);
+    dialog->Show();
+    ASSERT_TRUE(pump_until([&] { return dialog->IsShownOnScreen(); }));
+    int x = 0, y = 0;
+    ASSERT_TRUE(dialog->panel()->path_offset({"r30"}, x, y));
+    EXPECT_GT(y, 250) << "the row lies below the first screenful";
+    EXPECT_TRUE(dialog->select_path({"r30"})) << "a plain parameter's path is open once scrolled to";
+    int unit_x = 0, unit_y = 0;
+    dialog->scrolled_window()->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+    ASSERT_GT(unit_y, 0);
+    EXPECT_EQ(dialog->scrolled_window()->GetViewStart().y, y / unit_y);
+    EXPECT_FALSE(dialog->select_path({"missing"}));
+    dialog->Destroy();
+    pump_events();
+}
+
 TEST(OstraParamsDialogs, PopupSitsBesideItsButtonWithinTheDisplay)
 {
     // read-only popups open modeless, so the place can be read off the screen
