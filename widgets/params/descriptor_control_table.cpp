@@ -13,6 +13,7 @@
 #include "widgets/params/controls/string_list_control.h"
 #include "widgets/params/controls/wavelength_curve_control.h"
 #include "widgets/params/parameter_map_gui.h"
+#include "widgets/plots/plot_descriptor_gui.h"
 
 namespace OstrandWidgets {
 namespace {
@@ -74,6 +75,7 @@ std::vector<control_row>& descriptor_control_table()
         {"parameter_vector", with_folder<ParameterVectorDescriptorGUI>},
         {"multi_map", with_folder<MultiMapDescriptorGUI>},
         {"irregular_spectrum", with_alternatives_and_folder<SpectrumDescriptorGUI>},
+        {"plot", with_alternatives<PlotDescriptorGUI>},
     };
     return table;
 }

@@ -128,6 +128,11 @@ bool any_to_bool(const boost::any& value, bool& out)
     return visit_number(value, [&](auto number) { out = number != 0; });
 }
 
+bool any_to_number(const boost::any& value, float& out)
+{
+    return visit_number(value, [&](auto number) { out = static_cast<float>(number); });
+}
+
 bool get_param_float(const char* key, const parameter_map& map, float& out)
 {
     const boost::any* value = find_value(key, map);

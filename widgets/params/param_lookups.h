@@ -19,6 +19,9 @@ bool get_param_bool(const char* key, const parameter_map& map, bool& out);
 // The conversion behind get_param_bool on a held value: false (out untouched) for an empty value or a
 // value of no arithmetic type.
 bool any_to_bool(const boost::any& value, bool& out);
+// The conversion behind get_param_float on a held value: every arithmetic type; false (out untouched)
+// for an empty value or a value of no arithmetic type.
+bool any_to_number(const boost::any& value, float& out);
 bool get_param_float(const char* key, const parameter_map& map, float& out);
 bool get_param_double(const char* key, const parameter_map& map, double& out);
 // Floating values are truncated toward zero and clamped to the int range (NaN reads as 0).
