@@ -177,6 +177,19 @@ TEST(Curves, BezierSegmentWithThirdsNeedsNoRootSearch)
     EXPECT_NEAR(evaluate_bezier_segment(curve, 0.4), y, 1e-9);
 }
 
+TEST(Curves, MonotonicCorrectionStartsBelowMinusOneAsWritten)
+{
+    // The second inner control point left of the start: at -0.5 of the width it is kept, only below -1 is
+    // it corrected (the condition reads "b < -1", not "b < 0").
+    InterpolationCurve kept, corrected;
+    set_bezier_segment(kept, {0, 0.2, -0.5, 1}, {0, 1, 2, 3});
+    EXPECT_DOUBLE_EQ(kept.x_cubic[2], 3 * (-0.5 - 2 * 0.2));
+    set_bezier_segment(corrected, {0, 0.2, -1.5, 1}, {0, 1, 2, 3});
+    const double g = 0.2 - 2, d = std::sqrt(g * g - 4 * (0.2 - 1) * (0.2 - 1));
+    const double b = 1 - ((d - g) / 2 - 2.220446049250313e-16);
+    EXPECT_NEAR(corrected.x_cubic[2], 3 * (b - 2 * 0.2), 1e-12);
+}
+
 TEST(Curves, WeightedCurveMatchesItsControlPolygon)
 {
     key_t a = key(0, 0, tangent_linear, tangent_linear), b = key(9, 9, tangent_linear, tangent_linear);

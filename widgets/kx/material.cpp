@@ -125,6 +125,27 @@ bool Material::stored_fields_equal(const Material& o) const
            conductivity_y_builder == o.conductivity_y_builder && conductivity_z_builder == o.conductivity_z_builder;
 }
 
+bool Material::operator==(const Material& o) const
+{
+    return material_type == o.material_type && aux_type_1 == o.aux_type_1 &&
+           cavity_heat_transmission == o.cavity_heat_transmission && aux_type_2 == o.aux_type_2 && name == o.name &&
+           conductivity == o.conductivity && conductivity_x_builder == o.conductivity_x_builder &&
+           conductivity_y_builder == o.conductivity_y_builder && conductivity_z_builder == o.conductivity_z_builder &&
+           isotropic == o.isotropic && constant_conductivity == o.constant_conductivity &&
+           emissivity == o.emissivity && vapourDiffusion == o.vapourDiffusion && volumetricMass == o.volumetricMass &&
+           volumetric_mass_builder == o.volumetric_mass_builder &&
+           constant_volumetric_mass == o.constant_volumetric_mass && dynamicViscosity == o.dynamicViscosity &&
+           gasConductivity == o.gasConductivity && specificThermalCapacity == o.specificThermalCapacity &&
+           specific_thermal_capacity_builder == o.specific_thermal_capacity_builder &&
+           constant_specific_thermal_capacity == o.constant_specific_thermal_capacity && color == o.color &&
+           textureLibraryID == o.textureLibraryID && textureID == o.textureID && textureSize == o.textureSize &&
+           thickness == o.thickness && layer_thickness == o.layer_thickness && jamb_height == o.jamb_height &&
+           opacity == o.opacity && notes == o.notes && gas_mixture == o.gas_mixture &&
+           gas_mixture_algorithm == o.gas_mixture_algorithm &&
+           gas_mixture_algorithm_temp == o.gas_mixture_algorithm_temp && u_factor_surface == o.u_factor_surface &&
+           mask == o.mask;
+}
+
 template <class Archive>
 void Material::save(Archive& ar, const unsigned int version) const
 {

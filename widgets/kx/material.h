@@ -40,6 +40,10 @@ public:
 
     // The fields that the archive holds, compared (display texts and built curves are not).
     bool stored_fields_equal(const Material& other) const;
+    // Same material for the section-line charts, which merge neighbouring layers of one material: every
+    // field but the display name, the additional parameters and the built curves; a NaN is never equal.
+    bool operator==(const Material& other) const;
+    bool operator!=(const Material& other) const { return !(*this == other); }
 
     std::int32_t material_type = 0;
     std::int32_t aux_type_1 = 3;

@@ -7,6 +7,7 @@
 #include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -101,6 +102,76 @@ Material unusual_material()
     m.conductivity_z_builder = builder({{1, 6}, {2, 7}});
     m.volumetric_mass_builder = builder({{1, 1}});
     return m;
+}
+
+TEST(Material, EqualityComparesEveryFieldButTheDisplayOnes)
+{
+    const Material reference;
+    EXPECT_TRUE(reference == Material());
+
+    // Fields that take no part: the display name, the additional parameters and the built curves.
+    Material shown;
+    shown.display_name = L"Shown";
+    shown.additional_parameters["anything"] = 1;
+    shown.conductivity_curve_x();
+    EXPECT_TRUE(shown == reference);
+    EXPECT_FALSE(shown != reference);
+
+    const std::pair<const char*, std::function<void(Material&)>> changes[] = {
+        {"material_type", [](Material& m) { m.material_type = 5; }},
+        {"aux_type_1", [](Material& m) { m.aux_type_1 = 0; }},
+        {"cavity_heat_transmission", [](Material& m) { m.cavity_heat_transmission = 0; }},
+        {"aux_type_2", [](Material& m) { m.aux_type_2 = 1; }},
+        {"name", [](Material& m) { m.name += L"x"; }},
+        {"conductivity z", [](Material& m) { m.conductivity.z = 0.6; }},
+        {"x builder out weight", [](Material& m) { m.conductivity_x_builder.keys[1].out_weight = 0.3; }},
+        {"y builder weighted", [](Material& m) { m.conductivity_y_builder.weighted = true; }},
+        {"z builder post-infinity", [](Material& m) { m.conductivity_z_builder.post_infinity = 1; }},
+        {"isotropic", [](Material& m) { m.isotropic = false; }},
+        {"constant_conductivity", [](Material& m) { m.constant_conductivity = false; }},
+        {"emissivity", [](Material& m) { m.emissivity = 0.8; }},
+        {"vapourDiffusion", [](Material& m) { m.vapourDiffusion = 6; }},
+        {"volumetricMass", [](Material& m) { m.volumetricMass = 2; }},
+        {"volumetric mass builder", [](Material& m) { m.volumetric_mass_builder.keys[0].y = 3; }},
+        {"constant_volumetric_mass", [](Material& m) { m.constant_volumetric_mass = false; }},
+        {"dynamicViscosity", [](Material& m) { m.dynamicViscosity = 1; }},
+        {"gasConductivity", [](Material& m) { m.gasConductivity = 1; }},
+        {"specificThermalCapacity", [](Material& m) { m.specificThermalCapacity = 900; }},
+        {"capacity builder pre-infinity", [](Material& m) { m.specific_thermal_capacity_builder.pre_infinity = 2; }},
+        {"constant_specific_thermal_capacity", [](Material& m) { m.constant_specific_thermal_capacity = false; }},
+        {"color alpha", [](Material& m) { m.color.w = 0.5f; }},
+        {"textureLibraryID", [](Material& m) { m.textureLibraryID = 2; }},
+        {"textureID", [](Material& m) { m.textureID = 2; }},
+        {"textureSize", [](Material& m) { m.textureSize = 2; }},
+        {"thickness", [](Material& m) { m.thickness = 1; }},
+        {"layer_thickness", [](Material& m) { m.layer_thickness = 1; }},
+        {"jamb_height", [](Material& m) { m.jamb_height = 2; }},
+        {"opacity", [](Material& m) { m.opacity = 0.5; }},
+        {"notes", [](Material& m) { m.notes = L"note"; }},
+        {"gas mixture proportion", [](Material& m) { m.gas_mixture[0].second = 0.5; }},
+        {"gas mixture type", [](Material& m) { m.gas_mixture[0].first = gas_argon; }},
+        {"gas mixture entries", [](Material& m) { m.gas_mixture.push_back({gas_argon, 0}); }},
+        {"gas_mixture_algorithm", [](Material& m) { m.gas_mixture_algorithm = 1; }},
+        {"gas_mixture_algorithm_temp", [](Material& m) { m.gas_mixture_algorithm_temp = 1; }},
+        {"u_factor_surface", [](Material& m) { m.u_factor_surface = 1; }},
+        {"mask", [](Material& m) { m.mask = 1; }},
+    };
+    for (const auto& [field, change] : changes) {
+        Material changed;
+        change(changed);
+        EXPECT_FALSE(changed == reference) << field;
+        EXPECT_TRUE(changed != reference) << field;
+    }
+
+    // Ordinary floating-point equality: a NaN is unequal even to itself, and 0 equals -0.
+    Material not_a_number;
+    not_a_number.emissivity = std::nan("");
+    const Material copy = not_a_number;
+    EXPECT_FALSE(copy == not_a_number);
+    Material zero, negative_zero;
+    zero.thickness = 0.0;
+    negative_zero.thickness = -0.0;
+    EXPECT_TRUE(zero == negative_zero);
 }
 
 TEST(Material, RoundTripKeepsEveryStoredField)

@@ -14,6 +14,7 @@
 #include "widgets/params/controls/wavelength_curve_control.h"
 #include "widgets/params/parameter_map_gui.h"
 #include "widgets/plots/plot_descriptor_gui.h"
+#include "widgets/results/results_controls.h"
 
 namespace OstrandWidgets {
 namespace {
@@ -76,6 +77,8 @@ std::vector<control_row>& descriptor_control_table()
         {"multi_map", with_folder<MultiMapDescriptorGUI>},
         {"irregular_spectrum", with_alternatives_and_folder<SpectrumDescriptorGUI>},
         {"plot", with_alternatives<PlotDescriptorGUI>},
+        {"section_line_result_dlg", with_alternatives<SectionLineResultsDescriptorGUI>},
+        {"hc2d_dynamic_lag_result_dlg", with_alternatives<HC2DDynamicLagResultsDescriptorGUI>},
     };
     return table;
 }

@@ -3,6 +3,8 @@
 
 #include "widgets/kx/text_codec.h"
 #include "widgets/kx/vec.h"
+#include "widgets/results/dynamic_lag_results.h"
+#include "widgets/results/section_results.h"
 
 #include <algorithm>
 #include <cmath>
@@ -458,7 +460,15 @@ bool values_equal_as(const std::string& type, const boost::any& a, const boost::
         const auto *sx = held_at<int>(*x, "__seed__"), *sy = held_at<int>(*y, "__seed__");
         return (sx && sy && *sx == *sy) || x == y;
     }
-    // "irregular_spectrum", "gained_color", "blackbody", the results dialogs and unknown types
+    if (type == "section_line_result_dlg") {
+        bool x = false, y = false;
+        const auto a_record = kx::heat_conduction_2d::section_record_of(a, &x);
+        const auto b_record = kx::heat_conduction_2d::section_record_of(b, &y);
+        return x && y && a_record == b_record;
+    }
+    if (type == "hc2d_dynamic_lag_result_dlg")
+        return same_as<boost::shared_ptr<kx::heat_conduction_2d::DynamicLagResults>>(a, b);
+    // "irregular_spectrum", "gained_color", "blackbody" and unknown types
     return false;
 }
 

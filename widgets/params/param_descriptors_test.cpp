@@ -1,8 +1,11 @@
 // Descriptor lists, alternatives, defaults, equality, choices and labels.
 #include "widgets/params/param_descriptors.h"
+#include "widgets/results/dynamic_lag_results.h"
+#include "widgets/results/section_results.h"
 
 #include "widgets/kx/vec.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -76,6 +79,23 @@ TEST(Descriptors, MapsCompareUnderTheirDescriptorsWithNumberedKeys)
     parameter_map seeded = {{"__seed__", 7}}, other = {{"__seed__", 7}}, unseeded;
     EXPECT_TRUE(values_equal(seeded, other, typed("plot")));
     EXPECT_FALSE(values_equal(unseeded, parameter_map{}, typed("plot")));
+
+    // Results records are equal when both values point to the same record (stored as the same pointer type,
+    // as every other type but texts).
+    namespace hc = kx::heat_conduction_2d;
+    const auto monthly = boost::make_shared<hc::SectionElementResultsInputGlaser13788>();
+    const auto same_monthly = monthly;
+    const boost::shared_ptr<hc::SectionElementResultsInput> as_base = monthly, same_base = monthly;
+    const parameter_map section = typed("section_line_result_dlg");
+    EXPECT_TRUE(values_equal(monthly, same_monthly, section));
+    EXPECT_TRUE(values_equal(as_base, same_base, section));
+    EXPECT_FALSE(values_equal(monthly, as_base, section));
+    EXPECT_FALSE(values_equal(monthly, boost::make_shared<hc::SectionElementResultsInputGlaser13788>(), section));
+    EXPECT_FALSE(values_equal(monthly, 3, section));
+    const auto lag = boost::make_shared<hc::DynamicLagResults>();
+    const parameter_map dynamic = typed("hc2d_dynamic_lag_result_dlg");
+    EXPECT_TRUE(values_equal(lag, lag, dynamic));
+    EXPECT_FALSE(values_equal(lag, boost::make_shared<hc::DynamicLagResults>(), dynamic));
 }
 
 TEST(Descriptors, AlternativesAreGroupedAndChosenByTheStoredValue)
