@@ -4,6 +4,7 @@
 #include "widgets/params/param_lookups.h"
 #include "widgets/params/controls/colour_values.h"
 #include "widgets/params/controls/grid_cells.h"
+#include "widgets/params/controls/irregular_curve.h"
 #include "widgets/params/controls/number_text.h"
 
 #include <cstring>
@@ -185,6 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ensure_temperature_gain_value(pair, d);
         pair = repaired;
         ensure_choice_value(pair, d);
+        // the guards of the list, grid, vector, multi-map and spectrum controls
+        for (auto guard : {ensure_string_value, ensure_narrow_string_value, ensure_wide_string_value, ensure_string_list_value,
+                           ensure_map_value, ensure_rows_value, ensure_any_vector_value}) {
+            boost::any guarded = repaired;
+            guard(guarded, d);
+        }
+        boost::any spectrum = repaired;
+        ensure_spectrum_value(spectrum, d, QorvIrregularSpectrum());
         exercise_number_text(in, d);
         int number = 0;
         bool flag = false;

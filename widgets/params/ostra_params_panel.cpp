@@ -83,6 +83,32 @@ ParameterMapDescriptorGUI* map_control(const control_ptr& control)
     return dynamic_cast<ParameterMapDescriptorGUI*>(control.get());
 }
 
+// Copies the entry that the nested panel's edit changed (its edited path from its root) into the outer copy of
+// that root; false when there is no edit being reported or the copy does not have the path.
+bool copy_edited_entry(boost::any& stored, const OstraParamsPanel& nested)
+{
+    const std::vector<std::string>& path = nested.edited_path();
+    if (path.empty())
+        return false;
+    parameter_map* target = boost::any_cast<parameter_map>(&stored);
+    const parameter_map* source = &nested.root_values();
+    for (std::size_t i = 0; target && source && i + 1 < path.size(); ++i) {
+        auto into = target->find(path[i]);
+        auto from = source->find(path[i]);
+        if (into == target->end() || from == source->end())
+            return false;
+        target = boost::any_cast<parameter_map>(&into->second);
+        source = boost::any_cast<parameter_map>(&from->second);
+    }
+    if (!target || !source)
+        return false;
+    auto from = source->find(path.back());
+    if (from == source->end())
+        return false;
+    (*target)[path.back()] = from->second;
+    return true;
+}
+
 } // namespace
 
 OstraParamsPanel::OstraParamsPanel(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
@@ -183,6 +209,7 @@ void OstraParamsPanel::set_descriptor(const descriptor_vector& list, const param
 
 void OstraParamsPanel::reset_descriptors(const descriptor_vector& list, const parameter_map& values)
 {
+    ++root_version_;
     const parameter_map given = values;
     if (&list != &descriptors_)
         descriptors_ = list;
@@ -302,6 +329,7 @@ bool OstraParamsPanel::add_template_descriptors(const parameter_map& page)
 
 void OstraParamsPanel::show_values(const parameter_map& root, bool freeze)
 {
+    ++root_version_;
     parameter_map page;
     bool has_page = false;
     const parameter_map given_root = root; // the root may be this panel's own map
@@ -467,24 +495,38 @@ void OstraParamsPanel::write_back()
 
 void OstraParamsPanel::on_value_changed(const std::string& bind)
 {
+    std::vector<std::string> edited = path_;
+    edited.push_back(bind);
     auto control = controls_.find(bind);
     if (control != controls_.end()) {
-        // a nested panel's root is taken directly, not through a copy in its control
-        const ParameterMapDescriptorGUI* map = map_control(control->second);
-        if (map && map->nested_panel())
-            values_.back()[bind] = map->nested_panel()->root_values();
-        else
+        ParameterMapDescriptorGUI* map = map_control(control->second);
+        if (OstraParamsPanel* nested = map ? map->nested_panel() : nullptr) {
+            // A nested panel's root is taken directly, not through a copy in its control. While this copy is
+            // the nested root as it was before a single edit inside, only the edited entry is copied, so an
+            // edit deep inside costs about what a flat one does.
+            boost::any& stored = values_.back()[bind];
+            if (map->outer_copy_version == nested->root_version() && copy_edited_entry(stored, *nested)) {
+                edited.insert(edited.end(), nested->edited_path().begin(), nested->edited_path().end());
+            } else {
+                stored = nested->root_values();
+                map->outer_copy_version = nested->root_version();
+            }
+        } else {
             values_.back()[bind] = control->second->value();
+        }
     }
     write_back();
+    edited_path_ = std::move(edited);
     if (change_notice_ && change_notice_enabled)
         change_notice_();
+    edited_path_.clear();
     if (bound_values && bound_values.get() != &values_.front())
         *bound_values = values_.front();
 }
 
 parameter_map& OstraParamsPanel::get_values()
 {
+    ++root_version_;
     const controls_table controls = controls_; // a report may rebuild the table
     for (const auto& [bind, control] : controls) {
         control->notify_changed();
@@ -515,6 +557,7 @@ void OstraParamsPanel::on_type_choice(wxCommandEvent& event)
 
 void OstraParamsPanel::change_parameter_type(const type_choice_record& record, const std::string& selected)
 {
+    ++root_version_;
     const std::string bind = record.control->bind();
     const std::string own_name = text_of(record.control->descriptor(), "__descriptor_name__");
     const parameter_map* match = nullptr;

@@ -5,6 +5,7 @@
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -81,6 +82,12 @@ public:
     const parameter_map& root_values() const { return values_.front(); }
     const parameter_map& page_values() const { return values_.back(); }
     const std::vector<std::string>& path() const { return path_; }
+    // Changes whenever the root map may have changed in more than one entry (showing values, a rebuild, a
+    // commit of every control, a type switch, tree navigation); a reported edit leaves it.
+    std::uint64_t root_version() const { return root_version_; }
+    // While an edit is reported through the change notice: the keys from the root map to the one entry it
+    // changed; empty otherwise.
+    const std::vector<std::string>& edited_path() const { return edited_path_; }
     const controls_table& controls() const { return controls_; }
     const type_choice_table& type_choices() const { return type_choices_; }
     ControlsCreator& creator() { return *creator_; }
@@ -149,6 +156,8 @@ private:
     bool rebuilding_ = false;
     bool page_lock_ = false;
     std::vector<const void*> nested_lists_;
+    std::uint64_t root_version_ = 0;
+    std::vector<std::string> edited_path_;
 };
 
 } // namespace OstrandWidgets

@@ -3,12 +3,15 @@
 #include "widgets/params/ostra_params_panel.h"
 
 #include <algorithm>
+#include <boost/make_shared.hpp>
+#include <functional>
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
@@ -133,6 +136,28 @@ const parameter_map& map_at(const parameter_map& map, const std::string& key)
     auto found = map.find(key);
     const parameter_map* value = found == map.end() ? nullptr : boost::any_cast<parameter_map>(&found->second);
     return value ? *value : none;
+}
+
+// Same keys holding the same floats, texts and (recursively) maps.
+bool same_maps(const parameter_map& a, const parameter_map& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->first != y->first || x->second.type() != y->second.type())
+            return false;
+        if (const auto* map = boost::any_cast<parameter_map>(&x->second)) {
+            if (!same_maps(*map, boost::any_cast<const parameter_map&>(y->second)))
+                return false;
+        } else if (const auto* number = boost::any_cast<float>(&x->second)) {
+            if (*number != boost::any_cast<float>(y->second))
+                return false;
+        } else if (const auto* text = boost::any_cast<std::string>(&x->second)) {
+            if (*text != boost::any_cast<const std::string&>(y->second))
+                return false;
+        }
+    }
+    return true;
 }
 
 struct panel_fixture_t {
@@ -554,6 +579,53 @@ TEST(OstraParamsPanel, NestedRebuildLaysOutTheOutermostPanelOnce)
     EXPECT_EQ(float_at(inner->root_values(), "x"), 1.0f);
 }
 
+TEST(OstraParamsPanel, EditsDeepInsideReachTheRootAndCopyOnlyTheEditedEntry)
+{
+    panel_fixture_t f;
+    f.panel->set_descriptor({number("f", "F"), map_of("a", "A", "A", {number("y", "Y"), map_of("b", "B", "B", {number("x", "X"),
+                                                                                                             number("z", "Z")})})},
+                            {{"a", parameter_map{{"y", 1.0f}, {"b", parameter_map{{"x", 2.0f}, {"z", 3.0f}}}}}});
+    OstraParamsPanel* middle = f.map_row("a")->nested_panel();
+    OstraParamsPanel* inner = dynamic_cast<ParameterMapDescriptorGUI*>(middle->controls().at("b").get())->nested_panel();
+    ASSERT_TRUE(middle && inner);
+    auto edit = [&](OstraParamsPanel* in, const char* bind, const char* typed) {
+        f.row(bind, in)->field->ChangeValue(typed);
+        f.row(bind, in)->notify_changed();
+    };
+    auto inner_at_root = [&]() -> const parameter_map& { return map_at(map_at(f.panel->root_values(), "a"), "b"); };
+
+    struct edit_case {
+        const char* label;
+        std::function<void()> before; // what happens inside first, unreported
+        const char* typed;
+        float x, z;
+    } cases[] = {
+        {"a first edit copies the nested maps whole", [] {}, "4", 4, 3},
+        {"a second edit copies only its entry", [] {}, "5", 5, 3},
+        {"values shown inside are taken whole at the next edit",
+         [&] { inner->apply_values({{"x", 6.0f}, {"z", 9.0f}}); }, "7", 7, 9},
+        {"a rebuild inside is taken whole too", [&] { inner->apply_values({{"x", std::string("misfit")}, {"z", 8.0f}}); }, "1",
+         1, 8},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        const float* z_before = boost::any_cast<float>(&inner_at_root().at("z"));
+        edit(inner, "x", c.typed);
+        EXPECT_EQ(float_at(inner_at_root(), "x"), c.x) << c.label;
+        EXPECT_EQ(float_at(inner_at_root(), "z"), c.z) << c.label;
+        EXPECT_TRUE(same_maps(map_at(f.panel->root_values(), "a"), middle->root_values())) << c.label;
+        if (std::string(c.label).find("only") != std::string::npos) {
+            EXPECT_EQ(boost::any_cast<float>(&inner_at_root().at("z")), z_before) << "the untouched entry is not copied again";
+        }
+    }
+    // an edit in the middle, then a commit of everything, still agree level by level
+    edit(middle, "y", "2");
+    EXPECT_EQ(float_at(map_at(f.panel->root_values(), "a"), "y"), 2.0f);
+    const parameter_map& root = f.panel->get_values();
+    EXPECT_EQ(float_at(map_at(map_at(root, "a"), "b"), "x"), 1.0f);
+    EXPECT_EQ(float_at(map_at(root, "a"), "y"), 2.0f);
+}
+
 TEST(ParameterMapDescriptorGUI, FittingANestedValueKeepsOnlyChosenDescriptors)
 {
     register_test_rows();
@@ -580,6 +652,58 @@ TEST(ParameterMapDescriptorGUI, FittingANestedValueKeepsOnlyChosenDescriptors)
             EXPECT_EQ(boost::any_cast<std::string>(&map->at(key)) != nullptr, type == "text") << c.label << " " << key;
         }
     }
+}
+
+TEST(ParameterMapDescriptorGUI, PopupControlGoesBeforeOrAfterItsWindows)
+{
+    register_test_rows();
+    test_frame_t frame(wxSize(300, 200));
+    PanelOptions options;
+    options.map_style = popup;
+    const parameter_map descriptor = map_of("pop", "Pop", "P", {number("y", "Y")}, "popup");
+    for (bool control_first : {true, false}) {
+        auto* page = new wxPanel(frame.panel);
+        auto* grid = new wxGridBagSizer(0, 0);
+        page->SetSizer(grid);
+        auto control = boost::make_shared<ParameterMapDescriptorGUI>(descriptor, [](const std::string&) {}, callback_button_function(),
+                                                                     unit_system_ptr(), wxString());
+        control->create_controls(page, grid, options, 0, 0);
+        control->ensure_popup();
+        wxWeakRef<wxDialog> dialog = control->popup_dialog();
+        wxWeakRef<wxButton> button = control->button();
+        ASSERT_TRUE(dialog && button);
+        if (control_first) {
+            // the popup goes with the control, and the button it leaves behind reaches nothing
+            control.reset();
+            pump_events();
+            EXPECT_FALSE(dialog);
+            ASSERT_TRUE(button);
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            EXPECT_FALSE(button->ProcessWindowEvent(click));
+            page->Destroy();
+        } else {
+            // the windows go first; the control forgets them and its destructor touches none
+            page->Destroy();
+            pump_events();
+            EXPECT_FALSE(control->button());
+            EXPECT_FALSE(control->popup_dialog());
+            control.reset();
+        }
+    }
+}
+
+TEST(OstraParamsPanel, PanelEventsTravelOnToTheWindowsAbove)
+{
+    panel_fixture_t f;
+    std::vector<int> details;
+    f.frame.panel->Bind(OSTRA_PARAMS_PANEL_EVENT, [&](OstraParamsPanelEvent& event) { details.push_back(event.detail()); });
+    OstraParamsPanelEvent sent(7);
+    sent.SetEventObject(f.panel);
+    f.panel->ProcessWindowEvent(sent);
+    wxQueueEvent(f.panel, new OstraParamsPanelEvent(sent)); // a queued copy keeps its detail
+    pump_events();
+    EXPECT_EQ(details, (std::vector<int>{7, 7}));
 }
 
 TEST(OstraParamsPanel, NestedPanelLeavesItsParentWhenDestroyed)
@@ -751,6 +875,32 @@ TEST(OstraParamsDialogs, ReadOnlyListsHaveNoButtonsAndTheScrolledDialogFitsItsPa
         EXPECT_EQ(scrolled->scrolled_window()->GetViewStart(), wxPoint(0, 0));
         scrolled->Destroy();
     }
+    pump_events();
+}
+
+TEST(OstraParamsDialogs, ScrolledDialogScrollsToTheRowOfAPath)
+{
+    register_test_rows();
+    descriptor_vector list;
+    std::vector<std::string> binds;
+    for (int i = 0; i < 40; ++i)
+        binds.push_back("r" + std::to_string(i));
+    for (const std::string& bind : binds)
+        list.push_back(number(bind.c_str(), "Row"));
+    auto* dialog = new OstraParamsScrolledDlg(nullptr, list, nullptr, PanelOptions(), wxString(), {}, {});
+    dialog->SetSize(400, 250);
+    dialog->Show();
+    ASSERT_TRUE(pump_until([&] { return dialog->IsShownOnScreen(); }));
+    int x = 0, y = 0;
+    ASSERT_TRUE(dialog->panel()->path_offset({"r30"}, x, y));
+    EXPECT_GT(y, 250) << "the row lies below the first screenful";
+    EXPECT_TRUE(dialog->select_path({"r30"})) << "a plain parameter's path is open once scrolled to";
+    int unit_x = 0, unit_y = 0;
+    dialog->scrolled_window()->GetScrollPixelsPerUnit(&unit_x, &unit_y);
+    ASSERT_GT(unit_y, 0);
+    EXPECT_EQ(dialog->scrolled_window()->GetViewStart().y, y / unit_y);
+    EXPECT_FALSE(dialog->select_path({"missing"}));
+    dialog->Destroy();
     pump_events();
 }
 

@@ -143,15 +143,6 @@ void ensure_wide_text_value(boost::any& value, const parameter_map& descriptor)
     value = text;
 }
 
-void ensure_map_value(boost::any& value, const parameter_map& descriptor)
-{
-    if (boost::any_cast<parameter_map>(&value))
-        return;
-    parameter_map fallback;
-    get_param_map("default", descriptor, fallback);
-    value = fallback;
-}
-
 const std::vector<const parameter_map*>& get_sub_descriptors(const parameter_map& descriptor,
                                                               std::vector<const parameter_map*>& storage)
 {

@@ -108,7 +108,6 @@ wxGBSpan get_param_span(const parameter_map& descriptor);
 // Value guards: a value of another type becomes the descriptor's "default" in that form.
 void ensure_text_value(boost::any& value, const parameter_map& descriptor);
 void ensure_wide_text_value(boost::any& value, const parameter_map& descriptor);
-void ensure_map_value(boost::any& value, const parameter_map& descriptor);
 
 // The nested descriptors of a map descriptor as pointers; elements that hold no map (or an empty one) are
 // skipped. The pointers point into the descriptor or the registry.

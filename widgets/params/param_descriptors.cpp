@@ -114,12 +114,14 @@ bool numbered_key(const std::string& key, const std::string& bind)
 // maps to its first descriptor, and each descriptor to the next one of the same bind.
 class bind_index {
 public:
-    explicit bind_index(const DescriptorList& list) : binds_(list.size()), next_(list.size(), none)
+    explicit bind_index(const DescriptorList& list) : binds_(list.size()), types_(list.size()), next_(list.size(), none)
     {
         first_.reserve(list.size());
         std::vector<size_t> last(list.size(), none);
         for (size_t i = 0; i < list.size(); ++i) {
+            // the type is read while the descriptor is at hand: a long list does not fit the caches twice
             binds_[i] = text_of(list[i], "bind");
+            types_[i] = text_of(list[i], "type");
             auto [at, added] = first_.emplace(binds_[i], i);
             if (!added)
                 next_[last[at->second]] = i;
@@ -145,6 +147,8 @@ public:
         std::inplace_merge(out.begin(), out.begin() + exact_count, out.end());
     }
 
+    const std::string& type(size_t index) const { return types_[index]; }
+
 private:
     static constexpr size_t none = size_t(-1);
     void append(std::string_view bind, std::vector<size_t>& out) const
@@ -157,6 +161,7 @@ private:
     }
 
     std::vector<std::string> binds_; // the keys of first_ view these
+    std::vector<std::string> types_;
     std::vector<size_t> next_;
     std::unordered_map<std::string_view, size_t> first_;
 };
@@ -357,9 +362,21 @@ bool apply_defaults(parameter_map& values, const DescriptorList& list, bool keep
     return changed;
 }
 
+namespace {
+
+bool values_equal_as(const std::string& type, const boost::any& a, const boost::any& b, const parameter_map& descriptor);
+
+} // namespace
+
 bool values_equal(const boost::any& a, const boost::any& b, const parameter_map& descriptor)
 {
-    const std::string type = text_of(descriptor, "type");
+    return values_equal_as(text_of(descriptor, "type"), a, b, descriptor);
+}
+
+namespace {
+
+bool values_equal_as(const std::string& type, const boost::any& a, const boost::any& b, const parameter_map& descriptor)
+{
     if (type != "string" && a.type() != b.type())
         return false;
     if (is_map_type(type)) {
@@ -455,6 +472,8 @@ bool values_equal(const boost::any& a, const boost::any& b, const parameter_map&
     return false;
 }
 
+} // namespace
+
 bool maps_equal(const parameter_map& a, const parameter_map& b, const DescriptorList& list, bool numbered)
 {
     // Every key of either map that belongs to a descriptor must compare equal under each such descriptor;
@@ -467,7 +486,7 @@ bool maps_equal(const parameter_map& a, const parameter_map& b, const Descriptor
         const bool from_b = x == a.end() || (y != b.end() && y->first <= x->first);
         index.owners(from_a ? x->first : y->first, numbered, owners);
         for (size_t owner : owners)
-            if (!(from_a && from_b) || !values_equal(x->second, y->second, list[owner]))
+            if (!(from_a && from_b) || !values_equal_as(index.type(owner), x->second, y->second, list[owner]))
                 return false;
         if (from_a)
             ++x;
@@ -497,9 +516,9 @@ void put(parameter_map& target, const std::string& key, boost::any value)
         target.emplace_hint(target.end(), key, std::move(value));
 }
 
-void fit_key(parameter_map& target, const std::string& key, const boost::any& value, const parameter_map& descriptor)
+void fit_key(parameter_map& target, const std::string& key, const boost::any& value, const parameter_map& descriptor,
+             const std::string& type)
 {
-    const std::string type = text_of(descriptor, "type");
     if (!is_map_type(type)) {
         put(target, key, value);
         return;
@@ -526,7 +545,7 @@ void fit_into(parameter_map& target, const parameter_map& given, const Descripto
     for (const auto& [key, value] : given) {
         index.owners(key, numbered, owners);
         for (size_t owner : owners)
-            fit_key(target, key, value, list[owner]);
+            fit_key(target, key, value, list[owner], index.type(owner));
     }
 }
 

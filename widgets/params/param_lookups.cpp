@@ -204,4 +204,60 @@ void ensure_wide_string_value(boost::any& value, const parameter_map& descriptor
     value = fallback;
 }
 
+bool get_param_string_vector(const char* key, const parameter_map& map, std::vector<std::string>& out)
+{
+    auto found = map.find(key);
+    if (found == map.end())
+        return false;
+    const auto* list = boost::any_cast<std::vector<std::string>>(&found->second);
+    if (!list)
+        return false;
+    out = *list;
+    return true;
+}
+
+void ensure_string_list_value(boost::any& value, const parameter_map& descriptor)
+{
+    if (const auto* wide = boost::any_cast<std::vector<std::wstring>>(&value)) {
+        std::vector<std::string> narrow;
+        narrow.reserve(wide->size());
+        for (const std::wstring& text : *wide)
+            narrow.push_back(wide_to_utf8(text));
+        value = std::move(narrow);
+        return;
+    }
+    if (boost::any_cast<std::vector<std::string>>(&value))
+        return;
+    std::vector<std::string> fallback;
+    get_param_string_vector("default", descriptor, fallback);
+    value = std::move(fallback);
+}
+
+void ensure_map_value(boost::any& value, const parameter_map& descriptor)
+{
+    if (boost::any_cast<parameter_map>(&value))
+        return;
+    parameter_map fallback;
+    get_param_map("default", descriptor, fallback);
+    value = std::move(fallback);
+}
+
+void ensure_rows_value(boost::any& value, const parameter_map& descriptor)
+{
+    if (boost::any_cast<descriptor_vector>(&value) || boost::any_cast<any_vector>(&value))
+        return;
+    descriptor_vector rows;
+    get_param_map_vector("default", descriptor, rows);
+    value = std::move(rows);
+}
+
+void ensure_any_vector_value(boost::any& value, const parameter_map& descriptor)
+{
+    if (boost::any_cast<any_vector>(&value))
+        return;
+    any_vector fallback;
+    get_param_any_vector("default", descriptor, fallback);
+    value = std::move(fallback);
+}
+
 } // namespace OstrandWidgets

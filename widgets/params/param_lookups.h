@@ -34,6 +34,8 @@ bool get_param_map(const char* key, const parameter_map& map, parameter_map& out
 bool get_param_map_vector(const char* key, const parameter_map& map, descriptor_vector& out);
 bool get_param_any_vector(const char* key, const parameter_map& map, any_vector& out);
 bool get_param_wstring_vector(const char* key, const parameter_map& map, std::vector<std::wstring>& out);
+// Exactly a vector of UTF-8 texts.
+bool get_param_string_vector(const char* key, const parameter_map& map, std::vector<std::string>& out);
 bool get_param_string_pair_map(const char* key, const parameter_map& map,
                                 std::map<std::string, std::pair<std::string, std::string>>& out);
 void param_map_set_string(const char* key, parameter_map& map, const std::string& text);
@@ -50,5 +52,13 @@ void ensure_string_value(boost::any& value, const parameter_map& descriptor);
 // Keep exactly a narrow (first) or a wide (second) text; anything else becomes "default" in that form.
 void ensure_narrow_string_value(boost::any& value, const parameter_map& descriptor);
 void ensure_wide_string_value(boost::any& value, const parameter_map& descriptor);
+// A wide list becomes the UTF-8 list; a UTF-8 list stays; anything else becomes "default" or empty.
+void ensure_string_list_value(boost::any& value, const parameter_map& descriptor);
+// A parameter map stays; anything else becomes the "default" map or an empty one.
+void ensure_map_value(boost::any& value, const parameter_map& descriptor);
+// Rows (a vector of parameter maps or of anys) stay; anything else becomes the "default" rows or none.
+void ensure_rows_value(boost::any& value, const parameter_map& descriptor);
+// A vector of anys stays; anything else becomes the "default" vector or an empty one.
+void ensure_any_vector_value(boost::any& value, const parameter_map& descriptor);
 
 } // namespace OstrandWidgets

@@ -2,6 +2,8 @@
 // opens the map in a parameter dialog.
 #pragma once
 
+#include <cstdint>
+
 #include <wx/string.h>
 #include <wx/weakref.h>
 
@@ -42,6 +44,10 @@ public:
     wxDialog* popup_dialog() const { return popup_dialog_; }
     wxButton* button() const { return button_; }
     const parameter_map& current_values() const { return current_values_; }
+
+    // The nested panel's root version that the outer panel's copy of this map was last taken whole from;
+    // kept by the outer panel, which copies only an edited entry while the versions agree.
+    std::uint64_t outer_copy_version = ~std::uint64_t(0);
 
 private:
     PanelOptions centred_options() const;

@@ -13,14 +13,7 @@ GridDescriptorGUI::GridDescriptorGUI(const parameter_map& descriptor, value_chan
 {
 }
 
-void GridDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (boost::any_cast<descriptor_vector>(&value) || boost::any_cast<any_vector>(&value))
-        return;
-    descriptor_vector rows;
-    get_param_map_vector("default", descriptor_, rows);
-    value = std::move(rows);
-}
+void GridDescriptorGUI::ensure_value(boost::any& value) { ensure_rows_value(value, descriptor_); }
 
 wxPoint GridDescriptorGUI::position() const { return label_ ? label_->GetPosition() : wxPoint(0, 0); }
 

@@ -84,14 +84,7 @@ MultiMapDescriptorGUI::~MultiMapDescriptorGUI()
     }
 }
 
-void MultiMapDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (boost::any_cast<parameter_map>(&value))
-        return;
-    parameter_map fallback;
-    get_param_map("default", descriptor_, fallback);
-    value = std::move(fallback);
-}
+void MultiMapDescriptorGUI::ensure_value(boost::any& value) { ensure_map_value(value, descriptor_); }
 
 wxPoint MultiMapDescriptorGUI::position() const { return list_ ? list_->GetPosition() : wxPoint(0, 0); }
 

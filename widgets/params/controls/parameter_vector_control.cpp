@@ -159,14 +159,7 @@ ParameterVectorDescriptorGUI::~ParameterVectorDescriptorGUI()
     }
 }
 
-void ParameterVectorDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (boost::any_cast<any_vector>(&value))
-        return;
-    any_vector fallback;
-    get_param_any_vector("default", descriptor_, fallback);
-    value = std::move(fallback);
-}
+void ParameterVectorDescriptorGUI::ensure_value(boost::any& value) { ensure_any_vector_value(value, descriptor_); }
 
 wxPoint ParameterVectorDescriptorGUI::position() const { return panel_ ? panel_->GetPosition() : wxPoint(0, 0); }
 

@@ -11,18 +11,6 @@
 
 namespace OstrandWidgets {
 
-bool get_param_string_vector(const char* key, const parameter_map& map, std::vector<std::string>& out)
-{
-    auto found = map.find(key);
-    if (found == map.end())
-        return false;
-    const auto* list = boost::any_cast<std::vector<std::string>>(&found->second);
-    if (!list)
-        return false;
-    out = *list;
-    return true;
-}
-
 StringListDescriptorGUI::StringListDescriptorGUI(const parameter_map& descriptor, value_changed_function on_value_changed,
                                                  callback_button_function on_callback_button, unit_system_ptr units,
                                                  const wxString& resources_folder)
@@ -32,22 +20,7 @@ StringListDescriptorGUI::StringListDescriptorGUI(const parameter_map& descriptor
     Bind(OSTRA_PARAMS_PANEL_EVENT, &StringListDescriptorGUI::on_panel_event, this);
 }
 
-void StringListDescriptorGUI::ensure_value(boost::any& value)
-{
-    if (const auto* wide = boost::any_cast<std::vector<std::wstring>>(&value)) {
-        std::vector<std::string> narrow;
-        narrow.reserve(wide->size());
-        for (const std::wstring& text : *wide)
-            narrow.push_back(wide_to_utf8(text));
-        value = std::move(narrow);
-        return;
-    }
-    if (boost::any_cast<std::vector<std::string>>(&value))
-        return;
-    std::vector<std::string> fallback;
-    get_param_string_vector("default", descriptor_, fallback);
-    value = std::move(fallback);
-}
+void StringListDescriptorGUI::ensure_value(boost::any& value) { ensure_string_list_value(value, descriptor_); }
 
 void StringListDescriptorGUI::set_value(const boost::any& value)
 {

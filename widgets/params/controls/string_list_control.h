@@ -18,9 +18,6 @@ namespace OstrandWidgets {
 
 class OstraParamsPanelEvent;
 
-// The "default" list when it holds exactly a vector of UTF-8 texts.
-bool get_param_string_vector(const char* key, const parameter_map& map, std::vector<std::string>& out);
-
 class StringListDescriptorGUI : public ParamDescriptorGUI {
 public:
     StringListDescriptorGUI(const parameter_map& descriptor, value_changed_function on_value_changed,

@@ -27,7 +27,9 @@ wxFrame* frame = nullptr;
 const char* const kinds[] = {"float", "int", "string", "bool", "choice", "color"};
 constexpr int form_rows = 500;
 
-void make_form(descriptor_vector& list, parameter_map& values)
+// The rows carry a "default" of their value's type, as forms do: a value fits its control by that type, and a
+// form without defaults is built twice (once more when its values do not fit), which `defaults` = 0 measures.
+void make_form(descriptor_vector& list, parameter_map& values, bool defaults = true)
 {
     const choice_list entries = {{L"Low", "lo"}, {L"Middle", "mid"}, {L"High", "hi"}};
     for (int i = 0; i < form_rows; ++i) {
@@ -50,6 +52,8 @@ void make_form(descriptor_vector& list, parameter_map& values)
         } else {
             values[bind] = kx::math::vec4<float>(0.5f, 0.25f, 1.0f, 1.0f);
         }
+        if (defaults)
+            descriptor["default"] = kind == "choice" ? boost::any(std::string("lo")) : values[bind];
         list.push_back(std::move(descriptor));
     }
 }
@@ -100,7 +104,7 @@ void form_500_rows(benchmark::State& state)
 {
     descriptor_vector list;
     parameter_map values;
-    make_form(list, values);
+    make_form(list, values, state.range(0) != 0);
     double ours = 0, plain = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -162,7 +166,7 @@ void form_500_controls(benchmark::State& state)
     state.counters["ratio"] = benchmark::Counter(plain > 0 ? ours / plain : 0);
 }
 
-BENCHMARK(form_500_rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(form_500_rows)->ArgName("defaults")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(form_500_controls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -485,6 +485,8 @@ TEST(ColourControls, SwatchShowsTheColourAndTheDialogCommitsIt)
     EXPECT_EQ(swatch_pixel(control), wxColour(128, 64, 255));
     control->set_value(kx::math::vec4<float>(NAN, 7.0f, -1.0f, 0));
     EXPECT_EQ(swatch_pixel(control), wxColour(0, 255, 0));
+    const auto kept = boost::any_cast<kx::math::vec4<float>>(control->value());
+    EXPECT_TRUE(std::isnan(kept.x) && kept.y == 7.0f && kept.z == -1.0f) << "only the swatch is clamped";
 
     click(control->swatch());
     ASSERT_TRUE(pump_until([&] { return !f.commits.empty(); }));
