@@ -13,7 +13,7 @@ packages=(
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libglew-dev mesa-utils libgl1-mesa-dri
   libopenvdb-dev libopenexr-dev libimath-dev
   libopenimageio-dev
-  libassimp-dev
+  libassimp-dev assimp-testmodels
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth xdotool openbox
   imagemagick python3-pil

@@ -1,6 +1,10 @@
 #include "app/import/assimp_import.h"
 
+#include <sys/stat.h>
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <cstring>
@@ -224,6 +228,42 @@ bool ply_header_acceptable(const char* data, std::size_t size)
     return false;
 }
 
+bool off_header_acceptable(const char* data, std::size_t size, std::uint64_t file_size)
+{
+    // Whitespace-separated words, '#' to the end of its line a comment, up to the first three.
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < size && words.size() < 4;) {
+        const char c = data[at];
+        if (c == '#') {
+            const char* end = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
+            at = end ? std::size_t(end - data) + 1 : size;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++at;
+        } else {
+            const std::size_t start = at;
+            while (at < size && !std::isspace(static_cast<unsigned char>(data[at])) && data[at] != '#')
+                ++at;
+            words.emplace_back(data + start, data + at);
+        }
+    }
+    std::size_t first = 0;
+    if (!words.empty() && words[0].find_first_not_of("0123456789") != std::string::npos)
+        ++first; // the keyword ("OFF", "COFF", ...)
+    if (first < words.size() && words[first] == "BINARY")
+        ++first;
+    if (words.size() < first + 2)
+        return false;
+    std::uint64_t counts[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string& word = words[first + std::size_t(i)];
+        if (word.empty() || word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        counts[i] = std::stoull(word);
+    }
+    // A vertex takes six bytes at the least ("0 0 0\n"), a face two.
+    return counts[0] <= 0xFFFFFFFFu && counts[1] <= 0xFFFFFFFFu && counts[0] * 6 <= file_size && counts[1] * 2 <= file_size;
+}
+
 int reading_progress_value(float percentage)
 {
     if (percentage == -1.0f)
@@ -259,12 +299,17 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
         if (std::FILE* probe = open_regular_file(path)) {
             char head[65536];
             const std::size_t got = std::fread(head, 1, sizeof head, probe);
+            struct stat status {};
+            const std::uint64_t file_size = ::fstat(::fileno(probe), &status) == 0 ? std::uint64_t(status.st_size) : 0;
             std::fclose(probe);
             std::string extension = model_path_.extension().string();
             std::transform(extension.begin(), extension.end(), extension.begin(),
                            [](unsigned char c) { return char(std::tolower(c)); });
             const bool ply = extension == ".ply" || (got >= 3 && std::memcmp(head, "ply", 3) == 0);
             if (ply && !ply_header_acceptable(head, got))
+                throw std::runtime_error("Can't import scene!");
+            const bool off = extension == ".off" || (got >= 3 && strncasecmp(head, "off", 3) == 0);
+            if (off && !off_header_acceptable(head, got, file_size))
                 throw std::runtime_error("Can't import scene!");
         } else {
             info("File doesn't exist: " + path);
@@ -280,7 +325,7 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
             Assimp::Importer& importer;
             ~default_handler_back_t() { importer.SetProgressHandler(nullptr); }
         } const default_handler_back{importer_};
-        const aiScene* scene = importer_.ReadFile(path, assimp_import_flags);
+        const aiScene* scene = importer_.ReadFile(path, assimp_read_flags);
         if (!scene)
             throw std::runtime_error("Can't import scene!");
         if (reading->cancelled())

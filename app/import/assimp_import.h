@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include "app/commands/command_host.h"
@@ -22,6 +23,10 @@ namespace dorevezuvi {
 
 // The post-processing steps every read asks for.
 constexpr unsigned assimp_import_flags = 0x24882A;
+// What reads hand the library: those steps after its own check of the scene its reader made
+// (aiProcess_ValidateDataStructure), since some readers make scenes that crash the steps (a null node
+// reaches OptimizeMeshes); a scene that fails the check is refused like an unreadable file.
+constexpr unsigned assimp_read_flags = assimp_import_flags | aiProcess_ValidateDataStructure;
 
 // (base name, pivot kind): "a_$AssimpFbx$_Scaling" gives ("a", "_$AssimpFbx$_Scaling"); a name without
 // the marker gives (name, "").
@@ -33,6 +38,10 @@ void split_pivot_transform(const aiMatrix4x4& m, const std::string& kind, aiMatr
 // The model library's PLY reader loops for ever on some malformed headers: a file that begins as PLY is
 // handed over only when every header line is one the format knows, with known types, up to "end_header".
 bool ply_header_acceptable(const char* data, std::size_t size);
+// Its OFF reader sets aside and fills the arrays its header counts before reading them (sixteen gigabytes for
+// a 300-byte file of the library's own collection): a file that begins as OFF is handed over only when its
+// vertex and face counts could be held by a file of its size.
+bool off_header_acceptable(const char* data, std::size_t size, std::uint64_t file_size);
 
 // The percentage the reading dialog shows for the library's estimate (-1: no estimate).
 int reading_progress_value(float percentage);

@@ -82,6 +82,28 @@ TEST(assimp_ply_headers, OnlyWellFormedHeadersReachTheLibrary)
         EXPECT_EQ(ply_header_acceptable(c.header.data(), c.header.size()), c.accepted) << c.header;
 }
 
+TEST(assimp_off_headers, CountsMustFitTheFile)
+{
+    const struct {
+        std::string header;
+        std::uint64_t file_size;
+        bool accepted;
+    } cases[] = {
+        {"OFF\n8 6 0\n", 200, true},
+        {"OFF 8 6 0\n", 200, true},
+        {"# made by hand\nCOFF\n# counts\n8 6 0\n", 200, true},
+        {"8 6 0\n", 200, true}, // no keyword
+        {"OFF\n353535235358 6 0\n", 309, false}, // the library's own OutOfMemory.off
+        {"OFF\n1000 6 0\n", 309, false},
+        {"OFF\n8 1000 0\n", 309, false},
+        {"OFF\n-8 6 0\n", 200, false},
+        {"OFF\n", 200, false},
+        {"", 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(off_header_acceptable(c.header.data(), c.header.size(), c.file_size), c.accepted) << c.header;
+}
+
 TEST(assimp_progress, EstimatesBecomeWholePercentages)
 {
     const std::pair<float, int> cases[] = {{-1.0f, 50}, {0.5f, 50}, {0.999f, 99}, {0.0f, 0}, {1.0f, 100}, {NAN, 0}};
@@ -246,7 +268,9 @@ TEST_F(assimp_import_test, UnreadableFilesShowTheFailureAndGiveAnEmptyContainer)
 {
     const std::string looping_header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty floatply\nformat ascii 1.0\n";
     const std::pair<const char*, std::string> files[] = {
-        {"header.ply", looping_header}, {"disguised.stl", looping_header}, {"empty.obj", ""}, {"noise.fbx", "\x01\x02"}};
+        {"header.ply", looping_header}, {"disguised.stl", looping_header}, {"empty.obj", ""}, {"noise.fbx", "\x01\x02"},
+        // the library's RAW reader leaves a null node for these groups, which its mesh optimisation reads
+        {"groups.raw", "\n0 0 0 0 1 0 1 0 0 a.png\n\nB\n0 0 0 0 1 0 1 0 0 b.png\n"}};
     for (const auto& [name, bytes] : files) {
         ui.ui->messages.clear();
         auto container = import_assimp_into_scene(folder.write(name, bytes), f.host, vector2f{{0, 0}}, f.root);
