@@ -220,11 +220,17 @@ const std::vector<wxDataViewItem>& DataViewRowScroller::rows()
     return m_rows;
 }
 
+bool DataViewRowScroller::measured() const
+{
+    // the control measures and places its rows only once its tree is on the screen
+    GtkWidget* tree = m_view->GtkGetTreeView();
+    return tree && gtk_widget_get_realized(tree);
+}
+
 int DataViewRowScroller::top_row()
 {
     rows();
-    auto* widget = static_cast<GtkWidget*>(m_view->GetHandle());
-    if (!widget || !gtk_widget_get_realized(widget))
+    if (!measured())
         return 0; // nothing measured yet: the control shows its first row
     const auto found = m_rowOf.find(m_view->GetTopItem().GetID());
     if (found == m_rowOf.end())
@@ -244,9 +250,7 @@ int DataViewRowScroller::row_height()
         if (upper >= count)
             return std::max(1, int(upper / count));
     }
-    auto* widget = static_cast<GtkWidget*>(m_view->GetHandle());
-    const bool realized = widget && gtk_widget_get_realized(widget);
-    const wxDataViewItem top = realized ? m_view->GetTopItem() : wxDataViewItem();
+    const wxDataViewItem top = measured() ? m_view->GetTopItem() : wxDataViewItem();
     const int height = top.IsOk() ? m_view->GetItemRect(top).height : 0;
     return height > 0 ? height : m_view->GetCharHeight() + 4;
 }

@@ -83,6 +83,7 @@ public:
 
 private:
     class notifier_t;
+    bool measured() const;
     void rows_changed() { m_rowsStale = true; }
 
     wxDataViewCtrl* m_view;
