@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/LibraryPanel/Browser.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/commands/connections.h"
@@ -209,12 +210,6 @@ TEST_F(browser_test, ADragLeavingTheListCarriesCopiesOfTheNode)
     materials()->show_node(material);
     BrowserListCtrl* list = materials()->list();
     ASSERT_EQ(list->GetCount(), 1);
-    const auto press = [&](int index) {
-        wxThumbnailEvent event(wxEVT_THUMB_LEFT_DOWN, list->GetId());
-        event.SetEventObject(list);
-        event.SetIndex(index);
-        list->ProcessWindowEvent(event);
-    };
     const auto leave = [&] {
         wxMouseEvent event(wxEVT_LEAVE_WINDOW);
         event.SetEventObject(list);
@@ -222,14 +217,12 @@ TEST_F(browser_test, ADragLeavingTheListCarriesCopiesOfTheNode)
     };
     leave(); // no press: no drag
     EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
-    press(0);
-    wxThumbnailEvent release(wxEVT_THUMB_LEFT_UP, list->GetId());
-    release.SetIndex(0);
-    list->ProcessWindowEvent(release);
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_UP, 0);
     leave(); // released inside: no drag
     EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
 
-    press(0);
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
     leave();
     const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
     ASSERT_TRUE(drag);

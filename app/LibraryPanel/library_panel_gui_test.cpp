@@ -9,6 +9,7 @@
 
 #include "app/LibraryPanel/DataViewTreeStore.h"
 #include "app/LibraryPanel/LibraryPanel.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
@@ -200,15 +201,9 @@ TEST_F(library_panel_test, APressOnAnItemDragsItsFileAndAPressBesideDragsNothing
     select(child_named(wxDataViewItem(), "Mine"));
     LibraryListCtrl* list = panel->list();
     ASSERT_EQ(list->GetCount(), 1);
-    const auto press = [&](int index) {
-        wxThumbnailEvent event(wxEVT_THUMB_LEFT_DOWN, list->GetId());
-        event.SetEventObject(list);
-        event.SetIndex(index);
-        list->ProcessWindowEvent(event);
-    };
-    press(-1);
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, -1);
     EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
-    press(0);
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
     const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
     ASSERT_TRUE(drag);
     EXPECT_EQ(drag->library_file, file.wstring()); // the controller reads the nodes at the drop
