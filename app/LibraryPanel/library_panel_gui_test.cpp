@@ -142,6 +142,16 @@ TEST_F(library_panel_test, ConstructionUpdatesOnceAndShowsTheMaterials)
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(tree->GetItemText(top[1]), "Mine");
     EXPECT_FALSE(child_named(top[0], ".svn").IsOk());
+    // the rows the tree's own scroll bar counts, top to bottom as the control shows them: the expanded
+    // standard library with its two folders in listing order, then "Mine"
+    ASSERT_TRUE(panel->tree_rows());
+    const std::vector<wxDataViewItem> rows = panel->tree_rows()->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.front(), top[0]);
+    EXPECT_EQ(rows.back(), top[1]);
+    ASSERT_TRUE(pump_until([&] { return tree->GetItemRect(rows.back()).y > 0; }));
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GT(tree->GetItemRect(rows[i]).y, tree->GetItemRect(rows[i - 1]).y) << tree->GetItemText(rows[i]);
     EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8((standard / "Materials").string())), 7);
     EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8(standard.string())), 17);
     EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8((standard / "Textures").string())), 17);
