@@ -259,13 +259,14 @@ void DataViewRowScroller::synchronise()
 {
     const int count = int(rows().size());
     const int height = row_height();
-    int range = 0;
     if (m_adjustment) {
+        // the control's own extent and offset, so the thumb also follows its sliding between rows
         auto* adjustment = static_cast<GtkAdjustment*>(m_adjustment);
-        range = int(std::max(0.0, gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment)));
-    } else {
-        range = std::max(0, count - std::max(1, m_view->GetCountPerPage())) * height;
+        const double range = std::max(0.0, gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+        m_bar->set_scroll(int(std::clamp(gtk_adjustment_get_value(adjustment), 0.0, range)), int(range));
+        return;
     }
+    const int range = std::max(0, count - std::max(1, m_view->GetCountPerPage())) * height;
     m_bar->set_scroll(std::min(top_row() * height, range), range);
 }
 

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -244,9 +245,12 @@ TEST_F(outliner_test, TheScrollBarMovesTheTreeByRowsAndFollowsIt)
     // thumb moves bring the row under the offset to the top: down, up, and back to the start
     for (const int row : {20, 5, 33, 0}) {
         rows->scroll_to_offset(row * pitch);
-        EXPECT_TRUE(pump_until([&] { return rows->top_row() == row; })) << row << ": " << rows->top_row();
-        const wxRect rect = tree->GetItemRect(shown[std::size_t(row)]);
-        EXPECT_TRUE(rect.y >= 0 && rect.y < pitch) << row << ": " << rect.y; // at the top, whole
+        // the control slides to the row over a few frames; it ends with the row whole at the top
+        const auto at_top = [&] {
+            const wxRect rect = tree->GetItemRect(shown[std::size_t(row)]);
+            return rows->top_row() == row && rect.y >= 0 && rect.y < pitch;
+        };
+        EXPECT_TRUE(pump_until(at_top)) << row << ": " << rows->top_row() << ", " << tree->GetItemRect(shown[std::size_t(row)]).y;
         // the thumb stands at the row, to the bar's own rounding
         EXPECT_NEAR(bar->geometry().content_offset(), row * pitch, pitch / 2) << row;
         // the list's order is the control's: the rows below the top stand one pitch apart
@@ -255,16 +259,16 @@ TEST_F(outliner_test, TheScrollBarMovesTheTreeByRowsAndFollowsIt)
     }
     // past the end the last row comes to the bottom and the thumb to the end of the track
     rows->scroll_to_offset(61 * pitch);
-    EXPECT_TRUE(pump_until([&] { return on_screen(61); }));
+    EXPECT_TRUE(pump_until([&] { return on_screen(61) && std::abs(bar->geometry().content_offset() - bar->geometry().range) <= 1; }))
+        << bar->geometry().content_offset() << " of " << bar->geometry().range;
     EXPECT_GT(rows->top_row(), 20);
-    EXPECT_NEAR(bar->geometry().content_offset(), bar->geometry().range, pitch / 2);
 
     // the control's own scrolling (keys, wheel, a shown selection) moves the bar along
     rows->scroll_to_offset(0);
     ASSERT_TRUE(pump_until([&] { return rows->top_row() == 0; }));
     tree->EnsureVisible(shown[45]);
-    EXPECT_TRUE(pump_until([&] { return rows->top_row() != 0 && on_screen(45); })) << rows->top_row();
-    EXPECT_NEAR(bar->geometry().content_offset(), rows->top_row() * pitch, pitch / 2);
+    const auto thumb_at_top_row = [&] { return std::abs(bar->geometry().content_offset() - rows->top_row() * pitch) < pitch; };
+    EXPECT_TRUE(pump_until([&] { return rows->top_row() != 0 && on_screen(45) && thumb_at_top_row(); })) << rows->top_row();
 
     // removed rows leave the list before a thumb move could reach them
     tree->on_node_removed(iface::query<GraphEditor::i_item_t>(*c->root_graph()->nodes().rbegin()));
