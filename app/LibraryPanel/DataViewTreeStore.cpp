@@ -257,8 +257,6 @@ int DataViewRowScroller::row_height()
 
 void DataViewRowScroller::synchronise()
 {
-    const int count = int(rows().size());
-    const int height = row_height();
     if (m_adjustment) {
         // the control's own extent and offset, so the thumb also follows its sliding between rows
         auto* adjustment = static_cast<GtkAdjustment*>(m_adjustment);
@@ -266,7 +264,8 @@ void DataViewRowScroller::synchronise()
         m_bar->set_scroll(int(std::clamp(gtk_adjustment_get_value(adjustment), 0.0, range)), int(range));
         return;
     }
-    const int range = std::max(0, count - std::max(1, m_view->GetCountPerPage())) * height;
+    const int height = row_height();
+    const int range = std::max(0, int(rows().size()) - std::max(1, m_view->GetCountPerPage())) * height;
     m_bar->set_scroll(std::min(top_row() * height, range), range);
 }
 
