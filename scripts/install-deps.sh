@@ -10,7 +10,7 @@ packages=(
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-regex-dev
   libboost-iostreams-dev libboost-serialization-dev libboost-date-time-dev libboost-random-dev
   libboost-program-options-dev
-  libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libglew-dev mesa-utils libgl1-mesa-dri
+  libwxgtk3.2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libglew-dev mesa-utils libgl1-mesa-dri
   libopenvdb-dev libopenexr-dev libimath-dev
   libopenimageio-dev
   libassimp-dev assimp-testmodels

@@ -126,6 +126,7 @@ LibraryPanel::LibraryPanel(wxWindow* parent, app_manager_t* controller, app_mana
     m_tree = new LibraryTreeCtrl(left, this, m_standardLibrary, m_userLibraries);
     left_sizer->Add(m_tree, 1, wxEXPAND, 5);
     m_treeScrollBar = make_scroll_bar(left, m_tree, 10);
+    m_treeRows = std::make_unique<DataViewRowScroller>(m_tree, m_treeScrollBar);
     left_sizer->Add(m_treeScrollBar, 0, wxEXPAND | wxALL, 1);
     left->SetSizer(left_sizer);
 

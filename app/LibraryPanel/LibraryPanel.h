@@ -5,6 +5,8 @@
 // desktop; the tree's menu imports folders of images as texture and environment items.
 #pragma once
 
+#include "app/LibraryPanel/DataViewTreeStore.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -122,6 +124,7 @@ public:
     iface::i_event_handler_t* event_handler() const;
     LibraryTreeCtrl* tree() const { return m_tree; }
     LibraryListCtrl* list() const { return m_list; }
+    DataViewRowScroller* tree_rows() const { return m_treeRows.get(); }
 
     // --- commands
     void on_new_user_library(wxCommandEvent& event);
@@ -174,6 +177,7 @@ private:
     LibraryListCtrl* m_list = nullptr;
     OstrandWidgets::OstraScrollBar* m_treeScrollBar = nullptr;
     OstrandWidgets::OstraScrollBar* m_listScrollBar = nullptr;
+    std::unique_ptr<DataViewRowScroller> m_treeRows; // goes before the tree
 };
 
 } // namespace dorevezuvi

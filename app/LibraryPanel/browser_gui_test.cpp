@@ -6,8 +6,12 @@
 #include <thread>
 
 #include "app/LibraryPanel/Browser.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
+#include "app/graph_editing/interaction_states.h"
 #include "core/api/ids.h"
 #include "core/api/image_preview.h"
 #include "object_model/basic_string.h"
@@ -194,6 +198,41 @@ TEST_F(browser_test, APictureArrivingAfterItsPageIsGoneIsDropped)
     frame = nullptr;
     pump_events(); // the posted call runs after the page is gone, and must do nothing
     EXPECT_FALSE(raw->cancelled.empty()); // the page withdrew its request when it went
+}
+
+TEST_F(browser_test, ADragLeavingTheListCarriesCopiesOfTheNode)
+{
+    ASSERT_TRUE(bound);
+    const auto material = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(),
+                                          quorvel::api::clsids::GenericMaterial, "brick", GraphEditor::vector2f{{0, 0}});
+    ASSERT_TRUE(material);
+    attach_node_to_graph(material);
+    materials()->show_node(material);
+    BrowserListCtrl* list = materials()->list();
+    ASSERT_EQ(list->GetCount(), 1);
+    const auto leave = [&] {
+        wxMouseEvent event(wxEVT_LEAVE_WINDOW);
+        event.SetEventObject(list);
+        list->ProcessWindowEvent(event);
+    };
+    leave(); // no press: no drag
+    EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_UP, 0);
+    leave(); // released inside: no drag
+    EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
+
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
+    leave();
+    const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
+    ASSERT_TRUE(drag);
+    EXPECT_TRUE(drag->library_file.empty());
+    ASSERT_EQ(drag->nodes.size(), 1u);
+    const auto copy = *drag->nodes.begin();
+    EXPECT_NE(copy.get(), iface::query<GraphEditor::i_item_t>(material).get()); // a copy, not the project's node
+    EXPECT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(copy), "name"), "brick");
+    EXPECT_TRUE(iface::query<GraphEditor::i_node_t>(copy));
+    c->set_state(std::make_shared<app_idle_t>());
 }
 
 TEST_F(browser_test, TheNameFilterIsCaseSensitiveAndSharedByThePages)

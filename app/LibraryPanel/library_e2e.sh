@@ -4,7 +4,9 @@
 # opened; the first item of "Materials" (the container "Checkered Material") is dragged from the library
 # grid into the graph view, Ctrl+Z takes it out again, and a second drag brings it back. The outliner lists
 # the container first under "Project"; it is renamed there in place, and the saved project holds the new
-# name with the container's nodes below it. A second start in the same home updates no library.
+# name with the container's nodes below it. The library's New User Library tool makes "UserLibrary"; with it
+# selected, the container is dragged from the graph view onto the library grid and a library file holding
+# it appears in that folder. A second start in the same home updates no library.
 # Usage: run_under_xvfb.sh --window-manager -- library_e2e.sh quorvelrt make_sample_project scene.json dump_project
 set -euo pipefail
 
@@ -45,9 +47,8 @@ stop() {
 # is the outliner, above the library; both sit at fixed offsets from the graph canvas at this screen size.
 grid_x() { echo $((cx + 251)); }
 grid_y() { echo $((cy - 241)); }
-drag_first_item() { # from the grid's first cell to the middle of the graph canvas, in small steps
-  local fx fy tx=$((cx + cw / 2)) ty=$((cy + ch / 2))
-  fx=$(grid_x) fy=$(grid_y)
+drag() { # from $1,$2 to $3,$4 with the left button, in small steps
+  local fx=$1 fy=$2 tx=$3 ty=$4
   sleep 1
   xdotool mousemove "$fx" "$fy"
   sleep 0.3
@@ -60,6 +61,8 @@ drag_first_item() { # from the grid's first cell to the middle of the graph canv
   sleep 0.5
   xdotool mouseup 1
 }
+# from the grid's first cell to the middle of the graph canvas, where the dropped item then stands
+drag_first_item() { drag "$(grid_x)" "$(grid_y)" $((cx + cw / 2)) $((cy + ch / 2)); }
 save() { # $1: what is being saved, for the message; done once the file was written anew
   local before
   before=$(stat -c %y "$home/project.qvt")
@@ -100,11 +103,25 @@ save "after the rename"
 holds "Renamed Box" || fail "the rename in the outliner is not in the saved project: $("$dump" "$home/project.qvt" | head -n 5)"
 holds "Renamed Box/Checkered" || fail "the renamed container lost its nodes"
 ! holds "Checkered Material" || fail "the old name stayed"
+
+# a new user library, selected in the library tree below the standard library's folders, takes the
+# container dragged out of the graph view
+xdotool mousemove $((cx + 15)) $((cy - 342)) click 1 # New User Library, the tool bar's first tool
+user_library=$home/QuorvelRT/UserLibraries/UserLibrary
+wait_for 50 test -d "$user_library" || fail "New User Library made no folder"
+sleep 1
+xdotool mousemove $((cx + 76)) $((cy - 205)) click 1
+sleep 1
+drag $((cx + cw / 2)) $((cy + ch / 2)) "$(grid_x)" "$(grid_y)"
+saved_item() { compgen -G "$user_library/*.qvn" >/dev/null; }
+wait_for 100 saved_item || fail "the container dropped on the new user library wrote no file: $(ls -A "$user_library")"
+[ "$(od -An -tx4 -N4 "$user_library"/*.qvn | tr -d ' ')" = a0f0aeff ] || fail "the dropped item's file is no library file"
 stop
 
 # the second start finds the libraries up to date
 start
 ! grep -q '^Updating StandardLibrary' "$log" || fail "the second start updated the standard library again"
+! grep -q '^Updating User Libraries' "$log" || fail "the second start updated the user libraries again"
 stop
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
 echo "library e2e: passed"

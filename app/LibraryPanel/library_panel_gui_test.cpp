@@ -9,10 +9,12 @@
 
 #include "app/LibraryPanel/DataViewTreeStore.h"
 #include "app/LibraryPanel/LibraryPanel.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
+#include "app/graph_editing/interaction_states.h"
 #include "app/library/library_node_file.h"
 #include "app/library/library_thumbnail.h"
 #include "app/main_window/window_ids.h"
@@ -41,6 +43,12 @@ void write_hdr(const fs::path& path)
     file << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n";
     for (int i = 0; i < 16; ++i)
         file.write("\x80\x40\x20\x81", 4);
+}
+
+std::string file_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct library_panel_test : ::testing::Test {
@@ -134,6 +142,16 @@ TEST_F(library_panel_test, ConstructionUpdatesOnceAndShowsTheMaterials)
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(tree->GetItemText(top[1]), "Mine");
     EXPECT_FALSE(child_named(top[0], ".svn").IsOk());
+    // the rows the tree's own scroll bar counts, top to bottom as the control shows them: the expanded
+    // standard library with its two folders in listing order, then "Mine"
+    ASSERT_TRUE(panel->tree_rows());
+    const std::vector<wxDataViewItem> rows = panel->tree_rows()->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.front(), top[0]);
+    EXPECT_EQ(rows.back(), top[1]);
+    ASSERT_TRUE(pump_until([&] { return tree->GetItemRect(rows.back()).y > 0; }));
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GT(tree->GetItemRect(rows[i]).y, tree->GetItemRect(rows[i - 1]).y) << tree->GetItemText(rows[i]);
     EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8((standard / "Materials").string())), 7);
     EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8(standard.string())), 17);
     EXPECT_EQ(tree->get_folder_icon(wxString::FromUTF8((standard / "Textures").string())), 17);
@@ -144,6 +162,64 @@ TEST_F(library_panel_test, ConstructionUpdatesOnceAndShowsTheMaterials)
         ASSERT_TRUE(item);
         EXPECT_EQ(item->has_picture(), item->m_label == "brick") << item->m_label;
     }
+}
+
+TEST_F(library_panel_test, TheUpdateRewritesOlderFilesKeepingTheirPictureAndLeavesTheRestByteForByte)
+{
+    ASSERT_TRUE(bound);
+    // a file of version 1.2.3 with a picture of its own
+    const fs::path old_file = save_node(user / "Mine", quorvel::api::clsids::GenericMaterial, "old");
+    wxImage own(128, 128);
+    own.SetRGB(wxRect(0, 0, 128, 128), 200, 10, 30);
+    replace_library_thumbnail(old_file.string(), own);
+    {
+        std::fstream file(old_file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uint32_t patch = 3;
+        file.seekp(12);
+        file.write(reinterpret_cast<const char*>(&patch), sizeof patch);
+    }
+    // a current file, and an older one whose extension is no library file's
+    const fs::path current = save_node(user / "Mine", quorvel::api::clsids::GenericMaterial, "current");
+    const fs::path upper = user / "Mine" / "x.QVN";
+    fs::copy_file(old_file, upper);
+    const std::string current_bytes = file_bytes(current), upper_bytes = file_bytes(upper);
+    c->get_settings().erase("library-version");
+    make();
+    EXPECT_EQ(setting(c.controller, "library-version"), "1.2.4");
+
+    library_node_header header;
+    read_library_header(old_file.string(), header);
+    EXPECT_EQ(header.version(), library_stream_version);
+    wxImage kept;
+    read_library_thumbnail(old_file.string(), kept);
+    ASSERT_TRUE(kept.IsOk());
+    for (const wxPoint at : {wxPoint(0, 0), wxPoint(64, 64), wxPoint(127, 127)})
+        EXPECT_EQ(wxColour(kept.GetRed(at.x, at.y), kept.GetGreen(at.x, at.y), kept.GetBlue(at.x, at.y)), wxColour(200, 10, 30));
+    GraphEditor::item_set items;
+    load_library_file(c->get_object_factory(), old_file.string(), items);
+    EXPECT_EQ(items.size(), 1u);
+    EXPECT_EQ(file_bytes(current), current_bytes);
+    EXPECT_EQ(file_bytes(upper), upper_bytes);
+}
+
+TEST_F(library_panel_test, APressOnAnItemDragsItsFileAndAPressBesideDragsNothing)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    const fs::path file = save_node(user / "Mine", quorvel::api::clsids::GenericMaterial, "dragged");
+    make();
+    select(child_named(wxDataViewItem(), "Mine"));
+    LibraryListCtrl* list = panel->list();
+    ASSERT_EQ(list->GetCount(), 1);
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, -1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
+    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
+    const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->library_file, file.wstring()); // the controller reads the nodes at the drop
+    EXPECT_TRUE(drag->nodes.empty());
+    EXPECT_EQ(drag->source_window, list);
+    c->set_state(std::make_shared<app_idle_t>());
 }
 
 TEST_F(library_panel_test, AnAbsentStandardLibraryIsListedEmpty)

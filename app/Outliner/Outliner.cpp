@@ -87,6 +87,7 @@ OutlinerPanel::OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_ma
     m_scrollBar = new OstrandWidgets::OstraScrollBar(this, true, m_tree, true, wxID_ANY, wxDefaultPosition, wxSize(9, -1), 0, "scrollBar");
     m_scrollBar->SetBackgroundColour(GetBackgroundColour());
     m_scrollBar->set_colours(wxColour(100, 100, 100), wxColour(0, 0, 0));
+    m_rows = std::make_unique<DataViewRowScroller>(m_tree, m_scrollBar);
     inner->Add(m_scrollBar, 0, wxEXPAND | wxALL, 2);
     outer->Add(inner, 1, wxEXPAND);
     SetSizer(outer);

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include "app/LibraryPanel/DataViewTreeStore.h"
 #include "app/Outliner/OutlinerTreeCtrl.h"
 #include "app/Outliner/outliner_filter.h"
 #include "app/main_window/panel_layouts.h"
@@ -41,6 +42,7 @@ public:
     app_manager_t* controller() const { return m_controller; }
     iface::i_event_handler_t* event_receiver() const { return m_eventReceiver.get(); }
     OutlinerTreeCtrl* tree() const { return m_tree; }
+    DataViewRowScroller* rows() const { return m_rows.get(); }
     outliner_filter_t& filter() { return m_filter; }
 
     iface::iptr<iface::i_event_handler_t> event_handler;
@@ -48,6 +50,7 @@ public:
 private:
     OutlinerTreeCtrl* m_tree = nullptr;
     OstrandWidgets::OstraScrollBar* m_scrollBar = nullptr;
+    std::unique_ptr<DataViewRowScroller> m_rows; // goes before the tree
     app_manager_t* m_controller;
     iface::iptr<iface::i_event_handler_t> m_eventReceiver;
     outliner_filter_t m_filter;

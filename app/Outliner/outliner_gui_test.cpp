@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -16,6 +17,7 @@
 #include "app/commands/graph_commands.h"
 #include "core/api/ids.h"
 #include "object_model/basic_unknown_map.h"
+#include "widgets/ostra_scroll_bar.h"
 
 namespace dorevezuvi {
 namespace {
@@ -215,6 +217,64 @@ TEST_F(outliner_test, ALateContainerTakesItsPlaceBeforeTheLeaves)
     auto late = add_container("late box");
     tree->on_node_added(iface::query<GraphEditor::i_item_t>(late));
     EXPECT_EQ(rows_of(top()), (std::vector<std::string>{"late box", "brick"}));
+}
+
+TEST_F(outliner_test, TheScrollBarMovesTheTreeByRowsAndFollowsIt)
+{
+    ASSERT_TRUE(bound);
+    add_container("box");
+    for (int i = 0; i < 60; ++i)
+        add(quorvel::api::clsids::Checker2DTexture, ("texture " + std::to_string(i)).c_str());
+    make();
+    OutlinerTreeCtrl* tree = outliner->panel()->tree();
+    DataViewRowScroller* rows = outliner->panel()->rows();
+    auto* bar = dynamic_cast<OstrandWidgets::OstraScrollBar*>(wxWindow::FindWindowByName("scrollBar", outliner->panel()));
+    ASSERT_TRUE(rows && bar);
+    ASSERT_TRUE(pump_until([&] { return tree->GetTopItem().IsOk() && bar->geometry().range > 0; }));
+    const std::vector<wxDataViewItem> shown = rows->rows();
+    ASSERT_EQ(shown.size(), 62u); // the project, the container first, the sixty nodes
+    EXPECT_EQ(shown[0], top());
+    EXPECT_EQ(tree->GetItemText(shown[1]), "box");
+    const int pitch = rows->row_height();
+    EXPECT_EQ(tree->GetItemRect(shown[1]).y - tree->GetItemRect(shown[0]).y, pitch);
+    const auto on_screen = [&](int row) {
+        const wxRect rect = tree->GetItemRect(shown[std::size_t(row)]);
+        return !rect.IsEmpty() && rect.y >= 0 && rect.GetBottom() < tree->GetClientSize().y;
+    };
+
+    // thumb moves bring the row under the offset to the top: down, up, and back to the start
+    for (const int row : {20, 5, 33, 0}) {
+        rows->scroll_to_offset(row * pitch);
+        // the control slides to the row over a few frames; it ends with the row whole at the top
+        const auto at_top = [&] {
+            const wxRect rect = tree->GetItemRect(shown[std::size_t(row)]);
+            return rows->top_row() == row && rect.y >= 0 && rect.y < pitch;
+        };
+        EXPECT_TRUE(pump_until(at_top)) << row << ": " << rows->top_row() << ", " << tree->GetItemRect(shown[std::size_t(row)]).y;
+        // the thumb stands at the row, to the bar's own rounding
+        EXPECT_NEAR(bar->geometry().content_offset(), row * pitch, pitch / 2) << row;
+        // the list's order is the control's: the rows below the top stand one pitch apart
+        for (int i = row + 1; i < row + 10; ++i)
+            EXPECT_EQ(tree->GetItemRect(shown[std::size_t(i)]).y - tree->GetItemRect(shown[std::size_t(i - 1)]).y, pitch) << i;
+    }
+    // past the end the last row comes to the bottom and the thumb to the end of the track
+    rows->scroll_to_offset(61 * pitch);
+    EXPECT_TRUE(pump_until([&] { return on_screen(61) && std::abs(bar->geometry().content_offset() - bar->geometry().range) <= 1; }))
+        << bar->geometry().content_offset() << " of " << bar->geometry().range;
+    EXPECT_GT(rows->top_row(), 20);
+
+    // the control's own scrolling (keys, wheel, a shown selection) moves the bar along
+    rows->scroll_to_offset(0);
+    ASSERT_TRUE(pump_until([&] { return rows->top_row() == 0; }));
+    tree->EnsureVisible(shown[45]);
+    const auto thumb_at_top_row = [&] { return std::abs(bar->geometry().content_offset() - rows->top_row() * pitch) < pitch; };
+    EXPECT_TRUE(pump_until([&] { return rows->top_row() != 0 && on_screen(45) && thumb_at_top_row(); })) << rows->top_row();
+
+    // removed rows leave the list before a thumb move could reach them
+    tree->on_node_removed(iface::query<GraphEditor::i_item_t>(*c->root_graph()->nodes().rbegin()));
+    EXPECT_EQ(rows->rows().size(), 61u);
+    rows->scroll_to_offset(0);
+    EXPECT_TRUE(pump_until([&] { return rows->top_row() == 0; }));
 }
 
 TEST(outliner_cell_value, EqualityFollowsTextAndIndexNotIcon)

@@ -4,8 +4,10 @@
 //   loop (grid_over_plain), and beside a plain window that paints a page of them through its own paint
 //   as often (grid_over_painted): under GTK 3 a client DC's drawing is not waited for, a paint is;
 //   the three alternate, so that the machine's noise hits all;
-// - filling the item list from 2,000 library files with the list's own items (each reads its stored
-//   thumbnail and its file's size), beside reading the same bytes of the same files with plain streams.
+// - filling the item list from 2,000 library files with the list's own items (each checks its file's
+//   header and size; the picture is read when the item is first drawn), beside reading the same bytes of
+//   the same files with plain streams (list_over_plain), and the fill followed by reading every item's
+//   picture, as a first paint of all of them does (with_pictures_over_plain).
 // Run under Xvfb:
 //   ../../cmake/run_under_xvfb.sh -- ./library_panel_benchmark
 #include <benchmark/benchmark.h>
@@ -159,7 +161,7 @@ void BM_ListFill_BesidePlainStreams(benchmark::State& state)
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "list", wxPoint(0, 0), wxSize(800, 600));
     auto* list = new wxThumbnailCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(800, 600), 0xE0);
     list->SetThumbnailImageSize(wxSize(128, 128));
-    double list_seconds = 0, plain_seconds = 0;
+    double list_seconds = 0, pictures_seconds = 0, plain_seconds = 0;
     std::vector<char> buffer(36 + 128 * 128 * 3);
     for (auto _ : state) {
         auto start = clock_type::now();
@@ -169,6 +171,11 @@ void BM_ListFill_BesidePlainStreams(benchmark::State& state)
             list->Append(wxQVNThumbnailItem::for_file(file));
         list->Thaw();
         list_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
+        // every picture read as well, as the first paint of all items does
+        start = clock_type::now();
+        for (int i = 0; i < list->GetCount(); ++i)
+            list->GetItem(i)->Load(list, true);
+        pictures_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
         start = clock_type::now();
         for (const auto& file : files) {
             std::ifstream in(file, std::ios::binary);
@@ -181,6 +188,7 @@ void BM_ListFill_BesidePlainStreams(benchmark::State& state)
     state.counters["list_ms"] = list_seconds / n * 1e3;
     state.counters["plain_ms"] = plain_seconds / n * 1e3;
     state.counters["list_over_plain"] = list_seconds / plain_seconds;
+    state.counters["with_pictures_over_plain"] = (list_seconds + pictures_seconds) / plain_seconds;
     frame->Destroy();
     dorevezuvi::testing::pump_events();
 }

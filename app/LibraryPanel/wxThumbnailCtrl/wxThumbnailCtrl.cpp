@@ -54,9 +54,18 @@ bool wxThumbnailItem::DrawBackground(wxDC& dc, wxThumbnailCtrl* ctrl, const wxRe
     const bool selected = style & wxTHC_ITEM_SELECTED;
     const wxColour fill = selected ? (style & wxTHC_ITEM_FOCUSSED ? ctrl->GetFocussedSelectionColour() : ctrl->GetSelectionColour())
                                    : ctrl->GetUnselectedThumbnailBackgroundColour();
-    dc.SetBrush(wxBrush(fill));
-    dc.SetPen(wxPen(ctrl->GetUnselectedThumbnailBackgroundColour(), 1));
-    dc.DrawRectangle(rect);
+    // the cell outlined one pixel wide in the unselected colour and filled inside, drawn as two fills: the
+    // system strokes an outline at several times the cost of a fill
+    const wxColour outline = ctrl->GetUnselectedThumbnailBackgroundColour();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(outline));
+    if (fill == outline) {
+        dc.DrawRectangle(rect);
+    } else {
+        dc.DrawRectangle(rect);
+        dc.SetBrush(wxBrush(fill));
+        dc.DrawRectangle(rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2);
+    }
     const wxColour text = selected ? ctrl->GetSelectedTextColour() : ctrl->GetTextColour();
     if (!m_label.empty() && ctrl->HasStyle(wxTHC_SHOW_LABEL)) {
         dc.SetFont(ctrl->GetFont());

@@ -75,6 +75,10 @@ TEST_F(thumbnail_ctrl_fixture, ASelectedCellIsFilledAndItsPictureDrawn)
     const wxImage shown = testing::grab_window(ctrl);
     EXPECT_TRUE(samples_match(shown, {
                                          {"selected cell fill", wxPoint(cell.x + 4, cell.y + 4), wxColour(120, 120, 120)},
+                                         {"selected cell's inner corner", wxPoint(cell.x + 1, cell.y + 1), wxColour(120, 120, 120)},
+                                         {"selected cell's outline", cell.GetPosition(), wxColour(20, 20, 20)},
+                                         {"selected cell's far outline", cell.GetBottomRight(), wxColour(20, 20, 20)},
+                                         {"selected cell's far inner corner", cell.GetBottomRight() - wxPoint(1, 1), wxColour(120, 120, 120)},
                                          {"selected picture", picture.GetPosition() + wxPoint(20, 20), wxColour(200, 0, 0)},
                                          {"unselected cell fill", wxPoint(other.x + 4, other.y + 4), wxColour(20, 20, 20)},
                                          {"background past the items", wxPoint(395, 295), wxColour(51, 51, 51)},
