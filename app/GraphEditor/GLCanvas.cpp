@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include <GL/glu.h>
 #include <wx/dcclient.h>
@@ -384,10 +383,8 @@ picked_list GLCanvas::pick_items_in_rect(const pixel2i& a, const pixel2i& b)
         }
         if (!context)
             return result;
-        std::unordered_set<i_pickable_t*> seen;
-        for (auto& object : picked_objects(buffer.data(), buffer.size(), hits, context->name_map()))
-            if (seen.insert(object.get()).second)
-                result.push_back(std::move(object));
+        result = picked_objects(buffer.data(), buffer.size(), hits, context->name_map());
+        drop_repeated_objects(result);
         return result;
     }
 }
