@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include <GL/glu.h>
 #include <wx/dcclient.h>
@@ -316,7 +315,7 @@ void GLCanvas::draw_overlay(const iface::iptr<i_draw_context_t>& context)
         auto owner = owner_node_of(point);
         const bool top = owner->has_top_connection_point(point);
         const bool inside_shown = to_item(owner) == shown_item && iface::query<i_graph_t>(owner);
-        const float offset = inside_shown ? (top ? -0.72f : 0.32f) : (top ? 0.32f : -0.72f);
+        const float offset = point_label_offset(inside_shown, top);
         const std::string text = view_.manager->item_name(item);
         glColor4f(1, 1, 1, 1);
         glPushMatrix();
@@ -331,10 +330,10 @@ void GLCanvas::draw_overlay(const iface::iptr<i_draw_context_t>& context)
             continue;
         const std::string text = view_.manager->item_caption(item);
         const float t = font_->text_width("%s", text.c_str());
-        const vector2f p = shape_position(item);
+        const vector2f origin = caption_origin(shape_position(item), t, k);
         glColor4f(1, 1, 1, 1);
         glPushMatrix();
-        glTranslatef(p[0] - 0.5f * t * k, p[1] + 1, 0);
+        glTranslatef(origin[0], origin[1], 0);
         glScalef(k, k, 1);
         font_->print(0, 0, "%s", text.c_str());
         glPopMatrix();
@@ -384,10 +383,8 @@ picked_list GLCanvas::pick_items_in_rect(const pixel2i& a, const pixel2i& b)
         }
         if (!context)
             return result;
-        std::unordered_set<i_pickable_t*> seen;
-        for (auto& object : picked_objects(buffer.data(), buffer.size(), hits, context->name_map()))
-            if (seen.insert(object.get()).second)
-                result.push_back(std::move(object));
+        result = picked_objects(buffer.data(), buffer.size(), hits, context->name_map());
+        drop_repeated_objects(result);
         return result;
     }
 }

@@ -1,7 +1,9 @@
 // The drawing, picking, traversal and viewport contexts.
 #include "app/GraphEditor/contexts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "app/GraphEditor/view_math.h"
 
@@ -77,6 +79,15 @@ pick_context_imp_t::~pick_context_imp_t()
 {
     parts.traversal.reset();
     parts.viewport.reset();
+}
+
+void pick_context_imp_t::register_name(unsigned name, const iface::iptr<i_pickable_t>& object)
+{
+    if (name >= next_name_)
+        return;
+    if (name >= names_.size())
+        names_.resize(std::size_t(name) + 1);
+    names_[name] = object;
 }
 
 bool pick_context_t::query_interface(const iface::guid_t& iid, void* out)
@@ -155,9 +166,10 @@ bool draw_context_t::create(const iface::iptr<iface::i_unknown_t>& outer, const 
 }
 
 std::vector<iface::iptr<i_pickable_t>> picked_objects(const std::uint32_t* buffer, std::size_t words, int hits,
-                                                      const std::map<unsigned, iface::iptr<i_pickable_t>>& names)
+                                                      const pick_name_map& names)
 {
     std::vector<iface::iptr<i_pickable_t>> result;
+    result.reserve(hits > 0 ? std::min<std::size_t>(std::size_t(hits), words / 3) : 0);
     std::size_t at = 0;
     for (int hit = 0; hit < hits && at < words; ++hit) {
         // a record is its name count, two depths and the names
@@ -166,13 +178,29 @@ std::vector<iface::iptr<i_pickable_t>> picked_objects(const std::uint32_t* buffe
             break;
         const std::size_t first_name = at + 3;
         if (count > 0) {
-            auto found = names.find(buffer[first_name + count - 1]);
-            if (found != names.end() && found->second)
-                result.push_back(found->second);
+            const std::uint32_t name = buffer[first_name + count - 1];
+            if (name < names.size() && names[name])
+                result.push_back(names[name]);
         }
         at = first_name + count;
     }
     return result;
+}
+
+void drop_repeated_objects(std::vector<iface::iptr<i_pickable_t>>& objects)
+{
+    std::vector<i_pickable_t*> sorted;
+    sorted.reserve(objects.size());
+    for (const auto& object : objects)
+        sorted.push_back(object.get());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+        return;
+    std::unordered_set<i_pickable_t*> seen;
+    seen.reserve(objects.size());
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [&](const iface::iptr<i_pickable_t>& object) { return !seen.insert(object.get()).second; }),
+                  objects.end());
 }
 
 } // namespace GraphEditor

@@ -83,14 +83,16 @@ public:
     ~pick_context_imp_t() override;
 
     unsigned next_name() override { return next_name_++; }
-    void register_name(unsigned name, const iface::iptr<i_pickable_t>& object) override { names_[name] = object; }
-    const std::map<unsigned, iface::iptr<i_pickable_t>>& name_map() override { return names_; }
+    // A name never handed out is not kept: it would stand for nothing drawn, and an arbitrary one would size
+    // the table.
+    void register_name(unsigned name, const iface::iptr<i_pickable_t>& object) override;
+    const pick_name_map& name_map() override { return names_; }
 
     context_parts_t parts;
 
 private:
     std::uint32_t next_name_ = 0;
-    std::map<unsigned, iface::iptr<i_pickable_t>> names_;
+    pick_name_map names_;
 };
 
 class pick_context_t final : public iface::outer_t<pick_context_imp_t> {
@@ -148,6 +150,10 @@ public:
 // registered under its innermost name. `hits` is what leaving select mode returned; negative (an overflow)
 // yields nothing. Records running past `words` are not read.
 std::vector<iface::iptr<i_pickable_t>> picked_objects(const std::uint32_t* buffer, std::size_t words, int hits,
-                                                      const std::map<unsigned, iface::iptr<i_pickable_t>>& names);
+                                                      const pick_name_map& names);
+
+// Leaves out the repeats of an object (one registered under several names), keeping the first of each in its
+// place. Most passes have none: a sorted copy of the pointers tells that before any set is built.
+void drop_repeated_objects(std::vector<iface::iptr<i_pickable_t>>& objects);
 
 } // namespace GraphEditor

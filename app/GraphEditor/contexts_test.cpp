@@ -39,8 +39,12 @@ TEST(contexts, PickNamesCountFromZeroAndRegisteringAgainReplaces)
     auto second = iface::query<i_pickable_t>(make_node());
     context->register_name(1, first);
     context->register_name(1, second);
-    ASSERT_EQ(context->name_map().size(), 1u);
-    EXPECT_EQ(context->name_map().at(1), second);
+    // a name the context never handed out stands for nothing and does not size the table
+    context->register_name(4000000000u, first);
+    const pick_name_map& names = context->name_map();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_FALSE(names[0]);
+    EXPECT_EQ(names[1], second);
 }
 
 TEST(contexts, QueriesReachEveryPartOfTheAggregate)
@@ -148,7 +152,7 @@ TEST(contexts, HitRecordsGiveTheObjectOfTheirInnermostName)
 {
     auto a = iface::query<i_pickable_t>(make_node());
     auto b = iface::query<i_pickable_t>(make_node());
-    const std::map<unsigned, iface::iptr<i_pickable_t>> names{{0, a}, {1, b}};
+    const pick_name_map names{a, b, nullptr};
     struct case_t {
         const char* what;
         std::vector<std::uint32_t> buffer;
@@ -158,12 +162,35 @@ TEST(contexts, HitRecordsGiveTheObjectOfTheirInnermostName)
     const case_t cases[] = {
         {"two records", {1, 0, 0, 0, 2, 0, 0, 0, 1}, 2, {a, b}},
         {"a record without names", {0, 0, 0, 1, 0, 0, 1}, 2, {b}},
-        {"an unregistered name", {1, 0, 0, 7}, 1, {}},
+        {"a name beyond the table", {1, 0, 0, 7}, 1, {}},
+        {"a name with nothing registered", {1, 0, 0, 2}, 1, {}},
         {"the overflow count", {1, 0, 0, 0}, -1, {}},
         {"a record cut off by the buffer's end", {3, 0, 0, 0, 1}, 1, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(picked_objects(c.buffer.data(), c.buffer.size(), c.hits, names), c.expected) << c.what;
+}
+
+TEST(contexts, RepeatedObjectsAreLeftOutAndTheFirstOfEachKeepsItsPlace)
+{
+    auto a = iface::query<i_pickable_t>(make_node());
+    auto b = iface::query<i_pickable_t>(make_node());
+    auto c = iface::query<i_pickable_t>(make_node());
+    using list = std::vector<iface::iptr<i_pickable_t>>;
+    struct case_t {
+        const char* what;
+        list objects, expected;
+    };
+    const case_t cases[] = {
+        {"none", {}, {}},
+        {"no repeats", {c, a, b}, {c, a, b}},
+        {"repeats after their first", {b, a, b, c, a, b}, {b, a, c}},
+    };
+    for (const auto& row : cases) {
+        list objects = row.objects;
+        drop_repeated_objects(objects);
+        EXPECT_EQ(objects, row.expected) << row.what;
+    }
 }
 
 } // namespace

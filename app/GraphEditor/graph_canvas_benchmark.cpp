@@ -169,10 +169,9 @@ void canvas_paint(GLCanvas* canvas)
     canvas->Update();
 }
 
-// A plain selection pass over the same shapes: each bar, each point square and each strip under a name.
-int plain_pick(GLCanvas* canvas, const pixel2i& a, const pixel2i& b)
+// The selection pass's set-up: the pick matrix over the rectangle, then the canvas's projection and view.
+void begin_plain_pick(GLCanvas* canvas, std::vector<GLuint>& buffer, const pixel2i& a, const pixel2i& b)
 {
-    static std::vector<GLuint> buffer(1 << 20);
     canvas->SetCurrent(*canvas->gl_context());
     const wxSize size = canvas->GetClientSize();
     GLint viewport[4] = {0, 0, size.x, size.y};
@@ -189,6 +188,13 @@ int plain_pick(GLCanvas* canvas, const pixel2i& a, const pixel2i& b)
     glLoadIdentity();
     const float m[16] = {v(0, 0), 0, 0, 0, 0, v(1, 1), 0, 0, 0, 0, 1, 0, v(0, 2), v(1, 2), 0, 1};
     glMultMatrixf(m);
+}
+
+// A plain selection pass over the same shapes: each bar, each point square and each strip under a name.
+int plain_pick(GLCanvas* canvas, const pixel2i& a, const pixel2i& b)
+{
+    static std::vector<GLuint> buffer(1 << 20);
+    begin_plain_pick(canvas, buffer, a, b);
     GLuint name = 0;
     glLineWidth(2.5f);
     for (const auto& strip : scene->strips) {
@@ -209,6 +215,53 @@ int plain_pick(GLCanvas* canvas, const pixel2i& a, const pixel2i& b)
             glPushName(name++);
             glRectf(-0.2f, y - 0.2f, 0.2f, y + 0.2f);
             glPopName();
+        }
+        glPopMatrix();
+    }
+    return glRenderMode(GL_RENDER);
+}
+
+// The same shapes with the canvas's own sequence of GL calls and nothing of its model walk: the line width
+// read back before each edge, each point square drawn about its own origin inside a pushed translation. Ours
+// beside it is the cost of the walk alone; it beside the plain pass is the cost of that call sequence.
+int plain_pick_with_canvas_calls(GLCanvas* canvas, const pixel2i& a, const pixel2i& b)
+{
+    static std::vector<GLuint> buffer(1 << 20);
+    begin_plain_pick(canvas, buffer, a, b);
+    GLuint name = 0;
+    for (const auto& strip : scene->strips) {
+        GLfloat width = 0;
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        if (width != 2.5f)
+            glLineWidth(2.5f);
+        glPushName(name++);
+        glBegin(GL_LINE_STRIP);
+        for (const auto& p : strip)
+            glVertex2f(p[0], p[1]);
+        glEnd();
+        glPopName();
+    }
+    const auto square = [](float x0, float y0, float x1, float y1) {
+        glBegin(GL_QUADS);
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y0);
+        glVertex2f(x1, y1);
+        glVertex2f(x0, y1);
+        glEnd();
+    };
+    for (const auto& node : scene->nodes) {
+        glPushMatrix();
+        glTranslatef(node.x, node.y, 0);
+        glPushName(name++);
+        square(-node.w / 2, -0.5f, node.w / 2, 0.5f);
+        glPopName();
+        for (const float y : {0.5f, -0.5f}) {
+            glPushMatrix();
+            glTranslatef(0, y, 0);
+            glPushName(name++);
+            square(-0.2f, -0.2f, 0.2f, 0.2f);
+            glPopName();
+            glPopMatrix();
         }
         glPopMatrix();
     }
@@ -267,9 +320,44 @@ void BM_GraphMarquee_Alternating(benchmark::State& state)
     state.counters["plain_hits"] = double(plain_hits);
 }
 
+// The marquee split: ours beside the same GL calls without the model walk (the walk's own share), and that
+// beside the plain pass (what the call sequence costs in the driver's selection pass).
+void BM_GraphMarqueeSplit_Alternating(benchmark::State& state)
+{
+    GLCanvas* canvas = panel->canvas();
+    const wxSize size = canvas->GetClientSize();
+    const pixel2i a{{0, 0}}, b{{size.x, size.y}};
+    std::size_t found = canvas->pick_items_in_rect(a, b).size();
+    int same_calls_hits = plain_pick_with_canvas_calls(canvas, a, b), plain_hits = 0;
+    using clock = std::chrono::steady_clock;
+    double seconds[3] = {0, 0, 0};
+    const auto timed = [&](int which, const auto& pick) {
+        const auto start = clock::now();
+        pick();
+        seconds[which] += std::chrono::duration<double>(clock::now() - start).count();
+    };
+    constexpr int repeats = 6;
+    for (auto _ : state)
+        for (int i = 0; i < repeats; ++i) {
+            timed(0, [&] { found = canvas->pick_items_in_rect(a, b).size(); });
+            timed(1, [&] { same_calls_hits = plain_pick_with_canvas_calls(canvas, a, b); });
+            timed(2, [&] { plain_hits = plain_pick(canvas, a, b); });
+        }
+    const double n = double(state.iterations()) * repeats;
+    state.counters["ours_ms"] = seconds[0] / n * 1e3;
+    state.counters["same_calls_ms"] = seconds[1] / n * 1e3;
+    state.counters["plain_ms"] = seconds[2] / n * 1e3;
+    state.counters["ours_over_same_calls"] = seconds[0] / seconds[1];
+    state.counters["same_calls_over_plain"] = seconds[1] / seconds[2];
+    state.counters["picked"] = double(found);
+    state.counters["same_calls_hits"] = double(same_calls_hits);
+    state.counters["plain_hits"] = double(plain_hits);
+}
+
 BENCHMARK(BM_GraphPaint_Alternating)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphPointPick_Alternating)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphMarquee_Alternating)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphMarqueeSplit_Alternating)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "app/GraphEditor/ids.h"
 #include "object_model/commands.h"
@@ -152,11 +153,15 @@ struct i_draw_context_t : iface::i_unknown_t {
     virtual int icon_texture(const iface::iptr<i_item_t>& item) = 0;
 };
 
+// The map from pick names to the objects registered under them. Names are handed out 0, 1, 2 ..., so the map
+// is a table indexed by name: a pass over a large graph registers tens of thousands of them.
+using pick_name_map = std::vector<iface::iptr<i_pickable_t>>;
+
 struct i_pick_context_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_pick_context_t;
     virtual unsigned next_name() = 0;
     virtual void register_name(unsigned name, const iface::iptr<i_pickable_t>& object) = 0;
-    virtual const std::map<unsigned, iface::iptr<i_pickable_t>>& name_map() = 0;
+    virtual const pick_name_map& name_map() = 0;
 };
 
 struct i_traversal_context_t : iface::i_unknown_t {

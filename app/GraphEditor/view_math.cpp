@@ -183,4 +183,14 @@ matrix3f pan_view(const matrix3f& view, int width, int height, const pixel2i& fr
     return multiply(translation(b[0] - a[0], b[1] - a[1]), view);
 }
 
+float point_label_offset(bool owner_is_shown_graph, bool top_point)
+{
+    return top_point != owner_is_shown_graph ? 0.32f : -0.72f;
+}
+
+vector2f caption_origin(const vector2f& node_position, float text_width, float scale)
+{
+    return vector2f{{node_position[0] - 0.5f * text_width * scale, node_position[1] + 1.0f}};
+}
+
 } // namespace GraphEditor

@@ -59,4 +59,11 @@ matrix3f wheel_zoom_view(const matrix3f& view, int width, int height, const pixe
 // T(d) V with d the view-space move from one pixel to another.
 matrix3f pan_view(const matrix3f& view, int width, int height, const pixel2i& from, const pixel2i& to);
 
+// The canvas's texts in graph units. A highlighted point's name sits 0.32 above a top point and 0.72 below
+// a bottom one; inside the graph that owns the point (its ports seen from within) the other way round.
+float point_label_offset(bool owner_is_shown_graph, bool top_point);
+// A node's caption, `text_width` font units wide drawn at `scale`: centred on the node, its baseline one
+// unit above the node's centre.
+vector2f caption_origin(const vector2f& node_position, float text_width, float scale);
+
 } // namespace GraphEditor

@@ -173,5 +173,24 @@ TEST(view_math, PanMovesTheViewWithThePointer)
     EXPECT_FLOAT_EQ(view(1, 2), 0.05f);
 }
 
+TEST(view_math, PointNamesAndCaptionsSitBesideTheirItems)
+{
+    struct case_t {
+        const char* what;
+        bool owner_is_shown_graph, top_point;
+        float offset;
+    };
+    for (const case_t& c : {case_t{"top point of a node", false, true, 0.32f},
+                            case_t{"bottom point of a node", false, false, -0.72f},
+                            case_t{"top port seen from inside its graph", true, true, -0.72f},
+                            case_t{"bottom port seen from inside its graph", true, false, 0.32f}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(point_label_offset(c.owner_is_shown_graph, c.top_point), c.offset);
+    }
+    // 40 font units at 0.4 / 16 per unit are a unit wide: half of it left of the node, one unit up
+    expect_near(caption_origin(vector2f{{3, -2}}, 40, 0.4f / 16), 2.5f, -1);
+    expect_near(caption_origin(vector2f{{0, 0}}, 0, 0.025f), 0, 1);
+}
+
 } // namespace
 } // namespace GraphEditor

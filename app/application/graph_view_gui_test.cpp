@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/icon_list.h"
@@ -205,6 +206,35 @@ TEST_F(graph_view_gui_test, NodesDroppedOnTheCanvasMoveIntoItsGraphAsOneStep)
     EXPECT_FLOAT_EQ(back[0], 5.0f);
     EXPECT_FLOAT_EQ(back[1], 5.0f);
     EXPECT_TRUE(c->selection().empty());
+}
+
+TEST_F(graph_view_gui_test, TheWheelZoomsTheGraphCanvasUnderThePointerWhicheverWindowHasTheFocus)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    GraphEditor::GLCanvas* canvas = view->canvas();
+    c->main_frame()->SetFocus();
+    pump_events();
+    struct case_t {
+        const char* where;
+        wxWindow* under;
+        int filtered;
+        float zoom;
+    };
+    // the filter hands the wheel to a canvas under the pointer; anywhere else it goes its own way
+    for (const case_t& row :
+         {case_t{"over the canvas", canvas, 1, 1.15f}, case_t{"over the path label", view->path_label(), -1, 1}}) {
+        SCOPED_TRACE(row.where);
+        const wxSize size = row.under->GetClientSize();
+        ASSERT_TRUE(testing::move_mouse_to(row.under, wxPoint(size.x / 2, size.y / 2)));
+        const float before = canvas->view().view(0, 0);
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetEventObject(c->main_frame());
+        wheel.m_wheelRotation = 120;
+        wheel.m_wheelDelta = 120;
+        EXPECT_EQ(c->filter_event(wheel), row.filtered);
+        EXPECT_FLOAT_EQ(canvas->view().view(0, 0), before * row.zoom);
+    }
 }
 
 } // namespace
