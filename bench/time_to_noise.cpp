@@ -470,11 +470,14 @@ void noise_section(const options_t& o, const bench::public_entry_t& entry, const
             target = &row;
     std::printf("time to Cycles' masked MSE at %.0f spp (%.5g, %.3f s at load %.2f):\n", target->render.spp,
                 target->errors.masked, target->render.seconds, target->render.load);
+    // CPU seconds as well: on a machine shared with other work they vary less than the wall clock
     for (const std::string& integrator : o.integrators) {
         const row_t& last = rows[integrator].back();
         const double seconds = last.render.seconds * last.errors.masked / target->errors.masked;
-        std::printf("  %-14s %.3f s, %.2f x Cycles' time\n", integrator.c_str(), seconds,
-                    seconds / target->render.seconds);
+        const double cpu = last.render.cpu * last.errors.masked / target->errors.masked;
+        std::printf("  %-14s %.3f s, %.2f x Cycles' time; %.2f CPU s, %.2f x Cycles' CPU seconds\n",
+                    integrator.c_str(), seconds, seconds / target->render.seconds, cpu,
+                    target->render.cpu > 0.0 ? cpu / target->render.cpu : 0.0);
     }
 }
 
