@@ -84,22 +84,4 @@ bidirectional_integrator_instance_t::bidirectional_integrator_instance_t(
     light_.reserve(settings_.max_light_length);
 }
 
-float step_error_128(float x)
-{
-    std::uint32_t bits = 0;
-    const float a = std::fabs(x);
-    std::memcpy(&bits, &a, sizeof bits);
-    bits += 128;
-    float above = 0.0f;
-    std::memcpy(&above, &bits, sizeof above);
-    const float error = std::fabs(above - a);
-    // not a number (or the step past the largest float) counts as the largest error
-    return error >= 1e-9f ? (error <= 0.1f ? error : 0.1f) : (std::isnan(error) ? 0.1f : 1e-9f);
-}
-
-float position_error_bound(const vector4_t& point)
-{
-    return std::max(step_error_128(point.x), std::max(step_error_128(point.y), step_error_128(point.z)));
-}
-
 } // namespace quorvel

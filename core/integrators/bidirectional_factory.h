@@ -3,7 +3,10 @@
 // power heuristic over all the ways the same path could have been made.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/integrators/integrator_factory.h"
@@ -173,8 +176,24 @@ private:
 };
 
 // The distance to the float 128 steps above |x|, held to [1e-9, 0.1]: how far a computed coordinate may be off.
-float step_error_128(float x);
+// Inline: every connection and every walk step asks it for several points.
+inline float step_error_128(float x)
+{
+    std::uint32_t bits = 0;
+    const float a = std::fabs(x);
+    std::memcpy(&bits, &a, sizeof bits);
+    bits += 128;
+    float above = 0.0f;
+    std::memcpy(&above, &bits, sizeof above);
+    const float error = std::fabs(above - a);
+    // not a number (or the step past the largest float) counts as the largest error
+    return error >= 1e-9f ? (error <= 0.1f ? error : 0.1f) : (std::isnan(error) ? 0.1f : 1e-9f);
+}
+
 // The largest step_error_128 of a position's three coordinates.
-float position_error_bound(const vector4_t& point);
+inline float position_error_bound(const vector4_t& point)
+{
+    return std::max(step_error_128(point.x), std::max(step_error_128(point.y), step_error_128(point.z)));
+}
 
 } // namespace quorvel

@@ -300,6 +300,16 @@ light_sample_t* surface_instance_base_imp_t::prepare_light_sample(const float uv
     sample->position[1] = uv[1];
     sample->direction = u3;
     sample->primitive = element;
+    sample->area_density = 0.0f;
+    reset_hit(sample->point);
+    if (samplable_) {
+        float a = 0.0f;
+        samplable_->sample(sample->point, uv[0], uv[1], element, a);
+        if (a > 0.0f) {
+            complete_in_world(sample->point);
+            sample->area_density = a * inverse_area_scale_;
+        }
+    }
     return sample;
 }
 
@@ -313,14 +323,10 @@ spectral_value_t& surface_instance_base_imp_t::sample_toward(spectral_value_t& o
     out = spectral_value_t(0.0f);
     distance = 0.0f;
     const auto* own = static_cast<const surface_light_sample_t*>(sample);
-    if (!own || !samplable_)
+    if (!own || !(own->area_density > 0.0f))
         return out;
-    float a = 0.0f;
-    samplable_->sample(light_hit, own->position[0], own->position[1], own->primitive, a);
-    if (!(a > 0.0f))
-        return out;
-    complete_in_world(light_hit);
-    a *= inverse_area_scale_;
+    light_hit = own->point;
+    const float a = own->area_density;
 
     const vector4_t d = light_hit.P - receiver.P;
     const float length = std::sqrt(length_squared3(d));

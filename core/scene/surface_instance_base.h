@@ -34,6 +34,10 @@ struct surface_light_sample_t : light_sample_t {
     float position[2];
     float direction;
     std::int32_t primitive;
+    // The point these numbers draw, in world space, with its area density (0 when nothing was drawn): it
+    // does not depend on the receiver, so it is drawn once here for every vertex the sample lights.
+    float area_density;
+    surface_hit_t point;
 };
 
 class surface_instance_base_imp_t : public instance_face_t,

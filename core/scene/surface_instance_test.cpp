@@ -642,8 +642,22 @@ TEST_F(SurfaceInstance, SampleTowardDrawsTheLightPointInWorldSpace)
         EXPECT_EQ(call.u, 0.75f);
         EXPECT_EQ(call.mask, lobe_flags::all);
 
+        // the prepared half is read-only: a second receiver gets the same light point, drawn once
+        quad_of(quad).last_sampled_primitive = -1;
+        surface_hit_t other_receiver;
+        other_receiver.P = {1.5f, 1, 2, 0};
+        surface_hit_t other_light;
+        emission->sample_toward(out, other_receiver, other_light, ray, flags, label, emission_density, distance,
+                                sample, ctx.context);
+        EXPECT_EQ(quad_of(quad).last_sampled_primitive, -1);
+        EXPECT_TRUE(near_xyz(other_light.P, {1.5f, 1, 0}));
+        EXPECT_TRUE(near_value(distance, 2.0f, 1e-5f));
+        EXPECT_TRUE(near_xyz(ray.direction, {0, 0, -1}, 1e-5f));
+
         // a geometry that draws no point: zero and distance 0
         quad_of(quad).density = 0.0f;
+        sample = emission->prepare_light_sample(uv, 0.75f, element, ctx.context);
+        ASSERT_NE(sample, nullptr);
         distance = 7;
         emission->sample_toward(out, receiver, light, ray, flags, label, emission_density, distance, sample,
                                 ctx.context);
