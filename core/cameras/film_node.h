@@ -214,9 +214,9 @@ private:
     void splat_buckets(std::size_t task);
     void splat_bucket(std::size_t task, std::int64_t bucket);
     void splat_tile(const tile_t& tile, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
-    // The accumulated X, Y, Z of a pixel; (0, 0, 0) outside the film or for an output it does not have.
-    void accumulate(std::int32_t output, std::int64_t x, std::int64_t y, float xyz[3]) const;
-    void rgb_of(std::int32_t output, bool invert, std::int64_t x, std::int64_t y, float rgb[3]) const;
+    // One output's buffers and the layer kinds as a read-out walks them, looked up once per read.
+    struct output_view_t;
+    output_view_t view_of(std::int32_t output) const;
 
     film_lock_t lock_;
     sml::int2 resolution_{{0, 0}};

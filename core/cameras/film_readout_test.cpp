@@ -3,6 +3,9 @@
 // that keeps readers from seeing half a splat while workers add samples.
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <atomic>
@@ -21,6 +24,13 @@ namespace {
 
 using iface::iptr;
 using namespace testing;
+
+std::uint32_t bits(float v)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
 
 // A 6 x 1 film with an "eye" and a "light" layer and two outputs through a one-pixel box, so that every
 // sample lands whole in the pixel it lies in.
@@ -294,6 +304,185 @@ TEST(FilmReadout, FilmWithoutLayersOrOutputsReadsEmpty)
         film->read_rgba(0, true, 0, false, {{2, 1}}, {{2, 1}}, 16, rgba);
         EXPECT_EQ(rgba[0], 1.0f);
         EXPECT_EQ(rgba[3], 0.0f);
+    }
+}
+
+// Every read-out of a 5 x 4 film with both kinds of layer, read as a rectangle reaching past the film's
+// corner into rows with padding, equals bit for bit the read-out's definition applied to each pixel's sums.
+// One sample lands in a pixel per layer (two of weights +1 and -1 in one), so the test knows the sums exactly.
+TEST(FilmReadout, EveryPixelReadsItsSumsByDefinition)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct pixel_case {
+        const char* name;
+        float eye_weight; // 0: no eye sample
+        std::array<float, 3> eye;
+        std::array<float, 3> light; // all 0: no light sample
+        float alpha;                // the alpha output's Y, added by the eye sample
+    };
+    const pixel_case cases[] = {
+        {"nothing", 0.0f, {}, {}, 0.0f},
+        {"eye only", 2.0f, {0.25f, 0.5f, 0.125f}, {}, 0.75f},
+        {"light only", 0.0f, {}, {1.0f, 0.5f, 0.25f}, 0.0f},
+        {"both layers", 0.5f, {0.3f, 0.35f, 0.25f}, {0.5f, 0.5f, 0.5f}, 1.5f},
+        {"weights summing to 0", 1.0f, {3.0f, 3.0f, 3.0f}, {}, -0.25f},
+        {"a NaN weight", nan, {0.2f, 0.2f, 0.2f}, {0.25f, 0.25f, 0.25f}, 0.5f},
+        {"a green beyond the gamut", 1.0f, {0.15f, 0.5f, 0.05f}, {}, 0.4f},
+        {"negative luminance", 1.0f, {0.1f, -0.2f, 0.1f}, {}, 1.0f},
+        {"a violet and a negative splat", 4.0f, {0.3f, 0.1f, 0.9f}, {-0.5f, 0.25f, -1.0f}, 0.0f},
+    };
+    constexpr int width = 5, height = 4;
+    constexpr float splat_scale = 0.25f;
+    // a one-pixel filter: a sample adds to its own pixel its weight times the filter's weight times its
+    // colour (a splat sample's colour scaled by the filter's normalisation), in the film's order of products
+    counting_filter_t filter(1.0f);
+    const float normalisation = splat_normalisation(filter);
+    float* x_weight = nullptr;
+    float* y_weight = nullptr;
+    std::vector<float> scratch(filter.scratch_size() / sizeof(float) + 8);
+    filter.span_weights({{0, 0}}, {{0, 0}}, {{0.0f, 0.0f}}, scratch.data(), &x_weight, &y_weight);
+    const float kx = *x_weight, ky = *y_weight;
+    const auto added = [&](float weight, float x, float y, float z, bool splat) {
+        const float scale = splat ? normalisation : 1.0f;
+        const float row = weight * ky;
+        return film_pixel_t{kx * (row * (x * scale)), kx * (row * (y * scale)), kx * (row * (z * scale)),
+                            kx * (row * (1.0f * scale))};
+    };
+    auto film = make_film();
+    film->init({{width, height}}, {{2, 2}}, 1, {&filter, &filter}, {eye_layer, light_layer});
+    film->begin_pass(0);
+
+    // the sums of pixel (x, y): per output and layer, X, Y, Z and the weight
+    using sums_t = std::array<std::array<film_pixel_t, 2>, 2>;
+    std::vector<sums_t> sums(width * height, sums_t{});
+    sample_list_t samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const pixel_case& c = cases[(y * width + x) % std::size(cases)];
+            sums_t& sum = sums[std::size_t(y * width + x)];
+            if (c.eye_weight != 0.0f) {
+                samples.add(x + 0.5f, y + 0.5f, c.eye_weight, 0,
+                            {{c.eye[0], c.eye[1], c.eye[2], 0}, {0.0f, c.alpha, 0.0f, 1}});
+                sum[0][0] = added(c.eye_weight, c.eye[0], c.eye[1], c.eye[2], false);
+                sum[1][0] = added(c.eye_weight, 0.0f, c.alpha, 0.0f, false);
+            }
+            if (std::string(c.name) == "weights summing to 0") {
+                samples.add(x + 0.5f, y + 0.5f, -1.0f, 0, 0, 1.0f, 1.0f, 1.0f);
+                const film_pixel_t second = added(-1.0f, 1.0f, 1.0f, 1.0f, false);
+                film_pixel_t& eye = sum[0][0];
+                eye = {eye.x + second.x, eye.y + second.y, eye.z + second.z, eye.w + second.w};
+            }
+            if (c.light != std::array<float, 3>{}) {
+                samples.add(x + 0.5f, y + 0.5f, 1.0f, 1, 0, c.light[0], c.light[1], c.light[2]);
+                sum[0][1] = added(1.0f, c.light[0], c.light[1], c.light[2], true);
+            }
+        }
+    samples.add_to(film, 0);
+    film->splat(0, splat_scale, nullptr);
+
+    color_space_record_t srgb;
+    srgb_color_space_init(srgb);
+    const auto held = [](float v) { return std::clamp(v, -max_film_value, max_film_value); };
+    // X, Y, Z of one output at (x, y); a pixel outside the film has no sums
+    const auto xyz_of = [&](int output, int x, int y) {
+        std::array<float, 3> xyz{};
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return xyz;
+        const sums_t& sum = sums[std::size_t(y * width + x)];
+        const film_pixel_t& eye = sum[std::size_t(output)][0];
+        const film_pixel_t& light = sum[std::size_t(output)][1];
+        const float eye_xyz[3] = {eye.x, eye.y, eye.z}, light_xyz[3] = {light.x, light.y, light.z};
+        for (int c = 0; c < 3; ++c) {
+            if (eye.w != 0.0f)
+                xyz[c] += held(eye_xyz[c] / eye.w);
+            xyz[c] += held(splat_scale * light_xyz[c]);
+            xyz[c] = held(xyz[c]);
+        }
+        return xyz;
+    };
+    const auto rgb_of = [&](int x, int y, bool invert) {
+        const std::array<float, 3> xyz = xyz_of(0, x, y);
+        std::array<float, 3> rgb;
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = xyz[0] * srgb.xyz_to_rgb(0, c) + xyz[1] * srgb.xyz_to_rgb(1, c) + xyz[2] * srgb.xyz_to_rgb(2, c);
+        if (rgb[0] < 0.0f || rgb[1] < 0.0f || rgb[2] < 0.0f) {
+            if (xyz[1] < 0.0f) {
+                rgb = {0.0f, 0.0f, 0.0f};
+            } else {
+                const float luminance = xyz[1] / srgb.white_luminance;
+                const float lowest = rgb[0] < rgb[1] && rgb[0] < rgb[2] ? rgb[0] : (rgb[1] < rgb[2] ? rgb[1] : rgb[2]);
+                const float t = luminance / (luminance - lowest);
+                for (float& v : rgb)
+                    v = std::max(t * (v - luminance) + luminance, 0.0f);
+            }
+        }
+        if (invert)
+            for (float& v : rgb)
+                v = 1.0f - v;
+        return rgb;
+    };
+
+    // the rectangle: a column left of the film, a row above it, the film's last row and column
+    const sml::int2 first{{-1, -1}}, last{{width - 1, height - 1}};
+    constexpr int columns = width + 1, rows = height + 1;
+    constexpr float canary = -7.0f;
+    enum read_kind { gray, rgb, rgba };
+    struct read_case {
+        const char* name;
+        read_kind kind;
+        bool invert_color;
+        bool invert_alpha;
+    };
+    const read_case reads[] = {
+        {"gray", gray, false, false},   {"gray inverted", gray, true, false}, {"rgb", rgb, false, false},
+        {"rgb inverted", rgb, true, false}, {"rgba", rgba, false, false},     {"rgba alpha inverted", rgba, false, true},
+        {"rgba colour inverted", rgba, true, false},
+    };
+    for (const read_case& read : reads) {
+        SCOPED_TRACE(read.name);
+        const int floats = read.kind == gray ? 1 : 4;
+        // three floats of padding behind each row keep the canary
+        const int stride = columns * floats + 3;
+        std::vector<float> destination(std::size_t(stride * rows), canary);
+        if (read.kind == gray)
+            film->read_gray(0, read.invert_color, first, last, stride * 4, destination.data());
+        else if (read.kind == rgb)
+            film->read_rgb(0, read.invert_color, first, last, stride * 4, destination.data());
+        else
+            film->read_rgba(0, read.invert_color, 1, read.invert_alpha, first, last, stride * 4, destination.data());
+
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const int x = first[0] + column, y = first[1] + row;
+                const bool inside = x >= 0 && y >= 0;
+                const pixel_case& c = cases[inside ? (y * width + x) % std::size(cases) : 0];
+                SCOPED_TRACE(::testing::Message() << "pixel (" << x << ", " << y << "): " << c.name);
+                std::vector<float> expected;
+                if (read.kind == gray) {
+                    const float luminance = xyz_of(0, x, y)[1];
+                    expected = {read.invert_color ? 1.0f - luminance : luminance};
+                } else {
+                    const std::array<float, 3> colour = rgb_of(x, y, read.invert_color);
+                    expected.assign(colour.begin(), colour.end());
+                    if (read.kind == rgb) {
+                        expected.push_back(colour[2]);
+                    } else {
+                        const float alpha = xyz_of(1, x, y)[1];
+                        expected.push_back(std::clamp(read.invert_alpha ? 1.0f - alpha : alpha, 0.0f, 1.0f));
+                    }
+                }
+                const float* got = &destination[std::size_t(row * stride + column * floats)];
+                for (int i = 0; i < floats; ++i) {
+                    if (std::isnan(expected[std::size_t(i)]))
+                        EXPECT_TRUE(std::isnan(got[i])) << "float " << i;
+                    else
+                        EXPECT_EQ(bits(got[i]), bits(expected[std::size_t(i)]))
+                            << "float " << i << ": " << got[i] << ", not " << expected[std::size_t(i)];
+                }
+            }
+            for (int pad = columns * floats; pad < stride; ++pad)
+                EXPECT_EQ(destination[std::size_t(row * stride + pad)], canary) << "row " << row << " padding";
+        }
     }
 }
 
