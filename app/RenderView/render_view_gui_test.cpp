@@ -17,6 +17,7 @@
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include "app/GraphEditor/commands.h"
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
@@ -328,15 +329,17 @@ TEST_F(view_test, AnImagingNodeAloneShowsItsOutputAndARendererGoesFirst)
     EXPECT_FALSE(page()->renderer());
     EXPECT_EQ(view->notebook()->GetPageText(0), "out");
 
-    // the sample with the renderer's colour extracted by an imaging node: the renderer is bound again when
-    // it comes back. The controller's set is ordered by address, so only the runs in which it holds the
-    // imaging node first see a wrong choice.
+    // the sample with that imaging node moved into it: the renderer is bound again when it comes back. The
+    // controller's set is ordered by address; made before the sample's renderer, the imaging node comes
+    // first in most runs (all seen under the sanitizers), which a choice of the first node would show.
+    const auto imaging = iface::query<GraphEditor::i_node_t>(page()->output_node());
+    ASSERT_TRUE(imaging);
     c->open_project(wxString::FromUTF8(sample_project().string()));
     pump_events();
     const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
     ASSERT_TRUE(renderer);
-    app_menu_target_t sample(*c.controller, frame.panel, c->root_graph());
-    sample.extract_output(renderer, "beauty(rgb)");
+    iface::query<GraphEditor::i_item_t>(imaging)->set_owner(iface::query<GraphEditor::i_item_t>(c->root_graph()));
+    c->execute_and_push(GraphEditor::make_command<GraphEditor::add_node_command_t>(c->event_handler(), imaging));
     pump_events();
     ASSERT_EQ(c->output_list_set().size(), 2u);
     view->select_node(iface::query<iface::i_unknown_t>(renderer));
