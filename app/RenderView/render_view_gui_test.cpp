@@ -17,6 +17,7 @@
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include "app/GraphEditor/commands.h"
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
@@ -304,6 +305,56 @@ TEST_F(view_test, RemovingTheRendererUnbindsTheTabAndUndoBindsItAgain)
     EXPECT_EQ(page()->output()->name, "beauty(rgba)");
 }
 
+TEST_F(view_test, AnImagingNodeAloneShowsItsOutputAndARendererGoesFirst)
+{
+    ASSERT_TRUE(bound);
+    // a project whose one output node is an imaging node: the node's one output, "out"
+    iface::guid_t image_sum{};
+    const auto registry = c->get_core_registry();
+    for (const auto& clsid : registry->classes())
+        if (iface::any_map_get<const std::string&>(registry->class_info(clsid), "class_name") == "ImageSum")
+            image_sum = clsid;
+    ASSERT_NE(image_sum, iface::guid_t{});
+    c->new_project();
+    pump_events();
+    ASSERT_FALSE(page()->output());
+    app_menu_target_t empty_project(*c.controller, frame.panel, c->root_graph());
+    empty_project.add_node(image_sum, GraphEditor::vector2f{{0, 0}});
+    pump_events();
+    ASSERT_TRUE(page()->output() && page()->output()->image);
+    EXPECT_EQ(page()->output()->name, "out");
+    EXPECT_EQ((page()->image_size()), (std::array<int, 2>{128, 128})); // a sum of nothing
+    EXPECT_NE(page()->output()->update_callback_id, -1);
+    EXPECT_NE(page()->output()->node_callback_id, -1);
+    EXPECT_FALSE(page()->renderer());
+    EXPECT_EQ(view->notebook()->GetPageText(0), "out");
+
+    // the sample with that imaging node moved into it: the renderer is bound again when it comes back. The
+    // controller's set is ordered by address; made before the sample's renderer, the imaging node comes
+    // first in most runs (all seen under the sanitizers), which a choice of the first node would show.
+    const auto imaging = iface::query<GraphEditor::i_node_t>(page()->output_node());
+    ASSERT_TRUE(imaging);
+    c->open_project(wxString::FromUTF8(sample_project().string()));
+    pump_events();
+    const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
+    ASSERT_TRUE(renderer);
+    iface::query<GraphEditor::i_item_t>(imaging)->set_owner(iface::query<GraphEditor::i_item_t>(c->root_graph()));
+    c->execute_and_push(GraphEditor::make_command<GraphEditor::add_node_command_t>(c->event_handler(), imaging));
+    pump_events();
+    ASSERT_EQ(c->output_list_set().size(), 2u);
+    view->select_node(iface::query<iface::i_unknown_t>(renderer));
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    canvas()->on_key_down(key);
+    pump_events();
+    EXPECT_FALSE(page()->output_node());
+    c->undo();
+    pump_events();
+    ASSERT_TRUE(page()->output() && page()->output()->image);
+    EXPECT_EQ(iface::identity(page()->output_node()).get(), iface::identity(renderer).get());
+    EXPECT_EQ(page()->output()->name, "beauty(rgba)");
+}
+
 TEST_F(view_test, AfterPauseTheScreenShowsTheOutputsOwnConversion)
 {
     ASSERT_TRUE(bound);
@@ -378,6 +429,76 @@ TEST_F(view_test, ClickSelectsInstanceAndMaterialAsOneStepAndOutsideClears)
     EXPECT_TRUE(page()->mask_dirty());
     canvas()->Refresh();
     pump_events();
+}
+
+TEST_F(view_test, AClickOnAnObjectWithoutAGraphItemIsAClickOnNothing)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const wxPoint floor = image_point(256, 480), wall = image_point(20, 256);
+    api::screen_hit_t hit;
+    ASSERT_TRUE(canvas()->pick_at(floor, hit));
+    const auto floor_instance = hit.object;
+    ASSERT_TRUE(iface::query<GraphEditor::i_item_t>(floor_instance));
+    // the floor's geometry and material under a surface instance made in the core alone, as a host's
+    // scene may hold one: the renderer shows it, the graph has no item for it
+    const auto source_of = [](const iface::iptr<api::i_plug1_t>& plug) {
+        EXPECT_TRUE(plug && plug->connections().size() == 1u);
+        return plug && !plug->connections().empty() ? *plug->connections().begin() : nullptr;
+    };
+    const auto material = source_of(floor_instance->plugs().at(hit.material_plug));
+    ASSERT_TRUE(iface::query<GraphEditor::i_item_t>(material));
+    iface::iptr<api::i_node1_t> bare;
+    ASSERT_TRUE(c->get_core_registry()->create(api::clsids::SurfaceInstance, nullptr, nullptr, api::i_node1_t::iid, bare.slot()));
+    {
+        edit_scope_t edit(c->get_core());
+        reconnect(iface::query<iface::i_unknown_t>(bare), "geometry",
+                  iface::query<iface::i_unknown_t>(source_of(floor_instance->find_plug("geometry"))));
+    }
+    bare->update(nullptr, false); // its material plug comes with the geometry's face group
+    {
+        edit_scope_t edit(c->get_core());
+        const auto plug = bare->plugs().find(hit.material_plug);
+        ASSERT_NE(plug, bare->plugs().end());
+        for (const auto& source : std::vector<iface::iptr<api::i_node1_t>>(plug->second->connections().begin(), plug->second->connections().end()))
+            bare->disconnect(plug->second, source);
+        ASSERT_TRUE(bare->connect(plug->second, material));
+        const auto scene = iface::query<api::i_node1_t>(*iface::query<api::i_node1_t>(renderer_node())->find_plug("scene")->connections().begin());
+        const auto instances = scene->find_plug("instances");
+        ASSERT_TRUE(scene->disconnect(instances, floor_instance));
+        ASSERT_TRUE(scene->connect(instances, bare));
+    }
+    ASSERT_TRUE(pump_until([&] { return canvas()->pick_at(floor, hit) && hit.object.get() == bare.get(); },
+                           std::chrono::seconds(20)));
+    const auto wall_items = [&] {
+        auto click = mouse(wxEVT_LEFT_DOWN, wall);
+        canvas()->on_left_down(click);
+        return c->selection();
+    };
+
+    // as a click outside the image: the selection is cleared, with or without Ctrl, and is one undo step
+    // only when there was one to clear
+    struct row_t {
+        bool selected_before;
+        bool control;
+    };
+    const row_t rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const row_t& row : rows) {
+        c->set_selection({});
+        const GraphEditor::item_set before = row.selected_before ? wall_items() : GraphEditor::item_set{};
+        ASSERT_EQ(before.empty(), !row.selected_before);
+        const std::size_t steps = undo_steps();
+        auto click = mouse(wxEVT_LEFT_DOWN, floor, row.control);
+        EXPECT_NO_THROW(canvas()->on_left_down(click));
+        const std::string which = std::string(row.selected_before ? "selected" : "empty") + (row.control ? ", Ctrl" : "");
+        EXPECT_TRUE(c->selection().empty()) << which;
+        EXPECT_EQ(undo_steps(), steps + (row.selected_before ? 1 : 0)) << which;
+        EXPECT_NE(dynamic_cast<idle_t*>(canvas()->state().get()), nullptr) << which;
+        if (row.selected_before) {
+            c->undo();
+            EXPECT_EQ(c->selection(), before) << which;
+        }
+    }
 }
 
 TEST_F(view_test, RightDragOrbitsAndWheelDolliesWithoutUndoEntries)

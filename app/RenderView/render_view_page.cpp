@@ -189,21 +189,11 @@ void RenderViewPage::bind_default_output()
     m_output = std::make_shared<output_t>();
     if (!list)
         return;
-    const auto outputs = list->get_outputs();
-    std::string chosen;
-    for (const char* preferred : {"beauty(rgba)", "beauty(rgb)", "rgba", "rgb"}) {
-        const auto found = outputs.find(preferred);
-        if (found != outputs.end() && iface::query<api::i_output_image_t>(found->second)) {
-            chosen = preferred;
-            break;
-        }
-    }
-    if (chosen.empty()) {
-        // a stable choice among the rest: the smallest name with an image
-        for (const auto& entry : outputs)
-            if (iface::query<api::i_output_image_t>(entry.second) && (chosen.empty() || entry.first < chosen))
-                chosen = entry.first;
-    }
+    std::vector<std::string> images;
+    for (const auto& entry : list->get_outputs())
+        if (iface::query<api::i_output_image_t>(entry.second))
+            images.push_back(entry.first);
+    const std::string chosen = view_math::default_output_name(images);
     if (!chosen.empty())
         bind_record(list, chosen);
 }

@@ -437,6 +437,17 @@ int nearest_hit(const std::uint32_t* buffer, std::size_t size, int records)
     return handle;
 }
 
+// --- the output a new tab shows
+
+std::string default_output_name(const std::vector<std::string>& image_outputs)
+{
+    for (const char* preferred : {"beauty(rgba)", "beauty(rgb)", "rgba", "rgb"})
+        if (std::find(image_outputs.begin(), image_outputs.end(), preferred) != image_outputs.end())
+            return preferred;
+    const auto smallest = std::min_element(image_outputs.begin(), image_outputs.end());
+    return smallest == image_outputs.end() ? std::string() : *smallest;
+}
+
 // --- typed values and menus
 
 int parse_resolution(const std::string& text)

@@ -161,6 +161,13 @@ std::array<float, 2> fit_depth_range(const matrix4x4& view, const std::array<flo
 // do not fit the buffer are not read.
 int nearest_hit(const std::uint32_t* buffer, std::size_t size, int records);
 
+// --- the output a new tab shows
+
+// Of the names of a node's outputs that are images, the one a tab binds by default: "beauty(rgba)",
+// "beauty(rgb)", "rgba", "rgb" in this order, else the smallest name (the core's list is a hash map, whose
+// order would change the choice from run to run); empty when there is none.
+std::string default_output_name(const std::vector<std::string>& image_outputs);
+
 // --- typed values and menus
 
 // A resolution field: base-10, empty or unreadable text 0, overflow saturated, then held to 16..32000.

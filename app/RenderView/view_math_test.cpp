@@ -338,6 +338,33 @@ TEST(ManipulatorDrags, NearestHitRecord)
 
 // --- typed values and menus
 
+TEST(DefaultOutput, PreferredNamesInOrderThenTheSmallestName)
+{
+    struct row_t {
+        std::vector<std::string> images;
+        const char* chosen;
+    };
+    const row_t rows[] = {
+        {{"rgb", "rgba", "beauty(rgb)", "beauty(rgba)", "a"}, "beauty(rgba)"},
+        {{"rgba", "beauty(rgb)"}, "beauty(rgb)"}, // a renderer listing no "beauty(rgba)"
+        {{"beauty(alpha)", "rgb", "rgba"}, "rgba"},
+        {{"z", "rgb", "a"}, "rgb"},
+        {{"out"}, "out"}, // an imaging node's one output
+        {{"direct(rgb)", "beauty(alpha)", "direct(alpha)"}, "beauty(alpha)"},
+        {{"Beauty(RGBA)", "beauty(rgba) "}, "Beauty(RGBA)"}, // only the exact names are preferred
+        {{}, ""},
+    };
+    for (const row_t& row : rows) {
+        std::string list;
+        for (const std::string& name : row.images)
+            list += '"' + name + "\" ";
+        EXPECT_EQ(default_output_name(row.images), row.chosen) << list;
+        // the choice is the list's, whatever order the node hands its outputs out in
+        std::vector<std::string> reversed(row.images.rbegin(), row.images.rend());
+        EXPECT_EQ(default_output_name(reversed), row.chosen) << list;
+    }
+}
+
 TEST(Menus, CustomResolutionText)
 {
     struct row_t {
