@@ -8,6 +8,7 @@
 #include "app/LibraryPanel/Browser.h"
 #include "app/LibraryPanel/LibraryPanel.h"
 #include "app/LibraryPanel/panel_title_bar.h"
+#include "app/LibraryPanel/title_bar_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
@@ -69,16 +70,9 @@ struct title_bar_test : ::testing::Test {
         EXPECT_TRUE(pump_until([&] { return frame->IsActive() && shown.bar->IsShownOnScreen(); }));
         return shown;
     }
-    // A point of the bar right of the panel's own tools and left of the frame tools.
-    static wxPoint empty_space(const wxAuiToolBar* bar) { return wxPoint(bar->GetClientSize().x - 120, bar->GetClientSize().y / 2); }
-    static wxPoint centre_of(const wxAuiToolBar* bar, int id)
+    bool click(wxAuiToolBar* bar, int id)
     {
-        const wxRect rect = bar->GetToolRect(id);
-        return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
-    }
-    bool click(const wxAuiToolBar* bar, int id)
-    {
-        if (!move_mouse_to(const_cast<wxAuiToolBar*>(bar), centre_of(bar, id)))
+        if (!move_mouse_to(bar, tool_centre(bar, id)))
             return false;
         mouse.MouseClick();
         return true;
@@ -106,7 +100,7 @@ TEST_F(title_bar_test, ADockedPanelHasNoFrameToolsAndItsBarDragsNothing)
         for (int id : {id_panel_minimize(), id_panel_maximize(), id_panel_close()})
             EXPECT_EQ(shown.bar->FindTool(id), nullptr);
         const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(shown.bar, empty_space(shown.bar)));
+        ASSERT_TRUE(move_mouse_to(shown.bar, empty_title_space(shown.bar)));
         mouse.MouseDown();
         pump_events();
         EXPECT_FALSE(shown.bar->HasCapture());
@@ -147,7 +141,7 @@ TEST_F(title_bar_test, AFloatingPanelsBarEndsInFrameToolsAndMovesItsFrame)
 
         // a press on empty space and a motion move the frame by the pointer's movement
         const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(bar, empty_space(bar)));
+        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
         mouse.MouseDown();
         ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
         EXPECT_TRUE(bar->HasCapture());
@@ -161,11 +155,11 @@ TEST_F(title_bar_test, AFloatingPanelsBarEndsInFrameToolsAndMovesItsFrame)
 
         // a press on a tool, the panel's own or a frame tool, starts no drag (released away, it clicks nothing)
         for (int id : {shown.own_tool, id_panel_close()}) {
-            ASSERT_TRUE(move_mouse_to(bar, centre_of(bar, id)));
+            ASSERT_TRUE(move_mouse_to(bar, tool_centre(bar, id)));
             mouse.MouseDown();
             ASSERT_TRUE(pump_until([&] { return (bar->FindTool(id)->GetState() & wxAUI_BUTTON_STATE_PRESSED) != 0; }));
             EXPECT_FALSE(shown.title_bar->dragging()) << id;
-            ASSERT_TRUE(move_mouse_to(bar, empty_space(bar)));
+            ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
             mouse.MouseUp();
             pump_events();
         }
@@ -190,11 +184,11 @@ TEST_F(title_bar_test, TheFrameToolsAndADoubleClickActOnTheFrame)
         ASSERT_TRUE(pump_until([&] { return !frame->IsMaximized(); }));
         // so does a double click on empty space
         ASSERT_TRUE(pump_until([&] { return bar->GetClientSize().x < 710; }));
-        ASSERT_TRUE(move_mouse_to(bar, empty_space(bar)));
+        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
         mouse.MouseDblClick();
         ASSERT_TRUE(pump_until([&] { return frame->IsMaximized(); }));
         ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging() && bar->GetClientSize().x > 1000; }));
-        ASSERT_TRUE(move_mouse_to(bar, empty_space(bar)));
+        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
         mouse.MouseDblClick();
         ASSERT_TRUE(pump_until([&] { return !frame->IsMaximized(); }));
         ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging() && bar->GetClientSize().x < 710; }));
