@@ -120,6 +120,9 @@ public:
     void set_filter_text(const wxString& text);
     BrowserPage* page(std::size_t n) const;
     std::size_t page_count() const;
+    wxAuiToolBar* tool_bar() const { return m_toolBar; }
+    // the frame tools and the drag by the tool bar; none outside title-bar mode
+    const panel_title_bar_t* title_bar() const { return m_titleBar.get(); }
 
     app_manager_t* m_manager;
     iface::iptr<iface::i_event_handler_t> m_dragHandler;

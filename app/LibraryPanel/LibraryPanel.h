@@ -58,6 +58,8 @@ public:
     // The folder's new label, as the in-place editor would store it; renames on disk (used by the
     // value-changed notification and by tests).
     void rename_folder(const wxDataViewItem& item, const wxString& label);
+    // The entries of the context menu for the current selection: none on a read-only folder.
+    void fill_context_menu(wxMenu& menu) const;
 
 private:
     void on_start_editing(wxDataViewEvent& event);
@@ -125,6 +127,9 @@ public:
     LibraryTreeCtrl* tree() const { return m_tree; }
     LibraryListCtrl* list() const { return m_list; }
     DataViewRowScroller* tree_rows() const { return m_treeRows.get(); }
+    wxAuiToolBar* tool_bar() const { return m_toolBar; }
+    // the frame tools and the drag by the tool bar; none while docked
+    const panel_title_bar_t* title_bar() const { return m_titleBar.get(); }
 
     // --- commands
     void on_new_user_library(wxCommandEvent& event);

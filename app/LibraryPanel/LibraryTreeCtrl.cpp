@@ -165,16 +165,21 @@ void LibraryTreeCtrl::rewrite_paths_below(const wxDataViewItem& item, const wxSt
     }
 }
 
+void LibraryTreeCtrl::fill_context_menu(wxMenu& menu) const
+{
+    if (m_panel->is_selection_read_only())
+        return;
+    menu.Append(window_ids::new_library_folder, wxGetTranslation("New Folder"));
+    menu.Append(window_ids::delete_library_folder, wxGetTranslation("Delete Folder"));
+    menu.AppendSeparator();
+    menu.Append(id_import_textures(), wxGetTranslation("Import Image Textures"));
+    menu.Append(id_import_environments(), wxGetTranslation("Import Environments"));
+}
+
 void LibraryTreeCtrl::on_context_menu(wxDataViewEvent&)
 {
     wxMenu menu;
-    if (!m_panel->is_selection_read_only()) {
-        menu.Append(window_ids::new_library_folder, wxGetTranslation("New Folder"));
-        menu.Append(window_ids::delete_library_folder, wxGetTranslation("Delete Folder"));
-        menu.AppendSeparator();
-        menu.Append(id_import_textures(), wxGetTranslation("Import Image Textures"));
-        menu.Append(id_import_environments(), wxGetTranslation("Import Environments"));
-    }
+    fill_context_menu(menu);
     PopupMenu(&menu, ScreenToClient(wxGetMousePosition()));
 }
 

@@ -255,6 +255,63 @@ TEST_F(library_panel_test, ToolsMakeNamedFoldersAndRefuseTheStandardLibrary)
     EXPECT_TRUE(child_named(mine, "New Folder-1").IsOk());
 }
 
+TEST_F(library_panel_test, TheFolderMenuOffersTheFolderCommandsOnUserFoldersOnly)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    make();
+    LibraryTreeCtrl* tree = panel->tree();
+    wxMenu on_standard;
+    tree->fill_context_menu(on_standard); // "Materials" is selected
+    EXPECT_EQ(on_standard.GetMenuItemCount(), 0u);
+
+    const wxDataViewItem mine = child_named(wxDataViewItem(), "Mine");
+    select(mine);
+    wxMenu menu;
+    tree->fill_context_menu(menu);
+    const struct {
+        int id;
+        const char* text;
+    } entries[] = {{window_ids::new_library_folder, "New Folder"},
+                   {window_ids::delete_library_folder, "Delete Folder"},
+                   {wxID_SEPARATOR, ""},
+                   {id_import_textures(), "Import Image Textures"},
+                   {id_import_environments(), "Import Environments"}};
+    ASSERT_EQ(menu.GetMenuItemCount(), std::size(entries));
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        const wxMenuItem* item = menu.FindItemByPosition(i);
+        EXPECT_EQ(item->IsSeparator() ? wxID_SEPARATOR : item->GetId(), entries[i].id) << i;
+        EXPECT_EQ(item->GetItemLabelText(), entries[i].text) << i;
+        EXPECT_TRUE(item->IsEnabled()) << i;
+        EXPECT_TRUE(item->GetHelp().empty()) << i;
+    }
+
+    // a chosen entry reaches the panel from the tree, as the popup's command does
+    const auto choose = [&](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(tree);
+        tree->ProcessWindowEvent(event);
+    };
+    choose(window_ids::new_library_folder);
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "New Folder"));
+    EXPECT_TRUE(child_named(mine, "New Folder").IsOk());
+    EXPECT_EQ(tree->GetSelection(), mine);
+
+    select(child_named(mine, "Sub"));
+    {
+        message_recorder_t answer_no(message_no);
+        choose(window_ids::delete_library_folder);
+        ASSERT_EQ(answer_no.messages.size(), 1u);
+        EXPECT_EQ(answer_no.messages[0].text, "Are you sure you want to permanently delete this folder and all its content?");
+        EXPECT_EQ(answer_no.messages[0].caption, "Delete Folder");
+    }
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "Sub" / "Deep"));
+    choose(window_ids::delete_library_folder); // answered Yes
+    EXPECT_FALSE(fs::exists(user / "Mine" / "Sub"));
+    EXPECT_FALSE(child_named(mine, "Sub").IsOk());
+    EXPECT_TRUE(fs::is_directory(user / "Mine" / "New Folder"));
+}
+
 TEST_F(library_panel_test, RenamedFoldersCarryTheirSubfoldersAlong)
 {
     ASSERT_TRUE(bound);

@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include "app/LibraryPanel/title_bar_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/panels.h"
@@ -38,12 +39,6 @@ struct editor_test : ::testing::Test {
         event.SetEventObject(bar);
         bar->GetEventHandler()->ProcessEvent(event);
     }
-    // A point of the tool bar, in its client coordinates, right of every tool on its left.
-    wxPoint empty_title_space() const
-    {
-        const wxAuiToolBar* bar = editor->tool_bar();
-        return wxPoint(bar->GetClientSize().x - 120, bar->GetClientSize().y / 2);
-    }
 
     controller_holder_t c;
     wxFrame* frame = nullptr;
@@ -65,7 +60,7 @@ TEST_F(editor_test, ToolsReachThePageAndTheControllerKnowsBothPanels)
     EXPECT_EQ(editor->splitter()->GetSashPosition(), 180);
     // a docked panel has no title-bar tools, and pressing on its bar drags nothing
     EXPECT_EQ(editor->tool_bar()->FindTool(editor->close_id()), nullptr);
-    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), empty_title_space()));
+    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), empty_title_space(editor->tool_bar())));
     wxUIActionSimulator mouse;
     mouse.MouseDown();
     pump_events();
@@ -86,7 +81,7 @@ TEST_F(editor_test, AFloatingPanelsToolBarMovesItsWindow)
     ASSERT_NE(editor->tool_bar()->FindTool(editor->minimize_id()), nullptr);
     ASSERT_TRUE(pump_until([&] { return frame->IsActive(); }));
     const wxPoint before = frame->GetPosition();
-    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), empty_title_space()));
+    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), empty_title_space(editor->tool_bar())));
     wxUIActionSimulator mouse;
     mouse.MouseDown();
     ASSERT_TRUE(pump_until([&] { return editor->dragging(); }));
@@ -98,14 +93,13 @@ TEST_F(editor_test, AFloatingPanelsToolBarMovesItsWindow)
     ASSERT_TRUE(pump_until([&] { return !editor->dragging(); }));
 
     // a press on a tool starts no drag (released away from the tool, it closes nothing either)
-    const wxRect close = editor->tool_bar()->GetToolRect(editor->close_id());
-    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), close.GetPosition() + wxPoint(close.width / 2, close.height / 2)));
+    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), tool_centre(editor->tool_bar(), editor->close_id())));
     mouse.MouseDown();
     ASSERT_TRUE(pump_until([&] {
         return (editor->tool_bar()->FindTool(editor->close_id())->GetState() & wxAUI_BUTTON_STATE_PRESSED) != 0;
     }));
     EXPECT_FALSE(editor->dragging());
-    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), empty_title_space()));
+    ASSERT_TRUE(move_mouse_to(editor->tool_bar(), empty_title_space(editor->tool_bar())));
     mouse.MouseUp();
     pump_events();
     EXPECT_EQ(frame->GetPosition(), before + wxPoint(40, 30));

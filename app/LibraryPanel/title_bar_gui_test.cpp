@@ -1,0 +1,216 @@
+// The library panel and the browser alone in a frame of their own (run under a window manager): their tool
+// bar ends in Minimize, Maximize and Close, which act on that frame, and a press on empty tool-bar space
+// drags the frame; docked, they have neither.
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include "app/LibraryPanel/Browser.h"
+#include "app/LibraryPanel/LibraryPanel.h"
+#include "app/LibraryPanel/panel_title_bar.h"
+#include "app/LibraryPanel/title_bar_testing.h"
+#include "app/application/controller_testing.h"
+#include "app/application/gui_testing.h"
+#include "app/application/test_folder.h"
+#include "app/main_window/window_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace dorevezuvi {
+namespace {
+
+using namespace testing;
+
+struct shown_panel_t {
+    wxAuiToolBar* bar;
+    const panel_title_bar_t* title_bar;
+    int own_tool; // a tool of the panel's layout, left of the frame tools
+};
+
+struct title_bar_test : ::testing::Test {
+    title_bar_test()
+    {
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        bound = c->bind_render_core(11);
+        c->new_project();
+        c->get_settings()["library-version"] = std::string("1.2.4");
+        fs::create_directories(folder.path / "StandardLibrary" / "Materials");
+        fs::create_directories(folder.path / "UserLibraries");
+    }
+    ~title_bar_test() override
+    {
+        if (frame)
+            frame->Destroy();
+        pump_events();
+    }
+    shown_panel_t library(wxWindow* parent, bool floating)
+    {
+        auto* panel = new LibraryPanel(parent, c.controller, c.controller, wxString::FromUTF8((folder.path / "StandardLibrary").string()),
+                                       wxString::FromUTF8((folder.path / "UserLibraries").string()), floating);
+        return {panel->tool_bar(), panel->title_bar(), window_ids::new_user_library};
+    }
+    shown_panel_t browser(wxWindow* parent, bool floating)
+    {
+        auto* panel = new Browser(parent, c.controller, c.controller, floating);
+        return {panel->tool_bar(), panel->title_bar(), window_ids::icon_size_0};
+    }
+    // The panel alone in a frame, as the controller holds a panel while linked to a host.
+    shown_panel_t show(shown_panel_t (title_bar_test::*make)(wxWindow*, bool), bool floating)
+    {
+        if (frame)
+            frame->Destroy();
+        pump_events();
+        frame = new wxFrame(nullptr, wxID_ANY, "panel", wxPoint(200, 200), wxSize(700, 450));
+        const shown_panel_t shown = (this->*make)(frame, floating);
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        frame->GetSizer()->Add(shown.bar->GetParent(), 1, wxEXPAND);
+        frame->Layout();
+        frame->Show();
+        frame->Raise(); // the window manager may leave a program's first window inactive until asked
+        EXPECT_TRUE(pump_until([&] { return frame->IsActive() && shown.bar->IsShownOnScreen(); }));
+        return shown;
+    }
+    bool click(wxAuiToolBar* bar, int id)
+    {
+        if (!move_mouse_to(bar, tool_centre(bar, id)))
+            return false;
+        mouse.MouseClick();
+        return true;
+    }
+
+    controller_holder_t c;
+    temp_folder_t folder;
+    bool bound = false;
+    wxFrame* frame = nullptr;
+    wxUIActionSimulator mouse;
+};
+
+const struct {
+    const char* name;
+    shown_panel_t (title_bar_test::*make)(wxWindow*, bool);
+} panels[] = {{"library panel", &title_bar_test::library}, {"browser", &title_bar_test::browser}};
+
+TEST_F(title_bar_test, ADockedPanelHasNoFrameToolsAndItsBarDragsNothing)
+{
+    ASSERT_TRUE(bound);
+    for (const auto& kind : panels) {
+        SCOPED_TRACE(kind.name);
+        const shown_panel_t shown = show(kind.make, false);
+        EXPECT_EQ(shown.title_bar, nullptr);
+        for (int id : {id_panel_minimize(), id_panel_maximize(), id_panel_close()})
+            EXPECT_EQ(shown.bar->FindTool(id), nullptr);
+        const wxPoint before = frame->GetPosition();
+        ASSERT_TRUE(move_mouse_to(shown.bar, empty_title_space(shown.bar)));
+        mouse.MouseDown();
+        pump_events();
+        EXPECT_FALSE(shown.bar->HasCapture());
+        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
+        pump_events();
+        mouse.MouseUp();
+        pump_events();
+        EXPECT_EQ(frame->GetPosition(), before);
+    }
+}
+
+TEST_F(title_bar_test, AFloatingPanelsBarEndsInFrameToolsAndMovesItsFrame)
+{
+    ASSERT_TRUE(bound);
+    for (const auto& kind : panels) {
+        SCOPED_TRACE(kind.name);
+        const shown_panel_t shown = show(kind.make, true);
+        ASSERT_NE(shown.title_bar, nullptr);
+        wxAuiToolBar* bar = shown.bar;
+        // a stretch spacer, then the three tools, pushed to the bar's right end
+        const int count = int(bar->GetToolCount());
+        ASSERT_GE(count, 4);
+        const wxAuiToolBarItem* spacer = bar->FindToolByIndex(count - 4);
+        EXPECT_EQ(spacer->GetProportion(), 1); // only a stretch spacer has a proportion
+        const struct {
+            int id;
+            const char* text;
+        } tools[] = {{id_panel_minimize(), "Minimize"}, {id_panel_maximize(), "Maximize"}, {id_panel_close(), "Close"}};
+        for (int i = 0; i < 3; ++i) {
+            const wxAuiToolBarItem* tool = bar->FindToolByIndex(count - 3 + i);
+            EXPECT_EQ(tool->GetId(), tools[i].id);
+            EXPECT_EQ(tool->GetLabel(), tools[i].text);
+            EXPECT_EQ(tool->GetShortHelp(), tools[i].text);
+            EXPECT_EQ(tool->GetLongHelp(), tools[i].text);
+            EXPECT_TRUE(tool->GetBitmapBundle().IsOk());
+        }
+        EXPECT_GT(bar->GetToolRect(id_panel_close()).GetRight(), bar->GetClientSize().x - 12);
+
+        // a press on empty space and a motion move the frame by the pointer's movement
+        const wxPoint before = frame->GetPosition();
+        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+        mouse.MouseDown();
+        ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
+        EXPECT_TRUE(bar->HasCapture());
+        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
+        ASSERT_TRUE(pump_until([&] { return frame->GetPosition() == before + wxPoint(40, 30); }))
+            << "moved to " << frame->GetPosition().x << ", " << frame->GetPosition().y;
+        EXPECT_EQ(frame->GetSize(), wxSize(700, 450));
+        mouse.MouseUp();
+        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging(); }));
+        EXPECT_FALSE(bar->HasCapture());
+
+        // a press on a tool, the panel's own or a frame tool, starts no drag (released away, it clicks nothing)
+        for (int id : {shown.own_tool, id_panel_close()}) {
+            ASSERT_TRUE(move_mouse_to(bar, tool_centre(bar, id)));
+            mouse.MouseDown();
+            ASSERT_TRUE(pump_until([&] { return (bar->FindTool(id)->GetState() & wxAUI_BUTTON_STATE_PRESSED) != 0; }));
+            EXPECT_FALSE(shown.title_bar->dragging()) << id;
+            ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+            mouse.MouseUp();
+            pump_events();
+        }
+        EXPECT_EQ(frame->GetPosition(), before + wxPoint(40, 30));
+        EXPECT_TRUE(frame->IsShown());
+    }
+}
+
+TEST_F(title_bar_test, TheFrameToolsAndADoubleClickActOnTheFrame)
+{
+    ASSERT_TRUE(bound);
+    for (const auto& kind : panels) {
+        SCOPED_TRACE(kind.name);
+        const shown_panel_t shown = show(kind.make, true);
+        wxAuiToolBar* bar = shown.bar;
+        // Maximize maximizes, and again restores
+        ASSERT_TRUE(click(bar, id_panel_maximize()));
+        ASSERT_TRUE(pump_until([&] { return frame->IsMaximized(); }));
+        // the bar is laid out again over the screen's width before the tool is clicked where it now is
+        ASSERT_TRUE(pump_until([&] { return bar->GetToolRect(id_panel_maximize()).x > 1000; }));
+        ASSERT_TRUE(click(bar, id_panel_maximize()));
+        ASSERT_TRUE(pump_until([&] { return !frame->IsMaximized(); }));
+        // so does a double click on empty space
+        ASSERT_TRUE(pump_until([&] { return bar->GetClientSize().x < 710; }));
+        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+        mouse.MouseDblClick();
+        ASSERT_TRUE(pump_until([&] { return frame->IsMaximized(); }));
+        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging() && bar->GetClientSize().x > 1000; }));
+        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+        mouse.MouseDblClick();
+        ASSERT_TRUE(pump_until([&] { return !frame->IsMaximized(); }));
+        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging() && bar->GetClientSize().x < 710; }));
+
+        // Close asks the frame, which may refuse
+        int requests = 0;
+        bool could_refuse = false;
+        frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+            ++requests;
+            could_refuse = event.CanVeto();
+            event.Veto();
+        });
+        ASSERT_TRUE(click(bar, id_panel_close()));
+        ASSERT_TRUE(pump_until([&] { return requests == 1; }));
+        EXPECT_TRUE(could_refuse);
+        EXPECT_TRUE(frame->IsShown());
+
+        // Minimize iconizes
+        ASSERT_TRUE(click(bar, id_panel_minimize()));
+        ASSERT_TRUE(pump_until([&] { return frame->IsIconized(); }));
+    }
+}
+
+} // namespace
+} // namespace dorevezuvi
