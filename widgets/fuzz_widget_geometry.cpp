@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main_window/caption_shortening.h"
+#include "object_model/fuzz_bytes_testing.h"
 #include "widgets/scroll_bar_geometry.h"
 #include "widgets/slider_geometry.h"
 #include "widgets/spin_geometry.h"
@@ -15,19 +16,7 @@ namespace {
 
 using namespace OstrandWidgets;
 
-// Reads the input as a stream of values; past its end every value is 0.
-struct input_t {
-    const std::uint8_t* data;
-    std::size_t size;
-    template <typename T> T next()
-    {
-        T value{};
-        const std::size_t n = size < sizeof(T) ? size : sizeof(T);
-        std::memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
+struct input_t : iface::fuzz_bytes_t {
     bool flag() { return next<std::uint8_t>() & 1; }
     time_point_t time() { return time_point_t{} + std::chrono::milliseconds(next<std::int32_t>()); }
 };
@@ -111,7 +100,7 @@ void (*const controls[])(input_t&) = {scroll_bar, slider, spin, caption};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    input_t in{data, size};
+    input_t in{{data, size}};
     controls[in.next<std::uint8_t>() % std::size(controls)](in);
     return 0;
 }

@@ -6,23 +6,11 @@
 #include <vector>
 
 #include "model_data.h"
+#include "object_model/fuzz_bytes_testing.h"
 
 namespace {
 
-struct reader_t {
-    const std::uint8_t* data;
-    std::size_t size;
-    template <class T>
-    T next()
-    {
-        T value{};
-        const std::size_t n = size < sizeof(T) ? size : sizeof(T);
-        std::memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
-};
+using reader_t = iface::fuzz_bytes_t;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Feeds section-line records of random lengths and values to the charts' arithmetic: the length checks,
 // layer groups, column widths and scales, the value axis of the curves, the samples' and labels' places and
 // the slider's step. Every coordinate must come out finite and inside the pixel limits.
+#include "object_model/fuzz_bytes_testing.h"
 #include "widgets/results/section_layout.h"
 
 #include <cmath>
@@ -12,20 +13,7 @@ namespace {
 
 using namespace kx::heat_conduction_2d;
 
-// Reads the input as a stream of values; past its end every value is 0.
-struct input_t {
-    const std::uint8_t* data;
-    std::size_t size;
-    template <typename T>
-    T next()
-    {
-        T value{};
-        const std::size_t n = size < sizeof(T) ? size : sizeof(T);
-        std::memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
+struct input_t : iface::fuzz_bytes_t {
     std::size_t count(std::size_t limit) { return next<std::uint8_t>() % (limit + 1); }
     std::vector<double> values(std::size_t limit)
     {
@@ -157,7 +145,7 @@ void labels_and_slider(input_t& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    input_t in{data, size};
+    input_t in{{data, size}};
     switch (in.next<std::uint8_t>() % 3) {
     case 0:
         monthly(in);
