@@ -24,10 +24,11 @@ namespace {
 constexpr std::int32_t max_crossings = 1000;
 constexpr std::uint32_t pass_through_lobes = lobe_flags::transmission | lobe_flags::straight;
 
-// True when two points at distance d are too close for their rounding errors to tell the join's direction.
-bool too_close(const vector4_t& a, const vector4_t& b, float d)
+// True when two points at distance d, of position error bounds a and b, are too close for their rounding
+// errors to tell the join's direction.
+bool too_close(float a, float b, float d)
 {
-    const float error = std::max(std::max(position_error_bound(a), position_error_bound(b)), step_error_128(d));
+    const float error = std::max(std::max(a, b), step_error_128(d));
     return !(error < 0.5f * d);
 }
 
@@ -179,7 +180,7 @@ void bidirectional_integrator_instance_t::connect_light_start(std::int32_t s, re
     const vector4_t delta = y.hit.P - z.hit.P;
     const float d2 = length_squared3(delta);
     const float d = std::sqrt(d2);
-    if (too_close(y.hit.P, z.hit.P, d))
+    if (too_close(y.position_error, z.position_error, d))
         return;
     const vector4_t dir = delta * (1.0f / d);
     const float direct_density = emitter_point_pdf(z.hit, &y.hit, context);
@@ -264,7 +265,8 @@ void bidirectional_integrator_instance_t::sample_lights(std::int32_t s, render_c
         const float cos_light = std::fabs(dot3(point.Ng, ray.direction));
         const float d2 = d * d;
         const float area_density = direction_density * cos_light / d2;
-        if (!(area_density > 0.0f) || !std::isfinite(area_density) || too_close(y.hit.P, point.P, d))
+        if (!(area_density > 0.0f) || !std::isfinite(area_density) ||
+            too_close(y.position_error, position_error_bound(point.P), d))
             continue;
         const float start_density = emitter_point_pdf(point, nullptr, context);
 
@@ -315,7 +317,7 @@ void bidirectional_integrator_instance_t::connect_vertices(std::int32_t s, std::
     const vector4_t delta = y.hit.P - z.hit.P;
     const float d2 = length_squared3(delta);
     const float d = std::sqrt(d2);
-    if (too_close(y.hit.P, z.hit.P, d))
+    if (too_close(y.position_error, z.position_error, d))
         return;
     const vector4_t dir = delta * (1.0f / d);
 
@@ -374,7 +376,7 @@ void bidirectional_integrator_instance_t::connect_to_camera(std::int32_t t, film
     const vector4_t delta = y.hit.P - z.hit.P;
     const float d2 = length_squared3(delta);
     const float d = std::sqrt(d2);
-    if (too_close(y.hit.P, z.hit.P, d))
+    if (too_close(y.position_error, z.position_error, d))
         return;
     const vector4_t dir = delta * (1.0f / d);
     sml::float2 raster{{0.0f, 0.0f}};

@@ -62,6 +62,9 @@ struct alignas(32) path_vertex_t {
     bool all_specular = true;
     // eye side: the smallest direction density of the samplings before this vertex
     float min_pdf = 3.4028235e38f;
+    // position_error_bound(hit.P), made once as the vertex is stored: every join at it asks it (the
+    // deprecated kernel leaves it unset)
+    float position_error = 0.0f;
 };
 
 // Vertex k's record of the edge from vertex k-1 and of the sampling made at vertex k.

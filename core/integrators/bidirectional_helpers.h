@@ -61,6 +61,9 @@ void whole_densities(const bsdf_t& bsdf, const vector4_t& wo, bool eye, bsdf_sam
 inline void whole_join_density(const bsdf_t& bsdf, const vector4_t& wo, const vector4_t& toward, bool adjoint,
                                float& pdf, float& rho, render_context_t& context)
 {
+    // the drawn lobe of a one-lobe function is the whole function: the join's eval already gave both
+    if (bsdf.matches(lobe_flags::all) == 1)
+        return;
     float whole = 0.0f;
     const spectral_value_t value = adjoint ? bsdf.eval_adjoint_pdf(wo, toward, lobe_flags::all, whole, context)
                                            : bsdf.eval_pdf(wo, toward, lobe_flags::all, whole, context);

@@ -53,6 +53,7 @@ void set_start(subpath_t& path, const spectral_value_t& weight, const surface_hi
     v.wo = hit.Ng;
     v.all_specular = true;
     v.min_pdf = FLT_MAX;
+    v.position_error = position_error_bound(hit.P);
     path.events[0] = path_event_t{};
     path.count = 1;
 }
@@ -162,6 +163,7 @@ void bidirectional_integrator_instance_t::walk(subpath_t& path, const walk_t& w,
     i_scene_t* scene = context.scene;
     surface_hit_t hit = path.vertices[0].hit;
     const bsdf_t* bsdf = path.vertices[0].bsdf;
+    float hit_error = path.vertices[0].position_error;
     vector4_t ray_direction{0.0f, 0.0f, 1.0f, 0.0f};
     float p = path.vertices[0].pdf_fwd;
     spectral_value_t throughput = path.vertices[0].throughput;
@@ -190,6 +192,7 @@ void bidirectional_integrator_instance_t::walk(subpath_t& path, const walk_t& w,
         v.wo = -ray_direction;
         v.all_specular = all_specular;
         v.min_pdf = w.eye ? smallest : FLT_MAX;
+        v.position_error = hit_error;
         ++n;
         return true;
     };
@@ -264,7 +267,8 @@ void bidirectional_integrator_instance_t::walk(subpath_t& path, const walk_t& w,
         const bool environment = (next.shading->flags & shading_record_t::environment_flag) != 0;
         if (!w.eye && environment)
             break;
-        if (std::max(position_error_bound(next.P), step_error_128(next.t)) >= 0.5f * next.t)
+        const float next_error = position_error_bound(next.P);
+        if (std::max(next_error, step_error_128(next.t)) >= 0.5f * next.t)
             break;
         const face_group_t* group = face_group_of(next);
         const bsdf_t* next_bsdf = group && group->material ? group->material->create_bsdf(ray, next, context) : nullptr;
@@ -272,6 +276,7 @@ void bidirectional_integrator_instance_t::walk(subpath_t& path, const walk_t& w,
         if (!next_bsdf && !environment)
             break;
         hit = next;
+        hit_error = next_error;
         bsdf = next_bsdf;
     }
 
