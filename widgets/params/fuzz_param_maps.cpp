@@ -7,6 +7,8 @@
 #include "widgets/params/controls/irregular_curve.h"
 #include "widgets/params/controls/number_text.h"
 
+#include "object_model/fuzz_bytes_testing.h"
+
 #include <cstring>
 
 #include <cmath>
@@ -17,12 +19,9 @@ namespace {
 
 using namespace OstrandWidgets;
 
-struct reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t next() { return at < size ? data[at++] : 0; }
-    bool more() const { return at < size; }
+struct reader : iface::fuzz_bytes_t {
+    uint8_t next() { return fuzz_bytes_t::next<uint8_t>(); }
+    bool more() const { return size > 0; }
 };
 
 const char* const types[] = {"string", "file", "float", "double", "int", "bool", "vec2", "color", "choice",
@@ -140,7 +139,7 @@ void exercise_number_text(reader& in, const parameter_map& descriptor)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    reader in{data, size};
+    reader in{{data, size}};
     descriptor_registry().clear();
     for (int entry = 0; entry < 3; ++entry) {
         descriptor_vector list;

@@ -5,6 +5,8 @@
 #include "widgets/params/param_descriptors.h"
 #include "widgets/plots/plot_layout.h"
 
+#include "object_model/fuzz_bytes_testing.h"
+
 #include <boost/format.hpp>
 #include <cmath>
 #include <cstdint>
@@ -18,12 +20,9 @@ namespace {
 
 using namespace OstrandWidgets;
 
-struct reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t next() { return at < size ? data[at++] : 0; }
-    bool more() const { return at < size; }
+struct reader : iface::fuzz_bytes_t {
+    uint8_t next() { return fuzz_bytes_t::next<uint8_t>(); }
+    bool more() const { return size > 0; }
     float number()
     {
         switch (next() % 8) {
@@ -188,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)asserts_abort;
-    reader in{data, size};
+    reader in{{data, size}};
     const parameter_map plot = make_plot(in);
     const plot_input_ptr input = parse_plot_descriptor(in.next() % 32 ? boost::any(plot) : boost::any(3));
 
