@@ -394,9 +394,9 @@ TEST_F(import_3dm_test, WithoutRenderMeshesAWarningAndOnlyTheDefaultMaterial)
     view.bottom = -1;
     view.near = 1; // 90 degrees, clamped to 89
     model.views.push_back(view);
-    view.projection = 0;
+    view.projection = std::int32_t(on::projection_t::parallel);
     model.views.push_back(view);
-    view.projection = 1;
+    view.projection = std::int32_t(on::projection_t::perspective);
     view.name = U"Narrow";
     view.top = 0.001;
     view.bottom = -0.001;
