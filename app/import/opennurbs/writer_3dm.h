@@ -1,6 +1,6 @@
 // Writes a model in the layout model_3dm.h reads, as the modeller saves it (only the fields the reader takes,
-// under the chunk and record versions that hold them): the tests' hand-made files, the fuzz seeds, the
-// benchmark's large file and the cube of make_3dm_cube are made with it.
+// under the chunk and record versions that hold them): the tests' hand-made files and the benchmark's large
+// file are made with it.
 #pragma once
 
 #include <string>
