@@ -205,11 +205,18 @@ mesh_t read_mesh(const chunk_t& data, int version)
     if (std::uint64_t(face_count) * 4 * std::uint64_t(index_size) > in.remaining())
         fail("a mesh's faces run past its record");
     mesh.faces.resize(std::size_t(face_count));
-    for (auto& face : mesh.faces)
-        for (auto& index : face)
-            index = index_size == 1   ? std::int32_t(in.get<std::uint8_t>())
-                    : index_size == 2 ? std::int32_t(in.get<std::uint16_t>())
-                                      : in.get<std::int32_t>();
+    const std::size_t index_count = std::size_t(face_count) * 4;
+    auto* bytes = reinterpret_cast<unsigned char*>(mesh.faces.data());
+    in.get_bytes(bytes, index_count * std::size_t(index_size));
+    if (index_size < 4) {
+        // Widened in place from the back, so that no index is overwritten before it is read.
+        for (std::size_t i = index_count; i-- > 0;) {
+            std::int32_t value = bytes[i * std::size_t(index_size)];
+            if (index_size == 2)
+                value |= std::int32_t(bytes[i * 2 + 1]) << 8;
+            std::memcpy(bytes + i * 4, &value, 4);
+        }
+    }
     if (vertex_count > 0) {
         const auto n = std::uint32_t(vertex_count);
         in.compressed_array(mesh.vertices, n, false);

@@ -142,6 +142,23 @@ TEST(model_3dm, EveryLayoutReadsBackWhatWasWritten)
     }
 }
 
+// Faces are stored with 1-, 2- or 4-byte indices by the vertex count: the widest index survives each width.
+TEST(model_3dm, FaceIndicesTakeTheirWidthFromTheVertexCount)
+{
+    for (const std::int32_t vertices : {3, 255, 256, 65535, 65536, 70000}) {
+        model_t model;
+        auto object = object_of(object_type_t::mesh, 1, U"Fan");
+        object.mesh.vertices.assign(std::size_t(vertices), {0, 0, 0});
+        object.mesh.faces = {{0, 1, vertices - 1, vertices - 1}, {vertices - 1, vertices - 2, 0, 1}};
+        model.objects.push_back(object);
+        const auto bytes = write_model(model);
+        const model_t back = read_model(bytes.data(), bytes.size());
+        ASSERT_EQ(back.objects.size(), 1u);
+        EXPECT_EQ(back.objects[0].mesh.faces, object.mesh.faces) << vertices;
+        EXPECT_TRUE(back.objects[0].mesh.is_valid()) << vertices;
+    }
+}
+
 TEST(model_3dm, SignatureAndArchiveVersions)
 {
     const auto good = write_model(sample_model());
