@@ -559,8 +559,8 @@ TEST_F(Client, KilledInItsClosingExchange)
     EXPECT_TRUE(fetching.get());
     EXPECT_FALSE(client_->launcher().has_process());
     EXPECT_EQ(kept, client_->data());
-    // the receive thread removes the dead application's transfer object after it has forgotten it
-    EXPECT_TRUE(eventually([&] { return !fs::exists("/dev/shm/" + client_->base_name() + "-transfer"); }));
+    // the receive thread removed the dead application's transfer object before it forgot it
+    EXPECT_FALSE(fs::exists("/dev/shm/" + client_->base_name() + "-transfer"));
 }
 
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)
