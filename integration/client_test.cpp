@@ -552,7 +552,7 @@ TEST_F(Client, KilledInItsClosingExchange)
     script("close-hang\n");
     const pid_t pid = recorder_pid();
     ASSERT_EQ(0, ::kill(pid, SIGUSR1));
-    ASSERT_TRUE(eventually([&] { return requests().back().rfind("closing ", 0) == 0; }));
+    ASSERT_TRUE(eventually([&] { return requests().back() == "hanging"; }));
     ASSERT_EQ(0, ::kill(pid, SIGKILL));
     auto fetching = std::async(std::launch::async, [&] { return client_->fetch_data(); });
     ASSERT_EQ(std::future_status::ready, fetching.wait_for(std::chrono::seconds(10)));
