@@ -10,7 +10,14 @@ program=$1 probe=$2
 source "$(dirname "$0")/../application/drive_program.sh"
 program_pid=
 use_test_home import-dialog program_pid
-fail() { echo "import through the dialog: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
+fail() {
+  echo "import through the dialog: $*" >&2
+  echo "windows up: $(xdotool search --name . getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|')" >&2
+  [ -f "$log" ] && cat "$log" >&2
+  # last, as the test's output may be cut short
+  [ -n "${stacks:-}" ] && print_stacks "$program_pid"
+  exit 1
+}
 
 cat >"$home/red.mtl" <<'MTL'
 newmtl red
@@ -40,7 +47,7 @@ export QUORVELRT_TEST_FRAME=$home/frame.pfm
 "$program" >"$home/out.txt" 2>&1 &
 program_pid=$!
 window=
-wait_for 1800 answer_notice "$log" || { print_stacks "$program_pid"; fail "the program did not start"; }
+wait_for 1800 answer_notice "$log" || { stacks=1; fail "the program did not start"; }
 wait_for 100 find_window '^Quorvel RT - untitled$' || fail "no main window"
 
 # F10 opens the File menu with nothing chosen; Import is its fifth entry (New, Open, Save, Save As..., Import).
@@ -58,19 +65,31 @@ open_import_dialog() {
   return 1
 }
 wait_for 5 open_import_dialog || fail "File > Import showed no file chooser"
-chooser=$(xdotool search --name '^Import model$' | head -n 1)
-# the chooser's location field takes a typed path; a space in the name goes through unchanged
-xdotool windowactivate --sync "$chooser" key ctrl+l
-xdotool type --delay 10 "$home/red cube.obj"
-xdotool key Return
+# The chooser's location field takes a typed path (a space in the name goes through unchanged); Ctrl+L
+# selects what the field holds, so a path that did not arrive whole is typed again.
+chooser_gone() { ! xdotool search --name '^Import model$' >/dev/null 2>&1; }
+choose_model() {
+  local chooser
+  chooser=$(xdotool search --name '^Import model$' 2>/dev/null | head -n 1) || true
+  [ -n "$chooser" ] || return 0
+  xdotool windowactivate --sync "$chooser" key ctrl+l 2>/dev/null || return 1
+  sleep 0.3
+  xdotool type --delay 10 "$home/red cube.obj"
+  sleep 0.3
+  xdotool key Return
+  wait_for 100 chooser_gone
+}
+wait_for 3 choose_model || fail "the file chooser did not take the model's path"
 
+# Rendering its first passes under the sanitizers on a loaded machine takes minutes.
+units_seen=no
 answer_units() {
   local box
   box=$(xdotool search --name '^Units$' 2>/dev/null | head -n 1) || true
-  [ -n "$box" ] && xdotool windowactivate --sync "$box" key Escape 2>/dev/null
+  [ -n "$box" ] && units_seen=yes && xdotool windowactivate --sync "$box" key Escape 2>/dev/null
   [ -s "$QUORVELRT_TEST_FRAME" ] && "$probe" "$QUORVELRT_TEST_FRAME" >"$home/probe.txt" 2>/dev/null
 }
-wait_for 1800 answer_units || { print_stacks "$program_pid"; fail "no picture of the imported cube"; }
+wait_for 4000 answer_units || { stacks=1; fail "no picture of the imported cube (units dialog seen: $units_seen)"; }
 
 read -r width height r g b <"$home/probe.txt"
 [ "$width" = 1024 ] && [ "$height" = 682 ] || fail "a picture of ${width} x ${height}"
