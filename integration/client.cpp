@@ -91,7 +91,17 @@ shm_remover_t::shm_remover_t(std::string name) : name_(std::move(name))
     bip::shared_memory_object::remove(name_.c_str());
 }
 
-shm_remover_t::~shm_remover_t() { bip::shared_memory_object::remove(name_.c_str()); }
+shm_remover_t::~shm_remover_t()
+{
+    if (!name_.empty())
+        bip::shared_memory_object::remove(name_.c_str());
+}
+
+void shm_remover_t::remove_now()
+{
+    bip::shared_memory_object::remove(name_.c_str());
+    name_.clear();
+}
 
 client_t::message_queue_t::message_queue_t(const std::string& queue_name) : name(queue_name)
 {
@@ -496,6 +506,9 @@ void client_t::closing_exchange(std::uint64_t size)
     }
 
     std::lock_guard<std::mutex> hold(*section_);
+    // Gone before the application is let go or forgotten: the host's next operation may make a new transfer
+    // object of this name as soon as it sees no application. The mapping stays readable.
+    remover.remove_now();
     if (failure != application_gone_text) {
         if (!failure) {
             const auto* bytes = static_cast<const unsigned char*>(region->get_address());

@@ -41,6 +41,9 @@ class shm_remover_t {
 public:
     explicit shm_remover_t(std::string name);
     ~shm_remover_t();
+    // Removes it at once and leaves nothing for the destructor, which could otherwise remove an object of
+    // the same name that the next exchange has made meanwhile.
+    void remove_now();
     shm_remover_t(const shm_remover_t&) = delete;
     shm_remover_t& operator=(const shm_remover_t&) = delete;
 

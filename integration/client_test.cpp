@@ -552,15 +552,15 @@ TEST_F(Client, KilledInItsClosingExchange)
     script("close-hang\n");
     const pid_t pid = recorder_pid();
     ASSERT_EQ(0, ::kill(pid, SIGUSR1));
-    ASSERT_TRUE(eventually([&] { return requests().back().rfind("closing ", 0) == 0; }));
+    ASSERT_TRUE(eventually([&] { return requests().back() == "hanging"; }));
     ASSERT_EQ(0, ::kill(pid, SIGKILL));
     auto fetching = std::async(std::launch::async, [&] { return client_->fetch_data(); });
     ASSERT_EQ(std::future_status::ready, fetching.wait_for(std::chrono::seconds(10)));
     EXPECT_TRUE(fetching.get());
     EXPECT_FALSE(client_->launcher().has_process());
     EXPECT_EQ(kept, client_->data());
-    // the receive thread removes the dead application's transfer object after it has forgotten it
-    EXPECT_TRUE(eventually([&] { return !fs::exists("/dev/shm/" + client_->base_name() + "-transfer"); }));
+    // the receive thread removed the dead application's transfer object before it forgot it
+    EXPECT_FALSE(fs::exists("/dev/shm/" + client_->base_name() + "-transfer"));
 }
 
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)

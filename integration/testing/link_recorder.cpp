@@ -10,7 +10,7 @@
 //                                                 0 still waits for the next message and writes the blob)
 //   hang <request code>                           record that request and never answer again
 //   close-announce <value>                        the size the closing exchange announces
-//   close-hang                                    announce the closing exchange, then never go on
+//   close-hang                                    announce the closing exchange, log "hanging", then never go on
 #include <signal.h>
 #include <unistd.h>
 
@@ -207,6 +207,8 @@ struct recorder_t {
         log("closing " + std::to_string(size));
         link_message_t reply = link_unset_message;
         if (send(queue_application_requests, {link_quit, 0, size}) && close_hang) {
+            // said once out of the queue, so that a test killing us now leaves no queue locked
+            log("hanging");
             for (;;)
                 std::this_thread::sleep_for(link_wait_slice);
         }
