@@ -156,7 +156,7 @@ struct definition_t {
     std::vector<uuid_t> object_ids;
 };
 
-// As the file stores it; two-point perspective views are stored as perspective.
+// As the file stores it.
 enum class projection_t : std::int32_t { parallel = 1, perspective = 2 };
 
 struct view_t {
@@ -164,7 +164,7 @@ struct view_t {
     std::int32_t projection = 2;
     double left = -1, right = 1, bottom = -1, top = 1, near = 1, far = 1000;
     std::array<double, 3> location{0, 0, 10}, direction{0, 0, -1}, up{0, 1, 0};
-    bool is_perspective() const { return projection == std::uint8_t(projection_t::perspective); }
+    bool is_perspective() const { return projection == std::int32_t(projection_t::perspective); }
     // The frustum can be used: finite, non-empty and in front of the eye.
     bool frustum_readable() const;
 };
