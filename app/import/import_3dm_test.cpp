@@ -525,7 +525,7 @@ TEST_F(import_3dm_test, OpeningAsAProjectWiresTheSceneAndAddsTheCameras)
 // The fixtures' values are those make_fixtures.js set.
 TEST_F(import_3dm_test, TheModellersMeshesOpenWithTheirUnitsAndPerspectiveViews)
 {
-    for (const char* file : {"meshes_v5.3dm", "meshes_v4.3dm"}) {
+    for (const char* file : {"meshes_v5.3dm", "meshes_v4.3dm", "meshes_v3.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         ui.ui->scale = 0.9144f;
@@ -581,7 +581,7 @@ TEST_F(import_3dm_test, TheModellersMeshesOpenWithTheirUnitsAndPerspectiveViews)
 
 TEST_F(import_3dm_test, TheModellersMaterialsComeFromTheObjectTheLayerOrTheParent)
 {
-    for (const char* file : {"materials_v5.3dm", "materials_v4.3dm"}) {
+    for (const char* file : {"materials_v5.3dm", "materials_v4.3dm", "materials_v3.3dm", "materials_v2.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         auto model = import(modeller_file(file));
@@ -623,7 +623,7 @@ TEST_F(import_3dm_test, TheModellersMaterialsComeFromTheObjectTheLayerOrTheParen
 
 TEST_F(import_3dm_test, TheModellersBoxIsOneInstanceOverItsSixFaceMeshes)
 {
-    for (const char* file : {"box_render_meshes_v5.3dm", "box_render_meshes_v4.3dm"}) {
+    for (const char* file : {"box_render_meshes_v5.3dm", "box_render_meshes_v4.3dm", "box_render_meshes_v3.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         auto model = import(modeller_file(file));
@@ -653,7 +653,7 @@ TEST_F(import_3dm_test, TheModellersBoxIsOneInstanceOverItsSixFaceMeshes)
 
 TEST_F(import_3dm_test, TheModellersReferencesCopyTheirDefinitions)
 {
-    for (const char* file : {"instances_v5.3dm", "instances_v4.3dm"}) {
+    for (const char* file : {"instances_v5.3dm", "instances_v4.3dm", "instances_v3.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         auto model = import(modeller_file(file));

@@ -89,7 +89,12 @@ public:
     colour_t colour() { return {get<std::uint32_t>()}; }
     int version_major()
     {
-        int major = 0, minor = 0;
+        int minor = 0;
+        return version(minor);
+    }
+    int version(int& minor)
+    {
+        int major = 0;
         if (!QuorvelIntegration::read_chunk_version(in_, major, minor))
             fail("a record has no version");
         return major;
@@ -344,10 +349,44 @@ object_t read_object(const chunk_t& record, int version)
     return object;
 }
 
+// Materials of archive versions 2 and 3: the colours and scalars among the fields of old textures, the name
+// near the end and, from minor version 1, the reflection and transparent colours and the index of refraction.
+// Reflectivity is not stored.
+material_t read_old_material(body_reader_t& in, int minor)
+{
+    material_t m;
+    for (colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular})
+        *c = in.colour();
+    m.shine = in.get<double>();
+    m.transparency = in.get<double>();
+    in.skip(4 + 4 + 2 + 2 + 8 + 8); // shadow and wire flags, wire colour, line style
+    for (int texture = 0; texture < 3; ++texture) {
+        in.string();  // bitmap, bump and environment file names
+        in.skip(8);   // mode and index
+        if (texture == 1)
+            in.skip(8); // bump scale
+    }
+    in.skip(4); // index
+    in.uuid();  // renderer
+    in.string(); // renderer library
+    m.name = in.string();
+    if (minor >= 1) {
+        in.uuid();
+        m.reflection = in.colour();
+        m.transparent = in.colour();
+        m.index_of_refraction = in.get<double>();
+    }
+    return m;
+}
+
 material_t read_material(const chunk_t& record, int version)
 {
     body_reader_t in(class_record_data(record, version, class_id::material), version);
-    if (in.version_major() != 2)
+    int minor = 0;
+    const int major = in.version(minor);
+    if (major == 1)
+        return read_old_material(in, minor);
+    if (major != 2)
         fail("a material of an unknown version");
     body_reader_t fields(in.body_chunk(), version);
     fields.skip(4 + 4); // the chunk's own version
@@ -525,7 +564,7 @@ model_t read_model(const void* bytes, std::size_t size)
         digits = true;
         version = version * 10 + (c - '0');
     }
-    if (version != 4 && version != 5 && version != 50)
+    if ((version < 2 || version > 5) && version != 50)
         fail("archive version " + std::to_string(version) + " is not read");
 
     model_t model;

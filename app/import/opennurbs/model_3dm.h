@@ -2,7 +2,7 @@
 // views, materials, layers, instance definitions and objects (meshes, breps with their render meshes,
 // extrusions and instance references with their attributes).
 //
-// Layout, as the modeller saves archive versions 4, 5 and 50. The file starts with the 24 characters
+// Layout, as the modeller saves archive versions 2 to 5 and 50. The file starts with the 24 characters
 // "3D Geometry File Format " and the archive version as 8 characters, right-aligned with spaces. Then come
 // chunks (integration/archive_3dm.h), little-endian, with 4-byte lengths below version 50 and 8-byte ones
 // from it: the start comments and the properties, the settings, then one chunk per table, each holding its
@@ -10,7 +10,8 @@
 // Unknown chunks are skipped at every level. Materials, layers, definitions and objects' geometry are class
 // chunks: the class's UUID, then its data, which begins with a chunk version byte. Strings are UTF-16: a
 // 32-bit count of code units (with the terminating zero, 0 for the empty string), then the units. UUIDs are
-// 16 bytes (32-bit, 16-bit, 16-bit, 8 bytes). Colours are packed red, green, blue, alpha bytes.
+// 16 bytes (32-bit, 16-bit, 16-bit, 8 bytes). Colours are packed red, green, blue, alpha bytes. Archives
+// below version 4 differ only in their materials, which lay out their fields without a chunk of their own.
 //
 // A mesh stores its faces as one array of 1-, 2- or 4-byte indices (by its vertex count) and its vertices,
 // normals and texture coordinates as compressed buffers. A mesh kept in double precision also stores its
@@ -188,7 +189,7 @@ struct read_error : std::runtime_error {
 };
 
 // Reads a whole file image; throws read_error on anything it cannot read (bad signature, archive versions
-// other than 4, 5 and 50, truncated or damaged chunks, records of versions it does not know, counts beyond
+// other than 2 to 5 and 50, truncated or damaged chunks, records of versions it does not know, counts beyond
 // the bytes there are).
 model_t read_model(const void* bytes, std::size_t size);
 

@@ -165,9 +165,9 @@ TEST(model_3dm, SignatureAndArchiveVersions)
     const struct {
         const char* version;
         bool read;
-    } cases[] = {{"       4", true},  {"       5", true},  {"      50", true},  {"       1", false},
-                 {"       3", false}, {"       6", false}, {"      60", false}, {"      70", false},
-                 {"       0", false}, {"    5 0 ", false}, {"        ", false}};
+    } cases[] = {{"       2", true},  {"       3", true},  {"       4", true},  {"       5", true},
+                 {"      50", true},  {"       1", false}, {"       6", false}, {"      60", false},
+                 {"      70", false}, {"       0", false}, {"    5 0 ", false}, {"        ", false}};
     for (const auto& c : cases) {
         auto bytes = write_model(sample_model(), {std::strcmp(c.version, "      50") == 0 ? 50 : 5});
         std::memcpy(bytes.data() + 24, c.version, 8);
@@ -519,7 +519,7 @@ void check_materials(const model_t& m)
     EXPECT_EQ(glass.transparency, 0.25);
     EXPECT_EQ(glass.shine, 0.5);
     EXPECT_EQ(glass.index_of_refraction, 1.5);
-    EXPECT_EQ(glass.reflectivity, 0.125);
+    EXPECT_EQ(glass.reflectivity, m.archive_version >= 4 ? 0.125 : 0.0); // not stored below version 4
     EXPECT_EQ(glass.transparent.packed, colour_t::rgb(255, 255, 255).packed);
     ASSERT_EQ(m.layers.size(), 2u);
     EXPECT_EQ(m.layers[0].name, U"Walls");
@@ -640,14 +640,19 @@ const struct fixture_case_t {
 } fixture_cases[] = {
     {"meshes_v5.3dm", 50, check_meshes},
     {"meshes_v4.3dm", 4, check_meshes},
+    {"meshes_v3.3dm", 3, check_meshes},
     {"grid_v5.3dm", 50, check_grid},
     {"materials_v5.3dm", 50, check_materials},
     {"materials_v4.3dm", 4, check_materials},
+    {"materials_v3.3dm", 3, check_materials},
+    {"materials_v2.3dm", 2, check_materials},
     {"box_render_meshes_v5.3dm", 50, check_box},
     {"box_render_meshes_v4.3dm", 4, check_box},
+    {"box_render_meshes_v3.3dm", 3, check_box},
     {"no_render_meshes_v5.3dm", 50, check_no_render_meshes},
     {"instances_v5.3dm", 50, check_instances},
     {"instances_v4.3dm", 4, check_instances},
+    {"instances_v3.3dm", 3, check_instances},
 };
 
 TEST(model_3dm_fixtures, FilesTheModellerSavedReadAsTheGeneratorSetThem)
@@ -712,7 +717,7 @@ void expect_same_model(const model_t& a, const model_t& b)
 }
 
 // Our writer is checked against the modeller's files: what it writes of a fixture's content reads the same
-// as the fixture, in every archive version.
+// as the fixture, in every archive version it writes.
 TEST(model_3dm_fixtures, OurWriterWritesWhatTheModellersFilesHold)
 {
     for (const auto& c : fixture_cases) {
