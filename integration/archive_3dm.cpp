@@ -74,6 +74,12 @@ std::uint32_t archive_crc32(std::uint32_t crc, const void* bytes, std::size_t si
 
 void archive_writer_t::write(const void* data, std::size_t size)
 {
+    write_nested(data, size);
+    crc_ = archive_crc32(crc_, data, size);
+}
+
+void archive_writer_t::write_nested(const void* data, std::size_t size)
+{
     auto p = static_cast<const unsigned char*>(data);
     bytes_.insert(bytes_.end(), p, p + size);
 }
@@ -88,7 +94,21 @@ void archive_writer_t::write_size(std::uint64_t size)
     }
 }
 
-bool archive_reader_t::read(void* data, std::size_t size)
+namespace {
+
+void write_nested_size(archive_writer_t& archive, std::uint64_t size)
+{
+    if (archive.archive_version() >= 50) {
+        archive.write_nested(&size, 8);
+    } else {
+        const std::uint32_t small = std::uint32_t(size);
+        archive.write_nested(&small, 4);
+    }
+}
+
+} // namespace
+
+bool archive_reader_t::read_nested(void* data, std::size_t size)
 {
     if (size > size_ - position_)
         return false;
@@ -98,14 +118,48 @@ bool archive_reader_t::read(void* data, std::size_t size)
     return true;
 }
 
-bool archive_reader_t::read_size(std::uint64_t& size)
+bool archive_reader_t::skip_nested(std::size_t size)
+{
+    if (size > size_ - position_)
+        return false;
+    position_ += size;
+    return true;
+}
+
+bool archive_reader_t::read(void* data, std::size_t size)
+{
+    if (!read_nested(data, size))
+        return false;
+    crc_ = archive_crc32(crc_, data, size);
+    return true;
+}
+
+bool archive_reader_t::skip(std::size_t size)
+{
+    if (size > size_ - position_)
+        return false;
+    crc_ = archive_crc32(crc_, bytes_ + position_, size);
+    position_ += size;
+    return true;
+}
+
+bool archive_reader_t::read_nested_size(std::uint64_t& size)
 {
     if (archive_version_ >= 50)
-        return read(&size, 8);
+        return read_nested(&size, 8);
     std::uint32_t small = 0;
-    if (!read(&small, 4))
+    if (!read_nested(&small, 4))
         return false;
     size = small;
+    return true;
+}
+
+bool archive_reader_t::read_size(std::uint64_t& size)
+{
+    const std::size_t start = position_;
+    if (!read_nested_size(size))
+        return false;
+    crc_ = archive_crc32(crc_, bytes_ + start, position_ - start);
     return true;
 }
 
@@ -130,9 +184,10 @@ bool read_chunk_version(archive_reader_t& archive, int& major, int& minor)
 
 bool write_compressed_buffer(archive_writer_t& archive, const void* bytes, std::size_t size)
 {
-    if (size >= compressed_buffer_limit || (archive.archive_version() < 50 && size > 0xffffffffu))
+    if (size >= compressed_buffer_limit)
         return false;
-    archive.write_size(size);
+    const std::uint32_t stored_size = std::uint32_t(size);
+    archive.write(&stored_size, 4);
     if (size == 0)
         return true;
     const std::uint32_t crc = archive_crc32(0, bytes, size);
@@ -148,19 +203,19 @@ bool write_compressed_buffer(archive_writer_t& archive, const void* bytes, std::
         return false;
     const unsigned char method = method_deflate;
     archive.write(&method, 1);
-    archive.write(&anonymous_chunk_code, 4);
-    archive.write_size(deflated.size() + 4);
-    archive.write(deflated.data(), deflated.size());
+    archive.write_nested(&anonymous_chunk_code, 4);
+    write_nested_size(archive, deflated.size() + 4);
+    archive.write_nested(deflated.data(), deflated.size());
     const std::uint32_t chunk_crc = archive_crc32(0, deflated.data(), deflated.size());
-    archive.write(&chunk_crc, 4);
+    archive.write_nested(&chunk_crc, 4);
     return true;
 }
 
 bool read_compressed_buffer_size(archive_reader_t& archive, std::size_t& size)
 {
     const std::size_t start = archive.position();
-    std::uint64_t stored = 0;
-    const bool ok = archive.read_size(stored);
+    std::uint32_t stored = 0;
+    const bool ok = archive.read_nested(&stored, 4);
     archive.seek(start);
     if (!ok || stored >= compressed_buffer_limit)
         return false;
@@ -175,8 +230,8 @@ bool read_compressed_buffer_size(archive_reader_t& archive, std::size_t& size)
 bool read_compressed_buffer(archive_reader_t& archive, std::size_t size, void* out, bool& failed_crc)
 {
     failed_crc = false;
-    std::uint64_t stored = 0;
-    if (!archive.read_size(stored) || stored != size || stored >= compressed_buffer_limit)
+    std::uint32_t stored = 0;
+    if (!archive.read(&stored, 4) || stored != size || stored >= compressed_buffer_limit)
         return false;
     if (size == 0)
         return true;
@@ -190,16 +245,17 @@ bool read_compressed_buffer(archive_reader_t& archive, std::size_t size, void* o
     } else if (method == method_deflate) {
         std::uint32_t code = 0;
         std::uint64_t length = 0;
-        if (!archive.read(&code, 4) || code != anonymous_chunk_code || !archive.read_size(length) || length < 4 ||
-            length > archive.remaining())
+        if (!archive.read_nested(&code, 4) || code != anonymous_chunk_code || !archive.read_nested_size(length) ||
+            length < 4 || length > archive.remaining())
             return false;
-        std::vector<unsigned char> deflated(std::size_t(length - 4));
+        const unsigned char* deflated = archive.data() + archive.position();
+        const std::size_t deflated_size = std::size_t(length - 4);
         std::uint32_t chunk_crc = 0;
-        if (!archive.read(deflated.data(), deflated.size()) || !archive.read(&chunk_crc, 4))
+        if (!archive.skip_nested(deflated_size) || !archive.read_nested(&chunk_crc, 4))
             return false;
-        if (chunk_crc != archive_crc32(0, deflated.data(), deflated.size()))
+        if (chunk_crc != archive_crc32(0, deflated, deflated_size))
             failed_crc = true;
-        if (!inflate_exactly(deflated.data(), deflated.size(), out, size))
+        if (!inflate_exactly(deflated, deflated_size, out, size))
             return false;
     } else {
         return false;
@@ -212,46 +268,47 @@ bool read_compressed_buffer(archive_reader_t& archive, std::size_t size, void* o
 void write_short_chunk(archive_writer_t& archive, std::uint32_t code, std::uint64_t value)
 {
     code |= chunk_short_bit;
-    archive.write(&code, 4);
-    archive.write_size(value);
+    archive.write_nested(&code, 4);
+    write_nested_size(archive, value);
 }
 
 void write_chunk(archive_writer_t& archive, std::uint32_t code, const std::vector<unsigned char>& body)
 {
+    write_chunk(archive, code, body, archive_crc32(0, body.data(), body.size()));
+}
+
+void write_chunk(archive_writer_t& archive, std::uint32_t code, const std::vector<unsigned char>& body,
+                 std::uint32_t body_crc)
+{
     code &= ~chunk_short_bit;
     const bool crc = (code & chunk_crc_bit) != 0;
-    archive.write(&code, 4);
-    archive.write_size(body.size() + (crc ? 4 : 0));
-    archive.write(body.data(), body.size());
-    if (crc) {
-        const std::uint32_t sum = archive_crc32(0, body.data(), body.size());
-        archive.write(&sum, 4);
-    }
+    archive.write_nested(&code, 4);
+    write_nested_size(archive, body.size() + (crc ? 4 : 0));
+    archive.write_nested(body.data(), body.size());
+    if (crc)
+        archive.write_nested(&body_crc, 4);
 }
 
 bool read_chunk(archive_reader_t& archive, chunk_t& chunk)
 {
     const std::size_t start = archive.position();
     chunk = chunk_t{};
-    if (!archive.read(&chunk.code, 4) || !archive.read_size(chunk.value)) {
+    if (!archive.read_nested(&chunk.code, 4) || !archive.read_nested_size(chunk.value)) {
         archive.seek(start);
         return false;
     }
     if (chunk.is_short())
         return true;
-    const bool crc = (chunk.code & chunk_crc_bit) != 0;
+    const bool crc = chunk.has_crc();
     if (chunk.value > archive.remaining() || (crc && chunk.value < 4)) {
         archive.seek(start);
         return false;
     }
     chunk.body_size = std::size_t(chunk.value) - (crc ? 4 : 0);
     chunk.body = archive.data() + archive.position();
-    archive.seek(archive.position() + chunk.body_size);
-    if (crc) {
-        std::uint32_t sum = 0;
-        archive.read(&sum, 4);
-        chunk.failed_crc = sum != archive_crc32(0, chunk.body, chunk.body_size);
-    }
+    archive.skip_nested(chunk.body_size);
+    if (crc)
+        archive.read_nested(&chunk.crc, 4);
     return true;
 }
 

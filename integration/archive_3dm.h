@@ -1,6 +1,7 @@
 // The .3dm archive's small encodings, written once for the Rhino plug-in's document data and the .3dm model
 // reader: a chunk version byte, a compressed buffer (size, CRC-32, method, deflated data in an anonymous
-// chunk) and the CRC-32 they carry. Sizes are 8 bytes in archives of version 50 and later, else 4.
+// chunk) and the CRC-32 they carry. Chunk lengths are 8 bytes in archives of version 50 and later, else 4; a
+// compressed buffer's own size is 4 bytes in every version.
 #pragma once
 
 #include <cstddef>
@@ -12,20 +13,30 @@ namespace QuorvelIntegration {
 // CRC-32 as zlib computes it, continued from `crc`.
 std::uint32_t archive_crc32(std::uint32_t crc, const void* bytes, std::size_t size);
 
+// A chunk's CRC covers only its own bytes: the chunks nested in it (headers, bodies and CRCs, short chunks
+// too) are left out, each carrying its own. The writer and the reader keep that CRC of what passed through
+// them directly.
+
 // Appends to a byte vector.
 class archive_writer_t {
 public:
-    explicit archive_writer_t(std::vector<unsigned char>& bytes, int archive_version = 50)
-        : bytes_(bytes), archive_version_(archive_version)
+    // `crc`: the CRC of what the vector's chunk already holds of its own.
+    explicit archive_writer_t(std::vector<unsigned char>& bytes, int archive_version = 50, std::uint32_t crc = 0)
+        : bytes_(bytes), archive_version_(archive_version), crc_(crc)
     {
     }
+    // The writer's own bytes, counted in its CRC.
     void write(const void* data, std::size_t size);
     void write_size(std::uint64_t size);
+    // A nested chunk's bytes, left out of the CRC.
+    void write_nested(const void* data, std::size_t size);
+    std::uint32_t crc() const { return crc_; }
     int archive_version() const { return archive_version_; }
 
 private:
     std::vector<unsigned char>& bytes_;
     int archive_version_;
+    std::uint32_t crc_;
 };
 
 // Reads from a span of bytes; a read past the end fails and leaves the position where it was.
@@ -35,8 +46,15 @@ public:
         : bytes_(static_cast<const unsigned char*>(bytes)), size_(size), archive_version_(archive_version)
     {
     }
+    // Counted in the reader's CRC.
     bool read(void* data, std::size_t size);
     bool read_size(std::uint64_t& size);
+    bool skip(std::size_t size);
+    // A nested chunk's bytes, left out of the CRC.
+    bool read_nested(void* data, std::size_t size);
+    bool read_nested_size(std::uint64_t& size);
+    bool skip_nested(std::size_t size);
+    std::uint32_t crc() const { return crc_; }
     std::size_t position() const { return position_; }
     void seek(std::size_t position) { position_ = position <= size_ ? position : size_; }
     std::size_t remaining() const { return size_ - position_; }
@@ -48,6 +66,7 @@ private:
     std::size_t size_;
     std::size_t position_ = 0;
     int archive_version_;
+    std::uint32_t crc_ = 0;
 };
 
 // One byte, major in the high nibble and minor in the low one; false for numbers outside 0..15.
@@ -66,7 +85,7 @@ bool read_compressed_buffer(archive_reader_t& archive, std::size_t size, void* o
 
 // Chunks: a 32-bit type code, then a length of the archive's size width. A code with the short bit set
 // carries a value in place of the length and has no body; a code with the CRC bit set ends its body with the
-// CRC-32 of the bytes before it.
+// CRC-32 of the body's own bytes (nested chunks left out, as above).
 constexpr std::uint32_t chunk_short_bit = 0x80000000u;
 constexpr std::uint32_t chunk_crc_bit = 0x00008000u;
 
@@ -77,15 +96,21 @@ struct chunk_t {
     // The body without its CRC; null for a short chunk.
     const unsigned char* body = nullptr;
     std::size_t body_size = 0;
-    bool failed_crc = false;
+    // The stored CRC, when the code asks for one.
+    std::uint32_t crc = 0;
     bool is_short() const { return (code & chunk_short_bit) != 0; }
+    bool has_crc() const { return !is_short() && (code & chunk_crc_bit) != 0; }
 };
 
-// A short chunk holding `value`.
+// A short chunk holding `value`. Chunks written into an archive are nested in it: outside its CRC.
 void write_short_chunk(archive_writer_t& archive, std::uint32_t code, std::uint64_t value);
-// A chunk holding `body`, with its CRC appended when the code asks for one.
+// A chunk holding `body`, which holds no chunk, with its CRC appended when the code asks for one.
 void write_chunk(archive_writer_t& archive, std::uint32_t code, const std::vector<unsigned char>& body);
-// The next chunk; false when its header or its body runs past the end (the position is then unchanged).
+// The same for a body written with its own writer, whose CRC (`body_crc`) leaves its nested chunks out.
+void write_chunk(archive_writer_t& archive, std::uint32_t code, const std::vector<unsigned char>& body,
+                 std::uint32_t body_crc);
+// The next chunk, stepped over outside the reader's CRC; false when its header or its body runs past the end
+// (the position is then unchanged).
 bool read_chunk(archive_reader_t& archive, chunk_t& chunk);
 
 } // namespace QuorvelIntegration

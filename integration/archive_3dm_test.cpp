@@ -80,12 +80,20 @@ TEST(Archive3dm, BuffersRoundTrip)
     }
 }
 
-TEST(Archive3dm, SizeWidthFollowsTheArchiveVersion)
+// The buffer's size is 4 bytes in every version; only the anonymous chunk around deflated data takes the
+// archive's length width.
+TEST(Archive3dm, BufferSizeIsFourBytesAndTheDeflatedChunkFollowsTheVersion)
 {
-    const auto data = sample(3, true);
-    EXPECT_EQ(8u + 4 + 1 + 3, written(data, 50).size());
-    EXPECT_EQ(4u + 4 + 1 + 3, written(data, 40).size());
-    EXPECT_EQ(8u, written({}, 50).size());
+    const auto small = sample(3, true);
+    EXPECT_EQ(4u + 4 + 1 + 3, written(small, 50).size());
+    EXPECT_EQ(4u + 4 + 1 + 3, written(small, 40).size());
+    EXPECT_EQ(4u, written({}, 50).size());
+    const auto large = sample(4000, true);
+    const auto v50 = written(large, 50), v40 = written(large, 40);
+    EXPECT_EQ(v50.size(), v40.size() + 4);
+    std::uint32_t size = 0;
+    std::memcpy(&size, v50.data(), 4);
+    EXPECT_EQ(4000u, size);
 }
 
 TEST(Archive3dm, DamagedArchives)
@@ -104,7 +112,7 @@ TEST(Archive3dm, DamagedArchives)
 
     // The data's checksum: read, but reported.
     auto archive = good;
-    archive[8] ^= 1;
+    archive[4] ^= 1;
     EXPECT_TRUE(read_back(archive, back, failed_crc));
     EXPECT_TRUE(failed_crc);
 
@@ -119,11 +127,11 @@ TEST(Archive3dm, DamagedArchives)
     std::vector<unsigned char> out(data.size() + 1);
     EXPECT_FALSE(read_compressed_buffer(reader, data.size() + 1, out.data(), failed_crc));
     struct size_case {
-        std::uint64_t size;
-    } sizes[] = {{std::uint64_t(1) << 31}, {std::uint64_t(1) << 40}, {~std::uint64_t(0)}, {1u << 30}};
+        std::uint32_t size;
+    } sizes[] = {{std::uint32_t(1) << 31}, {~std::uint32_t(0)}, {1u << 30}};
     for (const auto& c : sizes) {
         archive = good;
-        std::memcpy(archive.data(), &c.size, 8);
+        std::memcpy(archive.data(), &c.size, 4);
         std::size_t size = 0;
         archive_reader_t peek(archive.data(), archive.size());
         EXPECT_FALSE(read_compressed_buffer_size(peek, size)) << c.size;
@@ -131,7 +139,7 @@ TEST(Archive3dm, DamagedArchives)
 
     // An unknown method.
     archive = good;
-    archive[12] = 7;
+    archive[8] = 7;
     EXPECT_FALSE(read_back(archive, back, failed_crc));
 }
 
@@ -166,7 +174,7 @@ TEST(Archive3dm, ChunksRoundTripInBothSizeWidths)
         ASSERT_TRUE(read_chunk(reader, chunk));
         EXPECT_FALSE(chunk.is_short());
         EXPECT_EQ((std::vector<unsigned char>{1, 2, 3}), std::vector<unsigned char>(chunk.body, chunk.body + chunk.body_size));
-        EXPECT_FALSE(chunk.failed_crc);
+        EXPECT_EQ(archive_crc32(0, chunk.body, chunk.body_size), chunk.crc);
         ASSERT_TRUE(read_chunk(reader, chunk));
         EXPECT_EQ(0u, chunk.body_size);
         EXPECT_FALSE(read_chunk(reader, chunk));
@@ -184,7 +192,7 @@ TEST(Archive3dm, DamagedChunks)
     archive_reader_t reader(flipped.data(), flipped.size());
     chunk_t chunk;
     ASSERT_TRUE(read_chunk(reader, chunk));
-    EXPECT_TRUE(chunk.failed_crc);
+    EXPECT_NE(archive_crc32(0, chunk.body, chunk.body_size), chunk.crc);
 
     for (std::size_t cut = 0; cut < archive.size(); ++cut) {
         archive_reader_t truncated(archive.data(), cut);

@@ -1,6 +1,7 @@
-// A .3dm model of a million triangles (one mesh object of 708 x 708 quads, arrays compressed) imported into
-// a container of nodes against reading the file's bytes and inflating the same compressed buffers alone, in
-// one run: "read_and_inflate" reads the file and inflates copies of its three arrays, "reader" reads the file
+// A .3dm model of a million triangles (one mesh object of 708 x 708 quads: its vertices and normals
+// compressed, its faces a plain array of 4-byte indices, as the modeller saves them) imported into a container
+// of nodes against reading the file's bytes and inflating the same compressed buffers alone, in one run:
+// "read_and_inflate" reads the file and inflates copies of its two compressed arrays, "reader" reads the file
 // and our reader parses it into a model, "import" does all of the import (the units answered at once), and
 // "core_mesh" hands the same triangles to a mesh node alone (the core's copy and its ray-tracing structure,
 // which every import of the mesh pays). The ratio import / read_and_inflate is the import's cost on top of
@@ -32,7 +33,7 @@ constexpr int grid_side = 708; // 2 * 708² = 1,002,528 triangles
 struct fixture_t {
     std::filesystem::path file;
     geometry_buffers_t triangles; // the mesh as the import hands it to the core
-    std::vector<std::vector<unsigned char>> buffers; // the arrays compressed as the file holds them
+    std::vector<std::vector<unsigned char>> buffers; // the arrays the file holds compressed, compressed alike
     std::vector<std::size_t> sizes;
 };
 
@@ -68,7 +69,6 @@ const fixture_t& fixture()
             f.sizes.push_back(size);
         };
         add(mesh.vertices.data(), mesh.vertices.size() * 12);
-        add(mesh.faces.data(), mesh.faces.size() * 16);
         add(mesh.normals.data(), mesh.normals.size() * 12);
         append_3dm_mesh(mesh, 0, f.triangles);
         return f;

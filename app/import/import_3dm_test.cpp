@@ -1,5 +1,5 @@
-// .3dm models into nodes: the arithmetic alone, then models written by our writer imported into a graph
-// over a real core build.
+// .3dm models into nodes: the arithmetic alone, then models written by our writer and files the modeller's
+// own library saved (opennurbs/fixtures) imported into a graph over a real core build.
 #include "app/import/import_3dm.h"
 
 #include <cmath>
@@ -153,6 +153,39 @@ struct import_3dm_test : ::testing::Test {
     {
         auto container = named(model, material);
         return container ? named(iface::query<GraphEditor::i_graph_t>(container), "Scattering") : nullptr;
+    }
+    // The material container feeding an instance, or "" when none does.
+    static std::string material_of(const iptr<GraphEditor::i_graph_t>& model, const iptr<GraphEditor::i_node_t>& instance)
+    {
+        for (const auto& node : model->nodes())
+            if (auto graph = iface::query<GraphEditor::i_graph_t>(node))
+                for (const auto& inner : graph->nodes())
+                    if (iface::query<api::i_node1_t>(inner) && graph_fixture_t::feeds(inner, instance, "material"))
+                        return name_of(node);
+        return "";
+    }
+    static std::size_t triangle_count(const iptr<GraphEditor::i_node_t>& mesh_node)
+    {
+        std::vector<sml::float3> positions, normals;
+        std::vector<sml::float2> uvs;
+        std::vector<std::uint32_t> triangles;
+        std::vector<std::int32_t> groups;
+        std::uint64_t group_count = 0;
+        iface::query<api::i_triangle_mesh_t>(mesh_node)->get_mesh_data(positions, normals, uvs, triangles, group_count,
+                                                                        groups);
+        return triangles.size() / 3;
+    }
+    static std::filesystem::path modeller_file(const std::string& name)
+    {
+        return std::filesystem::path(QUORVEL_3DM_FIXTURES) / name;
+    }
+    // An empty project and no questions asked yet, for the next file of a test.
+    void start_again()
+    {
+        f.root = graph_fixture_t::make_root();
+        f.host.top = f.root;
+        ui.ui->units.clear();
+        ui.ui->messages.clear();
     }
 
     graph_fixture_t f;
@@ -394,9 +427,9 @@ TEST_F(import_3dm_test, WithoutRenderMeshesAWarningAndOnlyTheDefaultMaterial)
     view.bottom = -1;
     view.near = 1; // 90 degrees, clamped to 89
     model.views.push_back(view);
-    view.projection = 0;
+    view.projection = std::int32_t(on::projection_t::parallel);
     model.views.push_back(view);
-    view.projection = 1;
+    view.projection = std::int32_t(on::projection_t::perspective);
     view.name = U"Narrow";
     view.top = 0.001;
     view.bottom = -0.001;
@@ -487,6 +520,198 @@ TEST_F(import_3dm_test, OpeningAsAProjectWiresTheSceneAndAddsTheCameras)
     auto added = import_3dm_into_scene(write(model, "again.3dm"), f.host, vector2f{{0, 0}}, f.root);
     EXPECT_TRUE(added);
     EXPECT_EQ(f.root->nodes().size(), before);
+}
+
+// The fixtures' values are those make_fixtures.js set.
+TEST_F(import_3dm_test, TheModellersMeshesOpenWithTheirUnitsAndPerspectiveViews)
+{
+    for (const char* file : {"meshes_v5.3dm", "meshes_v4.3dm", "meshes_v3.3dm"}) {
+        SCOPED_TRACE(file);
+        start_again();
+        ui.ui->scale = 0.9144f;
+        open_3dm_project(modeller_file(file), f.host, f.root);
+        ASSERT_EQ(ui.ui->units.size(), 1u);
+        EXPECT_EQ(ui.ui->units[0].unit, "yards");
+        EXPECT_TRUE(ui.ui->units[0].detected);
+        // x 0..3, y 0..1, z 0..1, in the order x, z, y
+        EXPECT_EQ(ui.ui->units[0].size, (std::array<float, 3>{3, 1, 1}));
+        auto model = iface::query<GraphEditor::i_graph_t>(named(f.root, "OpenNURBS Model"));
+        ASSERT_TRUE(model);
+        const struct {
+            const char* instance;
+            const char* mesh;
+            float x;
+            std::size_t triangles;
+        } objects[] = {{"QuadTri - Instance", "QuadTri - Mesh", 0, 3}, {"Shaded - Instance", "Shaded - Mesh", 24, 2}};
+        for (const auto& o : objects) {
+            auto instance = named(model, o.instance);
+            ASSERT_TRUE(instance) << o.instance;
+            EXPECT_EQ(position_of(instance), (vector2f{{o.x, 0}}));
+            EXPECT_EQ(triangle_count(named(model, o.mesh)), o.triangles) << o.mesh;
+        }
+        // The parallel "Top" (view 1) makes no camera; "Down" looks straight down and keeps its turned up.
+        EXPECT_FALSE(named(f.root, "Top"));
+        const struct {
+            const char* name;
+            float y, fov;
+            sml::float3 up;
+        } cameras[] = {{"Persp A", 6, 33.398488f, {0, 1, 0}}, {"Down", 12, 28.072487f, {0, -4.371139e-8f * 0.9144f, -0.9144f}}};
+        for (const auto& c : cameras) {
+            auto camera = named(f.root, c.name);
+            ASSERT_TRUE(camera) << c.name;
+            EXPECT_EQ(position_of(camera), (vector2f{{-18, c.y}})) << c.name;
+            EXPECT_NEAR(float_of(camera, "fov"), c.fov, 1e-4f) << c.name;
+            iptr<api::i_float3_t> eye, target, up;
+            ASSERT_TRUE(get_camera_lookat(iface::query<iface::i_unknown_t>(camera), eye, target, up));
+            sml::float3 u{};
+            up->get_value(u);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(u[k], c.up[k], 1e-6f) << c.name << " " << k;
+        }
+        // "Persp A" stands at (10, -20, 5) yards: (10, 5, 20) yards in the turned axes.
+        iptr<api::i_float3_t> eye, target, up;
+        ASSERT_TRUE(get_camera_lookat(iface::query<iface::i_unknown_t>(named(f.root, "Persp A")), eye, target, up));
+        sml::float3 e{};
+        eye->get_value(e);
+        EXPECT_NEAR(e[0], 9.144f, 1e-4f);
+        EXPECT_NEAR(e[1], 4.572f, 1e-4f);
+        EXPECT_NEAR(e[2], 18.288f, 1e-4f);
+    }
+}
+
+TEST_F(import_3dm_test, TheModellersMaterialsComeFromTheObjectTheLayerOrTheParent)
+{
+    for (const char* file : {"materials_v5.3dm", "materials_v4.3dm", "materials_v3.3dm", "materials_v2.3dm"}) {
+        SCOPED_TRACE(file);
+        start_again();
+        auto model = import(modeller_file(file));
+        ASSERT_TRUE(model);
+        ASSERT_EQ(ui.ui->units.size(), 1u);
+        EXPECT_EQ(ui.ui->units[0].unit, "millimeters");
+        const struct {
+            const char* instance;
+            const char* material;
+        } uses[] = {{"ByObject - Instance", "Glass"},
+                    {"ByLayer - Instance", "Red"}, // the layer "Walls" names material 0
+                    {"ByParent - Instance", "Layer 02 Material"},
+                    {"Hidden - Instance", "Layer 02 Material"}};
+        for (const auto& u : uses)
+            EXPECT_EQ(material_of(model, named(model, u.instance)), u.material) << u.instance;
+        auto glass = scattering_of(model, "Glass");
+        ASSERT_TRUE(glass);
+        EXPECT_FLOAT_EQ(float_of(glass, "opaqueness"), 0.75f);
+        EXPECT_FLOAT_EQ(float_of(glass, "shininess"), 0.5f);
+        const struct {
+            const char* material;
+            sml::float3 diffuse;
+        } colours[] = {{"Red", {200.0f / 255.0f, 10.0f / 255.0f, 20.0f / 255.0f}},
+                       {"Layer 02 Material", {40.0f / 255.0f, 50.0f / 255.0f, 60.0f / 255.0f}}};
+        for (const auto& c : colours) {
+            auto scattering = scattering_of(model, c.material);
+            ASSERT_TRUE(scattering) << c.material;
+            const sml::float3 diffuse = colour_of(scattering, "diffuse");
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(diffuse[k], c.diffuse[k], 1e-6f) << c.material << " " << k;
+        }
+        // Glass, Red, the layer's material and DefaultMaterial; the unnamed table material is not used.
+        std::size_t containers = 0;
+        for (const auto& node : model->nodes())
+            containers += iface::query<GraphEditor::i_graph_t>(node) ? 1 : 0;
+        EXPECT_EQ(containers, 4u);
+    }
+}
+
+TEST_F(import_3dm_test, TheModellersBoxIsOneInstanceOverItsSixFaceMeshes)
+{
+    for (const char* file : {"box_render_meshes_v5.3dm", "box_render_meshes_v4.3dm", "box_render_meshes_v3.3dm"}) {
+        SCOPED_TRACE(file);
+        start_again();
+        auto model = import(modeller_file(file));
+        ASSERT_TRUE(model);
+        ASSERT_EQ(ui.ui->units.size(), 1u);
+        EXPECT_EQ(ui.ui->units[0].unit, "feet");
+        EXPECT_EQ(ui.ui->units[0].size, (std::array<float, 3>{2, 2, 2}));
+        EXPECT_TRUE(ui.ui->messages.empty());
+        auto instance = named(model, "Box - Instance");
+        ASSERT_TRUE(instance);
+        EXPECT_EQ(material_of(model, instance), "Grey");
+        std::vector<sml::float3> positions, normals;
+        std::vector<sml::float2> uvs;
+        std::vector<std::uint32_t> triangles;
+        std::vector<std::int32_t> groups;
+        std::uint64_t group_count = 0;
+        iface::query<api::i_triangle_mesh_t>(named(model, "Box - Mesh"))
+            ->get_mesh_data(positions, normals, uvs, triangles, group_count, groups);
+        EXPECT_EQ(positions.size(), 24u);
+        ASSERT_EQ(triangles.size(), 36u);
+        // The sixth face's quad, after the 20 vertices before it.
+        EXPECT_EQ(std::vector<std::uint32_t>(triangles.end() - 6, triangles.end()),
+                  (std::vector<std::uint32_t>{20, 21, 22, 20, 22, 23}));
+        EXPECT_EQ(position_of(named(model, "Box - Transform")), (vector2f{{4, 15}}));
+    }
+}
+
+TEST_F(import_3dm_test, TheModellersReferencesCopyTheirDefinitions)
+{
+    for (const char* file : {"instances_v5.3dm", "instances_v4.3dm", "instances_v3.3dm"}) {
+        SCOPED_TRACE(file);
+        start_again();
+        auto model = import(modeller_file(file));
+        ASSERT_TRUE(model);
+        // Branch A at (5, 6, 7) with its leaf 2 above, Branch B doubled, Leaf C at x -3, and the nested leaf
+        // also measured in the definition's own frame: x -3..6, y 0..7, z 0..9.
+        ASSERT_EQ(ui.ui->units.size(), 1u);
+        EXPECT_EQ(ui.ui->units[0].size, (std::array<float, 3>{9, 9, 7}));
+        std::map<std::string, int> counts;
+        for (const auto& node : model->nodes())
+            ++counts[name_of(node)];
+        EXPECT_EQ(counts["Branch mesh - Instance"], 2);
+        EXPECT_EQ(counts["Leaf mesh - Instance"], 3);
+        EXPECT_EQ(counts["Nested leaf - Transform"], 2);
+        EXPECT_EQ(counts["Green"], 1);
+        // Every leaf takes Green: inside a branch from the nested reference, at Leaf C from the reference.
+        for (const auto& node : model->nodes()) {
+            if (name_of(node) == "Leaf mesh - Instance")
+                EXPECT_EQ(material_of(model, node), "Green");
+            if (name_of(node) == "Branch mesh - Instance")
+                EXPECT_EQ(material_of(model, node), "Default Material");
+        }
+        for (const auto& node : model->nodes()) {
+            if (name_of(node) != "Nested leaf - Transform")
+                continue;
+            auto outer = source_in(model, node, "parent");
+            ASSERT_TRUE(outer);
+            EXPECT_TRUE(name_of(outer) == "Branch A - Transform" || name_of(outer) == "Branch B - Transform");
+            EXPECT_NEAR(float3_of(node, "translation")[2], 2.0f, 1e-5f);
+        }
+        auto branch_b = named(model, "Branch B - Transform");
+        ASSERT_TRUE(branch_b);
+        EXPECT_NEAR(float3_of(branch_b, "scale")[0], 2.0f, 1e-5f);
+    }
+}
+
+TEST_F(import_3dm_test, TheModellersBrepWithoutRenderMeshesWarnsAndLaterVersionsCannotBeRead)
+{
+    auto model = import(modeller_file("no_render_meshes_v5.3dm"));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(ui.ui->units.empty());
+    ASSERT_EQ(ui.ui->messages.size(), 1u);
+    EXPECT_EQ(ui.ui->messages[0].caption, "Warning");
+    ASSERT_EQ(model->nodes().size(), 1u);
+    EXPECT_EQ(name_of(*model->nodes().begin()), "DefaultMaterial");
+
+    start_again();
+    open_3dm_project(modeller_file("no_render_meshes_v5.3dm"), f.host, f.root);
+    EXPECT_TRUE(named(f.root, "Perspective")); // the view still becomes a camera
+
+    start_again();
+    try {
+        import(modeller_file("meshes_v8.3dm"));
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Can't read OpenNURBS file");
+    }
+    EXPECT_TRUE(f.root->nodes().empty());
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 # End to end of the model import under a window manager, with HOME and TMPDIR in a temporary folder: the
 # real program, started in import mode (-i), opens a missing model (the failure box is shown and answered; the default scene renders
 # its sky) and then an OBJ file (the units dialog is answered), and the picture of the second has the
-# model at its centre: finite, not black, and unlike the first; the same for a .3dm cube of our own writing
-# and for a cube in the SketchUp stand-in's JSON model.
-# Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe make_3dm_cube
+# model at its centre: finite, not black, and unlike the first; the same for a .3dm box with render meshes
+# as the modeller saved it (opennurbs/fixtures) and for a cube in the SketchUp stand-in's JSON model.
+# Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe box.3dm
 set -euo pipefail
 
-program=$1 probe=$2 make_cube=$3
+program=$1 probe=$2 box_3dm=$3
 source "$(dirname "$0")/../application/drive_program.sh"
 program_pid=
 use_test_home import program_pid
@@ -77,8 +77,8 @@ check_model_picture() {
 }
 check_model_picture OBJ
 
-"$make_cube" "$home/cube.3dm" || fail "no .3dm cube"
-render "$home/cube.3dm" "$home/cube.pfm" '^Units$'
+cp "$box_3dm" "$home/box.3dm" || fail "no .3dm box"
+render "$home/box.3dm" "$home/box.pfm" '^Units$'
 check_model_picture 3dm
 
 # the same cube for the SketchUp stand-in: six faces, z up, in inches

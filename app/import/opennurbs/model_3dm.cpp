@@ -23,7 +23,15 @@ constexpr std::uint64_t array_byte_limit = std::uint64_t(1) << 31;
 class body_reader_t {
 public:
     body_reader_t(const unsigned char* bytes, std::size_t size, int version) : in_(bytes, size, version) {}
-    explicit body_reader_t(const chunk_t& chunk, int version) : in_(chunk.body, chunk.body_size, version) {}
+    body_reader_t(const chunk_t& chunk, int version) : in_(chunk.body, chunk.body_size, version), chunk_(&chunk) {}
+
+    // Checks the chunk's CRC once its whole body has been read; a body read only in part cannot be checked,
+    // since the CRC leaves its nested chunks out and their places are known only to a full reading.
+    void done()
+    {
+        if (chunk_ && chunk_->has_crc() && in_.remaining() == 0 && in_.crc() != chunk_->crc)
+            fail("a chunk's CRC does not match its bytes");
+    }
 
     template <class T>
     T get()
@@ -36,6 +44,11 @@ public:
     void get_bytes(void* out, std::size_t size)
     {
         if (!in_.read(out, size))
+            fail("a record ends early");
+    }
+    void skip(std::size_t size)
+    {
+        if (!in_.skip(size))
             fail("a record ends early");
     }
     std::u32string string()
@@ -76,181 +89,396 @@ public:
     colour_t colour() { return {get<std::uint32_t>()}; }
     int version_major()
     {
-        int major = 0, minor = 0;
+        int minor = 0;
+        return version(minor);
+    }
+    int version(int& minor)
+    {
+        int major = 0;
         if (!QuorvelIntegration::read_chunk_version(in_, major, minor))
             fail("a record has no version");
         return major;
     }
+    // The next chunk of this body; false at its end.
     bool chunk(chunk_t& out)
     {
         if (in_.remaining() == 0)
             return false;
         if (!QuorvelIntegration::read_chunk(in_, out))
             fail("a chunk runs past its table");
-        if (out.failed_crc)
-            fail("a chunk's CRC does not match its bytes");
         return true;
     }
-    // A count of elements of `element_size` bytes that must fit in what remains (or, compressed, in what
-    // the remaining bytes can inflate to) and stay below the array limit.
-    std::uint32_t count(std::size_t element_size, bool compressed)
+    // A chunk with a body that must come next.
+    chunk_t body_chunk()
     {
-        const auto n = get<std::uint32_t>();
-        const std::uint64_t bytes = std::uint64_t(n) * element_size;
-        if (bytes >= array_byte_limit || (!compressed && bytes > in_.remaining()))
-            fail("a count exceeds the bytes there are");
-        return n;
+        chunk_t out;
+        if (!chunk(out) || out.is_short())
+            fail("a record lacks one of its chunks");
+        return out;
     }
+    // A count of elements of `element_size` bytes that must fit in what remains and stay below the array
+    // limit.
+    std::uint32_t count(std::size_t element_size)
+    {
+        const auto n = get<std::int32_t>();
+        if (n < 0 || std::uint64_t(n) * element_size >= array_byte_limit ||
+            std::uint64_t(n) * element_size > in_.remaining())
+            fail("a count exceeds the bytes there are");
+        return std::uint32_t(n);
+    }
+    // A compressed buffer of `n` elements, or of none when `may_be_empty` allows it.
     template <class T>
-    void array(std::vector<T>& out, std::uint32_t n, bool compressed)
+    void compressed_array(std::vector<T>& out, std::uint32_t n, bool may_be_empty)
     {
         const std::size_t bytes = std::size_t(n) * sizeof(T);
-        if (!compressed) {
-            if (bytes > in_.remaining())
-                fail("an array runs past its record");
-            out.resize(n);
-            get_bytes(out.data(), bytes);
-            return;
-        }
         std::size_t stored = 0;
-        if (!QuorvelIntegration::read_compressed_buffer_size(in_, stored) || stored != bytes)
+        if (!QuorvelIntegration::read_compressed_buffer_size(in_, stored) ||
+            (stored != bytes && !(may_be_empty && stored == 0)))
             fail("a compressed array does not hold its count");
-        out.resize(n);
+        out.resize(stored / sizeof(T));
         bool failed_crc = false;
-        if (!QuorvelIntegration::read_compressed_buffer(in_, bytes, out.data(), failed_crc) || failed_crc)
+        if (!QuorvelIntegration::read_compressed_buffer(in_, stored, out.data(), failed_crc) || failed_crc)
             fail("a compressed array is damaged");
     }
-    int archive_version() const { return in_.archive_version(); }
-    archive_reader_t& raw() { return in_; }
+    std::size_t remaining() const { return in_.remaining(); }
 
 private:
     archive_reader_t in_;
+    const chunk_t* chunk_ = nullptr;
 };
 
-mesh_t read_mesh(body_reader_t& in, bool compressed)
+// A class chunk's class and its data.
+struct class_data_t {
+    uuid_t id;
+    chunk_t data;
+};
+
+class_data_t read_class(const chunk_t& class_chunk, int version)
 {
+    if (class_chunk.code != code::class_chunk)
+        fail("a record holds no class chunk");
+    body_reader_t in(class_chunk, version);
+    class_data_t out;
+    const chunk_t id = in.body_chunk();
+    if (id.code != code::class_uuid)
+        fail("a class chunk does not start with its class");
+    body_reader_t id_reader(id, version);
+    out.id = id_reader.uuid();
+    id_reader.done();
+    out.data = in.body_chunk();
+    if (out.data.code != code::class_data)
+        fail("a class chunk holds no data");
+    return out;
+}
+
+// A record whose body is one class chunk of the expected class.
+chunk_t class_record_data(const chunk_t& record, int version, const uuid_t& expected)
+{
+    body_reader_t in(record, version);
+    const class_data_t found = read_class(in.body_chunk(), version);
+    in.done();
+    if (found.id != expected)
+        fail("a table record holds an object of another class");
+    return found.data;
+}
+
+// Skips a flagged optional part of a mesh, which is a chunk of its own.
+void skip_flagged_chunk(body_reader_t& in)
+{
+    if (in.get<std::uint8_t>() != 0)
+        in.body_chunk();
+}
+
+mesh_t read_mesh(const chunk_t& data, int version)
+{
+    body_reader_t in(data, version);
+    if (in.version_major() != 3)
+        fail("a mesh of an unknown version");
     mesh_t mesh;
-    const std::uint8_t flags = in.get<std::uint8_t>();
-    const bool doubles = flags & 4;
-    const auto vertex_count = in.count(doubles ? 24 : 12, compressed);
-    const auto face_count = in.count(16, compressed);
-    if (doubles) {
-        in.array(mesh.double_vertices, vertex_count, compressed);
-        mesh.vertices.resize(vertex_count);
-        for (std::size_t v = 0; v < vertex_count; ++v)
-            for (int k = 0; k < 3; ++k)
-                mesh.vertices[v][k] = float(mesh.double_vertices[v][k]);
-    } else {
-        in.array(mesh.vertices, vertex_count, compressed);
+    const auto vertex_count = in.get<std::int32_t>();
+    const auto face_count = in.get<std::int32_t>();
+    if (vertex_count < 0 || face_count < 0 || std::uint64_t(vertex_count) * 12 >= array_byte_limit)
+        fail("a mesh's counts cannot be real");
+    // Texture and surface domains, surface scale, vertex, normal and texture boxes, and the closed flag.
+    in.skip(4 * 16 + 2 * 8 + 6 * 4 + 6 * 4 + 4 * 4 + 4);
+    skip_flagged_chunk(in); // meshing parameters
+    for (int i = 0; i < 4; ++i)
+        skip_flagged_chunk(in); // curvature statistics
+    const auto index_size = in.get<std::int32_t>();
+    if (index_size != 1 && index_size != 2 && index_size != 4)
+        fail("a mesh's faces have an unknown index size");
+    if (std::uint64_t(face_count) * 4 * std::uint64_t(index_size) > in.remaining())
+        fail("a mesh's faces run past its record");
+    mesh.faces.resize(std::size_t(face_count));
+    const std::size_t index_count = std::size_t(face_count) * 4;
+    auto* bytes = reinterpret_cast<unsigned char*>(mesh.faces.data());
+    in.get_bytes(bytes, index_count * std::size_t(index_size));
+    if (index_size < 4) {
+        // Widened in place from the back, so that no index is overwritten before it is read.
+        for (std::size_t i = index_count; i-- > 0;) {
+            std::int32_t value = bytes[i * std::size_t(index_size)];
+            if (index_size == 2)
+                value |= std::int32_t(bytes[i * 2 + 1]) << 8;
+            std::memcpy(bytes + i * 4, &value, 4);
+        }
     }
-    in.array(mesh.faces, face_count, compressed);
-    if (flags & 1)
-        in.array(mesh.normals, vertex_count, compressed);
-    if (flags & 2)
-        in.array(mesh.texture_coordinates, vertex_count, compressed);
+    if (vertex_count > 0) {
+        const auto n = std::uint32_t(vertex_count);
+        in.compressed_array(mesh.vertices, n, false);
+        in.compressed_array(mesh.normals, n, true);
+        in.compressed_array(mesh.texture_coordinates, n, true);
+    }
     return mesh;
 }
 
-attributes_t read_attributes(const chunk_t& chunk, int version)
+// A brep's render meshes: after its eight arrays (curves, surfaces, topology) and its bounding box.
+std::vector<mesh_t> read_brep_render_meshes(const chunk_t& data, int version)
 {
-    body_reader_t in(chunk, version);
-    in.version_major();
-    attributes_t a;
-    a.name = in.string();
-    a.layer_index = in.get<std::int32_t>();
-    a.material_index = in.get<std::int32_t>();
-    a.material_source = in.get<std::uint8_t>();
-    a.mode = in.get<std::uint8_t>();
-    return a;
+    body_reader_t in(data, version);
+    if (in.version_major() != 3)
+        fail("a brep of an unknown version");
+    for (int array = 0; array < 8; ++array)
+        in.body_chunk();
+    in.skip(6 * 8);
+    std::vector<mesh_t> meshes;
+    if (in.remaining() == 0)
+        return meshes;
+    body_reader_t faces(in.body_chunk(), version);
+    while (faces.remaining() > 0) {
+        if (faces.get<std::uint8_t>() == 0)
+            continue;
+        const class_data_t mesh = read_class(faces.body_chunk(), version);
+        if (mesh.id != class_id::mesh)
+            fail("a brep's render mesh is not a mesh");
+        meshes.push_back(read_mesh(mesh.data, version));
+    }
+    return meshes;
 }
 
-void read_geometry(const chunk_t& chunk, int version, bool compressed, object_t& object)
+attributes_t read_attributes(const chunk_t& chunk, int version, uuid_t& id)
 {
     body_reader_t in(chunk, version);
-    if (object.is(object_type_t::mesh)) {
-        object.mesh = read_mesh(in, compressed);
-    } else if (object.is(object_type_t::brep)) {
-        const auto faces = in.count(1, false);
-        for (std::uint32_t f = 0; f < faces; ++f)
-            if (in.get<std::uint8_t>() != 0)
-                object.render_meshes.push_back(read_mesh(in, compressed));
-    } else if (object.is(object_type_t::instance_reference)) {
+    const int major = in.version_major();
+    attributes_t a;
+    id = in.uuid();
+    a.layer_index = in.get<std::int32_t>();
+    if (major == 1) {
+        a.material_index = in.get<std::int32_t>();
+        in.skip(4 + 2 + 2 + 8 + 8 + 4); // colour, line pattern, line width and scale, wire density
+        a.mode = in.get<std::uint8_t>();
+        in.skip(2); // colour and line type sources
+        a.material_source = in.get<std::uint8_t>();
+        a.name = in.string();
+        return a;
+    }
+    if (major != 2)
+        fail("object attributes of an unknown version");
+    // Only the values that differ from their defaults, each after its item number, in increasing order,
+    // ended by 0. Reading stops after the material source: nothing needed comes later.
+    for (;;) {
+        const auto item = in.get<std::uint8_t>();
+        switch (item) {
+        case 1: a.name = in.string(); break;
+        case 2: in.string(); break; // address
+        case 3: in.skip(4); break;  // line type
+        case 4: a.material_index = in.get<std::int32_t>(); break;
+        case 5: in.body_chunk(); break; // rendering attributes
+        case 6:
+        case 7: in.skip(4); break; // colours
+        case 8: in.skip(8); break; // plot weight
+        case 9: in.skip(1); break; // decoration
+        case 10: in.skip(4); break; // wire density
+        case 11: in.skip(1); break; // visibility
+        case 12: a.mode = in.get<std::uint8_t>(); break;
+        case 13:
+        case 14:
+        case 15: in.skip(1); break; // colour, plot colour and plot weight sources
+        case 16:
+            a.material_source = in.get<std::uint8_t>();
+            // Usually the last item: then the whole body has been read and its CRC can be checked.
+            if (in.remaining() == 1 && in.get<std::uint8_t>() == 0)
+                in.done();
+            return a;
+        case 0: in.done(); return a;
+        default: return a;
+        }
+    }
+}
+
+void read_geometry(const chunk_t& class_chunk, int version, object_t& object)
+{
+    const class_data_t geometry = read_class(class_chunk, version);
+    if (object.is(object_type_t::mesh) && geometry.id == class_id::mesh) {
+        object.mesh = read_mesh(geometry.data, version);
+    } else if (object.is(object_type_t::brep) && geometry.id == class_id::brep) {
+        object.render_meshes = read_brep_render_meshes(geometry.data, version);
+    } else if (object.is(object_type_t::instance_reference) && geometry.id == class_id::instance_reference) {
+        body_reader_t in(geometry.data, version);
+        if (in.version_major() != 1)
+            fail("an instance reference of an unknown version");
         object.definition_id = in.uuid();
         for (double& value : object.xform)
             value = in.get<double>();
+    } else if (!object.is(object_type_t::extrusion)) {
+        // Geometry of a class this reader does not know yields nothing.
+        object.type = 0;
     }
 }
 
 object_t read_object(const chunk_t& record, int version)
 {
     body_reader_t in(record, version);
-    const int major = in.version_major();
-    if (major < 1 || major > 2)
-        fail("an object record of an unknown version");
     object_t object;
-    object.type = in.get<std::uint32_t>();
-    object.id = in.uuid();
     chunk_t chunk;
+    bool typed = false;
     while (in.chunk(chunk)) {
-        if (chunk.code == code::attributes)
-            object.attributes = read_attributes(chunk, version);
-        else if (chunk.code == code::geometry)
-            read_geometry(chunk, version, major == 2, object);
+        if (chunk.code == code::object_type) {
+            object.type = std::uint32_t(chunk.value);
+            typed = true;
+        } else if (chunk.code == code::class_chunk) {
+            if (!typed)
+                fail("an object's geometry comes before its type");
+            read_geometry(chunk, version, object);
+        } else if (chunk.code == code::attributes) {
+            object.attributes = read_attributes(chunk, version, object.id);
+        } else if (chunk.code == code::object_end) {
+            break;
+        }
     }
+    in.done();
     return object;
+}
+
+// Materials of archive versions 2 and 3: the colours and scalars among the fields of old textures, the name
+// near the end and, from minor version 1, the reflection and transparent colours and the index of refraction.
+// Reflectivity is not stored.
+material_t read_old_material(body_reader_t& in, int minor)
+{
+    material_t m;
+    for (colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular})
+        *c = in.colour();
+    m.shine = in.get<double>();
+    m.transparency = in.get<double>();
+    in.skip(4 + 4 + 2 + 2 + 8 + 8); // shadow and wire flags, wire colour, line style
+    for (int texture = 0; texture < 3; ++texture) {
+        in.string();  // bitmap, bump and environment file names
+        in.skip(8);   // mode and index
+        if (texture == 1)
+            in.skip(8); // bump scale
+    }
+    in.skip(4); // index
+    in.uuid();  // renderer
+    in.string(); // renderer library
+    m.name = in.string();
+    if (minor >= 1) {
+        in.uuid();
+        m.reflection = in.colour();
+        m.transparent = in.colour();
+        m.index_of_refraction = in.get<double>();
+    }
+    return m;
 }
 
 material_t read_material(const chunk_t& record, int version)
 {
-    body_reader_t in(record, version);
-    in.version_major();
+    body_reader_t in(class_record_data(record, version, class_id::material), version);
+    int minor = 0;
+    const int major = in.version(minor);
+    if (major == 1)
+        return read_old_material(in, minor);
+    if (major != 2)
+        fail("a material of an unknown version");
+    body_reader_t fields(in.body_chunk(), version);
+    fields.skip(4 + 4); // the chunk's own version
+    fields.uuid();
+    fields.skip(4); // index
     material_t m;
-    m.name = in.string();
+    m.name = fields.string();
+    fields.uuid(); // renderer
     for (colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular, &m.reflection, &m.transparent})
-        *c = in.colour();
+        *c = fields.colour();
     for (double* d : {&m.index_of_refraction, &m.reflectivity, &m.shine, &m.transparency})
-        *d = in.get<double>();
+        *d = fields.get<double>();
     return m;
 }
 
 layer_t read_layer(const chunk_t& record, int version)
 {
-    body_reader_t in(record, version);
-    in.version_major();
+    body_reader_t in(class_record_data(record, version, class_id::layer), version);
+    if (in.version_major() != 1)
+        fail("a layer of an unknown version");
+    in.skip(4 + 4 + 4); // mode, index, level
     layer_t l;
-    l.name = in.string();
-    l.colour = in.colour();
     l.material_index = in.get<std::int32_t>();
+    in.skip(4); // light
+    l.colour = in.colour();
+    in.skip(2 + 2 + 8 + 8); // line style
+    l.name = in.string();
     return l;
 }
 
 definition_t read_definition(const chunk_t& record, int version)
 {
-    body_reader_t in(record, version);
-    in.version_major();
+    body_reader_t in(class_record_data(record, version, class_id::definition), version);
+    if (in.version_major() != 1)
+        fail("an instance definition of an unknown version");
     definition_t d;
     d.id = in.uuid();
-    d.name = in.string();
-    const auto n = in.count(16, false);
+    const auto n = in.count(16);
     d.object_ids.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i)
         d.object_ids.push_back(in.uuid());
+    d.name = in.string();
     return d;
 }
 
 view_t read_view(const chunk_t& record, int version)
 {
     body_reader_t in(record, version);
-    in.version_major();
     view_t v;
-    v.name = in.string();
-    v.projection = in.get<std::uint8_t>();
-    for (double* d : {&v.left, &v.right, &v.bottom, &v.top, &v.near, &v.far})
-        *d = in.get<double>();
-    for (auto* vector : {&v.location, &v.direction, &v.up})
-        for (double& d : *vector)
-            d = in.get<double>();
+    chunk_t chunk;
+    while (in.chunk(chunk)) {
+        if (chunk.code == code::view_name) {
+            body_reader_t name(chunk, version);
+            v.name = name.string();
+            name.done();
+        } else if (chunk.code == code::view_viewport) {
+            body_reader_t port(chunk, version);
+            if (port.version_major() != 1)
+                fail("a viewport of an unknown version");
+            port.skip(3 * 4); // valid camera, frustum and port
+            v.projection = port.get<std::int32_t>();
+            for (auto* vector : {&v.location, &v.direction, &v.up})
+                for (double& d : *vector)
+                    d = port.get<double>();
+            port.skip(9 * 8); // the camera frame
+            for (double* d : {&v.left, &v.right, &v.bottom, &v.top, &v.near, &v.far})
+                *d = port.get<double>();
+        }
+    }
+    in.done();
     return v;
+}
+
+void read_settings(const chunk_t& table, int version, model_t& model)
+{
+    body_reader_t in(table, version);
+    chunk_t item;
+    while (in.chunk(item)) {
+        if (item.code == code::units_and_tolerances) {
+            body_reader_t units(item, version);
+            units.skip(4);
+            model.unit_system = units.get<std::int32_t>();
+        } else if (item.code == code::view_list) {
+            body_reader_t list(item, version);
+            list.skip(4); // the count; the records say it again
+            chunk_t view;
+            while (list.chunk(view))
+                if (view.code == code::view_record)
+                    model.views.push_back(read_view(view, version));
+            list.done();
+        }
+    }
 }
 
 template <class Record, class Reader>
@@ -293,7 +521,7 @@ bool mesh_t::is_valid() const
         return false;
     if (!texture_coordinates.empty() && texture_coordinates.size() != vertices.size())
         return false;
-    return all_finite(vertices) && all_finite(double_vertices) && all_finite(normals) && all_finite(texture_coordinates);
+    return all_finite(vertices) && all_finite(normals) && all_finite(texture_coordinates);
 }
 
 bool view_t::frustum_readable() const
@@ -336,7 +564,7 @@ model_t read_model(const void* bytes, std::size_t size)
         digits = true;
         version = version * 10 + (c - '0');
     }
-    if (!(version >= 1 && version <= 5) && version != 50)
+    if ((version < 2 || version > 5) && version != 50)
         fail("archive version " + std::to_string(version) + " is not read");
 
     model_t model;
@@ -346,24 +574,14 @@ model_t read_model(const void* bytes, std::size_t size)
     bool ended = false;
     while (!ended && in.chunk(chunk)) {
         switch (chunk.code) {
-        case code::settings_table: {
-            body_reader_t settings(chunk, version);
-            chunk_t item;
-            while (settings.chunk(item)) {
-                if (item.code == (code::unit_system | QuorvelIntegration::chunk_short_bit))
-                    model.unit_system = std::int32_t(item.value);
-                else if (item.code == code::view_record)
-                    model.views.push_back(read_view(item, version));
-            }
-            break;
-        }
+        case code::settings_table: read_settings(chunk, version, model); break;
         case code::material_table: read_table(chunk, version, code::material_record, model.materials, read_material); break;
         case code::layer_table: read_table(chunk, version, code::layer_record, model.layers, read_layer); break;
         case code::definition_table:
             read_table(chunk, version, code::definition_record, model.definitions, read_definition);
             break;
         case code::object_table: read_table(chunk, version, code::object_record, model.objects, read_object); break;
-        case code::end_of_file | QuorvelIntegration::chunk_short_bit: ended = true; break;
+        case code::end_of_file: ended = true; break;
         default: break;
         }
     }
@@ -454,7 +672,7 @@ std::string check_model(const model_t& model)
         if (!all_finite(std::array<std::array<double, 16>, 1>{object.xform}))
             return "an instance reference's transform is not finite";
         for (const auto& mesh : object.render_meshes)
-            if (!all_finite(mesh.vertices) || !all_finite(mesh.double_vertices))
+            if (!all_finite(mesh.vertices))
                 return "a render mesh's vertices are not finite";
     }
     for (const auto& m : model.materials)

@@ -2,16 +2,22 @@
 // views, materials, layers, instance definitions and objects (meshes, breps with their render meshes,
 // extrusions and instance references with their attributes).
 //
-// Layout. The file starts with the 24 characters "3D Geometry File Format " and the archive version as 8
-// characters, right-aligned with spaces. Versions 1 to 5 and 50 are read; sizes are 4 bytes below version
-// 50 and 8 bytes from it. Then come chunks (integration/archive_3dm.h), little-endian: the settings, material,
-// layer, definition and object tables, each a chunk of record chunks, and the end mark. Unknown chunks are
-// skipped at every level. Every record begins with its chunk version byte. Strings are UTF-16: a 32-bit
-// count of code units (with the terminating zero, 0 for the empty string), then the units. UUIDs are 16
-// bytes (32-bit, 16-bit, 16-bit, 8 bytes). Colours are packed red, green, blue, alpha bytes.
+// Layout, as the modeller saves archive versions 2 to 5 and 50. The file starts with the 24 characters
+// "3D Geometry File Format " and the archive version as 8 characters, right-aligned with spaces. Then come
+// chunks (integration/archive_3dm.h), little-endian, with 4-byte lengths below version 50 and 8-byte ones
+// from it: the start comments and the properties, the settings, then one chunk per table, each holding its
+// record chunks and a short end-of-table chunk, and last the end mark, whose body holds the file's length.
+// Unknown chunks are skipped at every level. Materials, layers, definitions and objects' geometry are class
+// chunks: the class's UUID, then its data, which begins with a chunk version byte. Strings are UTF-16: a
+// 32-bit count of code units (with the terminating zero, 0 for the empty string), then the units. UUIDs are
+// 16 bytes (32-bit, 16-bit, 16-bit, 8 bytes). Colours are packed red, green, blue, alpha bytes. Archives
+// below version 4 differ only in their materials, which lay out their fields without a chunk of their own.
 //
-// Mesh arrays are stored as they are in objects of version 1 and as compressed buffers in objects of
-// version 2.
+// A mesh stores its faces as one array of 1-, 2- or 4-byte indices (by its vertex count) and its vertices,
+// normals and texture coordinates as compressed buffers. A mesh kept in double precision also stores its
+// vertices in single precision, which are the ones read here. A brep stores its render meshes, one flag per
+// face and a mesh class chunk for each flagged face, in one chunk after its curves, surfaces and topology,
+// which are skipped by their chunk lengths.
 #pragma once
 
 #include <array>
@@ -22,21 +28,38 @@
 
 namespace dorevezuvi::opennurbs {
 
+// Chunk type codes, as they stand in the file (short chunks with their short bit).
 namespace code {
+constexpr std::uint32_t start_comments = 0x00000001;
+constexpr std::uint32_t properties_table = 0x10000014;
 constexpr std::uint32_t settings_table = 0x10000015;
 constexpr std::uint32_t material_table = 0x10000010;
 constexpr std::uint32_t layer_table = 0x10000011;
-constexpr std::uint32_t definition_table = 0x10000016;
+constexpr std::uint32_t definition_table = 0x10000021;
 constexpr std::uint32_t object_table = 0x10000013;
-constexpr std::uint32_t end_of_file = 0x00007FFF; // short: the file's length
-constexpr std::uint32_t unit_system = 0x00000031; // short, in the settings table
-constexpr std::uint32_t view_record = 0x20008033;
-constexpr std::uint32_t material_record = 0x20008081;
-constexpr std::uint32_t layer_record = 0x20008051;
-constexpr std::uint32_t definition_record = 0x20008091;
-constexpr std::uint32_t object_record = 0x20008071;
+constexpr std::uint32_t end_of_table = 0xFFFFFFFF; // short
+constexpr std::uint32_t end_of_file = 0x00007FFF;  // its body: the file's length
+// In the settings table.
+constexpr std::uint32_t units_and_tolerances = 0x20008031; // version, unit system, tolerances
+constexpr std::uint32_t view_list = 0x20008037;            // a 32-bit count, then view records
+constexpr std::uint32_t view_record = 0x2000803B;
+constexpr std::uint32_t view_viewport = 0x2000823B;
+constexpr std::uint32_t view_name = 0x20008A3B;
+// Table records.
+constexpr std::uint32_t material_record = 0x20008040;
+constexpr std::uint32_t layer_record = 0x20008050;
+constexpr std::uint32_t definition_record = 0x20008076;
+constexpr std::uint32_t object_record = 0x20008070;
+// Inside an object record: its type, its geometry's class chunk, its attributes, its end.
+constexpr std::uint32_t object_type = 0x82000071; // short
 constexpr std::uint32_t attributes = 0x02008072;
-constexpr std::uint32_t geometry = 0x02008073;
+constexpr std::uint32_t object_end = 0x8200007F; // short
+// A class chunk and its parts.
+constexpr std::uint32_t class_chunk = 0x00027FFA;
+constexpr std::uint32_t class_uuid = 0x0002FFFB;
+constexpr std::uint32_t class_data = 0x0002FFFC;
+constexpr std::uint32_t class_end = 0x80027FFF; // short
+constexpr std::uint32_t anonymous = 0x40008000;
 } // namespace code
 
 constexpr const char* file_signature = "3D Geometry File Format ";
@@ -46,13 +69,24 @@ struct uuid_t {
     std::uint16_t data2 = 0, data3 = 0;
     std::array<std::uint8_t, 8> data4{};
     bool is_nil() const { return *this == uuid_t{}; }
-    bool operator==(const uuid_t& o) const
+    constexpr bool operator==(const uuid_t& o) const
     {
         return data1 == o.data1 && data2 == o.data2 && data3 == o.data3 && data4 == o.data4;
     }
-    bool operator!=(const uuid_t& o) const { return !(*this == o); }
+    constexpr bool operator!=(const uuid_t& o) const { return !(*this == o); }
     bool operator<(const uuid_t& o) const;
 };
+
+// The classes whose data is read.
+namespace class_id {
+constexpr uuid_t mesh{0x4ED7D4E4, 0xE947, 0x11D3, {0xBF, 0xE5, 0x00, 0x10, 0x83, 0x01, 0x22, 0xF0}};
+constexpr uuid_t brep{0x60B5DBC5, 0xE660, 0x11D3, {0xBF, 0xE4, 0x00, 0x10, 0x83, 0x01, 0x22, 0xF0}};
+constexpr uuid_t instance_reference{0xF9CFB638, 0xB9D4, 0x4340, {0x87, 0xE3, 0xC5, 0x6E, 0x78, 0x65, 0xD9, 0x6A}};
+constexpr uuid_t material{0x60B5DBBC, 0xE660, 0x11D3, {0xBF, 0xE4, 0x00, 0x10, 0x83, 0x01, 0x22, 0xF0}};
+constexpr uuid_t layer{0x95809813, 0xE985, 0x11D3, {0xBF, 0xE5, 0x00, 0x10, 0x83, 0x01, 0x22, 0xF0}};
+constexpr uuid_t definition{0x26F8BFF6, 0x2618, 0x417F, {0xA1, 0x58, 0x15, 0x3D, 0x64, 0xA9, 0x49, 0x89}};
+constexpr uuid_t extrusion{0x36F53175, 0x72B8, 0x4D47, {0xBF, 0x1F, 0xB4, 0xE6, 0xFC, 0x24, 0xF4, 0xB9}};
+} // namespace class_id
 
 // Red in the low byte, then green, blue and alpha.
 struct colour_t {
@@ -65,8 +99,6 @@ struct colour_t {
 
 struct mesh_t {
     std::vector<std::array<float, 3>> vertices;
-    // Kept when the file stores the vertices in double precision; the single-precision ones follow them.
-    std::vector<std::array<double, 3>> double_vertices;
     // Four vertex indices; a triangle repeats its third one.
     std::vector<std::array<std::int32_t, 4>> faces;
     std::vector<std::array<float, 3>> normals;
@@ -125,14 +157,15 @@ struct definition_t {
     std::vector<uuid_t> object_ids;
 };
 
-enum class projection_t : std::uint8_t { parallel = 0, perspective = 1 };
+// As the file stores it.
+enum class projection_t : std::int32_t { parallel = 1, perspective = 2 };
 
 struct view_t {
     std::u32string name;
-    std::uint8_t projection = 1;
+    std::int32_t projection = 2;
     double left = -1, right = 1, bottom = -1, top = 1, near = 1, far = 1000;
     std::array<double, 3> location{0, 0, 10}, direction{0, 0, -1}, up{0, 1, 0};
-    bool is_perspective() const { return projection == std::uint8_t(projection_t::perspective); }
+    bool is_perspective() const { return projection == std::int32_t(projection_t::perspective); }
     // The frustum can be used: finite, non-empty and in front of the eye.
     bool frustum_readable() const;
 };
@@ -156,7 +189,8 @@ struct read_error : std::runtime_error {
 };
 
 // Reads a whole file image; throws read_error on anything it cannot read (bad signature, archive versions
-// other than 1 to 5 and 50, truncated or damaged chunks, counts beyond the bytes there are).
+// other than 2 to 5 and 50, truncated or damaged chunks, records of versions it does not know, counts beyond
+// the bytes there are).
 model_t read_model(const void* bytes, std::size_t size);
 
 // Nesting of instance definitions and the copies a model expands to are bounded.

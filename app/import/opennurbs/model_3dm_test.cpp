@@ -1,10 +1,15 @@
-// The .3dm reader: models written by our writer read back in every layout, damaged files refused, and the
-// model check's refusals.
+// The .3dm reader: files saved by the modeller's own file library (fixtures/, made by make_fixtures.js) read
+// as the generator set them, our writer's files read the same, damaged files refused, and the model check's
+// refusals.
 #include "app/import/opennurbs/model_3dm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +55,7 @@ model_t sample_model()
     view.location = {1, 2, 3};
     model.views.push_back(view);
     view.name = U"Top";
-    view.projection = 0;
+    view.projection = std::int32_t(projection_t::parallel);
     model.views.push_back(view);
     material_t red;
     red.name = U"Red \U0001F600";
@@ -98,11 +103,9 @@ void expect_same_mesh(const mesh_t& a, const mesh_t& b)
 TEST(model_3dm, EveryLayoutReadsBackWhatWasWritten)
 {
     const model_t model = sample_model();
-    const write_options_t layouts[] = {{50, 2, false}, {50, 1, false}, {5, 2, false}, {4, 1, false}, {1, 1, true},
-                                       {50, 2, true}};
+    const write_options_t layouts[] = {{50}, {5}, {4}};
     for (const auto& layout : layouts) {
-        SCOPED_TRACE(testing::Message() << layout.archive_version << "/" << layout.object_version << "/"
-                                        << layout.double_vertices);
+        SCOPED_TRACE(layout.archive_version);
         const auto bytes = write_model(model, layout);
         const model_t back = read_model(bytes.data(), bytes.size());
         EXPECT_EQ(back.archive_version, layout.archive_version);
@@ -136,7 +139,23 @@ TEST(model_3dm, EveryLayoutReadsBackWhatWasWritten)
         EXPECT_EQ(back.find_object(id(4)), &back.objects[3]);
         EXPECT_EQ(back.find_object(id(999)), nullptr);
         EXPECT_EQ(check_model(back), "");
-        EXPECT_EQ(back.objects[0].mesh.double_vertices.size(), layout.double_vertices ? 4u : 0u);
+    }
+}
+
+// Faces are stored with 1-, 2- or 4-byte indices by the vertex count: the widest index survives each width.
+TEST(model_3dm, FaceIndicesTakeTheirWidthFromTheVertexCount)
+{
+    for (const std::int32_t vertices : {3, 255, 256, 65535, 65536, 70000}) {
+        model_t model;
+        auto object = object_of(object_type_t::mesh, 1, U"Fan");
+        object.mesh.vertices.assign(std::size_t(vertices), {0, 0, 0});
+        object.mesh.faces = {{0, 1, vertices - 1, vertices - 1}, {vertices - 1, vertices - 2, 0, 1}};
+        model.objects.push_back(object);
+        const auto bytes = write_model(model);
+        const model_t back = read_model(bytes.data(), bytes.size());
+        ASSERT_EQ(back.objects.size(), 1u);
+        EXPECT_EQ(back.objects[0].mesh.faces, object.mesh.faces) << vertices;
+        EXPECT_TRUE(back.objects[0].mesh.is_valid()) << vertices;
     }
 }
 
@@ -146,10 +165,11 @@ TEST(model_3dm, SignatureAndArchiveVersions)
     const struct {
         const char* version;
         bool read;
-    } cases[] = {{"       1", true}, {"       5", true}, {"      50", true}, {"       6", false},
-                 {"      60", false}, {"      70", false}, {"       0", false}, {"    5 0 ", false}, {"        ", false}};
+    } cases[] = {{"       2", true},  {"       3", true},  {"       4", true},  {"       5", true},
+                 {"      50", true},  {"       1", false}, {"       6", false}, {"      60", false},
+                 {"      70", false}, {"       0", false}, {"    5 0 ", false}, {"        ", false}};
     for (const auto& c : cases) {
-        auto bytes = write_model(sample_model(), {std::strcmp(c.version, "      50") == 0 ? 50 : 5, 2, false});
+        auto bytes = write_model(sample_model(), {std::strcmp(c.version, "      50") == 0 ? 50 : 5});
         std::memcpy(bytes.data() + 24, c.version, 8);
         if (c.read)
             EXPECT_NO_THROW(read_model(bytes.data(), bytes.size())) << c.version;
@@ -169,7 +189,7 @@ TEST(model_3dm, DamagedFilesAreRefused)
     for (std::size_t cut = 32; cut < good.size(); cut += 7)
         EXPECT_THROW(read_model(good.data(), cut), read_error) << cut;
 
-    // A flipped byte inside a record's body fails its CRC (the records carry one).
+    // A flipped byte inside an object's attributes fails their CRC.
     const std::u32string name = U"Plate";
     std::vector<unsigned char> needle;
     put_string(needle, name);
@@ -180,65 +200,96 @@ TEST(model_3dm, DamagedFilesAreRefused)
     EXPECT_THROW(read_model(flipped.data(), flipped.size()), read_error);
 }
 
-// An object table holding one mesh object whose body is hand-made.
-std::vector<unsigned char> file_with_mesh_body(const std::vector<unsigned char>& geometry, int object_version)
+// A file whose object table holds one record.
+std::vector<unsigned char> file_with_object(const chunk_body_t& record)
 {
-    std::vector<unsigned char> out(file_signature, file_signature + 24);
-    const char version[] = "      50";
-    out.insert(out.end(), version, version + 8);
-    QuorvelIntegration::archive_writer_t writer(out, 50);
-    std::vector<unsigned char> record{static_cast<unsigned char>(object_version << 4)};
-    const std::uint32_t type = 0x20;
-    record.insert(record.end(), reinterpret_cast<const unsigned char*>(&type), reinterpret_cast<const unsigned char*>(&type) + 4);
-    put_uuid(record, id(1));
-    {
-        QuorvelIntegration::archive_writer_t inner(record, 50);
-        QuorvelIntegration::write_chunk(inner, code::geometry, geometry);
-    }
-    std::vector<unsigned char> table;
-    {
-        QuorvelIntegration::archive_writer_t inner(table, 50);
-        QuorvelIntegration::write_chunk(inner, code::object_record, record);
-    }
-    QuorvelIntegration::write_chunk(writer, code::object_table, table);
-    QuorvelIntegration::write_short_chunk(writer, code::end_of_file, out.size());
-    return out;
+    chunk_body_t table(50), tables(50);
+    table.chunk(code::object_record, record);
+    tables.chunk(code::object_table, table);
+    return file_of_tables(tables);
 }
 
-std::vector<unsigned char> mesh_header(std::uint32_t vertices, std::uint32_t faces)
+// A mesh object whose mesh data is hand-made.
+std::vector<unsigned char> file_with_mesh_data(const chunk_body_t& data)
 {
-    std::vector<unsigned char> out{0};
-    out.insert(out.end(), reinterpret_cast<const unsigned char*>(&vertices), reinterpret_cast<const unsigned char*>(&vertices) + 4);
-    out.insert(out.end(), reinterpret_cast<const unsigned char*>(&faces), reinterpret_cast<const unsigned char*>(&faces) + 4);
+    chunk_body_t record(50);
+    record.short_chunk(code::object_type, 0x20);
+    record.nested(class_chunk(class_id::mesh, data));
+    return file_with_object(record);
+}
+
+// Mesh data up to its face array: the counts, then the domains, boxes and flags left at zero but for the
+// meshing parameters' flag.
+chunk_body_t mesh_header(std::int32_t vertices, std::int32_t faces, std::int32_t index_size, int major = 3,
+                         std::uint8_t parameters = 0, bool face_array = true)
+{
+    chunk_body_t out(50);
+    out.version(major, 0);
+    out.put(vertices);
+    out.put(faces);
+    out.zeros(148);
+    out.put(parameters);
+    out.zeros(4);
+    if (face_array)
+        out.put(index_size);
     return out;
 }
 
 TEST(model_3dm, HugeCountsAreRefusedBeforeMemoryIsSetAside)
 {
-    for (const int version : {1, 2}) {
-        for (const auto& [vertices, faces] : {std::pair<std::uint32_t, std::uint32_t>{0xFFFFFFFFu, 0},
-                                              {0, 0x80000000u},
-                                              {1000000, 0}}) {
-            const auto bytes = file_with_mesh_body(mesh_header(vertices, faces), version);
-            EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error) << version << " " << vertices << " " << faces;
-        }
+    const struct {
+        const char* what;
+        std::int32_t vertices, faces;
+        std::uint32_t stored_vertex_bytes; // the vertex buffer's declared size, with nothing behind it
+    } cases[] = {
+        {"negative vertex count", -1, 0, 0},
+        {"vertices past 2^31 bytes", 0x7FFFFFFF, 0, 0},
+        {"negative face count", 4, std::numeric_limits<std::int32_t>::min(), 48},
+        {"faces past the record", 4, 1000000, 48},
+        {"vertices past what the bytes can inflate to", 100000000, 0, 1200000000},
+    };
+    for (const auto& c : cases) {
+        auto data = mesh_header(c.vertices, c.faces, 1);
+        data.put(c.stored_vertex_bytes);
+        data.zeros(16);
+        const auto bytes = file_with_mesh_data(data);
+        EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error) << c.what;
     }
-    // The same header with its arrays present reads.
-    auto geometry = mesh_header(1, 0);
+    // A vertex with its buffer present reads.
+    auto data = mesh_header(1, 0, 1);
     const float vertex[3] = {1, 2, 3};
-    geometry.insert(geometry.end(), reinterpret_cast<const unsigned char*>(vertex), reinterpret_cast<const unsigned char*>(vertex) + 12);
-    const auto bytes = file_with_mesh_body(geometry, 1);
+    data.compressed(vertex, 12);
+    for (int empty = 0; empty < 4; ++empty)
+        data.compressed(nullptr, 0);
+    const auto bytes = file_with_mesh_data(data);
     const model_t model = read_model(bytes.data(), bytes.size());
     ASSERT_EQ(model.objects.size(), 1u);
     EXPECT_EQ(model.objects[0].mesh.vertices[0][2], 3.0f);
+}
+
+TEST(model_3dm, MeshesOfUnknownLayoutsAreRefused)
+{
+    const struct {
+        const char* what;
+        chunk_body_t data;
+    } cases[] = {
+        {"mesh version 1", mesh_header(0, 0, 1, 1)},
+        {"index size 3", mesh_header(0, 0, 3)},
+        {"meshing parameters that are no chunk", mesh_header(0, 0, 1, 3, 1)},
+        {"no face array", mesh_header(0, 0, 1, 3, 0, false)},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = file_with_mesh_data(c.data);
+        EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error) << c.what;
+    }
 }
 
 TEST(model_3dm, UnknownChunksAreSkipped)
 {
     auto bytes = write_model(sample_model());
     // An unknown table before the end mark, with its own CRC.
-    std::vector<unsigned char> tail(bytes.end() - 12, bytes.end());
-    bytes.resize(bytes.size() - 12);
+    std::vector<unsigned char> tail(bytes.end() - 20, bytes.end());
+    bytes.resize(bytes.size() - 20);
     QuorvelIntegration::archive_writer_t writer(bytes, 50);
     QuorvelIntegration::write_chunk(writer, 0x1000ABCD | QuorvelIntegration::chunk_crc_bit, {1, 2, 3, 4});
     QuorvelIntegration::write_short_chunk(writer, 0x0000ABCD, 7);
@@ -259,21 +310,17 @@ TEST(model_3dm, Utf16NamesDropUnpairedSurrogates)
         {{}, U""},
     };
     for (const auto& c : cases) {
-        std::vector<unsigned char> record{0x10};
-        const auto count = std::uint32_t(c.units.size());
-        record.insert(record.end(), reinterpret_cast<const unsigned char*>(&count), reinterpret_cast<const unsigned char*>(&count) + 4);
+        // A layer's data up to its name: mode, index, level, material, light, colour, line style.
+        chunk_body_t data(50), record(50), table(50), tables(50);
+        data.version(1, 0);
+        data.zeros(5 * 4 + 4 + 2 + 2 + 8 + 8);
+        data.put(std::uint32_t(c.units.size()));
         for (const auto unit : c.units)
-            record.insert(record.end(), {static_cast<unsigned char>(unit & 0xff), static_cast<unsigned char>(unit >> 8)});
-        record.resize(record.size() + 8, 0); // colour and material index
-        std::vector<unsigned char> out(file_signature, file_signature + 24);
-        const char version[] = "      50";
-        out.insert(out.end(), version, version + 8);
-        std::vector<unsigned char> table;
-        QuorvelIntegration::archive_writer_t table_writer(table, 50);
-        QuorvelIntegration::write_chunk(table_writer, code::layer_record, record);
-        QuorvelIntegration::archive_writer_t writer(out, 50);
-        QuorvelIntegration::write_chunk(writer, code::layer_table, table);
-        QuorvelIntegration::write_short_chunk(writer, code::end_of_file, out.size());
+            data.put(unit);
+        record.nested(class_chunk(class_id::layer, data));
+        table.chunk(code::layer_record, record);
+        tables.chunk(code::layer_table, table);
+        const auto out = file_of_tables(tables);
         const model_t model = read_model(out.data(), out.size());
         ASSERT_EQ(model.layers.size(), 1u);
         EXPECT_EQ(model.layers[0].name, c.name) << c.units.size();
@@ -389,6 +436,329 @@ TEST(model_3dm, NestingAndExpansionAreBounded)
     wide.objects.push_back(top);
     EXPECT_GT(expanded_mesh_count(wide), expansion_limit);
     EXPECT_NE(check_model(wide), "");
+}
+
+// The files the modeller's library wrote, with the values make_fixtures.js gave them.
+std::vector<unsigned char> fixture_bytes(const std::string& name)
+{
+    std::ifstream in(std::string(QUORVEL_3DM_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+model_t fixture(const std::string& name)
+{
+    const auto bytes = fixture_bytes(name);
+    return read_model(bytes.data(), bytes.size());
+}
+
+using vertices_t = std::vector<std::array<float, 3>>;
+using faces_t = std::vector<std::array<std::int32_t, 4>>;
+
+void expect_view(const view_t& v, const std::u32string& name, projection_t projection, std::array<double, 3> location,
+                 std::array<double, 3> direction, std::array<double, 3> up, std::array<double, 6> frustum)
+{
+    EXPECT_EQ(v.name, name);
+    EXPECT_EQ(v.projection, std::int32_t(projection)) << to_utf8(name);
+    EXPECT_EQ(v.location, location) << to_utf8(name);
+    EXPECT_EQ(v.direction, direction) << to_utf8(name);
+    EXPECT_EQ(v.up, up) << to_utf8(name);
+    EXPECT_EQ((std::array<double, 6>{v.left, v.right, v.bottom, v.top, v.near, v.far}), frustum) << to_utf8(name);
+}
+
+void check_meshes(const model_t& m)
+{
+    EXPECT_EQ(m.unit_system, 19); // yards
+    ASSERT_EQ(m.views.size(), 3u);
+    expect_view(m.views[0], U"Persp A", projection_t::perspective, {10, -20, 5}, {-0.5, 1, -0.25}, {0, 0, 1},
+                {-0.4, 0.4, -0.3, 0.3, 1, 1000});
+    expect_view(m.views[1], U"Top", projection_t::parallel, {0, 0, 50}, {0, 0, -1}, {0, 1, 0}, {-20, 20, -15, 15, 0.5, 100});
+    expect_view(m.views[2], U"Down", projection_t::perspective, {1, 2, 30}, {0, 0, -1}, {0, 1, 0},
+                {-0.5, 0.5, -0.5, 0.5, 2, 500});
+    ASSERT_EQ(m.objects.size(), 2u);
+    const object_t& quad_tri = m.objects[0];
+    EXPECT_TRUE(quad_tri.is(object_type_t::mesh));
+    EXPECT_EQ(quad_tri.attributes.name, U"QuadTri");
+    EXPECT_EQ(quad_tri.mesh.vertices, (vertices_t{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {3, 0.5f, 0.25f}}));
+    EXPECT_EQ(quad_tri.mesh.faces, (faces_t{{0, 1, 2, 3}, {1, 4, 2, 2}}));
+    EXPECT_FALSE(quad_tri.mesh.has_normals());
+    EXPECT_FALSE(quad_tri.mesh.has_texture_coordinates());
+    const object_t& shaded = m.objects[1];
+    EXPECT_EQ(shaded.attributes.name, U"Shaded");
+    EXPECT_EQ(shaded.mesh.normals, vertices_t(4, {0, 0, 1}));
+    EXPECT_EQ(shaded.mesh.texture_coordinates, (std::vector<std::array<float, 2>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_NE(quad_tri.id, shaded.id);
+}
+
+void check_grid(const model_t& m)
+{
+    ASSERT_EQ(m.objects.size(), 1u);
+    const mesh_t& grid = m.objects[0].mesh;
+    ASSERT_EQ(grid.vertices.size(), 400u);
+    ASSERT_EQ(grid.faces.size(), 361u);
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(grid.vertices[std::size_t(j * 20 + i)],
+                      (std::array<float, 3>{float(i) + 0.5f, float(j * 2), 0.25f * float((i + j) % 3)}));
+    EXPECT_EQ(grid.faces[0], (std::array<std::int32_t, 4>{0, 1, 21, 20}));
+    EXPECT_EQ(grid.faces[360], (std::array<std::int32_t, 4>{378, 379, 399, 398}));
+}
+
+void check_materials(const model_t& m)
+{
+    EXPECT_EQ(m.unit_system, 2); // millimetres
+    ASSERT_EQ(m.materials.size(), 3u);
+    EXPECT_EQ(m.materials[0].name, U"Red");
+    EXPECT_EQ(m.materials[0].diffuse.packed, colour_t::rgb(200, 10, 20).packed);
+    EXPECT_EQ(m.materials[0].ambient.packed, colour_t::rgb(11, 12, 13).packed);
+    EXPECT_EQ(m.materials[0].specular.packed, colour_t::rgb(255, 255, 255).packed);
+    EXPECT_TRUE(m.materials[1].name.empty());
+    EXPECT_EQ(m.materials[1].specular.packed, colour_t::rgb(1, 2, 3).packed);
+    const material_t& glass = m.materials[2];
+    EXPECT_EQ(glass.name, U"Glass");
+    EXPECT_EQ(glass.transparency, 0.25);
+    EXPECT_EQ(glass.shine, 0.5);
+    EXPECT_EQ(glass.index_of_refraction, 1.5);
+    EXPECT_EQ(glass.reflectivity, m.archive_version >= 4 ? 0.125 : 0.0); // not stored below version 4
+    EXPECT_EQ(glass.transparent.packed, colour_t::rgb(255, 255, 255).packed);
+    ASSERT_EQ(m.layers.size(), 2u);
+    EXPECT_EQ(m.layers[0].name, U"Walls");
+    EXPECT_EQ(m.layers[0].colour.packed, colour_t::rgb(10, 20, 30).packed);
+    EXPECT_EQ(m.layers[0].material_index, 0);
+    EXPECT_EQ(m.layers[1].name, U"Layer 02"); // the library names a layer left unnamed
+    EXPECT_EQ(m.layers[1].colour.packed, colour_t::rgb(40, 50, 60).packed);
+    EXPECT_EQ(m.layers[1].material_index, -1);
+    const struct {
+        std::u32string name;
+        std::int32_t layer, material;
+        material_source_t source;
+        std::uint8_t mode;
+    } objects[] = {{U"ByObject", 1, 2, material_source_t::from_object, 0},
+                   {U"ByLayer", 0, -1, material_source_t::from_layer, 0},
+                   {U"ByParent", 1, -1, material_source_t::from_parent, 0},
+                   {U"Hidden", 1, -1, material_source_t::from_layer, 1}};
+    ASSERT_EQ(m.objects.size(), std::size(objects));
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        const attributes_t& a = m.objects[i].attributes;
+        EXPECT_EQ(a.name, objects[i].name);
+        EXPECT_EQ(a.layer_index, objects[i].layer) << i;
+        EXPECT_EQ(a.material_index, objects[i].material) << i;
+        EXPECT_EQ(a.source(), objects[i].source) << i;
+        EXPECT_EQ(a.mode, objects[i].mode) << i;
+        EXPECT_FALSE(a.is_instance_definition_object());
+    }
+}
+
+void check_box(const model_t& m)
+{
+    EXPECT_EQ(m.unit_system, 9); // feet
+    ASSERT_EQ(m.views.size(), 1u);
+    expect_view(m.views[0], U"Perspective", projection_t::perspective, {6, -8, 5}, {-0.6, 0.8, -0.5}, {0, 0, 1},
+                {-0.4, 0.4, -0.3, 0.3, 1, 1000});
+    ASSERT_EQ(m.materials.size(), 1u);
+    EXPECT_EQ(m.materials[0].diffuse.packed, colour_t::rgb(180, 180, 180).packed);
+    ASSERT_EQ(m.objects.size(), 1u);
+    const object_t& box = m.objects[0];
+    EXPECT_TRUE(box.is(object_type_t::brep));
+    EXPECT_EQ(box.attributes.name, U"Box");
+    EXPECT_EQ(box.attributes.source(), material_source_t::from_object);
+    EXPECT_EQ(box.attributes.material_index, 0);
+    ASSERT_EQ(box.render_meshes.size(), 6u);
+    EXPECT_EQ(box.render_meshes[0].vertices, (vertices_t{{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}));
+    EXPECT_EQ(box.render_meshes[1].vertices, (vertices_t{{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}));
+    for (const mesh_t& face : box.render_meshes) {
+        EXPECT_EQ(face.faces, (faces_t{{0, 1, 2, 3}}));
+        EXPECT_TRUE(face.is_valid());
+    }
+}
+
+void check_no_render_meshes(const model_t& m)
+{
+    ASSERT_EQ(m.objects.size(), 2u);
+    EXPECT_TRUE(m.objects[0].is(object_type_t::brep));
+    EXPECT_TRUE(m.objects[0].render_meshes.empty());
+    EXPECT_TRUE(m.objects[1].is(object_type_t::extrusion));
+    EXPECT_EQ(m.objects[1].attributes.name, U"Tube");
+    ASSERT_EQ(m.views.size(), 1u);
+    EXPECT_TRUE(m.views[0].is_perspective());
+    EXPECT_EQ(expanded_mesh_count(m), 0u);
+}
+
+std::array<double, 16> translation(double x, double y, double z) { return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1}; }
+
+void check_instances(const model_t& m)
+{
+    ASSERT_EQ(m.definitions.size(), 2u);
+    const definition_t& leaf = m.definitions[0];
+    const definition_t& branch = m.definitions[1];
+    EXPECT_EQ(leaf.name, U"Leaf");
+    EXPECT_EQ(branch.name, U"Branch");
+    ASSERT_EQ(leaf.object_ids.size(), 1u);
+    ASSERT_EQ(branch.object_ids.size(), 2u);
+    const object_t* leaf_mesh = m.find_object(leaf.object_ids[0]);
+    const object_t* branch_mesh = m.find_object(branch.object_ids[0]);
+    const object_t* nested = m.find_object(branch.object_ids[1]);
+    ASSERT_TRUE(leaf_mesh && branch_mesh && nested);
+    EXPECT_EQ(leaf_mesh->attributes.name, U"Leaf mesh");
+    EXPECT_EQ(leaf_mesh->attributes.source(), material_source_t::from_parent);
+    EXPECT_EQ(leaf_mesh->mesh.faces, (faces_t{{0, 1, 2, 2}}));
+    EXPECT_EQ(branch_mesh->mesh.faces.size(), 1u);
+    EXPECT_EQ(nested->attributes.name, U"Nested leaf");
+    EXPECT_TRUE(nested->is(object_type_t::instance_reference));
+    EXPECT_EQ(nested->definition_id, leaf.id);
+    EXPECT_EQ(nested->xform, translation(0, 0, 2));
+    for (const object_t* member : {leaf_mesh, branch_mesh, nested})
+        EXPECT_TRUE(member->attributes.is_instance_definition_object()) << to_utf8(member->attributes.name);
+
+    const struct {
+        std::u32string name;
+        const definition_t* definition;
+        std::array<double, 16> xform;
+        material_source_t source;
+    } placed[] = {{U"Branch A", &branch, translation(5, 6, 7), material_source_t::from_layer},
+                  {U"Branch B", &branch, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}, material_source_t::from_layer},
+                  {U"Leaf C", &leaf, translation(-3, 0, 0), material_source_t::from_object}};
+    std::vector<const object_t*> top;
+    for (const auto& o : m.objects)
+        if (!o.attributes.is_instance_definition_object())
+            top.push_back(&o);
+    ASSERT_EQ(top.size(), std::size(placed));
+    for (std::size_t i = 0; i < std::size(placed); ++i) {
+        EXPECT_EQ(top[i]->attributes.name, placed[i].name);
+        EXPECT_EQ(top[i]->definition_id, placed[i].definition->id) << i;
+        EXPECT_EQ(top[i]->xform, placed[i].xform) << i;
+        EXPECT_EQ(top[i]->attributes.source(), placed[i].source) << i;
+    }
+    // Each branch places its quad and, through the nested leaf, a triangle; the leaf its triangle.
+    EXPECT_EQ(expanded_mesh_count(m), 5u);
+}
+
+const struct fixture_case_t {
+    const char* file;
+    int archive_version;
+    void (*check)(const model_t&);
+} fixture_cases[] = {
+    {"meshes_v5.3dm", 50, check_meshes},
+    {"meshes_v4.3dm", 4, check_meshes},
+    {"meshes_v3.3dm", 3, check_meshes},
+    {"grid_v5.3dm", 50, check_grid},
+    {"materials_v5.3dm", 50, check_materials},
+    {"materials_v4.3dm", 4, check_materials},
+    {"materials_v3.3dm", 3, check_materials},
+    {"materials_v2.3dm", 2, check_materials},
+    {"box_render_meshes_v5.3dm", 50, check_box},
+    {"box_render_meshes_v4.3dm", 4, check_box},
+    {"box_render_meshes_v3.3dm", 3, check_box},
+    {"no_render_meshes_v5.3dm", 50, check_no_render_meshes},
+    {"instances_v5.3dm", 50, check_instances},
+    {"instances_v4.3dm", 4, check_instances},
+    {"instances_v3.3dm", 3, check_instances},
+};
+
+TEST(model_3dm_fixtures, FilesTheModellerSavedReadAsTheGeneratorSetThem)
+{
+    for (const auto& c : fixture_cases) {
+        SCOPED_TRACE(c.file);
+        const model_t model = fixture(c.file);
+        EXPECT_EQ(model.archive_version, c.archive_version);
+        EXPECT_EQ(check_model(model), "");
+        c.check(model);
+    }
+}
+
+void expect_same_model(const model_t& a, const model_t& b)
+{
+    EXPECT_EQ(a.unit_system, b.unit_system);
+    ASSERT_EQ(a.views.size(), b.views.size());
+    for (std::size_t i = 0; i < a.views.size(); ++i)
+        expect_view(b.views[i], a.views[i].name, projection_t(a.views[i].projection), a.views[i].location,
+                    a.views[i].direction, a.views[i].up,
+                    {a.views[i].left, a.views[i].right, a.views[i].bottom, a.views[i].top, a.views[i].near, a.views[i].far});
+    ASSERT_EQ(a.materials.size(), b.materials.size());
+    for (std::size_t i = 0; i < a.materials.size(); ++i) {
+        const material_t &x = a.materials[i], &y = b.materials[i];
+        EXPECT_EQ(x.name, y.name);
+        for (const auto& [p, q] : {std::pair{x.ambient, y.ambient}, {x.diffuse, y.diffuse}, {x.emission, y.emission},
+                                   {x.specular, y.specular}, {x.reflection, y.reflection}, {x.transparent, y.transparent}})
+            EXPECT_EQ(p.packed, q.packed) << i;
+        EXPECT_EQ((std::array<double, 4>{x.index_of_refraction, x.reflectivity, x.shine, x.transparency}),
+                  (std::array<double, 4>{y.index_of_refraction, y.reflectivity, y.shine, y.transparency}));
+    }
+    ASSERT_EQ(a.layers.size(), b.layers.size());
+    for (std::size_t i = 0; i < a.layers.size(); ++i) {
+        EXPECT_EQ(a.layers[i].name, b.layers[i].name);
+        EXPECT_EQ(a.layers[i].colour.packed, b.layers[i].colour.packed);
+        EXPECT_EQ(a.layers[i].material_index, b.layers[i].material_index);
+    }
+    ASSERT_EQ(a.definitions.size(), b.definitions.size());
+    for (std::size_t i = 0; i < a.definitions.size(); ++i) {
+        EXPECT_EQ(a.definitions[i].id, b.definitions[i].id);
+        EXPECT_EQ(a.definitions[i].name, b.definitions[i].name);
+        EXPECT_EQ(a.definitions[i].object_ids, b.definitions[i].object_ids);
+    }
+    ASSERT_EQ(a.objects.size(), b.objects.size());
+    for (std::size_t i = 0; i < a.objects.size(); ++i) {
+        const object_t &x = a.objects[i], &y = b.objects[i];
+        SCOPED_TRACE(to_utf8(x.attributes.name));
+        EXPECT_EQ(x.type, y.type);
+        EXPECT_EQ(x.id, y.id);
+        EXPECT_EQ(x.attributes.name, y.attributes.name);
+        EXPECT_EQ(x.attributes.layer_index, y.attributes.layer_index);
+        EXPECT_EQ(x.attributes.material_index, y.attributes.material_index);
+        EXPECT_EQ(x.attributes.material_source, y.attributes.material_source);
+        EXPECT_EQ(x.attributes.mode, y.attributes.mode);
+        expect_same_mesh(x.mesh, y.mesh);
+        ASSERT_EQ(x.render_meshes.size(), y.render_meshes.size());
+        for (std::size_t k = 0; k < x.render_meshes.size(); ++k)
+            expect_same_mesh(x.render_meshes[k], y.render_meshes[k]);
+        EXPECT_EQ(x.definition_id, y.definition_id);
+        EXPECT_EQ(x.xform, y.xform);
+    }
+}
+
+// Our writer is checked against the modeller's files: what it writes of a fixture's content reads the same
+// as the fixture, in every archive version it writes.
+TEST(model_3dm_fixtures, OurWriterWritesWhatTheModellersFilesHold)
+{
+    for (const auto& c : fixture_cases) {
+        const model_t original = fixture(c.file);
+        for (const int version : {4, 5, 50}) {
+            SCOPED_TRACE(testing::Message() << c.file << " as " << version);
+            const auto bytes = write_model(original, {version});
+            const model_t back = read_model(bytes.data(), bytes.size());
+            EXPECT_EQ(back.archive_version, version);
+            expect_same_model(original, back);
+        }
+    }
+}
+
+TEST(model_3dm_fixtures, LaterArchiveVersionsAndDamageAreRefused)
+{
+    const auto later = fixture_bytes("meshes_v8.3dm");
+    EXPECT_THROW(read_model(later.data(), later.size()), read_error);
+    auto bytes = fixture_bytes("meshes_v5.3dm");
+    std::memcpy(bytes.data() + 24, "      60", 8);
+    EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error);
+
+    // A changed vertex fails its compressed buffer's CRC; a changed name fails the attributes' CRC.
+    const model_t model = fixture("meshes_v5.3dm");
+    for (const std::u32string& name : {std::u32string(U"QuadTri"), std::u32string(U"Shaded")}) {
+        bytes = fixture_bytes("meshes_v5.3dm");
+        std::vector<unsigned char> needle;
+        put_string(needle, name);
+        const auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+        ASSERT_NE(at, bytes.end());
+        at[5] ^= 1;
+        EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error) << to_utf8(name);
+    }
+    bytes = fixture_bytes("meshes_v5.3dm");
+    const float vertex[3] = {3, 0.5f, 0.25f};
+    const auto* p = reinterpret_cast<const unsigned char*>(vertex);
+    const auto at = std::search(bytes.begin(), bytes.end(), p, p + 12);
+    ASSERT_NE(at, bytes.end());
+    at[2] ^= 1;
+    EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error);
+    EXPECT_EQ(model.objects.size(), 2u);
 }
 
 } // namespace
