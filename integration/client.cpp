@@ -484,6 +484,7 @@ void client_t::closing_exchange(std::uint64_t size)
     link_wait_t wait;
     wait.peer_alive = [launcher = launcher_] { return launcher->running(); };
     const wchar_t* failure = nullptr;
+    const pid_t application = launcher_->process_id();
 
     shm_remover_t remover(transfer_name());
     std::optional<bip::mapped_region> region;
@@ -516,10 +517,11 @@ void client_t::closing_exchange(std::uint64_t size)
         }
         send_message(queue(queue_client_answers), {link_done, 0, 0}, wait);
         launcher_->wait_for_exit();
-    } else {
+    } else if (launcher_->process_id() == application) {
+        // Not yet seen gone by the host. The lock word it died holding is taken back by the host's next
+        // operation (nothing that runs holds it); given back from here, it could release the word that such
+        // an operation has meanwhile taken back for itself, or forget an application it has started.
         launcher_->forget();
-        // the application held the lock word for this exchange and cannot give it back any more
-        give_back_lock_word(lock_word_);
     }
     if (failure)
         show_message(host_->get_window(), L"Error", failure, message_ok);

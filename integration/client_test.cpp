@@ -542,8 +542,8 @@ TEST_F(Client, KilledApplicationFailsTheOperationInOneSlice)
     EXPECT_FALSE(fs::exists("/dev/shm/" + transfer_name));
 }
 
-// An application killed in its own closing exchange holds the lock word for ever: the receive thread sees it
-// gone, forgets it and takes the word back, so the host's next operation runs.
+// An application killed in its own closing exchange holds the lock word for ever: the host's next operation
+// takes it back from an application that no longer runs, so it runs.
 TEST_F(Client, KilledInItsClosingExchange)
 {
     const bytes_t kept = data_block(application_data_version, "kept");
@@ -559,8 +559,9 @@ TEST_F(Client, KilledInItsClosingExchange)
     EXPECT_TRUE(fetching.get());
     EXPECT_FALSE(client_->launcher().has_process());
     EXPECT_EQ(kept, client_->data());
-    // the receive thread removed the dead application's transfer object before it forgot it
-    EXPECT_FALSE(fs::exists("/dev/shm/" + client_->base_name() + "-transfer"));
+    // the host may see the application gone before the receive thread does, which then removes the
+    // transfer object of the exchange
+    EXPECT_TRUE(eventually([&] { return !fs::exists("/dev/shm/" + client_->base_name() + "-transfer"); }));
 }
 
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)
