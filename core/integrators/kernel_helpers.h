@@ -41,13 +41,7 @@ inline float held_to(float x, float low, float high)
     return x >= low ? (x <= high ? x : high) : low;
 }
 
-// The light-path event of a sampled lobe: reflection, transmission, or a volume event for neither.
-inline lpe_symbol_t lpe_event_of(std::uint32_t flags)
-{
-    const lpe_symbols_t& s = lpe_symbols();
-    return flags & lobe_flags::reflection ? s.reflect : flags & lobe_flags::transmission ? s.transmit : s.volume;
-}
-
+// The scattering type of a sampled lobe: singular, straight, glossy or diffuse.
 inline lpe_symbol_t lpe_scattering_of(std::uint32_t flags)
 {
     const lpe_symbols_t& s = lpe_symbols();
@@ -55,6 +49,21 @@ inline lpe_symbol_t lpe_scattering_of(std::uint32_t flags)
            : flags & lobe_flags::straight ? s.straight
            : flags & lobe_flags::glossy   ? s.glossy
                                           : s.diffuse;
+}
+
+// The light-path event of a sampled lobe by its standard number: reflection, transmission, or a volume
+// event for neither; then its scattering type likewise.
+inline lpe_number_t lpe_event_number(std::uint32_t flags)
+{
+    return flags & lobe_flags::reflection ? lpe_reflect : flags & lobe_flags::transmission ? lpe_transmit : lpe_volume;
+}
+
+inline lpe_number_t lpe_scattering_number(std::uint32_t flags)
+{
+    return flags & lobe_flags::singular ? lpe_singular
+           : flags & lobe_flags::straight ? lpe_straight
+           : flags & lobe_flags::glossy   ? lpe_glossy
+                                          : lpe_diffuse;
 }
 
 // The face group a hit's material table gives it; null when it has none.
