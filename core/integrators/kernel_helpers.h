@@ -1,6 +1,8 @@
 // Small lane tests and ray steps that every integrator kernel shares.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cmath>
 
 #include "core/framework/float_math.h"
@@ -25,6 +27,23 @@ inline bool all_lanes_zero(const spectral_value_t& value)
         if (value[i] > 0.0f || value[i] < 0.0f)
             return false;
     return true;
+}
+
+// True when every lane is a finite number: x - x is 0 for those and NaN for infinities and NaN, which one
+// vector comparison sees in all lanes at once.
+inline bool all_lanes_finite(const spectral_value_t& value)
+{
+#if defined(__AVX__)
+    static_assert(spectral_value_t::size == 8, "one AVX vector per value");
+    const __m256 v = _mm256_load_ps(value.lane);
+    const __m256 d = _mm256_sub_ps(v, v);
+    return _mm256_movemask_ps(_mm256_cmp_ps(d, d, _CMP_EQ_OQ)) == 0xFF;
+#else
+    static_assert(spectral_value_t::size == 4, "one SSE vector per value");
+    const __m128 v = _mm_load_ps(value.lane);
+    const __m128 d = _mm_sub_ps(v, v);
+    return _mm_movemask_ps(_mm_cmpeq_ps(d, d)) == 0xF;
+#endif
 }
 
 inline float largest_lane(const spectral_value_t& value)
