@@ -213,6 +213,26 @@ float cie_weighted_sum(const basic_spectral_value_t<N>& value, const wavelength_
     return sum;
 }
 
+// The X, Y and Z sums of cie_weighted_sum together, each in its lane order (the same bits): the lanes'
+// products are formed once for all three rows, a vector at a time.
+template <int N>
+std::array<float, 3> cie_weighted_sums(const basic_spectral_value_t<N>& value, const wavelength_set_t<N>& set)
+{
+    basic_spectral_value_t<N> scaled;
+    for (int i = 0; i < N; ++i)
+        scaled.lane[i] = (std::fabs(value.lane[i]) <= FLT_MAX ? value.lane[i] : 0.0f) * set.inv_pdf.lane[i];
+    const basic_spectral_value_t<N> x = scaled * set.cmf_weight[cie_row_x];
+    const basic_spectral_value_t<N> y = scaled * set.cmf_weight[cie_row_y];
+    const basic_spectral_value_t<N> z = scaled * set.cmf_weight[cie_row_z];
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    for (int i = 0; i < N; ++i) {
+        sx += x.lane[i];
+        sy += y.lane[i];
+        sz += z.lane[i];
+    }
+    return {sx, sy, sz};
+}
+
 // The head that every per-sample record of the samplers shares (a pass-table record, the sample a
 // sampler hands out): where the sample lies on the film and the lens, a second pair for the integrators,
 // then the path's wavelength set, whose selected lane is the sample's hero lane. The render context
@@ -330,10 +350,7 @@ inline float spectral_luminance(const spectral_value16_t& value, const wavelengt
 // X, Y, Z of a spectral value with the context's lane weight: how a path's radiance becomes a colour.
 inline std::array<float, 3> spectral_xyz(const spectral_value_t& value, const render_context_t& context)
 {
-    const spectral_value_t weighted = value * context.lane_weight;
-    const path_wavelength_set_t& set = context.wavelengths();
-    return {cie_weighted_sum(weighted, set, cie_row_x), cie_weighted_sum(weighted, set, cie_row_y),
-            cie_weighted_sum(weighted, set, cie_row_z)};
+    return cie_weighted_sums(value * context.lane_weight, context.wavelengths());
 }
 
 } // namespace quorvel

@@ -544,3 +544,32 @@ TEST(SpectralValue, LaneArithmeticAndMean)
     EXPECT_EQ(alignof(spectral_value_t), lanes * sizeof(float));
     EXPECT_EQ(sizeof(spectral_value_t), lanes * sizeof(float));
 }
+
+TEST(PathWavelengthSet, ColourSumsTogetherHaveTheBitsOfEachSumAlone)
+{
+    // values of mixed signs and magnitudes, and lanes that are not numbers, which count as 0
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> exponent(-20.0f, 20.0f);
+    const float specials[] = {NAN, INFINITY, -INFINITY, -0.0f, std::numeric_limits<float>::denorm_min()};
+    for (int trial = 0; trial < 200; ++trial) {
+        spectral_value_t u, value;
+        for (int i = 0; i < lanes; ++i) {
+            u[i] = unit(generator);
+            value[i] = (unit(generator) - 0.3f) * std::exp2(exponent(generator));
+            if (trial % 4 == 0)
+                value[trial / 4 % lanes] = specials[trial / 4 % 5];
+        }
+        path_wavelength_set_t set;
+        fill_wavelength_set(set, u, unit(generator));
+        const std::array<float, 3> sums = cie_weighted_sums(value, set);
+        const cie_row_t rows[3] = {cie_row_x, cie_row_y, cie_row_z};
+        for (int r = 0; r < 3; ++r) {
+            const float alone = cie_weighted_sum(value, set, rows[r]);
+            std::uint32_t a, b;
+            std::memcpy(&a, &sums[r], 4);
+            std::memcpy(&b, &alone, 4);
+            EXPECT_EQ(a, b) << "trial " << trial << " row " << r << ": " << sums[r] << " against " << alone;
+        }
+    }
+}

@@ -77,9 +77,15 @@ public:
     {
         const int number = lpe_standard_number(symbol, standard_);
         if (number >= 0)
-            return standard_targets_[static_cast<std::size_t>(state) * lpe_standard_symbol_count +
-                                     static_cast<std::size_t>(number)];
+            return standard_transition(state, static_cast<lpe_number_t>(number));
         return search_transition(state, symbol);
+    }
+
+    // The state after the standard symbol of `number`: one table read.
+    std::int32_t standard_transition(std::int32_t state, lpe_number_t number) const
+    {
+        return standard_targets_[static_cast<std::size_t>(state) * lpe_standard_symbol_count +
+                                 static_cast<std::size_t>(number)];
     }
 
     // The same answer from the sorted transition run alone.

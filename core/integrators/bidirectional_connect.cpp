@@ -41,16 +41,12 @@ void hold_below(spectral_value_t& value, float bound)
 // The event of a joined end: reflection, transmission or volume; glossy or diffuse.
 void move_join_end(path_accumulator_t& acc, std::uint32_t flags, label_t label)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
-    const lpe_symbol_t labels[2] = {label, lpe_symbol_t()};
-    acc.move(lpe_event_of(flags), flags & lobe_flags::glossy ? sym.glossy : sym.diffuse, labels, sym.stop);
+    acc.move(lpe_event_number(flags), flags & lobe_flags::glossy ? lpe_glossy : lpe_diffuse, label);
 }
 
-void move_light(path_accumulator_t& acc, lpe_symbol_t event, std::uint32_t flags, label_t label)
+void move_light(path_accumulator_t& acc, lpe_number_t event, std::uint32_t flags, label_t label)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
-    const lpe_symbol_t labels[2] = {label, lpe_symbol_t()};
-    acc.move(event, flags & lobe_flags::glossy ? sym.glossy : sym.diffuse, labels, sym.stop);
+    acc.move(event, flags & lobe_flags::glossy ? lpe_glossy : lpe_diffuse, label);
 }
 
 } // namespace
@@ -66,7 +62,6 @@ spectral_value_t bidirectional_integrator_instance_t::shadow_transmittance(const
     ++context.ray_count;
     if (!scene->occluded(ray))
         return spectral_value_t(1.0f);
-    const lpe_symbols_t& sym = lpe_symbols();
     spectral_value_t transmittance(1.0f);
     for (std::int32_t crossing = 0; crossing < max_crossings; ++crossing) {
         surface_hit_t hit;
@@ -86,8 +81,7 @@ spectral_value_t bidirectional_integrator_instance_t::shadow_transmittance(const
         const spectral_value_t value = bsdf->eval(-direction, direction, 0.0f, pass_through_lobes, flags, label, pdf, context);
         if (!(pdf > 0.0f) || all_lanes_zero(value))
             return spectral_value_t(0.0f);
-        const lpe_symbol_t labels[2] = {label, lpe_symbol_t()};
-        accumulator().move(sym.transmit, sym.straight, labels, sym.stop);
+        accumulator().move(lpe_transmit, lpe_straight, label);
         transmittance *= value;
         roulette *= held_to(largest_lane(value * context.lane_weight), 1e-5f, 1.0f);
         ray.t_near = hit.t + settings_.epsilon * hit.epsilon_scale;
@@ -98,31 +92,27 @@ spectral_value_t bidirectional_integrator_instance_t::shadow_transmittance(const
 
 void bidirectional_integrator_instance_t::move_light_events(std::int32_t t)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     for (std::int32_t e = t; e >= 1; --e) {
         const path_event_t& event = light_.events[static_cast<std::size_t>(e)];
         const path_event_t& before = light_.events[static_cast<std::size_t>(e - 1)];
-        for (std::int32_t slot = event.label_slot - 1; slot > before.label_slot; --slot) {
-            const lpe_symbol_t crossed[2] = {light_.labels[static_cast<std::size_t>(slot)], lpe_symbol_t()};
-            acc.move(sym.transmit, sym.straight, crossed, sym.stop);
-        }
+        for (std::int32_t slot = event.label_slot - 1; slot > before.label_slot; --slot)
+            acc.move(lpe_transmit, lpe_straight, light_.labels[static_cast<std::size_t>(slot)]);
         const std::uint32_t flags = static_cast<std::uint32_t>(event.flags_prev);
-        const lpe_symbol_t labels[2] = {light_.labels[static_cast<std::size_t>(before.label_slot)], lpe_symbol_t()};
-        acc.move(e == 1 ? sym.light : lpe_event_of(flags), scattering_symbol(flags), labels, sym.stop);
+        acc.move(e == 1 ? lpe_light : lpe_event_number(flags), scattering_number(flags),
+                 light_.labels[static_cast<std::size_t>(before.label_slot)]);
     }
 }
 
 void bidirectional_integrator_instance_t::add_emitted(std::int32_t s, render_context_t& context)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     const path_vertex_t& y = eye_.vertices[static_cast<std::size_t>(s)];
     const std::uint32_t flags = record_flags(y.hit);
     float remaining = 1.0f;
     if (flags & shading_record_t::environment_flag) {
         acc.push_state();
-        acc.move(sym.background, lpe_symbol_t(), nullptr, sym.stop);
+        acc.move(lpe_background, lpe_none, lpe_symbol_t());
         acc.accumulate(context.wavelengths().basis[10], 0);
         acc.pop_state();
         i_2d_spectrum_t* image = factory().background_image();
@@ -132,7 +122,7 @@ void bidirectional_integrator_instance_t::add_emitted(std::int32_t s, render_con
             const point_2d_t st{{sample.film_x * inverse_width(), -(sample.film_y * inverse_height())}};
             const float alpha = held_to(opacity->evaluate(st, context), 0.0f, 1.0f);
             acc.push_state();
-            acc.move(sym.light, sym.diffuse, nullptr, sym.stop);
+            acc.move(lpe_light, lpe_diffuse, lpe_symbol_t());
             acc.accumulate(y.throughput * image->evaluate_illuminant(st, context) * alpha, 0);
             acc.pop_state();
             remaining = 1.0f - alpha;
@@ -164,7 +154,7 @@ void bidirectional_integrator_instance_t::add_emitted(std::int32_t s, render_con
     if (!(w > 0.0f))
         return;
     acc.push_state();
-    move_light(acc, sym.light, light_flags, label);
+    move_light(acc, lpe_light, light_flags, label);
     spectral_value_t value = y.throughput * v * (remaining * w);
     hold_below(value, y.all_specular ? settings_.specular_clamping : y.min_pdf * secondary_bound_);
     acc.accumulate(value, 0);
@@ -173,7 +163,6 @@ void bidirectional_integrator_instance_t::add_emitted(std::int32_t s, render_con
 
 void bidirectional_integrator_instance_t::connect_light_start(std::int32_t s, render_context_t& context)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     const path_vertex_t& y = eye_.vertices[static_cast<std::size_t>(s)];
     const path_vertex_t& z = light_.vertices[0];
@@ -218,7 +207,7 @@ void bidirectional_integrator_instance_t::connect_light_start(std::int32_t s, re
     if (!all_lanes_zero(transmittance) && y.bsdf->matches(lobe_flags::non_singular) != 0)
         w = light_start_weight(join, direct_density, context);
     if (w > 0.0f) {
-        move_light(acc, sym.light, light_flags, light_label);
+        move_light(acc, lpe_light, light_flags, light_label);
         spectral_value_t value = v_light * v_eye * transmittance * (w / d2);
         hold_below(value, std::min(join.pdf_eye, y.min_pdf) * secondary_bound_);
         acc.accumulate(value, 0);
@@ -232,7 +221,6 @@ void bidirectional_integrator_instance_t::sample_lights(std::int32_t s, render_c
     const emission_sampler_t* lights = factory().emission_sampler();
     if (n < 1 || !lights)
         return;
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     const camera_sample_t& sample = context.sampler->sample;
     const path_vertex_t& y = eye_.vertices[static_cast<std::size_t>(s)];
@@ -297,7 +285,7 @@ void bidirectional_integrator_instance_t::sample_lights(std::int32_t s, render_c
         if (!all_lanes_zero(transmittance) && y.bsdf->matches(lobe_flags::non_singular) != 0)
             w = light_sample_weight(join, area_density, start_density, context);
         if (w > 0.0f) {
-            move_light(acc, sym.light, light_flags, light_label);
+            move_light(acc, lpe_light, light_flags, light_label);
             spectral_value_t value = radiance * v_eye * transmittance * w;
             hold_below(value, std::min(join.pdf_eye, y.min_pdf) * secondary_bound_);
             acc.accumulate(value, 0);
@@ -367,7 +355,6 @@ void bidirectional_integrator_instance_t::connect_vertices(std::int32_t s, std::
 void bidirectional_integrator_instance_t::connect_to_camera(std::int32_t t, film_sample_list_t& samples,
                                                             render_context_t& context)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     const path_vertex_t& y = eye_.vertices[0];
     const path_vertex_t& z = light_.vertices[static_cast<std::size_t>(t)];
@@ -409,7 +396,7 @@ void bidirectional_integrator_instance_t::connect_to_camera(std::int32_t t, film
     join.cos_light = std::fabs(dot3(z.hit.Ng, dir));
 
     acc.push_state();
-    move_light(acc, sym.camera, lens_flags, lens_label);
+    move_light(acc, lpe_camera, lens_flags, lens_label);
     const spectral_value_t transmittance = shadow_transmittance(y.hit, z.hit, -dir, d, join.roulette, context);
     float w = 0.0f;
     if (!all_lanes_zero(transmittance) && y.bsdf->matches(lobe_flags::non_singular) != 0 &&

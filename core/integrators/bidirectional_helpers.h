@@ -18,6 +18,11 @@ inline lpe_symbol_t scattering_symbol(std::uint32_t flags)
     return flags & lobe_flags::singular ? s.singular : flags & lobe_flags::glossy ? s.glossy : s.diffuse;
 }
 
+inline lpe_number_t scattering_number(std::uint32_t flags)
+{
+    return flags & lobe_flags::singular ? lpe_singular : flags & lobe_flags::glossy ? lpe_glossy : lpe_diffuse;
+}
+
 // How likely roulette would keep a path through a vertex of value `value` (f |cos|) and density `pdf`:
 // the largest lane of value / pdf times the lane weight, held to [1e-5, 1]; 0 without a density.
 inline float roulette_factor(const spectral_value_t& value, float pdf, const render_context_t& context)

@@ -326,7 +326,6 @@ void bidirectional_integrator_instance_t::connect_subpaths(film_sample_list_t& s
     const std::int32_t eye_count = eye_.count;
     if (light_count == 0)
         return;
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     acc.clear_set(0);
     acc.push_state();
@@ -339,12 +338,10 @@ void bidirectional_integrator_instance_t::connect_subpaths(film_sample_list_t& s
         if (s >= 1) {
             const path_event_t& before = eye_.events[static_cast<std::size_t>(s - 1)];
             const std::uint32_t flags = static_cast<std::uint32_t>(event.flags_prev);
-            const lpe_symbol_t labels[2] = {eye_.labels[static_cast<std::size_t>(before.label_slot)], lpe_symbol_t()};
-            acc.move(s == 1 ? sym.camera : lpe_event_of(flags), scattering_symbol(flags), labels, sym.stop);
-            for (std::int32_t slot = before.label_slot + 1; slot < event.label_slot; ++slot) {
-                const lpe_symbol_t crossed[2] = {eye_.labels[static_cast<std::size_t>(slot)], lpe_symbol_t()};
-                acc.move(sym.transmit, sym.straight, crossed, sym.stop);
-            }
+            acc.move(s == 1 ? lpe_camera : lpe_event_number(flags), scattering_number(flags),
+                     eye_.labels[static_cast<std::size_t>(before.label_slot)]);
+            for (std::int32_t slot = before.label_slot + 1; slot < event.label_slot; ++slot)
+                acc.move(lpe_transmit, lpe_straight, eye_.labels[static_cast<std::size_t>(slot)]);
         }
         for (std::int32_t l = 1; l <= longest; ++l) {
             const std::int32_t t = l - s - 1;

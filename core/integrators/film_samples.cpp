@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/framework/memory_pool.h"
+#include "core/integrators/kernel_helpers.h"
 
 namespace quorvel {
 
@@ -17,14 +18,6 @@ T* pool_array(memory_pool_t& pool, std::size_t count)
     if (!memory)
         throw std::bad_alloc();
     return static_cast<T*>(memory);
-}
-
-bool finite_lanes(const spectral_value_t& value)
-{
-    bool finite = true;
-    for (int i = 0; i < spectral_value_t::size; ++i)
-        finite = finite && std::isfinite(value[i]);
-    return finite;
 }
 
 void append(film_sample_list_t& samples, memory_pool_t& pool, const film_sample_t& record)
@@ -52,8 +45,9 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     const spectral_value_t* values = accumulator.set(set);
     for (std::int32_t k = 0; k < outputs; ++k) {
         // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
-        const bool finite = finite_lanes(values[k]) && finite_lanes(values[k] * context.lane_weight);
-        const std::array<float, 3> xyz = spectral_xyz(values[k], context);
+        const spectral_value_t weighted = values[k] * context.lane_weight;
+        const bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted);
+        const std::array<float, 3> xyz = cie_weighted_sums(weighted, context.wavelengths());
         if (finite && std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]) && xyz[1] >= 0.0f) {
             entries[k] = {xyz[0], xyz[1], xyz[2], k};
         } else {
@@ -70,7 +64,7 @@ bool append_single_film_sample(const spectral_value_t& value, std::int32_t outpu
 {
     film_contribution_t* entry = pool_array<film_contribution_t>(*context.memory_pool, 1);
     const std::array<float, 3> xyz = spectral_xyz(value, context);
-    const bool usable = finite_lanes(value) && std::isfinite(xyz[0] + xyz[1] + xyz[2]) && xyz[0] >= 0.0f &&
+    const bool usable = all_lanes_finite(value) && std::isfinite(xyz[0] + xyz[1] + xyz[2]) && xyz[0] >= 0.0f &&
                         xyz[1] >= 0.0f && xyz[2] >= 0.0f;
     *entry = usable ? film_contribution_t{xyz[0], xyz[1], xyz[2], output} : film_contribution_t{0.0f, 0.0f, 0.0f, output};
     append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, 1.0f, eye_layer, 1, entry, nullptr});

@@ -12,6 +12,7 @@
 #include "core/framework/testing/core_log_capture.h"
 #include "core/integrators/film_samples.h"
 #include "core/integrators/integrator_testing.h"
+#include "core/integrators/kernel_helpers.h"
 #include "core/lights/emission_sampler.h"
 #include "core/lights/lights_testing.h"
 #include "core/media/medium.h"
@@ -177,6 +178,30 @@ TEST(FilmSamples, OutputSetsBecomeFilmSamples)
             EXPECT_TRUE(s.contributions[k].x == 0.0f && s.contributions[k].y == 0.0f && s.contributions[k].z == 0.0f);
         }
     }
+}
+
+TEST(FilmSamples, EveryLaneIsTestedForNumbers)
+{
+    struct case_t {
+        float value;
+        bool finite;
+    };
+    const case_t cases[] = {
+        {0.0f, true},
+        {-0.0f, true},
+        {std::numeric_limits<float>::max(), true},
+        {-std::numeric_limits<float>::max(), true},
+        {std::numeric_limits<float>::denorm_min(), true},
+        {std::numeric_limits<float>::infinity(), false},
+        {-std::numeric_limits<float>::infinity(), false},
+        {std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (const case_t& c : cases)
+        for (int lane = 0; lane < spectral_value_t::size; ++lane) {
+            spectral_value_t value(0.25f);
+            value[lane] = c.value;
+            EXPECT_EQ(all_lanes_finite(value), c.finite) << c.value << " in lane " << lane;
+        }
 }
 
 TEST(FilmSamples, NoOutputsNoSample)

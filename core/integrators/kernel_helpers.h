@@ -1,6 +1,8 @@
 // Small lane tests and ray steps that every integrator kernel shares.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cmath>
 
 #include "core/framework/float_math.h"
@@ -27,6 +29,23 @@ inline bool all_lanes_zero(const spectral_value_t& value)
     return true;
 }
 
+// True when every lane is a finite number: x - x is 0 for those and NaN for infinities and NaN, which one
+// vector comparison sees in all lanes at once.
+inline bool all_lanes_finite(const spectral_value_t& value)
+{
+#if defined(__AVX__)
+    static_assert(spectral_value_t::size == 8, "one AVX vector per value");
+    const __m256 v = _mm256_load_ps(value.lane);
+    const __m256 d = _mm256_sub_ps(v, v);
+    return _mm256_movemask_ps(_mm256_cmp_ps(d, d, _CMP_EQ_OQ)) == 0xFF;
+#else
+    static_assert(spectral_value_t::size == 4, "one SSE vector per value");
+    const __m128 v = _mm_load_ps(value.lane);
+    const __m128 d = _mm_sub_ps(v, v);
+    return _mm_movemask_ps(_mm_cmpeq_ps(d, d)) == 0xF;
+#endif
+}
+
 inline float largest_lane(const spectral_value_t& value)
 {
     float largest = value[0];
@@ -41,13 +60,7 @@ inline float held_to(float x, float low, float high)
     return x >= low ? (x <= high ? x : high) : low;
 }
 
-// The light-path event of a sampled lobe: reflection, transmission, or a volume event for neither.
-inline lpe_symbol_t lpe_event_of(std::uint32_t flags)
-{
-    const lpe_symbols_t& s = lpe_symbols();
-    return flags & lobe_flags::reflection ? s.reflect : flags & lobe_flags::transmission ? s.transmit : s.volume;
-}
-
+// The scattering type of a sampled lobe: singular, straight, glossy or diffuse.
 inline lpe_symbol_t lpe_scattering_of(std::uint32_t flags)
 {
     const lpe_symbols_t& s = lpe_symbols();
@@ -55,6 +68,21 @@ inline lpe_symbol_t lpe_scattering_of(std::uint32_t flags)
            : flags & lobe_flags::straight ? s.straight
            : flags & lobe_flags::glossy   ? s.glossy
                                           : s.diffuse;
+}
+
+// The light-path event of a sampled lobe by its standard number: reflection, transmission, or a volume
+// event for neither; then its scattering type likewise.
+inline lpe_number_t lpe_event_number(std::uint32_t flags)
+{
+    return flags & lobe_flags::reflection ? lpe_reflect : flags & lobe_flags::transmission ? lpe_transmit : lpe_volume;
+}
+
+inline lpe_number_t lpe_scattering_number(std::uint32_t flags)
+{
+    return flags & lobe_flags::singular ? lpe_singular
+           : flags & lobe_flags::straight ? lpe_straight
+           : flags & lobe_flags::glossy   ? lpe_glossy
+                                          : lpe_diffuse;
 }
 
 // The face group a hit's material table gives it; null when it has none.

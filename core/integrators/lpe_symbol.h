@@ -25,6 +25,13 @@ const lpe_symbols_t& lpe_symbols();
 // keep one direct row of targets for them: the kernels feed nothing else but custom labels.
 constexpr int lpe_standard_symbol_count = 13;
 
+// The standard symbols by their numbers, for kernels that know at compile time which one a vertex feeds.
+enum lpe_number_t : int {
+    lpe_camera, lpe_light, lpe_background, lpe_reflect, lpe_transmit, lpe_volume, lpe_object,
+    lpe_diffuse, lpe_glossy, lpe_singular, lpe_straight, lpe_stop, lpe_none
+};
+static_assert(lpe_none + 1 == lpe_standard_symbol_count, "one number per standard symbol");
+
 // A collision-free table from a symbol's id to its standard number, found once for the interned texts: the
 // slot is the top bits of the id times an odd multiplier, which spreads any heap addresses.
 struct lpe_standard_table_t {

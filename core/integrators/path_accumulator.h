@@ -51,6 +51,22 @@ public:
         state_ = state;
     }
 
+    // The same step as the kernels take it: the event and the scattering type by their standard numbers,
+    // which need no lookup, and at most one custom label (null: none).
+    void move(lpe_number_t event, lpe_number_t scattering, lpe_symbol_t label)
+    {
+        std::int32_t state = state_;
+        const AccumAutomata& automaton = *automaton_;
+        if (state >= 0 && (state = automaton.standard_transition(state, event)) >= 0 &&
+            (state = automaton.standard_transition(state, scattering)) >= 0) {
+            if (!label.is_null())
+                state = automaton.get_transition(state, label);
+            if (state >= 0)
+                state = automaton.standard_transition(state, lpe_stop);
+        }
+        state_ = state;
+    }
+
     void accumulate(const spectral_value_t& value, int k)
     {
         if (state_ >= 0)

@@ -51,10 +51,25 @@ std::vector<vertex_t> parse_path(const std::string& text)
     return path;
 }
 
-void move(path_accumulator_t& accumulator, const vertex_t& v)
+// The symbols' form of a step, or the kernels' numbered form, which takes at most one custom label.
+enum class form_t { symbols, numbers };
+
+lpe_number_t number_of(lpe_symbol_t symbol)
 {
-    accumulator.move(v.event, v.scattering, v.custom.size() > 1 ? v.custom.data() : nullptr, lpe_symbols().stop);
+    const int number = lpe_standard_number(symbol, lpe_standard_table());
+    EXPECT_GE(number, 0) << "not a standard symbol";
+    return static_cast<lpe_number_t>(number);
 }
+
+void move(path_accumulator_t& accumulator, const vertex_t& v, form_t form)
+{
+    if (form == form_t::numbers)
+        accumulator.move(number_of(v.event), number_of(v.scattering), v.custom.front());
+    else
+        accumulator.move(v.event, v.scattering, v.custom.size() > 1 ? v.custom.data() : nullptr, lpe_symbols().stop);
+}
+
+void move(path_accumulator_t& accumulator, const vertex_t& v) { move(accumulator, v, form_t::symbols); }
 
 std::unique_ptr<AccumAutomata> compiled(const std::vector<rule_t>& rules)
 {
@@ -67,7 +82,7 @@ std::unique_ptr<AccumAutomata> compiled(const std::vector<rule_t>& rules)
 
 // The kernels' pattern: push, every vertex but the last, then around the closing vertex push, move,
 // accumulate 1 and pop; finally pop. Returns lane 0 of every output.
-std::vector<float> walk(const AccumAutomata& automaton, const std::string& path_text)
+std::vector<float> walk(const AccumAutomata& automaton, const std::string& path_text, form_t form = form_t::symbols)
 {
     path_accumulator_t accumulator(automaton, 1);
     std::vector<float> outputs(static_cast<std::size_t>(accumulator.output_count()));
@@ -77,9 +92,9 @@ std::vector<float> walk(const AccumAutomata& automaton, const std::string& path_
     accumulator.clear_set(0);
     accumulator.push_state();
     for (std::size_t i = 0; i + 1 < path.size(); ++i)
-        move(accumulator, path[i]);
+        move(accumulator, path[i], form);
     accumulator.push_state();
-    move(accumulator, path.back());
+    move(accumulator, path.back(), form);
     accumulator.accumulate(spectral_value_t(1.0f), 0);
     accumulator.pop_state();
     accumulator.pop_state();
@@ -170,6 +185,10 @@ TEST(PathAccumulator, OutputsThatReceiveAPathsLight)
         SCOPED_TRACE(rules + "path " + c.path);
         const auto automaton = compiled(c.rules);
         EXPECT_EQ(walk(*automaton, c.path), c.expected);
+        // the kernels' numbered steps reach the same states wherever a vertex has at most one custom label
+        if (std::string(c.path).find("''") == std::string::npos) {
+            EXPECT_EQ(walk(*automaton, c.path, form_t::numbers), c.expected) << "numbered steps";
+        }
     }
 }
 

@@ -134,7 +134,6 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
 void path_trace_integrator_instance_t::direct_lighting(path_state_t& path, const camera_sample_t& sample,
                                                        render_context_t& context)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     const emission_sampler_t* lights = factory().emission_sampler();
     ++path.direct_count;
@@ -178,7 +177,6 @@ void path_trace_integrator_instance_t::direct_lighting(path_state_t& path, const
             continue;
 
         const float light_density = static_cast<float>(n) * direction_density;
-        lpe_symbol_t light_labels[2] = {light_label, lpe_symbol_t()};
         for (const lobe_record_t* r = lobes; r; r = r->next) {
             float w = 1.0f;
             if (settings_.use_mis) {
@@ -192,12 +190,11 @@ void path_trace_integrator_instance_t::direct_lighting(path_state_t& path, const
             spectral_value_t contribution = transmittance * path.throughput * radiance * r->value * (w * inv_n);
             if (all_lanes_zero(contribution))
                 continue;
-            lpe_symbol_t lobe_labels[2] = {r->label, lpe_symbol_t()};
             acc.push_state();
-            acc.move(lpe_event_of(r->flags), lpe_scattering_of(r->flags), lobe_labels, sym.stop);
+            acc.move(lpe_event_number(r->flags), lpe_scattering_number(r->flags), r->label);
             for (std::int32_t c = 0; c < shadow_crossings_; ++c)
-                acc.move(sym.transmit, sym.straight, nullptr, sym.stop);
-            acc.move(sym.light, light_flags & lobe_flags::glossy ? sym.glossy : sym.diffuse, light_labels, sym.stop);
+                acc.move(lpe_transmit, lpe_straight, lpe_symbol_t());
+            acc.move(lpe_light, light_flags & lobe_flags::glossy ? lpe_glossy : lpe_diffuse, light_label);
             clamp(contribution, secondary_threshold_ * path.min_density);
             acc.accumulate(contribution, 0);
             acc.pop_state();

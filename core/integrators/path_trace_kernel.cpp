@@ -82,7 +82,6 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
 {
     if (!context.sampler || !context.camera_instance || !context.scene)
         throw std::logic_error("a camera sample traced without its sampler, camera or scene");
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     const camera_sample_t& sample = context.sampler->sample;
     i_scene_t* scene = context.scene;
@@ -113,7 +112,6 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
     std::uint32_t previous_flags = 0;
     bool specular_only = true;
     bool camera_ray = true;
-    lpe_symbol_t labels[2];
 
     while (path.b < settings_.max_path_length) {
         const std::int32_t b = path.b;
@@ -160,9 +158,7 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
                 medium_stack_toggle(context.medium_stack, path.vertex.instance_id, path.vertex.instance,
                                     group->medium);
         }
-        labels[0] = label;
-        labels[1] = lpe_symbol_t();
-        acc.move(b == 0 ? sym.camera : lpe_event_of(flags), lpe_scattering_of(flags), labels, sym.stop);
+        acc.move(b == 0 ? lpe_camera : lpe_event_number(flags), lpe_scattering_number(flags), label);
 
         const ray_t ray = spawn_ray(path.vertex, drawn.direction, ray_offset);
         path.ray_direction = drawn.direction;
@@ -230,7 +226,6 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
                                                       const surface_hit_t& previous, const camera_sample_t& sample,
                                                       path_state_t& path, render_context_t& context)
 {
-    const lpe_symbols_t& sym = lpe_symbols();
     path_accumulator_t& acc = accumulator();
     const std::uint32_t record_flags = hit.shading->flags;
     float emission_factor = 1.0f;
@@ -241,7 +236,7 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
         i_2d_numeric_t* opacity = factory().background_opacity();
         const float alpha = opacity ? held_to(opacity->evaluate(st, context), 0.0f, 1.0f) : 1.0f;
         acc.push_state();
-        acc.move(sym.light, sym.diffuse, nullptr, sym.stop);
+        acc.move(lpe_light, lpe_diffuse, lpe_symbol_t());
         acc.accumulate(path.throughput * background->evaluate_illuminant(st, context) * alpha, 0);
         acc.pop_state();
         emission_factor = 1.0f - alpha;
@@ -272,9 +267,8 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
                 spectral_value_t contribution = path.throughput * r->value * (w * emission_factor);
                 if (all_lanes_zero(contribution))
                     continue;
-                lpe_symbol_t labels[2] = {r->label, lpe_symbol_t()};
                 acc.push_state();
-                acc.move(sym.light, r->lobe_flags & lobe_flags::glossy ? sym.glossy : sym.diffuse, labels, sym.stop);
+                acc.move(lpe_light, r->lobe_flags & lobe_flags::glossy ? lpe_glossy : lpe_diffuse, r->label);
                 clamp(contribution, specular_only ? specular_threshold_ : secondary_threshold_ * path.min_density);
                 acc.accumulate(contribution, 0);
                 acc.pop_state();
@@ -284,7 +278,7 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
 
     if (record_flags & shading_record_t::environment_flag) {
         acc.push_state();
-        acc.move(sym.background, lpe_symbol_t(), nullptr, sym.stop);
+        acc.move(lpe_background, lpe_none, lpe_symbol_t());
         acc.accumulate(path.throughput * context.wavelengths().basis[10], 0);
         acc.pop_state();
         return false;

@@ -43,7 +43,8 @@ struct rng_t {
     std::int32_t next_uint()
     {
         step();
-        const std::int32_t slot = last / slot_divisor;
+        // `last` is never negative: the unsigned division is a shift
+        const std::uint32_t slot = static_cast<std::uint32_t>(last) / static_cast<std::uint32_t>(slot_divisor);
         last = table[slot];
         table[slot] = seed_word;
         return last;
