@@ -54,8 +54,17 @@ wait_for 100 find_canvas || fail "no graph canvas among the main window's window
 # to take with the mouse
 xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
 for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
-# the wheel's notches may still be on their way: the canvas is read once it shows the same twice in a row
-settled() { local shown; shown=$(regions_of 70); sleep 0.3; [ -n "$shown" ] && [ "$shown" = "$(regions_of 70)" ]; }
+# the wheel's notches may still be on their way (on a loaded machine for a while): the canvas is read once it
+# shows the same three times over a second
+settled() {
+  local shown
+  shown=$(regions_of 70)
+  [ -n "$shown" ] || return 1
+  sleep 0.5
+  [ "$shown" = "$(regions_of 70)" ] || return 1
+  sleep 0.5
+  [ "$shown" = "$(regions_of 70)" ]
+}
 wait_for 100 settled || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body, or no still one"
 no_regions 120 || fail "a node is selected before any click"
 
@@ -71,7 +80,8 @@ wait_for 50 has_regions 120 || fail "a click on the node at $ax,$ay selected not
 drag "$ax" "$ay" 60 25
 # (within 15 pixels: the first small step of a drag may go to its start)
 moved_to() { regions_of 120 | awk -v x=$(($1 + 60)) -v y=$(($2 + 25)) '($1-x)^2 + ($2-y)^2 < 225 { found=1 } END { exit !found }'; }
-wait_for 100 moved_to "$ax" "$ay" || fail "the dragged node is not under the pointer: $(regions_of 120 | head -n 3)"
+wait_for 100 moved_to "$ax" "$ay" ||
+  fail "the node dragged from $ax,$ay by 60,25 is not under the pointer: $(regions_of 120 | head -n 3)"
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+z
 back_at() { regions_of 120 | awk -v x="$1" -v y="$2" '($1-x)^2 + ($2-y)^2 < 225 { found=1 } END { exit !found }'; }
 wait_for 100 back_at "$ax" "$ay" || fail "Ctrl+Z did not put the node back: $(regions_of 120 | head -n 3)"

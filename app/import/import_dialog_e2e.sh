@@ -8,6 +8,7 @@ set -euo pipefail
 
 program=$1 probe=$2
 source "$(dirname "$0")/../application/drive_program.sh"
+source "$(dirname "$0")/e2e_models.sh"
 program_pid=
 use_test_home import-dialog program_pid
 fail() {
@@ -23,25 +24,7 @@ cat >"$home/red.mtl" <<'MTL'
 newmtl red
 Kd 0.8 0.05 0.05
 MTL
-cat >"$home/red cube.obj" <<'OBJ'
-mtllib red.mtl
-o cube
-v -1 -1 -1
-v 1 -1 -1
-v 1 1 -1
-v -1 1 -1
-v -1 -1 1
-v 1 -1 1
-v 1 1 1
-v -1 1 1
-usemtl red
-f 1 4 3 2
-f 5 6 7 8
-f 1 2 6 5
-f 2 3 7 6
-f 3 4 8 7
-f 4 1 5 8
-OBJ
+write_cube_obj "$home/red cube.obj" red.mtl red
 
 export QUORVELRT_TEST_FRAME=$home/frame.pfm
 "$program" >"$home/out.txt" 2>&1 &

@@ -9,28 +9,13 @@ set -euo pipefail
 
 program=$1 probe=$2 box_3dm=$3
 source "$(dirname "$0")/../application/drive_program.sh"
+source "$(dirname "$0")/e2e_models.sh"
 program_pid=
 use_test_home import program_pid
 fail() { echo "import end to end: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 # a red-free grey cube of 2 units around the origin
-cat >"$home/model.obj" <<'OBJ'
-o cube
-v -1 -1 -1
-v 1 -1 -1
-v 1 1 -1
-v -1 1 -1
-v -1 -1 1
-v 1 -1 1
-v 1 1 1
-v -1 1 1
-f 1 4 3 2
-f 5 6 7 8
-f 1 2 6 5
-f 2 3 7 6
-f 3 4 8 7
-f 4 1 5 8
-OBJ
+write_cube_obj "$home/model.obj"
 
 # Answers whichever of the windows named $@ is up (the units dialog with Escape, which acts as its OK;
 # the others with Return); true once the frame has been written.
