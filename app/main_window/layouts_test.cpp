@@ -414,8 +414,24 @@ TEST(ToolIcons, MissingOrTruncatedFilesGiveToolsWithoutPictures)
         wxFile cut(truncated, wxFile::write);
         cut.Write(head, sizeof(head));
     }
+    // a 12 x 12 icon whose picture chunk claims a gigabyte the file does not hold: the toolkit's reader read
+    // on past the end for half a minute and then showed garbage
+    const std::string overlong = (folder.path / "overlong-icon.png").string();
+    {
+        const char* hex = "89504e470d0a1a0a0000000d494844520000000c0000000c080600000056755ce740000070494441542891cd8eb11140"
+                          "6014833fce000a031840a34b630f85657476d22ad23380018ca0d0f8ef9c9fd34a959797e43df81d92406c5740f1e2db"
+                          "242d00d945cc81f1a601ec40138634104913303cb4f7921c05c212f0658e4a126eb05d02f3f94a2d697db81a853adbed"
+                          "a7f11f34005e7618f143b1aeea0000000049454e44ae000c080600000056755ce740000070494441542891cd8eb11140"
+                          "6014833fce000a031840a34b630f85657476d22ad23380018ca0426082";
+        std::string bytes;
+        for (const char* at = hex; at[0] && at[1]; at += 2)
+            bytes.push_back(char(std::stoi(std::string(at, 2), nullptr, 16)));
+        wxFile cut(overlong, wxFile::write);
+        cut.Write(bytes.data(), bytes.size());
+    }
     EXPECT_FALSE(load_icon("icons/no-such-icon.png").IsOk());
     EXPECT_FALSE(load_icon(truncated).IsOk());
+    EXPECT_FALSE(load_icon(overlong).IsOk());
     EXPECT_TRUE(load_icon("icons/undo24.png").IsOk());
 
     host_frame_t host;

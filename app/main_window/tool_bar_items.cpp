@@ -1,6 +1,10 @@
 // Tool tables and tool recolouring.
 #include "app/main_window/tool_bar_items.h"
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -9,9 +13,43 @@
 
 namespace dorevezuvi {
 
+namespace {
+
+// False for a PNG file one of whose chunks claims more bytes than the file holds: the toolkit's reader goes
+// on reading such a chunk past the end, for half a minute when it claims a gigabyte. Other files pass.
+bool png_chunks_fit(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    unsigned char signature[8];
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!in.read(reinterpret_cast<char*>(signature), sizeof signature) || std::memcmp(signature, png, 8) != 0)
+        return true;
+    in.seekg(0, std::ios::end);
+    const std::uint64_t size = std::uint64_t(in.tellg());
+    std::uint64_t at = 8;
+    while (at + 8 <= size) {
+        unsigned char header[8];
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+            return false;
+        const std::uint64_t length = std::uint64_t(header[0]) << 24 | std::uint64_t(header[1]) << 16 |
+                                     std::uint64_t(header[2]) << 8 | header[3];
+        if (length + 12 > size - at)
+            return false;
+        if (std::memcmp(header + 4, "IEND", 4) == 0)
+            return true;
+        at += length + 12;
+    }
+    return true; // what is left is the toolkit's to refuse
+}
+
+} // namespace
+
 wxBitmapBundle load_icon(const wxString& path)
 {
     wxLogNull quiet;
+    if (!png_chunks_fit(path))
+        return wxBitmapBundle();
     wxBitmap bitmap;
     if (!bitmap.LoadFile(path, wxBITMAP_TYPE_ANY) || !bitmap.IsOk())
         return wxBitmapBundle();
