@@ -86,9 +86,10 @@ TEST(BidirectionalRender, DeprecatedKernelConvergesToThePathTracersImage)
     // the deprecated class that stored projects name, with one length for its subpaths and joins; the
     // lamp's light start is joined as it was drawn. The ball's material has a diffuse and a glossy lobe, so
     // the weights hold only when the subpaths keep the densities of the whole material (with the drawn
-    // lobe's densities this came out 5-7% darker)
-    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 2048);
-    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 2048);
+    // lobe's densities this came out 5-7% darker). At 2048 samples per pixel the two sums were seen 4-6%
+    // apart from noise alone, too close to that fault; four times the samples halve the noise
+    const image_sum_t ours = render_small_scene(clsids::BidirectionalIntegrator11_Deprecated, 8192);
+    const image_sum_t theirs = render_small_scene(api::clsids::PathTraceIntegrator, 8192);
     EXPECT_TRUE(ours.finite);
     EXPECT_TRUE(theirs.finite);
     ASSERT_GT(theirs.sum, 0.0);
