@@ -376,10 +376,11 @@ TEST(IntegratorRendererEndToEnd, RendersPausesResumesIsEditedAndStops)
     // an edit while rendering restarts the passes: the first pass after it starts the totals afresh
     renderer->resume();
     ASSERT_TRUE(progress.wait_for(announced + 1));
+    // counted before the edit: the first pass after it may be announced before this thread looks again
+    const std::size_t before_edit_passes = progress.count();
     entry.root->begin_edit();
     query<api::i_float_t>(scene.lamp_power)->set_value(0.0f);
     entry.root->end_edit();
-    const std::size_t before_edit_passes = progress.count();
     ASSERT_TRUE(progress.wait_for(before_edit_passes + 2));
     renderer->pause();
     const auto after = progress.passes();
