@@ -166,14 +166,7 @@ struct import_3dm_test : ::testing::Test {
     }
     static std::size_t triangle_count(const iptr<GraphEditor::i_node_t>& mesh_node)
     {
-        std::vector<sml::float3> positions, normals;
-        std::vector<sml::float2> uvs;
-        std::vector<std::uint32_t> triangles;
-        std::vector<std::int32_t> groups;
-        std::uint64_t group_count = 0;
-        iface::query<api::i_triangle_mesh_t>(mesh_node)->get_mesh_data(positions, normals, uvs, triangles, group_count,
-                                                                        groups);
-        return triangles.size() / 3;
+        return mesh_data_of(mesh_node).triangles.size() / 3;
     }
     static std::filesystem::path modeller_file(const std::string& name)
     {
@@ -251,13 +244,7 @@ TEST_F(import_3dm_test, ObjectsBecomeInstancesMeshesTransformsAndMaterials)
     EXPECT_TRUE(f.feeds(transform, named(container, "Plate - Instance"), "transform"));
     EXPECT_TRUE(f.feeds(named(container, "Plate - Mesh"), named(container, "Plate - Instance"), "geometry"));
 
-    std::vector<sml::float3> positions, normals;
-    std::vector<sml::float2> uvs;
-    std::vector<std::uint32_t> triangles;
-    std::vector<std::int32_t> groups;
-    std::uint64_t group_count = 0;
-    auto mesh = iface::query<api::i_triangle_mesh_t>(named(container, "Object - Mesh"));
-    mesh->get_mesh_data(positions, normals, uvs, triangles, group_count, groups);
+    auto [positions, normals, uvs, triangles, group_count, groups] = mesh_data_of(named(container, "Object - Mesh"));
     EXPECT_EQ(group_count, 1u);
     EXPECT_EQ(positions.size(), 8u);
     EXPECT_EQ(triangles, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
@@ -635,13 +622,7 @@ TEST_F(import_3dm_test, TheModellersBoxIsOneInstanceOverItsSixFaceMeshes)
         auto instance = named(model, "Box - Instance");
         ASSERT_TRUE(instance);
         EXPECT_EQ(material_of(model, instance), "Grey");
-        std::vector<sml::float3> positions, normals;
-        std::vector<sml::float2> uvs;
-        std::vector<std::uint32_t> triangles;
-        std::vector<std::int32_t> groups;
-        std::uint64_t group_count = 0;
-        iface::query<api::i_triangle_mesh_t>(named(model, "Box - Mesh"))
-            ->get_mesh_data(positions, normals, uvs, triangles, group_count, groups);
+        auto [positions, normals, uvs, triangles, group_count, groups] = mesh_data_of(named(model, "Box - Mesh"));
         EXPECT_EQ(positions.size(), 24u);
         ASSERT_EQ(triangles.size(), 36u);
         // The sixth face's quad, after the 20 vertices before it.
@@ -671,10 +652,12 @@ TEST_F(import_3dm_test, TheModellersReferencesCopyTheirDefinitions)
         EXPECT_EQ(counts["Green"], 1);
         // Every leaf takes Green: inside a branch from the nested reference, at Leaf C from the reference.
         for (const auto& node : model->nodes()) {
-            if (name_of(node) == "Leaf mesh - Instance")
+            if (name_of(node) == "Leaf mesh - Instance") {
                 EXPECT_EQ(material_of(model, node), "Green");
-            if (name_of(node) == "Branch mesh - Instance")
+            }
+            if (name_of(node) == "Branch mesh - Instance") {
                 EXPECT_EQ(material_of(model, node), "Default Material");
+            }
         }
         for (const auto& node : model->nodes()) {
             if (name_of(node) != "Nested leaf - Transform")

@@ -186,13 +186,7 @@ TEST_F(skp_import_test, OneMeshWithAFaceGroupPerMaterial)
     auto transform = named(container, "Transform");
     EXPECT_EQ((value_of<api::i_float3_t, sml::float3>(f.core_of(transform), "scale")), (sml::float3{0.3048f, 0.3048f, 0.3048f}));
 
-    std::vector<sml::float3> positions, normals;
-    std::vector<sml::float2> uvs;
-    std::vector<std::uint32_t> triangles;
-    std::vector<std::int32_t> groups;
-    std::uint64_t group_count = 0;
-    iface::query<api::i_triangle_mesh_t>(named(container, "Mesh"))
-        ->get_mesh_data(positions, normals, uvs, triangles, group_count, groups);
+    auto [positions, normals, uvs, triangles, group_count, groups] = mesh_data_of(named(container, "Mesh"));
     EXPECT_EQ(group_count, 3u);
     EXPECT_EQ(groups, (std::vector<std::int32_t>{0, 0, 1, 1, 0, 0, 2, 2}));
     EXPECT_EQ(triangles.size(), 24u);
@@ -305,13 +299,7 @@ TEST_F(skp_import_test, ComponentsArePlacedOncePerInstance)
         "entities": {"instances": [{"definition": 0},
                                    {"definition": 0, "transform": [1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1]}]})";
     auto container = import(write(model));
-    std::vector<sml::float3> positions, normals;
-    std::vector<sml::float2> uvs;
-    std::vector<std::uint32_t> triangles;
-    std::vector<std::int32_t> groups;
-    std::uint64_t group_count = 0;
-    iface::query<api::i_triangle_mesh_t>(named(container, "Mesh"))
-        ->get_mesh_data(positions, normals, uvs, triangles, group_count, groups);
+    auto [positions, normals, uvs, triangles, group_count, groups] = mesh_data_of(named(container, "Mesh"));
     ASSERT_EQ(positions.size(), 8u);
     EXPECT_EQ(positions[4][0], 10.0f);
     EXPECT_EQ(group_count, 1u);
