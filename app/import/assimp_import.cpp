@@ -172,6 +172,21 @@ void split_pivot_transform(const aiMatrix4x4& m, const std::string& kind, aiMatr
     }
 }
 
+const aiScene* assimp_process(Assimp::Importer& importer, const aiScene* read)
+{
+    if (!read)
+        return nullptr;
+    for (unsigned m = 0; m < read->mNumMeshes; ++m) {
+        const aiMesh& mesh = *read->mMeshes[m];
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+            if (mesh.mFaces[f].mNumIndices == 0) {
+                importer.FreeScene();
+                return nullptr;
+            }
+    }
+    return importer.ApplyPostProcessing(assimp_import_flags);
+}
+
 bool ply_header_acceptable(const char* data, std::size_t size)
 {
     static const std::set<std::string> types = {"char",  "uchar",  "short", "ushort",  "int",     "uint",
@@ -325,7 +340,7 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
             Assimp::Importer& importer;
             ~default_handler_back_t() { importer.SetProgressHandler(nullptr); }
         } const default_handler_back{importer_};
-        const aiScene* scene = importer_.ReadFile(path, assimp_read_flags);
+        const aiScene* scene = assimp_process(importer_, importer_.ReadFile(path, assimp_read_flags));
         if (!scene)
             throw std::runtime_error("Can't import scene!");
         if (reading->cancelled())

@@ -23,10 +23,15 @@ namespace dorevezuvi {
 
 // The post-processing steps every read asks for.
 constexpr unsigned assimp_import_flags = 0x24882A;
-// What reads hand the library: those steps after its own check of the scene its reader made
-// (aiProcess_ValidateDataStructure), since some readers make scenes that crash the steps (a null node
-// reaches OptimizeMeshes); a scene that fails the check is refused like an unreadable file.
-constexpr unsigned assimp_read_flags = assimp_import_flags | aiProcess_ValidateDataStructure;
+// What reads hand the library: its own check of the scene its reader made
+// (aiProcess_ValidateDataStructure) before those steps, since some readers make scenes that crash the steps
+// (a null node reaches OptimizeMeshes); a scene that fails the check is refused like an unreadable file.
+constexpr unsigned assimp_read_flags = aiProcess_ValidateDataStructure;
+// The steps, on a scene read with assimp_read_flags, once it has passed our own check as well: the
+// library's check lets through a face without indices (an ASCII PLY face of count 0, or one whose count is
+// no number), and its triangulation step stops the process on its own assertion there. Gives the processed
+// scene, or null (the scene freed) when it is refused or a step fails.
+const aiScene* assimp_process(Assimp::Importer& importer, const aiScene* read);
 
 // (base name, pivot kind): "a_$AssimpFbx$_Scaling" gives ("a", "_$AssimpFbx$_Scaling"); a name without
 // the marker gives (name, "").

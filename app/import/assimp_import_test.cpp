@@ -267,10 +267,16 @@ TEST_F(assimp_import_test, AMissingFileIsLoggedShownAndLeavesAnEmptyContainer)
 TEST_F(assimp_import_test, UnreadableFilesShowTheFailureAndGiveAnEmptyContainer)
 {
     const std::string looping_header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty floatply\nformat ascii 1.0\n";
+    const std::string triangle_ply = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                     "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                     "end_header\n0 0 0\n1 0 0\n0 1 0\n";
     const std::pair<const char*, std::string> files[] = {
         {"header.ply", looping_header}, {"disguised.stl", looping_header}, {"empty.obj", ""}, {"noise.fbx", "\x01\x02"},
         // the library's RAW reader leaves a null node for these groups, which its mesh optimisation reads
-        {"groups.raw", "\n0 0 0 0 1 0 1 0 0 a.png\n\nB\n0 0 0 0 1 0 1 0 0 b.png\n"}};
+        {"groups.raw", "\n0 0 0 0 1 0 1 0 0 a.png\n\nB\n0 0 0 0 1 0 1 0 0 b.png\n"},
+        // faces without indices, which the library's own check lets through and its triangulation stops on
+        {"no_indices.ply", triangle_ply + "0\n"},
+        {"no_count.ply", triangle_ply + "x 0 1 2\n"}};
     for (const auto& [name, bytes] : files) {
         ui.ui->messages.clear();
         auto container = import_assimp_into_scene(folder.write(name, bytes), f.host, vector2f{{0, 0}}, f.root);

@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& host = headless_import_host();
     host.new_project();
     assimp_import_t import("fuzz." + std::string(hint), host, vector2f{{0, 0}}, host.root);
-    const aiScene* scene = import.importer().ReadFileFromMemory(data + 1, size - 1, assimp_read_flags, hint);
+    auto& importer = import.importer();
+    const aiScene* scene =
+        assimp_process(importer, importer.ReadFileFromMemory(data + 1, size - 1, assimp_read_flags, hint));
     if (!scene)
         return 0;
     try {

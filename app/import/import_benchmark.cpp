@@ -57,7 +57,8 @@ void library(benchmark::State& state)
     const auto file = grid_ply(grid_side);
     for (auto _ : state) {
         Assimp::Importer importer;
-        benchmark::DoNotOptimize(importer.ReadFile(file.string(), assimp_read_flags));
+        // the library alone: its check and its steps in one read
+        benchmark::DoNotOptimize(importer.ReadFile(file.string(), assimp_read_flags | assimp_import_flags));
     }
 }
 
@@ -68,7 +69,8 @@ void import(benchmark::State& state)
     for (auto _ : state) {
         host.new_project();
         assimp_import_t model(file, host, vector2f{{0, 0}}, host.root);
-        const aiScene* scene = model.importer().ReadFile(file.string(), assimp_read_flags);
+        auto& importer = model.importer();
+        const aiScene* scene = assimp_process(importer, importer.ReadFile(file.string(), assimp_read_flags));
         if (!scene) {
             state.SkipWithError("the grid was not read");
             break;
