@@ -49,17 +49,14 @@ grid_x() { echo $((cx + 251)); }
 grid_y() { echo $((cy - 241)); }
 drag() { # from $1,$2 to $3,$4 with the left button, in small steps
   local fx=$1 fy=$2 tx=$3 ty=$4
-  sleep 1
-  xdotool mousemove "$fx" "$fy"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.3
+  # one xdotool run for the whole gesture: the server takes each client's requests in its own turn, so
+  # separate runs can reach a busy server out of order (a press behind the first steps of its own drag)
+  local gesture=(mousemove "$fx" "$fy" sleep 0.3 mousedown 1 sleep 0.3) step
   for step in $(seq 1 15); do
-    xdotool mousemove $((fx + (tx - fx) * step / 15)) $((fy + (ty - fy) * step / 15))
-    sleep 0.1
+    gesture+=(mousemove $((fx + (tx - fx) * step / 15)) $((fy + (ty - fy) * step / 15)) sleep 0.1)
   done
-  sleep 0.5
-  xdotool mouseup 1
+  sleep 1
+  xdotool "${gesture[@]}" sleep 0.5 mouseup 1
 }
 # from the grid's first cell to the middle of the graph canvas, where the dropped item then stands
 drag_first_item() { drag "$(grid_x)" "$(grid_y)" $((cx + cw / 2)) $((cy + ch / 2)); }

@@ -38,12 +38,12 @@ sleep 15
 
 # a right-button drag to the right orbits the camera about the point under the pointer
 read -r x y <"$home/centre.txt"
-xdotool mousemove "$x" "$y" mousedown 3
+# (one xdotool run for the whole gesture: separate runs can reach a busy server out of order)
+gesture=(mousemove "$x" "$y" mousedown 3)
 for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove "$((x + step * 15))" "$y"
-  sleep 0.1
+  gesture+=(mousemove "$((x + step * 15))" "$y" sleep 0.1)
 done
-xdotool mouseup 3
+xdotool "${gesture[@]}" mouseup 3
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
 wait_for 300 test -f "$home/sample.qvt.bak" || fail "Ctrl+S wrote no .bak"
 after=$("$maker" --eye "$home/sample.qvt")

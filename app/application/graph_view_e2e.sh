@@ -28,19 +28,15 @@ regions_of() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" 300; }
 has_regions() { [ -n "$(regions_of "$1")" ]; }
 no_regions() { [ -z "$(regions_of "$1")" ]; }
 drag() { # from x y by dx dy, in small steps as a hand does, well after any click (no double click)
-  sleep 1
-  xdotool mousemove "$1" "$2"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.3
+  # one xdotool run for the whole gesture: the server takes each client's requests in its own turn, so
+  # separate runs can reach a busy server out of order (a press behind the first steps of its own drag)
+  local gesture=(mousemove "$1" "$2" sleep 0.2 mousedown 1 sleep 0.3) step
   for step in $(seq 1 12); do
-    xdotool mousemove $(($1 + $3 * step / 12)) $(($2 + $4 * step / 12))
-    sleep 0.1
+    gesture+=(mousemove $(($1 + $3 * step / 12)) $(($2 + $4 * step / 12)) sleep 0.1)
   done
-  sleep 0.3
-  xdotool mouseup 1
+  sleep 1
+  xdotool "${gesture[@]}" sleep 0.3 mouseup 1
 }
-
 "$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &
 pid=$!
 program_pid=$pid
@@ -138,14 +134,11 @@ nearest() {
 }
 pan() { # by dx dy, in small steps from where the canvas has room for it
   local fromx=$((cx + cw / 2 - $1 / 2)) fromy=$((cy + ch / 2 - $2 / 2))
-  xdotool mousemove "$fromx" "$fromy" mousedown 3
-  sleep 0.3
+  local gesture=(mousemove "$fromx" "$fromy" mousedown 3 sleep 0.3) step
   for step in $(seq 1 12); do
-    xdotool mousemove $((fromx + $1 * step / 12)) $((fromy + $2 * step / 12))
-    sleep 0.1
+    gesture+=(mousemove $((fromx + $1 * step / 12)) $((fromy + $2 * step / 12)) sleep 0.1)
   done
-  sleep 0.3
-  xdotool mouseup 3
+  xdotool "${gesture[@]}" sleep 0.3 mouseup 3
 }
 canvas_changed() { [ "$(bodies 70)" != "$1" ]; }
 # where node47's right end and middle should go: 8 units left of the canvas centre, 2 below
