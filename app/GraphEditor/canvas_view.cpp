@@ -425,6 +425,10 @@ void canvas_view_t::left_up(const pixel2i& at, bool control)
 {
     status_t* current = state.get();
     if (dynamic_cast<moving_nodes_t*>(current)) {
+        // the nodes end where the button went up, also when the last motions before it were not delivered
+        // (a busy program may get a release beyond the last motion it saw)
+        if (at != mouse_position)
+            motion(at);
         if (drop_target_at(at) && !current->highlighted.empty()) {
             if (auto target = to_graph(*current->highlighted.begin()))
                 post<drop_nodes_on_graph_event_t>(manager->selection(), target);

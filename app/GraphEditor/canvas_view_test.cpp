@@ -251,16 +251,19 @@ TEST_F(canvas_fixture, LeavingDuringADragCarriesTheSelectionOfThePress)
 
 TEST_F(canvas_fixture, MoveOffsetsAreTheGraphDistanceSinceTheLastMotion)
 {
-    run({{'L', 150, 115}, {'M', 170, 115}, {'M', 170, 95}});
+    // a release beyond the last motion moves the rest of the way; one where it was adds nothing
+    run({{'L', 150, 115}, {'M', 170, 115}, {'M', 170, 95}, {'l', 180, 95}, {'L', 180, 95}, {'l', 180, 95}});
     std::vector<vector2f> offsets;
     for (const auto& event : receiver->events)
         if (auto move = iface::query<i_move_nodes_event_t>(event))
             offsets.push_back(move->offset());
-    ASSERT_EQ(offsets.size(), 2u);
+    ASSERT_EQ(offsets.size(), 3u);
     EXPECT_NEAR(offsets[0][0], 0.2f, 1e-5f);
     EXPECT_NEAR(offsets[0][1], 0.0f, 1e-5f);
     EXPECT_NEAR(offsets[1][0], 0.0f, 1e-5f);
     EXPECT_NEAR(offsets[1][1], 0.2f, 1e-5f);
+    EXPECT_NEAR(offsets[2][0], 0.1f, 1e-5f);
+    EXPECT_NEAR(offsets[2][1], 0.0f, 1e-5f);
 }
 
 TEST_F(canvas_fixture, RightButtonOpensTheMenuOrPans)

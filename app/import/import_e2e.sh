@@ -56,7 +56,11 @@ check_model_picture() {
     lit = r + g + b > 1e-4
     d = (r - er) ^ 2 + (g - eg) ^ 2 + (b - eb) ^ 2
     n = er ^ 2 + eg ^ 2 + eb ^ 2
-    exit !(finite && lit && d > 0.01 * n)
+    # a white model lit by the sky can be about as bright as the sky itself, but not of its hue: the
+    # chromaticities (r and g over the sum) are compared as well
+    s = r + g + b; es = er + eg + eb
+    c = lit && es > 0 ? (r / s - er / es) ^ 2 + (g / s - eg / es) ^ 2 : 0
+    exit !(finite && lit && (d > 0.01 * n || c > 0.02 ^ 2))
   }' || fail "$what: the model's centre ($r $g $b) is not unlike the sky's ($er $eg $eb)"
   echo "import end to end: $what passed (model $r $g $b, sky $er $eg $eb)"
 }
