@@ -13,33 +13,6 @@ namespace {
 
 using namespace testing;
 
-struct mesh_data_t {
-    std::vector<sml::float3> positions, normals;
-    std::vector<sml::float2> texcoords;
-    std::vector<std::uint32_t> triangles;
-    std::uint64_t face_group_count = 0;
-    std::vector<std::int32_t> face_groups;
-
-    static mesh_data_t read(api::i_triangle_mesh_t& mesh)
-    {
-        mesh_data_t data;
-        mesh.get_mesh_data(data.positions, data.normals, data.texcoords, data.triangles, data.face_group_count,
-                           data.face_groups);
-        return data;
-    }
-    void write(api::i_triangle_mesh_t& mesh) const
-    {
-        mesh.set_mesh_data(positions.size(), positions.data(), 12, normals.empty() ? nullptr : normals.data(), 12,
-                           texcoords.empty() ? nullptr : texcoords.data(), 8, triangles.size() / 3, triangles.data(),
-                           12, static_cast<std::int32_t>(face_group_count), face_groups.data(), 4);
-    }
-    bool operator==(const mesh_data_t& o) const
-    {
-        return positions == o.positions && normals == o.normals && texcoords == o.texcoords &&
-               triangles == o.triangles && face_group_count == o.face_group_count && face_groups == o.face_groups;
-    }
-};
-
 // A unit cube sharing its eight corners, with two face groups (top and bottom in group 1).
 mesh_data_t cube(bool with_texcoords)
 {

@@ -90,22 +90,6 @@ struct temp_folder_t {
     }
 };
 
-// What a mesh node holds, in the order its getter hands it out; taken apart with a structured binding.
-struct mesh_data_t {
-    std::vector<sml::float3> positions, normals;
-    std::vector<sml::float2> uvs;
-    std::vector<std::uint32_t> triangles;
-    std::uint64_t group_count = 0;
-    std::vector<std::int32_t> groups;
-};
-template <class T>
-mesh_data_t mesh_data_of(const iptr<T>& node)
-{
-    mesh_data_t data;
-    iface::query<quorvel::api::i_triangle_mesh_t>(node)->get_mesh_data(data.positions, data.normals, data.uvs, data.triangles, data.group_count, data.groups);
-    return data;
-}
-
 inline std::string name_of(const iptr<iface::i_unknown_t>& item) { return get_node_display_name(item); }
 
 template <class T>

@@ -6,6 +6,7 @@
 
 #include "app/commands/removal_helpers.h"
 #include "app/commands/view_helpers.h"
+#include "app/commands/commands_testing.h"
 #include "app/integration/link_testing.h"
 #include "core/api/mesh.h"
 
@@ -14,14 +15,6 @@ namespace {
 using namespace dorevezuvi;
 using namespace dorevezuvi::testing;
 namespace api = quorvel::api;
-
-struct mesh_data_t {
-    std::vector<sml::float3> positions, normals;
-    std::vector<sml::float2> uvs;
-    std::vector<std::uint32_t> triangles;
-    std::uint64_t face_group_count = 0;
-    std::vector<std::int32_t> face_groups;
-};
 
 iptr<i_material_t> material(const std::string& name)
 {
@@ -104,10 +97,7 @@ struct scene_sync_test : ::testing::Test {
 
     mesh_data_t mesh() const
     {
-        mesh_data_t m;
-        query<api::i_triangle_mesh_t>(project.host_mesh_node)
-            ->get_mesh_data(m.positions, m.normals, m.uvs, m.triangles, m.face_group_count, m.face_groups);
-        return m;
+        return mesh_data_of(project.host_mesh_node);
     }
 
     // The material network feeding each "material" plug of the instance, in plug order: the container of
@@ -177,7 +167,7 @@ TEST_F(scene_sync_test, InstancesAreFlattenedIntoTheOneHostMeshInWorldSpace)
     EXPECT_EQ(m.positions[quad + 3], (sml::float3{6, 2, 0})) << "scene x transform x point";
     for (const auto& n : m.normals)
         EXPECT_EQ(n, (sml::float3{0, 1, 0}));
-    for (const auto& uv : m.uvs)
+    for (const auto& uv : m.texcoords)
         EXPECT_EQ(uv, (sml::float2{0, 0}));
     EXPECT_EQ(network_names(), (std::vector<std::string>{"brick"}));
     EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), 1u);
@@ -193,7 +183,7 @@ TEST_F(scene_sync_test, NormalsTakeTheInverseTransposeAndAreNotRenormalised)
     ASSERT_EQ(m.normals.size(), 3u);
     EXPECT_EQ(m.normals[0], (sml::float3{0.5f, 0, 0}));
     EXPECT_EQ(m.normals[2], (sml::float3{0.5f, 1, 0}));
-    EXPECT_EQ(m.uvs[0], (sml::float2{0.5f, 0.25f}));
+    EXPECT_EQ(m.texcoords[0], (sml::float2{0.5f, 0.25f}));
 }
 
 TEST_F(scene_sync_test, ASceneWithoutInstancesEmptiesTheMeshAndNonMeshGeometryStillNumbersItsMaterials)
