@@ -136,10 +136,10 @@ bool archive_reader_t::read(void* data, std::size_t size)
 
 bool archive_reader_t::skip(std::size_t size)
 {
-    if (size > size_ - position_)
+    const unsigned char* skipped = bytes_ + position_;
+    if (!skip_nested(size))
         return false;
-    crc_ = archive_crc32(crc_, bytes_ + position_, size);
-    position_ += size;
+    crc_ = archive_crc32(crc_, skipped, size);
     return true;
 }
 
