@@ -448,7 +448,11 @@ void assimp_import_t::build_node(const aiScene& scene, const aiNode& node, const
     ++visited_;
     if (build_progress_)
         build_progress_->update(visited_, "Building scene...");
-    const auto [base, kind] = split_pivot_name(node.mName.C_Str());
+    auto [base, kind] = split_pivot_name(node.mName.C_Str());
+    // An unnamed root owns no model of its own, so the meshes the library's PLY reader hangs on it would be
+    // lost: it takes the file's name instead.
+    if (depth == 0 && base.empty() && node.mNumMeshes > 0)
+        base = model_path_.stem().u8string();
     iptr<GraphEditor::i_node_t> transform = parent_transform;
     bool own = false;
     aiMatrix4x4 f_parent = parent_f, a_parent = parent_a;

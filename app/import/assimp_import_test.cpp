@@ -246,6 +246,25 @@ TEST_F(assimp_import_test, AnObjFileOpensBesideTheDefaultScene)
     EXPECT_EQ(ui.ui->progress[1].updates.back(), (std::pair<int, std::string>{ui.ui->progress[1].maximum, "Done"}));
 }
 
+TEST_F(assimp_import_test, APlyMeshOnTheUnnamedRootIsBuiltUnderTheFilesName)
+{
+    // the library's PLY reader hangs the mesh on a root node without a name
+    std::string ply = "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\nproperty float z\n"
+                      "element face 6\nproperty list uchar int vertex_indices\nend_header\n";
+    for (int v = 0; v < 8; ++v)
+        ply += std::to_string(v >> 2 & 1) + " " + std::to_string(v >> 1 & 1) + " " + std::to_string(v & 1) + "\n";
+    ply += "4 0 1 3 2\n4 4 6 7 5\n4 0 4 5 1\n4 2 3 7 6\n4 0 2 6 4\n4 1 5 7 3\n";
+    auto container = import_assimp_into_scene(folder.write("box.ply", ply), f.host, vector2f{{0, 0}}, f.root);
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(ui.ui->messages.empty());
+    const auto model = inner(container);
+    const auto transform = named(model, "box - Transform"), instance = named(model, "box - Instance"),
+               mesh = named(model, "box - Mesh");
+    ASSERT_TRUE(transform && instance && mesh);
+    EXPECT_TRUE(f.feeds(transform, instance, "transform"));
+    EXPECT_EQ(mesh_data_of(mesh).triangles.size(), 36u);
+}
+
 TEST_F(assimp_import_test, AMissingFileIsLoggedShownAndLeavesAnEmptyContainer)
 {
     const auto path = folder.path / "gone.obj";
