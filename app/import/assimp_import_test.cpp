@@ -177,8 +177,7 @@ struct scene_builder_t {
 struct assimp_import_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
     }
     graph_fixture_t f;
     ui_scope_t ui;

@@ -112,8 +112,7 @@ outcome_t open_model(const fs::path& model)
 struct assimp_test_models : ::testing::TestWithParam<int> {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
         if (collection().empty())
             GTEST_SKIP() << "assimp-testmodels is not installed (scripts/install-deps.sh installs it)";
         fs::current_path(folder.path); // the library writes its log into the working folder

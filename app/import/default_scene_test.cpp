@@ -13,8 +13,7 @@ namespace {
 struct default_scene_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
     }
     graph_fixture_t f;
 };

@@ -108,8 +108,7 @@ TEST(import_3dm_geometry, UnitNamesAndMaterialKeys)
 struct import_3dm_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
     }
     std::filesystem::path write(const on::model_t& model, const std::string& name = "model.3dm")
     {

@@ -112,8 +112,7 @@ std::string square(float z, int front, int back = -1)
 struct skp_import_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
     }
     std::filesystem::path write(const std::string& body, const std::string& name = "house.skp")
     {

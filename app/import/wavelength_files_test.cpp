@@ -148,8 +148,7 @@ TEST(spectrum_files, ALineOf2000CharactersIsAnErrorAndOf1999ItIsRead)
 struct spectrum_import_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
     }
     graph_fixture_t f;
     temp_folder_t folder;

@@ -15,8 +15,7 @@ namespace api = quorvel::api;
 struct host_data_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
     }
     link_host_t host;
 };

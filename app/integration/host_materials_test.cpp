@@ -61,8 +61,7 @@ iptr<GraphEditor::i_node_t> feeding(const iptr<GraphEditor::i_node_t>& node, con
 struct host_materials_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
         project = build_host_project(host, "Rhino");
         host.root = project.project_root;
     }

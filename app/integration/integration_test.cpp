@@ -29,8 +29,7 @@ std::string text(const link_message_t& m)
 struct link_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
         start();
     }
     void TearDown() override

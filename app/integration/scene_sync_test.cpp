@@ -79,8 +79,7 @@ matrix_t translation(float x, float y, float z) { return {1, 0, 0, x, 0, 1, 0, y
 struct scene_sync_test : ::testing::Test {
     void SetUp() override
     {
-        if (!core().root)
-            GTEST_SKIP() << "no core build to load";
+        QUORVEL_REQUIRE_CORE();
         project = build_host_project(host, "Rhino");
         host.root = project.project_root;
         sync.set_host_objects(project.host_mesh_node, {}, {});
