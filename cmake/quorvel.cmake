@@ -1,5 +1,78 @@
 # Helpers shared by every folder: tests, benchmarks and fuzz targets.
 
+# Processors for the tests. Through the resource spec written here, which scripts/test.sh hands to ctest
+# (--resource-spec-file), every test runs on processors of its own: one, unless it declares more (a test that
+# renders or starts the program, or whose threads must really run at once). The test is held to just those
+# (ctest_cpus.cpp, run_under_xvfb.sh) and its thread pools are sized to them, so the tests running side by
+# side never ask for more processors than the machine has.
+if(QUORVEL_TESTS)
+  # the processors this process may run on ("0-3,8-11"), else all of them
+  set(allowed)
+  if(EXISTS /proc/self/status)
+    file(STRINGS /proc/self/status allowed REGEX "^Cpus_allowed_list:")
+    string(REGEX REPLACE "^Cpus_allowed_list:[ \t]*" "" allowed "${allowed}")
+  endif()
+  if(NOT allowed MATCHES "^[0-9,-]+$")
+    cmake_host_system_information(RESULT count QUERY NUMBER_OF_LOGICAL_CORES)
+    math(EXPR last "${count} - 1")
+    set(allowed "0-${last}")
+  endif()
+  set(cpus)
+  set(quorvel_processor_count 0)
+  string(REPLACE "," ";" ranges "${allowed}")
+  foreach(range IN LISTS ranges)
+    string(REPLACE "-" ";" ends "${range}")
+    list(GET ends 0 first)
+    list(GET ends -1 last)
+    foreach(cpu RANGE ${first} ${last})
+      list(APPEND cpus "{\"id\": \"${cpu}\", \"slots\": 1}")
+      math(EXPR quorvel_processor_count "${quorvel_processor_count} + 1")
+    endforeach()
+  endforeach()
+  list(JOIN cpus ", " cpus)
+  file(WRITE ${PROJECT_BINARY_DIR}/ctest_resources.json
+       "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cpus\": [${cpus}]}]}\n")
+  add_library(quorvel_ctest_cpus OBJECT ${CMAKE_CURRENT_LIST_DIR}/ctest_cpus.cpp)
+endif()
+
+# The properties of a test that runs on `count` processors of its own (at most the machine's).
+function(quorvel_processor_properties out count)
+  if(count GREATER quorvel_processor_count)
+    set(count ${quorvel_processor_count})
+  endif()
+  set(${out} PROCESSORS ${count} RESOURCE_GROUPS "${count},cpus:1" PARENT_SCOPE)
+endfunction()
+
+# quorvel_test_properties(program MATCHING pattern... [PROCESSORS count] [COST cost]): the discovered cases of
+# a test program whose names match one of the patterns (regular expressions over "Suite.Case") each run on
+# `count` processors of their own; a cost makes ctest start them before cheaper tests, so that the slowest
+# do not begin last.
+function(quorvel_test_properties program)
+  if(NOT QUORVEL_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "PROCESSORS;COST" "MATCHING" ${ARGN})
+  list(JOIN ARG_MATCHING "|" pattern)
+  set(properties)
+  if(ARG_PROCESSORS)
+    quorvel_processor_properties(processors ${ARG_PROCESSORS})
+    list(GET processors 1 count)
+    set(properties "PROCESSORS ${count} RESOURCE_GROUPS \"${count},cpus:1\"")
+  endif()
+  if(ARG_COST)
+    string(APPEND properties " COST ${ARG_COST}")
+  endif()
+  string(MD5 key "${pattern}${properties}")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_properties_${key}.cmake)
+  file(WRITE ${file} "foreach(test IN LISTS ${program}_TESTS)\n"
+                     "  if(test MATCHES [==[^(${pattern})$]==])\n"
+                     "    set_tests_properties([==[\${test}]==] PROPERTIES ${properties})\n"
+                     "  endif()\n"
+                     "endforeach()\n")
+  # read after the program's own list of cases, which sets ${program}_TESTS
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # quorvel_add_test(name SOURCES ... LIBRARIES ...): one GoogleTest program, its cases registered with CTest.
 function(quorvel_add_test name)
   if(NOT QUORVEL_TESTS)
@@ -7,12 +80,13 @@ function(quorvel_add_test name)
   endif()
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main quorvel_ctest_cpus)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  # every case runs on one processor of its own unless quorvel_test_properties gives it more
   gtest_discover_tests(${name} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ${ARG_PROPERTIES})
+                       PROPERTIES RESOURCE_GROUPS "1,cpus:1" ${ARG_PROPERTIES})
 endfunction()
 
 # quorvel_add_benchmark(name SOURCES ... LIBRARIES ...)
@@ -34,6 +108,11 @@ function(quorvel_add_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # the fuzz tree builds these and what they need, nothing else
+  if(NOT TARGET quorvel_fuzzers)
+    add_custom_target(quorvel_fuzzers)
+  endif()
+  add_dependencies(quorvel_fuzzers ${name})
 endfunction()
 
 # GUI tests run each on an X server of its own (run_under_xvfb.sh picks a free display atomically), so any
@@ -42,17 +121,20 @@ find_program(QUORVEL_XVFB Xvfb)
 find_program(QUORVEL_OPENBOX openbox)
 set(QUORVEL_RUN_UNDER_XVFB ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh)
 
-# quorvel_add_gui_test(name COMMAND program [args...] [WINDOW_MANAGER] [TIMEOUT seconds]
-#                      [WORKING_DIRECTORY dir] [ENVIRONMENT var=value...] [PROPERTIES prop value...])
+# quorvel_add_gui_test(name COMMAND program [args...] [WINDOW_MANAGER] [TIMEOUT seconds] [PROCESSORS count]
+#                      [COST cost] [WORKING_DIRECTORY dir] [ENVIRONMENT var=value...] [PROPERTIES prop value...])
 # One CTest test running the command under Xvfb (1280x1024x24), with openbox when WINDOW_MANAGER is given
 # (what needs a window manager: activation, iconising, raising, close requests). The command ends a little
 # before the test's time limit (180 s unless given) so that the server goes with it. The toolkit's own
-# allocations outlive the program, so leak checks are off; the tests carry the label "gui".
+# allocations outlive the program, so leak checks are off; the tests carry the label "gui". PROCESSORS gives
+# the test that many processors of its own (a test that renders or starts the program); the software
+# OpenGL rasterises with as many threads; a cost makes ctest start a slow test early.
 function(quorvel_add_gui_test name)
   if(NOT QUORVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "TIMEOUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "TIMEOUT;WORKING_DIRECTORY;PROCESSORS;COST"
+                        "COMMAND;ENVIRONMENT;PROPERTIES" ${ARGN})
   if(NOT ARG_COMMAND)
     message(FATAL_ERROR "quorvel_add_gui_test(${name}): no COMMAND")
   endif()
@@ -71,8 +153,33 @@ function(quorvel_add_gui_test name)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(environment ASAN_OPTIONS=detect_leaks=0 ${ARG_ENVIRONMENT})
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
+  endif()
+  quorvel_processor_properties(processor_properties ${ARG_PROCESSORS})
+  list(GET processor_properties 1 ARG_PROCESSORS)
+  if(ARG_COST)
+    list(APPEND processor_properties COST ${ARG_COST})
+  endif()
+  set(environment ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=${ARG_PROCESSORS} ${ARG_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${wrapper} -- ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS gui ENVIRONMENT "${environment}"
-                       ${ARG_PROPERTIES})
+                       ${processor_properties} ${ARG_PROPERTIES})
+endfunction()
+
+# quorvel_link_programs_position_dependent(directory EXCEPT target...): every executable made under the
+# directory links with -no-pie, but the ones named.
+function(quorvel_link_programs_position_dependent directory)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND NOT target IN_LIST ARG_EXCEPT)
+      target_link_options(${target} PRIVATE -no-pie)
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    quorvel_link_programs_position_dependent(${subdirectory} EXCEPT ${ARG_EXCEPT})
+  endforeach()
 endfunction()

@@ -24,6 +24,17 @@ if [ $# -eq 0 ]; then
 fi
 
 say() { echo "run_under_xvfb: $*" >&2; }
+
+# Processors of its own that ctest gave this test (CTEST_RESOURCE_GROUP_<n>_CPUS=id:<cpu>,slots:1): the
+# server, the window manager and the command run on those alone.
+if [ -n "${CTEST_RESOURCE_GROUP_COUNT:-}" ]; then
+  cpus=
+  for ((group = 0; group < CTEST_RESOURCE_GROUP_COUNT; ++group)); do
+    variable=CTEST_RESOURCE_GROUP_${group}_CPUS
+    [[ ${!variable:-} =~ ^id:([0-9]+), ]] && cpus+=${cpus:+,}${BASH_REMATCH[1]}
+  done
+  [ -n "$cpus" ] && taskset -pc "$cpus" $$ >/dev/null
+fi
 folder=$(mktemp -d "${TMPDIR:-/tmp}/xvfb-XXXXXX") || exit 125
 server= manager= command_pid=
 finish() {

@@ -15,23 +15,39 @@ fuzz_seconds="${QUORVEL_FUZZ_SECONDS:-20}"
 # outside data must refuse a hostile input quickly
 fuzz_input_seconds=5
 
-echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF \
-  -DQUORVEL_CORE_BUILDS="avx;sse42" >/dev/null
+# each phase reports its wall time, so that a slow one shows in the log
+phase_start=$SECONDS
+phase() {
+  [ -n "${phase_name:-}" ] && echo "-- $phase_name: $((SECONDS - phase_start)) s"
+  phase_name=$1 phase_start=$SECONDS
+  echo "== $1"
+}
+
+# Debug information only where a report needs it: line tables for the sanitizers' and fuzzers' stacks,
+# none in the optimised tree (the same -O2 code as RelWithDebInfo, without its minutes of DWARF). The
+# sanitizer tree is optimised lightly (-O1): its statistical and rendering tests ran for minutes at -O0.
+phase "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_CORE_BUILDS="avx;sse42" >/dev/null
 cmake --build build-asan -j "$jobs"
+phase "sanitizer tests"
 # the full log stays in build-asan; only its summary, or the failures, are shown
 if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600 > build-asan/ctest.log 2>&1; then
+  ctest --test-dir build-asan -j "$jobs" --resource-spec-file "$PWD/build-asan/ctest_resources.json" \
+    --output-on-failure --timeout 600 > build-asan/ctest.log 2>&1; then
   grep -E -A40 "^[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*|ERROR: AddressSanitizer|runtime error" build-asan/ctest.log | head -n 400
   tail -n 30 build-asan/ctest.log
   exit 1
 fi
 tail -n 3 build-asan/ctest.log
 
-echo "== fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
+phase "fuzz build"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DQUORVEL_FUZZ=ON \
   -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_CORE_BUILDS=avx >/dev/null
-cmake --build build-fuzz -j "$jobs"
+cmake --build build-fuzz -j "$jobs" --target quorvel_fuzzers
+phase "fuzz targets (${fuzz_seconds}s each)"
 # one fuzz target: its corpus, its log, and the tail of the log when it fails
 run_fuzzer() {
   local fuzzer="$1" name corpus log
@@ -52,11 +68,13 @@ run_fuzzer() {
 }
 export -f run_fuzzer
 export fuzz_seconds fuzz_input_seconds
-# the targets are single-threaded: several run side by side
-find build-fuzz -type f -name 'fuzz_*' -perm -u+x | sort |
-  xargs -P "$(( jobs > 2 ? jobs / 2 : 1 ))" -I{} bash -c 'run_fuzzer "$1"' _ {}
+# the targets are single-threaded: one per processor
+find build-fuzz -type f -name 'fuzz_*' -perm -u+x | sort | xargs -P "$jobs" -I{} bash -c 'run_fuzzer "$1"' _ {}
 
-echo "== build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+phase "optimised build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+phase "optimised tests"
+ctest --test-dir build -j "$jobs" --resource-spec-file "$PWD/build/ctest_resources.json" --output-on-failure --timeout 600
+phase "done"

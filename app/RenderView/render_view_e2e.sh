@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End to end of the render view in the real program under a window manager, with HOME in a temporary folder:
 # the sample Cornell box project opens, the render view shows the box (both coloured walls, near the
-# program's own picture of its renderer) and keeps converging (grabs at about 5 s and 20 s differ); a
-# right-button drag across the image orbits the camera, and the eye saved with Ctrl+S differs from the
-# sample's.
+# program's own picture of its renderer) and keeps converging (a grab once the program drew a few passes
+# and a later one differ); a right-button drag across the image orbits the camera, and the eye saved with
+# Ctrl+S differs from the sample's.
 # Usage: run_under_xvfb.sh --window-manager -- render_view_e2e.sh quorvelrt make_sample_project scene.json \
 #          view_screen failure-folder
 set -euo pipefail
@@ -29,12 +29,15 @@ grep -q '^Creating default RenderView page...done$' "$log" || fail "the render v
 window=
 wait_for 100 find_main_window || fail "no main window"
 xdotool windowactivate --sync "$window" 2>/dev/null || true
-sleep 5
-"$screen" grab "$home/early.ppm" || fail "no screen grab"
 wait_for 600 test -f "$QUORVELRT_TEST_FRAME" || fail "the program wrote no picture of its render"
-sleep 15
-"$screen" grab "$home/late.ppm" || fail "no screen grab"
-"$screen" check "$home/early.ppm" "$home/late.ppm" "$QUORVELRT_TEST_FRAME" "$home/centre.txt" || fail "the screen does not show the render"
+"$screen" grab "$home/early.ppm" || fail "no screen grab"
+# the view goes on converging: a later grab differs from the first, and both walls match the program's picture
+converged() {
+  "$screen" grab "$home/late.ppm" &&
+    "$screen" check "$home/early.ppm" "$home/late.ppm" "$QUORVELRT_TEST_FRAME" "$home/centre.txt" >"$home/check.txt"
+}
+wait_for 600 converged || { cat "$home/check.txt"; fail "the screen does not show the render"; }
+cat "$home/check.txt"
 
 # a right-button drag to the right orbits the camera about the point under the pointer
 read -r x y <"$home/centre.txt"

@@ -5,11 +5,17 @@ set -euo pipefail
 maker=$1 core=$2 icons=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/standard-library-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# names of one length: the folder path is the only input that could move an allocation
+# names of one length: the folder path is the only input that could move an allocation. The two runs are
+# processes of their own, one thread each, so they run side by side.
+pids=()
 for run in one two; do
   mkdir -p "$work/$run"
   cp -r "$icons" "$work/$run/icons"
-  "$maker" "$work/$run" "$core" > "$work/$run.log"
+  "$maker" "$work/$run" "$core" > "$work/$run.log" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid"
 done
 for category in Materials Textures Media Lights Environments; do
   count=$(find "$work/one/StandardLibrary/$category" -name '*.qvn' | wc -l)
