@@ -853,6 +853,60 @@ TEST(OstraParamsDialogs, PopupCancelRestoresAndOkCommits)
     }
 }
 
+TEST(OstraParamsDialogs, APopupReopensWithWhatTheLastOkCommitted)
+{
+    // Edit, type, OK; Edit again: the dialog starts from the committed values, whatever the second answer
+    struct reopen_case {
+        const char* label;
+        int second_answer;
+        const char* typed_second; // nothing typed when null
+        float shown_on_reopen;
+        float after;
+    } cases[] = {
+        {"OK without a change keeps the edit", wxID_OK, nullptr, 8, 8},
+        {"cancel keeps the edit", wxID_CANCEL, "3", 8, 8},
+        {"a second edit and OK", wxID_OK, "5", 8, 5},
+    };
+    for (const auto& c : cases) {
+        panel_fixture_t f;
+        f.frame.show();
+        f.panel->set_descriptor({map_of("pop", "Pop", "P", {number("y", "Y")}, "popup")}, {{"pop", parameter_map{{"y", 2.0f}}}});
+        ParameterMapDescriptorGUI* control = f.map_row("pop");
+        ASSERT_TRUE(control && control->button()) << c.label;
+        float shown = NAN;
+        const auto edit = [&](int answer, const char* typed) {
+            bool ended = false;
+            control->button()->CallAfter([&] {
+                pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
+                auto* row = dynamic_cast<text_row_t*>(control->popup()->panel()->controls().at("y").get());
+                double number = NAN;
+                row->field->GetValue().ToDouble(&number);
+                shown = float(number);
+                if (typed)
+                    row->field->ChangeValue(typed);
+                if (answer == wxID_OK) {
+                    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                    control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+                } else {
+                    control->popup_dialog()->EndModal(wxID_CANCEL);
+                }
+                ended = true;
+            });
+            wxCommandEvent click(wxEVT_BUTTON, control->button()->GetId());
+            click.SetEventObject(control->button());
+            control->button()->ProcessWindowEvent(click);
+            EXPECT_TRUE(ended) << c.label;
+        };
+        edit(wxID_OK, "8");
+        EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), 8.0f) << c.label;
+        edit(c.second_answer, c.typed_second);
+        EXPECT_EQ(shown, c.shown_on_reopen) << c.label << ": the dialog shows the committed value";
+        EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), c.after) << c.label;
+        const parameter_map& committed = f.panel->get_values();
+        EXPECT_EQ(float_at(map_at(committed, "pop"), "y"), c.after) << c.label << ": committing every control keeps it";
+    }
+}
+
 TEST(OstraParamsDialogs, ReadOnlyListsHaveNoButtonsAndTheScrolledDialogFitsItsPanel)
 {
     register_test_rows();
