@@ -126,7 +126,8 @@ private:
     bool fit_children();
     void unbind_type_choices();
     void change_parameter_type(const type_choice_record& record, const std::string& selected);
-    void detach_children();
+    // Forgets the child panels (those inside `within` when given).
+    void detach_children(wxWindow* within = nullptr);
 
     descriptor_vector descriptors_;
     descriptor_vector shown_;
