@@ -18,8 +18,8 @@ namespace OstrandWidgets {
 
 wxDEFINE_EVENT(OSTRA_PARAMS_PANEL_EVENT, OstraParamsPanelEvent);
 
-OstraParamsPanelEvent::OstraParamsPanelEvent(int detail, wxEventType type, int id)
-    : wxCommandEvent(type == wxEVT_NULL ? wxEventType(OSTRA_PARAMS_PANEL_EVENT) : type, id), detail_(detail)
+OstraParamsPanelEvent::OstraParamsPanelEvent(int kind, wxEventType type, int id)
+    : wxCommandEvent(type == wxEVT_NULL ? wxEventType(OSTRA_PARAMS_PANEL_EVENT) : type, id), kind(kind)
 {
 }
 

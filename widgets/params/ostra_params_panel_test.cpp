@@ -832,17 +832,37 @@ TEST(ParameterMapDescriptorGUI, PopupControlGoesBeforeOrAfterItsWindows)
     }
 }
 
-TEST(OstraParamsPanel, PanelEventsTravelOnToTheWindowsAbove)
+TEST(OstraParamsPanel, PanelEventsTravelOnToTheWindowsAboveWithEveryField)
 {
     panel_fixture_t f;
-    std::vector<int> details;
-    f.frame.panel->Bind(OSTRA_PARAMS_PANEL_EVENT, [&](OstraParamsPanelEvent& event) { details.push_back(event.detail()); });
+    std::vector<OstraParamsPanelEvent> seen;
+    f.frame.panel->Bind(OSTRA_PARAMS_PANEL_EVENT, [&](OstraParamsPanelEvent& event) { seen.push_back(event); });
     OstraParamsPanelEvent sent(7);
+    EXPECT_EQ(sent.GetEventType(), OSTRA_PARAMS_PANEL_EVENT) << "the event's own type by default";
+    EXPECT_TRUE(sent.text.empty());
+    EXPECT_EQ(sent.wide_value, 0);
     sent.SetEventObject(f.panel);
+    sent.text = wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e");
+    sent.int_values[1] = -3;
+    sent.double_values[0] = 2.5;
+    sent.flag = true;
+    sent.more_int_values[3] = 9;
+    sent.wide_value = std::int64_t(1) << 40;
     f.panel->ProcessWindowEvent(sent);
-    wxQueueEvent(f.panel, new OstraParamsPanelEvent(sent)); // a queued copy keeps its detail
+    wxQueueEvent(f.panel, sent.Clone()); // a queued copy keeps every field
     pump_events();
-    EXPECT_EQ(details, (std::vector<int>{7, 7}));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const OstraParamsPanelEvent& event : seen) {
+        EXPECT_EQ(event.kind, 7);
+        EXPECT_EQ(event.text, sent.text);
+        EXPECT_EQ(event.int_values[0], 0);
+        EXPECT_EQ(event.int_values[1], -3);
+        EXPECT_EQ(event.double_values[0], 2.5);
+        EXPECT_EQ(event.double_values[1], 0.0);
+        EXPECT_TRUE(event.flag);
+        EXPECT_EQ(event.more_int_values[3], 9);
+        EXPECT_EQ(event.wide_value, std::int64_t(1) << 40);
+    }
 }
 
 TEST(OstraParamsPanel, NestedPanelLeavesItsParentWhenDestroyed)
