@@ -234,12 +234,24 @@ TEST(BuildingBlocks, SizesAndSpansReadEveryStoredForm)
     }
     EXPECT_EQ(get_param_size({}, "size"), wxDefaultSize);
 
-    const descriptor_vector inner = {{{"bind", std::string("a")}}, {{"bind", std::string("b")}}};
-    const any_vector mixed = {inner[0], 5, inner[1]};
-    std::vector<const parameter_map*> storage;
-    EXPECT_EQ(get_sub_descriptors({{"parameter_map", inner}}, storage).size(), 2u);
-    EXPECT_EQ(get_sub_descriptors({{"parameter_map", mixed}}, storage).size(), 2u) << "the element holding no map is skipped";
-    EXPECT_TRUE(get_sub_descriptors({}, storage).empty());
+    const descriptor_vector inner = {{{"bind", std::string("a")}}, {}, {{"bind", std::string("b")}}};
+    struct sub_case {
+        const char* label;
+        parameter_map descriptor;
+        std::vector<std::string> binds; // of the maps returned, in order
+    } sub_cases[] = {
+        {"maps, an empty one among them", {{"parameter_map", inner}}, {"a", "", "b"}},
+        {"anys: the element holding no map is skipped", {{"parameter_map", any_vector{inner[0], 5, parameter_map(), inner[2]}}},
+         {"a", "", "b"}},
+        {"no list", {}, {}},
+    };
+    std::vector<const parameter_map*> storage = {&inner[0]}; // what the storage held before goes
+    for (const auto& c : sub_cases) {
+        std::vector<std::string> binds;
+        for (const parameter_map* map : get_sub_descriptors(c.descriptor, storage))
+            binds.push_back(param_narrow_string("bind", *map));
+        EXPECT_EQ(binds, c.binds) << c.label;
+    }
 }
 
 TEST(BuildingBlocks, LabelTextFieldAndCallbackButton)
