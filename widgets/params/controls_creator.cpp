@@ -126,7 +126,7 @@ const controls_table& ControlsCreator::create_controls(const descriptor_vector& 
                                                        const std::vector<std::size_t>& chosen,
                                                        type_choice_table& choice_table, wxChoice* trigger)
 {
-    if (wxWindow* page = rebuilt_page(list, groups, chosen, trigger))
+    if (wxWindow* page = rebuilt_page(list, chosen, trigger))
         page_build(list, groups, chosen, choice_table, trigger, page);
     else
         full_build(list, groups, chosen, choice_table, trigger);
@@ -148,8 +148,8 @@ PanelOptions ControlsCreator::control_options(const parameter_map& descriptor, b
     return given;
 }
 
-wxWindow* ControlsCreator::rebuilt_page(const descriptor_vector& list, const std::vector<std::vector<std::size_t>>&,
-                                        const std::vector<std::size_t>& chosen, wxChoice* trigger) const
+wxWindow* ControlsCreator::rebuilt_page(const descriptor_vector& list, const std::vector<std::size_t>& chosen,
+                                        wxChoice* trigger) const
 {
     auto page = page_by_choice_.find(trigger);
     auto group = group_by_choice_.find(trigger);

@@ -80,8 +80,7 @@ public:
     control_ptr make_control(const parameter_map& descriptor, int alternatives);
     // The tab page that a build with this trigger makes again alone: the trigger's page, when the group's chosen
     // alternative is shown on a tab page again. Null when the build is a full one.
-    wxWindow* rebuilt_page(const descriptor_vector& list, const std::vector<std::vector<std::size_t>>& groups,
-                           const std::vector<std::size_t>& chosen, wxChoice* trigger) const;
+    wxWindow* rebuilt_page(const descriptor_vector& list, const std::vector<std::size_t>& chosen, wxChoice* trigger) const;
 
     OstraParamsPanel* panel() const { return panel_; }
     wxAuiNotebook* notebook() const { return notebook_; }

@@ -252,7 +252,7 @@ void OstraParamsPanel::build_controls(wxChoice* trigger)
     group_descriptors_by_bind(view, groups);
     select_descriptors(view, groups, values_.back(), chosen);
     // the nested panels of the controls about to go: all of them, or those on the one page built again
-    detach_children(creator_->rebuilt_page(shown_, groups, chosen, trigger));
+    detach_children(creator_->rebuilt_page(shown_, chosen, trigger));
     filter_names_.clear();
     for (const auto& [key, pair] : filters_)
         filter_names_.insert(pair.first);
