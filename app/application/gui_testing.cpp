@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/dcsvg.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -179,6 +185,36 @@ wxImage paint_to_image(const wxSize& size, const wxColour& background, const std
         dc.SelectObject(wxNullBitmap);
     }
     return bitmap.ConvertToImage();
+}
+
+std::vector<std::string> drawn_texts(const wxSize& size, const std::function<void(wxDC&)>& paint)
+{
+    static int drawings = 0;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("quorvel-texts-" + std::to_string(::getpid()) + "-" + std::to_string(++drawings) + ".svg");
+    {
+        wxSVGFileDC dc(wxString::FromUTF8(file.string()), size.x, size.y);
+        paint(dc);
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(file);
+    std::vector<std::string> texts;
+    const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                                            {"&apos;", "'"}, {"&amp;", "&"}};
+    for (std::size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at)) {
+        const std::size_t begin = svg.find('>', at) + 1, end = svg.find("</text>", begin);
+        if (begin == 0 || end == std::string::npos)
+            break;
+        std::string text = svg.substr(begin, end - begin);
+        for (const auto& [entity, character] : entities)
+            for (std::size_t found = text.find(entity); found != std::string::npos; found = text.find(entity, found + 1))
+                text.replace(found, std::strlen(entity), character);
+        texts.push_back(text);
+        at = end;
+    }
+    return texts;
 }
 
 wxColour pixel_at(const wxImage& image, wxPoint at)

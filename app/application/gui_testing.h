@@ -1,7 +1,7 @@
 // The GUI test harness: a test program whose main starts the toolkit (under Xvfb) before the tests run,
 // helpers that pump its events, and pixel checks: what the X server shows of a window (or what was painted
 // into a memory bitmap) is read at a few named points and compared, and the picture is kept as a PNG
-// when a point does not match.
+// when a point does not match; the texts a paint draws are read back as texts.
 #pragma once
 
 #include <chrono>
@@ -63,6 +63,10 @@ wxImage grab_window(wxWindow* window);
 // Paints through a wxMemoryDC into a bitmap of the given size, first filled with the background, and
 // returns the bitmap's pixels.
 wxImage paint_to_image(const wxSize& size, const wxColour& background, const std::function<void(wxDC&)>& paint);
+
+// Every text a paint draws, in UTF-8 and in drawing order: the paint runs into a vector-drawing context of the
+// given size, whose text elements are read back.
+std::vector<std::string> drawn_texts(const wxSize& size, const std::function<void(wxDC&)>& paint);
 
 // A named point of a picture and the colour expected there. The tolerance is the largest difference
 // allowed in each channel: 0 where nothing is scaled or blended, more where anti-aliasing or blending

@@ -1,5 +1,5 @@
 // The harness's pixel checks: memory-bitmap paints, screen grabs of windows and of the screen's edge, and
-// the comparison that names its failed samples and keeps the picture.
+// the comparison that names its failed samples and keeps the picture; and the texts a paint draws.
 #include "app/application/gui_testing.h"
 
 #include <filesystem>
@@ -33,6 +33,17 @@ TEST(PixelChecks, MemoryPaintIsReadAtSamplePoints)
                                         {"below the rectangle", {8, 5}, background},
                                         {"corner", {19, 9}, background},
                                         {"near the fill", {6, 3}, wxColour(203, 97, 52), 3}}));
+}
+
+TEST(TextChecks, DrawnTextsComeBackInOrderAndUnescaped)
+{
+    const std::vector<std::string> texts = drawn_texts(wxSize(200, 100), [](wxDC& dc) {
+        dc.DrawText(wxString::FromUTF8("5.0 g/m\xC2\xB2 <a & b>"), 2, 2);
+        dc.DrawRotatedText("turned", 50, 90, 90);
+        dc.DrawText("\"quoted\" 'too'", 2, 40);
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"5.0 g/m\xC2\xB2 <a & b>", "turned", "\"quoted\" 'too'"}));
+    EXPECT_TRUE(drawn_texts(wxSize(10, 10), [](wxDC&) {}).empty());
 }
 
 TEST(PixelChecks, FailureNamesSamplesAndKeepsThePicture)

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 BOOST_CLASS_EXPORT_IMPLEMENT(kx::heat_conduction_2d::Material)
+BOOST_CLASS_EXPORT_IMPLEMENT(kx::heat_conduction_2d::stored_material_counter)
 
 namespace kx {
 namespace heat_conduction_2d {

@@ -7,6 +7,9 @@
 #include "widgets/kx/vec.h"
 
 #include <boost/serialization/export.hpp>
+// the older format's reader first: the shared-pointer load then reads both formats
+#include <boost/serialization/shared_ptr_132.hpp>
+#include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/version.hpp>
 #include <cstdint>
 #include <string>
@@ -113,3 +116,12 @@ private:
 
 BOOST_CLASS_VERSION(kx::heat_conduction_2d::Material, 15)
 BOOST_CLASS_EXPORT_KEY2(kx::heat_conduction_2d::Material, "kx_heat_conduction_2d_material")
+
+namespace kx {
+namespace heat_conduction_2d {
+// The counter that the older shared-pointer storage format writes beside a material; archives in that
+// format name it, so it is registered for shared pointers to materials to read.
+using stored_material_counter = boost_132::detail::sp_counted_base_impl<Material*, boost::checked_deleter<Material>>;
+} // namespace heat_conduction_2d
+} // namespace kx
+BOOST_CLASS_EXPORT_KEY2(kx::heat_conduction_2d::stored_material_counter, "__shared_ptr_kx_heat_conduction_2d_material")

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 namespace kx {
 namespace heat_conduction_2d {
@@ -199,6 +200,43 @@ TEST(Material, RoundTripKeepsEveryStoredField)
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(restored->stored_fields_equal(saved));
     delete restored;
+}
+
+TEST(Material, SharedPointersReadInTheOlderAndTheCurrentFormat)
+{
+    const Material saved = unusual_material();
+    const auto round_trip = [&](auto&& write) {
+        std::ostringstream out(std::ios::binary);
+        {
+            boost::archive::binary_oarchive archive(out);
+            write(archive);
+        }
+        const std::string bytes = out.str();
+        std::istringstream in(bytes, std::ios::binary);
+        boost::archive::binary_iarchive archive(in);
+        boost::shared_ptr<const Material> first, second;
+        archive >> first >> second;
+        return std::make_tuple(bytes, first, second);
+    };
+
+    // the older format, its counter named by its export key (a pointer of another static type holds it)
+    {
+        boost_132::shared_ptr<const Material> old_format(new Material(saved));
+        const boost_132::shared_ptr<const Material> again = old_format;
+        const auto [bytes, first, second] = round_trip([&](auto& archive) { archive << old_format << again; });
+        EXPECT_NE(bytes.find("__shared_ptr_kx_heat_conduction_2d_material"), std::string::npos);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->stored_fields_equal(saved));
+        EXPECT_EQ(first, second) << "two pointers to one material read as one";
+    }
+    // the current format
+    {
+        const boost::shared_ptr<const Material> current(new Material(saved));
+        const auto [bytes, first, second] = round_trip([&](auto& archive) { archive << current << current; });
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->stored_fields_equal(saved));
+        EXPECT_EQ(first, second);
+    }
 }
 
 // The stored form of a material of a given class version, written field by field as that version kept it.

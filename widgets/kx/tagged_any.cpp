@@ -9,6 +9,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+BOOST_CLASS_EXPORT_IMPLEMENT(kx::parameter_map)
+
 namespace kx {
 namespace {
 

@@ -7,6 +7,8 @@
 #include <boost/any.hpp>
 #include <boost/archive/binary_iarchive.hpp>
 #include <boost/archive/binary_oarchive.hpp>
+#include <boost/serialization/export.hpp>
+#include <boost/serialization/tracking.hpp>
 #include <boost/shared_ptr.hpp>
 #include <map>
 #include <memory>
@@ -83,3 +85,9 @@ void serialize(Archive& archive, boost::any& value, const unsigned int version)
 
 } // namespace serialization
 } // namespace boost
+
+// The parameter map's export key names it where it is stored through a pointer. Exporting makes pointer
+// serializers exist, which would switch the default tracking on for every map: one map object written twice
+// (a variable refilled per row) would then be stored once and read back empty. Maps are values, never tracked.
+BOOST_CLASS_EXPORT_KEY2(kx::parameter_map, "kx_parameter_map_t")
+BOOST_CLASS_TRACKING(kx::parameter_map, boost::serialization::track_never)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <complex>
 #include <cstring>
+#include <sstream>
 
 namespace kx {
 namespace {
@@ -161,6 +162,44 @@ TEST(TaggedAny, UnknownTypesAndTagsAreRefused)
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("dubble"), std::string::npos);
     }
+}
+
+TEST(TaggedAny, ParameterMapsHaveTheirExportKeyAndStayValues)
+{
+    EXPECT_STREQ(boost::serialization::guid<parameter_map>(), "kx_parameter_map_t");
+    const boost::serialization::extended_type_info* registered =
+        boost::serialization::extended_type_info::find("kx_parameter_map_t");
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(registered, &boost::serialization::singleton<
+                              boost::serialization::extended_type_info_typeid<parameter_map>>::get_const_instance());
+
+    // one map object written twice, changed between (a row variable refilled per row), reads back twice
+    parameter_map row{{"a", int32_t(1)}};
+    std::ostringstream out(std::ios::binary);
+    {
+        boost::archive::binary_oarchive archive(out);
+        archive << row;
+        row["a"] = int32_t(2);
+        row["b"] = std::string("x");
+        archive << row;
+        const parameter_map* pointer = &row;
+        archive << pointer;
+    }
+    const std::string bytes = out.str();
+    memory_source source(bytes.data(), bytes.size());
+    archive::input_scope scope(&source);
+    boost::archive::binary_iarchive archive(source);
+    parameter_map first, second;
+    parameter_map* third = nullptr;
+    archive >> first >> second >> third;
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_EQ(boost::any_cast<int32_t>(first.at("a")), 1);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(boost::any_cast<int32_t>(second.at("a")), 2);
+    EXPECT_EQ(boost::any_cast<std::string>(second.at("b")), "x");
+    ASSERT_NE(third, nullptr) << "through a pointer too";
+    EXPECT_EQ(third->size(), 2u);
+    delete third;
 }
 
 TEST(TaggedAny, RegistriesHoldEveryTagOnce)

@@ -126,11 +126,54 @@ const controls_table& ControlsCreator::create_controls(const descriptor_vector& 
                                                        const std::vector<std::size_t>& chosen,
                                                        type_choice_table& choice_table, wxChoice* trigger)
 {
-    if (trigger && page_by_choice_.count(trigger))
-        page_build(list, groups, chosen, choice_table, trigger);
+    if (wxWindow* page = rebuilt_page(list, chosen, trigger))
+        page_build(list, groups, chosen, choice_table, trigger, page);
     else
         full_build(list, groups, chosen, choice_table, trigger);
     return controls_;
+}
+
+PanelOptions ControlsCreator::control_options(const parameter_map& descriptor, bool& visible, bool& on_page) const
+{
+    PanelOptions given = options_;
+    given.direction = 0;
+    visible = descriptor_visible(descriptor);
+    on_page = false;
+    if (visible && is_map_type(param_narrow_string("type", descriptor))) {
+        given.map_style = parse_map_style(descriptor, options_.map_style);
+        if (param_narrow_string("control_type", descriptor) == "tree")
+            given.layout = 1;
+        on_page = given.map_style == tabbed;
+    }
+    return given;
+}
+
+wxWindow* ControlsCreator::rebuilt_page(const descriptor_vector& list, const std::vector<std::size_t>& chosen,
+                                        wxChoice* trigger) const
+{
+    auto page = page_by_choice_.find(trigger);
+    auto group = group_by_choice_.find(trigger);
+    if (!trigger || page == page_by_choice_.end() || group == group_by_choice_.end())
+        return nullptr;
+    const std::size_t g = std::size_t(group->second);
+    if (g >= chosen.size() || chosen[g] >= list.size())
+        return nullptr;
+    // an alternative that a full build shows elsewhere than on a page needs the full build
+    bool visible = false, on_page = false;
+    control_options(list[chosen[g]], visible, on_page);
+    return on_page ? page->second : nullptr;
+}
+
+void ControlsCreator::fill_choice_table(const descriptor_vector& list, const std::vector<std::size_t>& chosen,
+                                        type_choice_table& choice_table) const
+{
+    for (const auto& [g, choice] : choice_by_group_) {
+        if (std::size_t(g) >= chosen.size() || chosen[std::size_t(g)] >= list.size())
+            continue;
+        auto control = controls_.find(param_narrow_string("bind", list[chosen[std::size_t(g)]]));
+        if (control != controls_.end())
+            choice_table[choice->GetId()] = type_choice_record{control->second, choice};
+    }
 }
 
 void ControlsCreator::forget_choices()
@@ -154,9 +197,16 @@ void ControlsCreator::full_build(const descriptor_vector& list, const std::vecto
         sizer_->Clear(true);
         forget_choices();
     } else {
-        // the choices on tab pages go with the notebook: forget them so that they are made again
+        // the choices on tab pages go with the notebook: forget them so that they are made again; the trigger,
+        // whose event is being handled, moves to the panel to be placed again
         for (auto at = page_by_choice_.begin(); at != page_by_choice_.end(); at = page_by_choice_.erase(at)) {
             wxChoice* gone = at->first;
+            if (gone == trigger) {
+                if (wxSizer* page_sizer = at->second->GetSizer())
+                    page_sizer->Detach(gone);
+                gone->Reparent(panel_);
+                continue;
+            }
             choices_.erase(gone);
             auto group = group_by_choice_.find(gone);
             if (group != group_by_choice_.end()) {
@@ -180,24 +230,23 @@ void ControlsCreator::full_build(const descriptor_vector& list, const std::vecto
         controls_[bind] = control;
 
         wxWindow* parent = panel_;
-        PanelOptions given = options_;
-        given.direction = 0;
-        const bool visible = descriptor_visible(descriptor);
+        bool visible = false, on_page = false;
+        const PanelOptions given = control_options(descriptor, visible, on_page);
         wxWindow* page = nullptr;
-        if (visible && is_map_type(param_narrow_string("type", descriptor))) {
-            given.map_style = parse_map_style(descriptor, options_.map_style);
-            if (param_narrow_string("control_type", descriptor) == "tree")
-                given.layout = 1;
-            if (given.map_style == tabbed) {
-                page = create_tab_page(row, column, descriptor);
-                parent = page;
-            }
+        if (on_page) {
+            page = create_tab_page(row, column, descriptor);
+            parent = page;
         }
         const type_choice_entries entries = collect_type_choices(view, groups[g]);
         wxChoice* choice = nullptr;
         auto recorded = choice_by_group_.find(int(g));
         if (trigger && recorded != choice_by_group_.end()) {
             choice = recorded->second;
+            // a switch may move the group between the grid and a tab page: the choice goes along
+            if (choice->GetParent() != parent)
+                choice->Reparent(parent);
+            if (page)
+                page_by_choice_[choice] = page;
             place_type_choice(choice, row, column, page, entries.all_maps);
         } else {
             choice = create_type_choice(entries, row, column, page);
@@ -228,24 +277,25 @@ void ControlsCreator::full_build(const descriptor_vector& list, const std::vecto
         notebook_->SetSelection(selected_page);
 }
 
-void ControlsCreator::page_build(const descriptor_vector& list, const std::vector<std::vector<std::size_t>>&,
-                                 const std::vector<std::size_t>& chosen, type_choice_table& choice_table, wxChoice* trigger)
+void ControlsCreator::page_build(const descriptor_vector& list, const std::vector<std::vector<std::size_t>>& groups,
+                                 const std::vector<std::size_t>& chosen, type_choice_table& choice_table, wxChoice* trigger,
+                                 wxWindow* page)
 {
-    wxWindow* page = page_by_choice_[trigger];
     if (wxSizer* page_sizer = page->GetSizer())
         clear_sizer_keeping(page_sizer, choices_);
     place_type_choice(trigger, 0, 0, page, false);
-    const int g = group_by_choice_[trigger];
-    if (g < 0 || std::size_t(g) >= chosen.size() || chosen[g] >= list.size())
-        return;
+    const std::size_t g = std::size_t(group_by_choice_.at(trigger)); // rebuilt_page found the group
     const parameter_map& descriptor = list[chosen[g]];
-    control_ptr control = make_control(descriptor, 1);
+    control_ptr control = make_control(descriptor, groups[g].size() >= 2 ? 1 : -1);
     controls_[param_narrow_string("bind", descriptor)] = control;
-    PanelOptions given = options_;
-    given.direction = 0;
-    given.map_style = parse_map_style(descriptor, options_.map_style);
+    bool visible = false, on_page = false;
+    const PanelOptions given = control_options(descriptor, visible, on_page);
     control->create_controls(page, sizer_, given, 1, 0);
-    choice_table[trigger->GetId()] = type_choice_record{control, trigger};
+    const int index = notebook_ ? notebook_->GetPageIndex(page) : wxNOT_FOUND;
+    if (index != wxNOT_FOUND)
+        notebook_->SetPageText(std::size_t(index), get_param_wxstring("name", descriptor));
+    // every other control stays: so do its choice and the panel's handling of it
+    fill_choice_table(list, chosen, choice_table);
     page->Layout();
 }
 

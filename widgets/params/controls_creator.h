@@ -78,6 +78,9 @@ public:
                                           const std::vector<std::size_t>& chosen, type_choice_table& choice_table,
                                           wxChoice* trigger);
     control_ptr make_control(const parameter_map& descriptor, int alternatives);
+    // The tab page that a build with this trigger makes again alone: the trigger's page, when the group's chosen
+    // alternative is shown on a tab page again. Null when the build is a full one.
+    wxWindow* rebuilt_page(const descriptor_vector& list, const std::vector<std::size_t>& chosen, wxChoice* trigger) const;
 
     OstraParamsPanel* panel() const { return panel_; }
     wxAuiNotebook* notebook() const { return notebook_; }
@@ -93,12 +96,18 @@ private:
     void full_build(const descriptor_vector& list, const std::vector<std::vector<std::size_t>>& groups,
                     const std::vector<std::size_t>& chosen, type_choice_table& choice_table, wxChoice* trigger);
     void page_build(const descriptor_vector& list, const std::vector<std::vector<std::size_t>>& groups,
-                    const std::vector<std::size_t>& chosen, type_choice_table& choice_table, wxChoice* trigger);
+                    const std::vector<std::size_t>& chosen, type_choice_table& choice_table, wxChoice* trigger,
+                    wxWindow* page);
     wxChoice* create_type_choice(const type_choice_entries& entries, int row, int column, wxWindow* page);
     void place_type_choice(wxChoice* choice, int row, int column, wxWindow* page, bool all_maps);
     wxWindow* create_tab_page(int row, int column, const parameter_map& descriptor);
     void add_tab_page(const parameter_map& descriptor, wxWindow* page);
     void forget_choices();
+    // The options a control gets, whether it is visible and whether it goes on a tab page of its own.
+    PanelOptions control_options(const parameter_map& descriptor, bool& visible, bool& on_page) const;
+    // Hands the panel's table every type choice with the control of its group.
+    void fill_choice_table(const descriptor_vector& list, const std::vector<std::size_t>& chosen,
+                           type_choice_table& choice_table) const;
 
     OstraParamsPanel* panel_;
     wxGridBagSizer* sizer_;

@@ -18,8 +18,8 @@ namespace OstrandWidgets {
 
 wxDEFINE_EVENT(OSTRA_PARAMS_PANEL_EVENT, OstraParamsPanelEvent);
 
-OstraParamsPanelEvent::OstraParamsPanelEvent(int detail, wxEventType type, int id)
-    : wxCommandEvent(type == wxEVT_NULL ? wxEventType(OSTRA_PARAMS_PANEL_EVENT) : type, id), detail_(detail)
+OstraParamsPanelEvent::OstraParamsPanelEvent(int kind, wxEventType type, int id)
+    : wxCommandEvent(type == wxEVT_NULL ? wxEventType(OSTRA_PARAMS_PANEL_EVENT) : type, id), kind(kind)
 {
 }
 
@@ -183,11 +183,16 @@ void OstraParamsPanel::attach_to_parent(OstraParamsPanel* parent)
         parent->child_panels_.insert(this);
 }
 
-void OstraParamsPanel::detach_children()
+void OstraParamsPanel::detach_children(wxWindow* within)
 {
-    for (OstraParamsPanel* child : child_panels_)
-        child->parent_panel_ = nullptr;
-    child_panels_.clear();
+    for (auto child = child_panels_.begin(); child != child_panels_.end();) {
+        if (within && !within->IsDescendant(*child)) {
+            ++child;
+            continue;
+        }
+        (*child)->parent_panel_ = nullptr;
+        child = child_panels_.erase(child);
+    }
 }
 
 void OstraParamsPanel::set_change_notice(boost::function<void()>& notice)
@@ -241,15 +246,16 @@ void OstraParamsPanel::build_controls(wxChoice* trigger)
             get_param_string_pair_map("parameter_filter", descriptor, filters_);
             break;
         }
-    detach_children();
-    filter_names_.clear();
-    for (const auto& [key, pair] : filters_)
-        filter_names_.insert(pair.first);
     const DescriptorList view(&shown_);
     std::vector<std::vector<std::size_t>> groups;
     std::vector<std::size_t> chosen;
     group_descriptors_by_bind(view, groups);
     select_descriptors(view, groups, values_.back(), chosen);
+    // the nested panels of the controls about to go: all of them, or those on the one page built again
+    detach_children(creator_->rebuilt_page(shown_, chosen, trigger));
+    filter_names_.clear();
+    for (const auto& [key, pair] : filters_)
+        filter_names_.insert(pair.first);
     unbind_type_choices();
     controls_ = creator_->create_controls(shown_, groups, chosen, type_choices_, trigger);
     for (auto& [id, record] : type_choices_)

@@ -23,15 +23,20 @@ class wxBoxSizer;
 
 namespace OstrandWidgets {
 
-// Raised by list controls; the panel lets it travel on to its parents.
+// The library's own command event: a control posts it to itself to commit later, from the event loop (kind
+// 1); the panel lets it travel on to its parents. The fields after `kind` are free for a host's own use.
 class OstraParamsPanelEvent : public wxCommandEvent {
 public:
-    explicit OstraParamsPanelEvent(int detail = 0, wxEventType type = wxEVT_NULL, int id = 0);
+    explicit OstraParamsPanelEvent(int kind = 0, wxEventType type = wxEVT_NULL, int id = 0);
     wxEvent* Clone() const override { return new OstraParamsPanelEvent(*this); }
-    int detail() const { return detail_; }
 
-private:
-    int detail_;
+    int kind;
+    wxString text;
+    int int_values[2] = {0, 0};
+    double double_values[2] = {0, 0};
+    bool flag = false;
+    int more_int_values[4] = {0, 0, 0, 0};
+    std::int64_t wide_value = 0;
 };
 wxDECLARE_EVENT(OSTRA_PARAMS_PANEL_EVENT, OstraParamsPanelEvent);
 
@@ -126,7 +131,8 @@ private:
     bool fit_children();
     void unbind_type_choices();
     void change_parameter_type(const type_choice_record& record, const std::string& selected);
-    void detach_children();
+    // Forgets the child panels (those inside `within` when given).
+    void detach_children(wxWindow* within = nullptr);
 
     descriptor_vector descriptors_;
     descriptor_vector shown_;

@@ -234,12 +234,24 @@ TEST(BuildingBlocks, SizesAndSpansReadEveryStoredForm)
     }
     EXPECT_EQ(get_param_size({}, "size"), wxDefaultSize);
 
-    const descriptor_vector inner = {{{"bind", std::string("a")}}, {{"bind", std::string("b")}}};
-    const any_vector mixed = {inner[0], 5, inner[1]};
-    std::vector<const parameter_map*> storage;
-    EXPECT_EQ(get_sub_descriptors({{"parameter_map", inner}}, storage).size(), 2u);
-    EXPECT_EQ(get_sub_descriptors({{"parameter_map", mixed}}, storage).size(), 2u) << "the element holding no map is skipped";
-    EXPECT_TRUE(get_sub_descriptors({}, storage).empty());
+    const descriptor_vector inner = {{{"bind", std::string("a")}}, {}, {{"bind", std::string("b")}}};
+    struct sub_case {
+        const char* label;
+        parameter_map descriptor;
+        std::vector<std::string> binds; // of the maps returned, in order
+    } sub_cases[] = {
+        {"maps, an empty one among them", {{"parameter_map", inner}}, {"a", "", "b"}},
+        {"anys: the element holding no map is skipped", {{"parameter_map", any_vector{inner[0], 5, parameter_map(), inner[2]}}},
+         {"a", "", "b"}},
+        {"no list", {}, {}},
+    };
+    std::vector<const parameter_map*> storage = {&inner[0]}; // what the storage held before goes
+    for (const auto& c : sub_cases) {
+        std::vector<std::string> binds;
+        for (const parameter_map* map : get_sub_descriptors(c.descriptor, storage))
+            binds.push_back(param_narrow_string("bind", *map));
+        EXPECT_EQ(binds, c.binds) << c.label;
+    }
 }
 
 TEST(BuildingBlocks, LabelTextFieldAndCallbackButton)
@@ -529,6 +541,145 @@ TEST(OstraParamsPanel, SwitchOffThePagesRemakesTheChoicesOnThem)
     EXPECT_EQ(boost::any_cast<std::string>(f.panel->root_values().at("v")), "fallback");
 }
 
+// What a panel shows, as text: every window of its grid and of its notebook's pages with its cell, its text and
+// whether it sits where the toolkit lays it out (its parent is the window whose sizer holds it), the type
+// choices with their selection and whether the panel handles them, and each nested panel the same way,
+// with whether it is registered with the panel.
+void describe_sizer(wxSizer* sizer, wxWindow* owner, const std::string& at, const OstraParamsPanel& panel,
+                    std::vector<std::string>& out);
+
+void describe_window(wxWindow* window, wxWindow* owner, const std::string& at, const OstraParamsPanel& panel,
+                     std::vector<std::string>& out)
+{
+    std::string line = at + " " + wxString(window->GetClassInfo()->GetClassName()).utf8_string();
+    if (window->GetParent() != owner)
+        line += " [parented elsewhere]";
+    if (auto* choice = dynamic_cast<wxChoice*>(window)) {
+        bool handled = false;
+        for (const auto& [id, record] : panel.type_choices())
+            handled = handled || (record.choice == choice && id == choice->GetId() &&
+                                  record.control == panel.controls().at(record.control->bind()));
+        line += " '" + choice->GetStringSelection().utf8_string() + (handled ? "' handled" : "' NOT HANDLED");
+    } else if (auto* field = dynamic_cast<wxTextCtrl*>(window)) {
+        line += " '" + field->GetValue().utf8_string() + "'";
+    } else if (auto* label = dynamic_cast<wxStaticText*>(window)) {
+        line += " '" + label->GetLabel().utf8_string() + "'";
+    }
+    out.push_back(line);
+    if (auto* nested = dynamic_cast<OstraParamsPanel*>(window)) {
+        out.push_back(at + " nested panel" + (nested->parent_panel() == &panel && panel.child_panels().count(nested)
+                                                  ? " registered"
+                                                  : " NOT REGISTERED"));
+        describe_sizer(nested->GetSizer(), nested, at + " >", *nested, out);
+    } else if (auto* notebook = dynamic_cast<wxAuiNotebook*>(window)) {
+        for (std::size_t page = 0; page < notebook->GetPageCount(); ++page) {
+            const std::string tab = at + " tab " + std::to_string(page) + " '" + notebook->GetPageText(page).utf8_string() + "'";
+            out.push_back(tab);
+            describe_sizer(notebook->GetPage(page)->GetSizer(), notebook->GetPage(page), tab, panel, out);
+        }
+    }
+}
+
+void describe_sizer(wxSizer* sizer, wxWindow* owner, const std::string& at, const OstraParamsPanel& panel,
+                    std::vector<std::string>& out)
+{
+    if (!sizer)
+        return;
+    std::size_t index = 0;
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        std::string cell = at + " #" + std::to_string(index++);
+        if (auto* grid_item = dynamic_cast<wxGBSizerItem*>(item)) {
+            const wxGBPosition pos = grid_item->GetPos();
+            const wxGBSpan span = grid_item->GetSpan();
+            cell = at + " (" + std::to_string(pos.GetRow()) + "," + std::to_string(pos.GetCol()) + " span " +
+                   std::to_string(span.GetRowspan()) + "x" + std::to_string(span.GetColspan()) + ")";
+        }
+        if (wxWindow* window = item->GetWindow())
+            describe_window(window, owner, cell, panel, out);
+        else if (wxSizer* nested = item->GetSizer())
+            describe_sizer(nested, owner, cell, panel, out);
+        else
+            out.push_back(cell + " spacer");
+    }
+}
+
+std::vector<std::string> describe_panel(const OstraParamsPanel& panel)
+{
+    std::vector<std::string> out;
+    describe_sizer(const_cast<OstraParamsPanel&>(panel).GetSizer(), const_cast<OstraParamsPanel*>(&panel), "", panel, out);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST(OstraParamsPanel, SwitchesOnTabPagesLeaveTheRestOfTheFormAsAFullBuildMakesIt)
+{
+    // Group t: two tabbed maps and a plain alternative; group u: two tabbed maps; group v: float or text.
+    const descriptor_vector list = {
+        map_of("t", "T", "A", {number("x", "X", 1)}, "tabbed"), map_of("t", "T of B", "B", {number("y", "Y", 2)}, "tabbed"),
+        number("t", "T", 4),
+        map_of("u", "U", "C", {number("z", "Z", 3)}, "tabbed"), map_of("u", "U", "D", {number("w", "W", 5)}, "tabbed"),
+        number("v", "V", 2), text("v", "V", "fallback"),
+    };
+    struct step_t {
+        const char* bind; // the group whose choice the user changes
+        int item;
+    };
+    struct switch_case {
+        const char* label;
+        std::vector<step_t> steps;
+        std::map<std::string, std::string> expected; // bind -> descriptor name, or the value's type
+    } cases[] = {
+        {"page, then grid", {{"t", 1}, {"v", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "text"}}},
+        {"page, then another page", {{"t", 1}, {"u", 1}}, {{"t", "B"}, {"u", "D"}, {"v", "float"}}},
+        {"grid, then page", {{"v", 1}, {"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "text"}}},
+        {"page to the plain alternative, then grid", {{"t", 2}, {"v", 1}}, {{"t", "float"}, {"u", "C"}, {"v", "text"}}},
+        {"page to plain and back to a page", {{"t", 2}, {"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "float"}}},
+        {"page to plain, then the other page", {{"t", 2}, {"u", 1}}, {{"t", "float"}, {"u", "D"}, {"v", "float"}}},
+        {"page there and back, then grid", {{"t", 1}, {"t", 0}, {"v", 1}}, {{"t", "A"}, {"u", "C"}, {"v", "text"}}},
+    };
+    const auto run = [&](const switch_case& c) {
+        panel_fixture_t f;
+        f.panel->set_descriptor(list, {});
+        std::string trace = c.label;
+        for (const step_t& step : c.steps) {
+            wxChoice* choice = nullptr;
+            for (const auto& [id, record] : f.panel->type_choices())
+                if (record.control->bind() == step.bind)
+                    choice = record.choice;
+            ASSERT_TRUE(choice) << trace << ": no handled choice for " << step.bind;
+            f.choose(choice, step.item);
+            trace += std::string(" / ") + step.bind + " " + std::to_string(step.item);
+        }
+        const parameter_map& root = f.panel->root_values();
+        for (const auto& [bind, expected] : c.expected) {
+            ASSERT_TRUE(root.count(bind)) << trace << ": " << bind;
+            const boost::any& value = root.at(bind);
+            std::string seen = boost::any_cast<float>(&value)                ? "float"
+                               : boost::any_cast<std::string>(&value)        ? "text"
+                               : boost::any_cast<parameter_map>(&value)      ? param_narrow_string("__descriptor_name__",
+                                                                                             *boost::any_cast<parameter_map>(&value))
+                                                                             : "?";
+            EXPECT_EQ(seen, expected) << trace << ": " << bind;
+        }
+
+        // the same values built afresh place everything alike
+        panel_fixture_t fresh;
+        fresh.panel->set_descriptor(list, root);
+        EXPECT_EQ(joined(describe_panel(*f.panel)), joined(describe_panel(*fresh.panel))) << trace;
+        EXPECT_EQ(f.panel->child_panels().size(), fresh.panel->child_panels().size()) << trace;
+        EXPECT_EQ(f.panel->type_choices().size(), fresh.panel->type_choices().size()) << trace;
+    };
+    for (const auto& c : cases)
+        run(c);
+}
+
 TEST(OstraParamsPanel, NestedPanelsReportEditsAndOpenPaths)
 {
     panel_fixture_t f;
@@ -693,17 +844,37 @@ TEST(ParameterMapDescriptorGUI, PopupControlGoesBeforeOrAfterItsWindows)
     }
 }
 
-TEST(OstraParamsPanel, PanelEventsTravelOnToTheWindowsAbove)
+TEST(OstraParamsPanel, PanelEventsTravelOnToTheWindowsAboveWithEveryField)
 {
     panel_fixture_t f;
-    std::vector<int> details;
-    f.frame.panel->Bind(OSTRA_PARAMS_PANEL_EVENT, [&](OstraParamsPanelEvent& event) { details.push_back(event.detail()); });
+    std::vector<OstraParamsPanelEvent> seen;
+    f.frame.panel->Bind(OSTRA_PARAMS_PANEL_EVENT, [&](OstraParamsPanelEvent& event) { seen.push_back(event); });
     OstraParamsPanelEvent sent(7);
+    EXPECT_EQ(sent.GetEventType(), OSTRA_PARAMS_PANEL_EVENT) << "the event's own type by default";
+    EXPECT_TRUE(sent.text.empty());
+    EXPECT_EQ(sent.wide_value, 0);
     sent.SetEventObject(f.panel);
+    sent.text = wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e");
+    sent.int_values[1] = -3;
+    sent.double_values[0] = 2.5;
+    sent.flag = true;
+    sent.more_int_values[3] = 9;
+    sent.wide_value = std::int64_t(1) << 40;
     f.panel->ProcessWindowEvent(sent);
-    wxQueueEvent(f.panel, new OstraParamsPanelEvent(sent)); // a queued copy keeps its detail
+    wxQueueEvent(f.panel, sent.Clone()); // a queued copy keeps every field
     pump_events();
-    EXPECT_EQ(details, (std::vector<int>{7, 7}));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const OstraParamsPanelEvent& event : seen) {
+        EXPECT_EQ(event.kind, 7);
+        EXPECT_EQ(event.text, sent.text);
+        EXPECT_EQ(event.int_values[0], 0);
+        EXPECT_EQ(event.int_values[1], -3);
+        EXPECT_EQ(event.double_values[0], 2.5);
+        EXPECT_EQ(event.double_values[1], 0.0);
+        EXPECT_TRUE(event.flag);
+        EXPECT_EQ(event.more_int_values[3], 9);
+        EXPECT_EQ(event.wide_value, std::int64_t(1) << 40);
+    }
 }
 
 TEST(OstraParamsPanel, NestedPanelLeavesItsParentWhenDestroyed)
@@ -850,6 +1021,60 @@ TEST(OstraParamsDialogs, PopupCancelRestoresAndOkCommits)
         const float expected = answer == wxID_OK ? 8.0f : 2.0f;
         EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), expected);
         EXPECT_EQ(float_at(control->popup()->values(), "y"), expected) << "the next showing starts from these";
+    }
+}
+
+TEST(OstraParamsDialogs, APopupReopensWithWhatTheLastOkCommitted)
+{
+    // Edit, type, OK; Edit again: the dialog starts from the committed values, whatever the second answer
+    struct reopen_case {
+        const char* label;
+        int second_answer;
+        const char* typed_second; // nothing typed when null
+        float shown_on_reopen;
+        float after;
+    } cases[] = {
+        {"OK without a change keeps the edit", wxID_OK, nullptr, 8, 8},
+        {"cancel keeps the edit", wxID_CANCEL, "3", 8, 8},
+        {"a second edit and OK", wxID_OK, "5", 8, 5},
+    };
+    for (const auto& c : cases) {
+        panel_fixture_t f;
+        f.frame.show();
+        f.panel->set_descriptor({map_of("pop", "Pop", "P", {number("y", "Y")}, "popup")}, {{"pop", parameter_map{{"y", 2.0f}}}});
+        ParameterMapDescriptorGUI* control = f.map_row("pop");
+        ASSERT_TRUE(control && control->button()) << c.label;
+        float shown = NAN;
+        const auto edit = [&](int answer, const char* typed) {
+            bool ended = false;
+            control->button()->CallAfter([&] {
+                pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
+                auto* row = dynamic_cast<text_row_t*>(control->popup()->panel()->controls().at("y").get());
+                double number = NAN;
+                row->field->GetValue().ToDouble(&number);
+                shown = float(number);
+                if (typed)
+                    row->field->ChangeValue(typed);
+                if (answer == wxID_OK) {
+                    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                    control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+                } else {
+                    control->popup_dialog()->EndModal(wxID_CANCEL);
+                }
+                ended = true;
+            });
+            wxCommandEvent click(wxEVT_BUTTON, control->button()->GetId());
+            click.SetEventObject(control->button());
+            control->button()->ProcessWindowEvent(click);
+            EXPECT_TRUE(ended) << c.label;
+        };
+        edit(wxID_OK, "8");
+        EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), 8.0f) << c.label;
+        edit(c.second_answer, c.typed_second);
+        EXPECT_EQ(shown, c.shown_on_reopen) << c.label << ": the dialog shows the committed value";
+        EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), c.after) << c.label;
+        const parameter_map& committed = f.panel->get_values();
+        EXPECT_EQ(float_at(map_at(committed, "pop"), "y"), c.after) << c.label << ": committing every control keeps it";
     }
 }
 

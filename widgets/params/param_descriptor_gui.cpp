@@ -149,8 +149,8 @@ const std::vector<const parameter_map*>& get_sub_descriptors(const parameter_map
     storage.clear();
     const DescriptorList list = nested_descriptors(descriptor);
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (!list[i].empty()) // an element holding no map reads as an empty one
-            storage.push_back(&list[i]);
+        if (const parameter_map* map = list.map_at(i))
+            storage.push_back(map);
     return storage;
 }
 

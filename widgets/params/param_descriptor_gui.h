@@ -109,8 +109,8 @@ wxGBSpan get_param_span(const parameter_map& descriptor);
 void ensure_text_value(boost::any& value, const parameter_map& descriptor);
 void ensure_wide_text_value(boost::any& value, const parameter_map& descriptor);
 
-// The nested descriptors of a map descriptor as pointers; elements that hold no map (or an empty one) are
-// skipped. The pointers point into the descriptor or the registry.
+// The nested descriptors of a map descriptor as pointers; elements that hold no map are skipped, empty maps
+// are kept. The pointers point into the descriptor or the registry.
 const std::vector<const parameter_map*>& get_sub_descriptors(const parameter_map& descriptor,
                                                               std::vector<const parameter_map*>& storage);
 

@@ -177,12 +177,17 @@ std::size_t DescriptorList::size() const { return maps_ ? maps_->size() : anys_ 
 
 const parameter_map& DescriptorList::operator[](std::size_t index) const
 {
+    const parameter_map* map = map_at(index);
+    return map ? *map : empty_map();
+}
+
+const parameter_map* DescriptorList::map_at(std::size_t index) const
+{
     if (maps_ && index < maps_->size())
-        return (*maps_)[index];
+        return &(*maps_)[index];
     if (anys_ && index < anys_->size())
-        if (const auto* map = held<parameter_map>((*anys_)[index]))
-            return *map;
-    return empty_map();
+        return held<parameter_map>((*anys_)[index]);
+    return nullptr;
 }
 
 DescriptorList descriptor_list_from_value(const boost::any& value)

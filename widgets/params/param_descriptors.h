@@ -35,6 +35,8 @@ public:
     bool empty() const { return size() == 0; }
     // An element that holds no parameter map reads as an empty map.
     const parameter_map& operator[](std::size_t index) const;
+    // The element's map, or null when the element holds no parameter map (an empty map is one).
+    const parameter_map* map_at(std::size_t index) const;
     // The stored vector the view reads (null for an empty view): lists already being walked are told apart by it.
     const void* identity() const { return maps_ ? static_cast<const void*>(maps_) : static_cast<const void*>(anys_); }
 

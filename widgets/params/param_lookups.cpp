@@ -158,6 +158,11 @@ bool get_param_vec2i(const char* key, const parameter_map& map, kx::math::vec2<i
 bool get_param_map(const char* key, const parameter_map& map, parameter_map& out) { return copy_exact(key, map, out); }
 bool get_param_map_vector(const char* key, const parameter_map& map, descriptor_vector& out) { return copy_exact(key, map, out); }
 bool get_param_any_vector(const char* key, const parameter_map& map, any_vector& out) { return copy_exact(key, map, out); }
+bool get_param_spectrum(const char* key, const parameter_map& map, QorvIrregularSpectrum& out) { return copy_exact(key, map, out); }
+bool get_param_bmp_image(const char* key, const parameter_map& map, kx::image::bmp_image& out)
+{
+    return copy_exact(key, map, out);
+}
 bool get_param_wstring_vector(const char* key, const parameter_map& map, std::vector<std::wstring>& out)
 {
     return copy_exact(key, map, out);

@@ -3,7 +3,9 @@
 // descriptor's "default" (or its fallback).
 #pragma once
 
+#include "widgets/kx/bmp_image.h"
 #include "widgets/kx/vec.h"
+#include "widgets/params/controls/irregular_curve.h"
 #include "widgets/params/param_descriptors.h"
 
 #include <string>
@@ -32,6 +34,8 @@ bool get_param_vec4f(const char* key, const parameter_map& map, kx::math::vec4<f
 bool get_param_vec2i(const char* key, const parameter_map& map, kx::math::vec2<int>& out);
 bool get_param_map(const char* key, const parameter_map& map, parameter_map& out);
 bool get_param_map_vector(const char* key, const parameter_map& map, descriptor_vector& out);
+bool get_param_spectrum(const char* key, const parameter_map& map, QorvIrregularSpectrum& out);
+bool get_param_bmp_image(const char* key, const parameter_map& map, kx::image::bmp_image& out);
 bool get_param_any_vector(const char* key, const parameter_map& map, any_vector& out);
 bool get_param_wstring_vector(const char* key, const parameter_map& map, std::vector<std::wstring>& out);
 // Exactly a vector of UTF-8 texts.

@@ -70,6 +70,54 @@ TEST(ParamLookups, MissingKeysAndOtherTypesLeaveTheOutputAlone)
     EXPECT_EQ(map.size(), 2u) << "lookups insert nothing";
 }
 
+TEST(ParamLookups, SpectraAndImagesAreCopiedOnlyFromTheirOwnType)
+{
+    QorvIrregularSpectrum spectrum;
+    spectrum.lambdas = {400, 700};
+    spectrum.values = {0.25f, 0.75f};
+    spectrum.name = L"Curve";
+    kx::image::bmp_image image;
+    image.width = 2;
+    image.height = 1;
+    image.format = kx::image::bmp_image::rgb;
+    image.type = 1;
+    image.pixels = {1, 2, 3, 4, 5, 6};
+    const parameter_map map = {{"spectrum", spectrum}, {"image", image}, {"number", 3}};
+
+    QorvIrregularSpectrum spectrum_out;
+    kx::image::bmp_image image_out;
+    EXPECT_TRUE(get_param_spectrum("spectrum", map, spectrum_out));
+    EXPECT_EQ(spectrum_out.lambdas, spectrum.lambdas);
+    EXPECT_EQ(spectrum_out.values, spectrum.values);
+    EXPECT_EQ(spectrum_out.name, L"Curve");
+    EXPECT_TRUE(get_param_bmp_image("image", map, image_out));
+    EXPECT_EQ((std::vector<std::int32_t>{image_out.width, image_out.height, image_out.format, image_out.type}),
+              (std::vector<std::int32_t>{2, 1, kx::image::bmp_image::rgb, 1}));
+    EXPECT_EQ(image_out.pixels, image.pixels);
+
+    // another type, or no key: false and the output as it was
+    QorvIrregularSpectrum kept;
+    kept.name = L"kept";
+    kx::image::bmp_image kept_image;
+    kept_image.width = 9;
+    for (const char* key : {"image", "number", "missing"})
+        EXPECT_FALSE(get_param_spectrum(key, map, kept)) << key;
+    for (const char* key : {"spectrum", "number", "missing"})
+        EXPECT_FALSE(get_param_bmp_image(key, map, kept_image)) << key;
+    EXPECT_EQ(kept.name, L"kept");
+    EXPECT_EQ(kept_image.width, 9);
+
+    // the spectrum guard reads its default through the lookup
+    boost::any value = 5;
+    QorvIrregularSpectrum fallback;
+    fallback.name = L"fallback";
+    ensure_spectrum_value(value, {{"default", spectrum}}, fallback);
+    EXPECT_EQ(boost::any_cast<QorvIrregularSpectrum>(value).name, L"Curve");
+    value = std::string("wrong");
+    ensure_spectrum_value(value, {{"default", 2.0f}}, fallback);
+    EXPECT_EQ(boost::any_cast<QorvIrregularSpectrum>(value).name, L"fallback");
+}
+
 TEST(ParamLookups, TextsReadInEitherForm)
 {
     const parameter_map map = {{"n", std::string("\xC3\xA9")}, {"w", std::wstring(L"\u00e9")}};

@@ -105,6 +105,8 @@ void ParameterMapDescriptorGUI::notify_changed()
             value_ = nested_panel_->root_values();
     } else if (OstraParamsWindow* window = popup()) {
         value_ = window->values();
+        // the next showing of the popup compares with what was committed now
+        current_values_ = window->values();
     } else {
         value_ = current_values_;
     }

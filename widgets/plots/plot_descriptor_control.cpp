@@ -38,7 +38,11 @@ void PlotDescriptorGUIControl::on_paint(wxPaintEvent&)
 {
     ++paint_count_;
     wxBufferedPaintDC dc(this, wxBUFFER_CLIENT_AREA);
-    const wxRect client(GetClientAreaOrigin(), GetClientSize());
+    paint(dc, wxRect(GetClientAreaOrigin(), GetClientSize()));
+}
+
+void PlotDescriptorGUIControl::paint(wxDC& dc, const wxRect& client)
+{
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.DrawRectangle(client);

@@ -3,6 +3,7 @@
 // dialog of its own.
 #pragma once
 
+#include <wx/dc.h>
 #include <wx/dialog.h>
 #include <wx/window.h>
 
@@ -26,6 +27,9 @@ public:
     const plot_transform& transform() const { return transform_; }
     // How many times the window painted itself: a hover move that changes no marker paints nothing.
     int paint_count() const { return paint_count_; }
+    // Paints what a paint of the window shows into any DC, over the given client area; the plot area and
+    // transform of the next hover are those of this paint.
+    void paint(wxDC& dc, const wxRect& client);
 
     unit_system_ptr units;
     bool expandable = false;

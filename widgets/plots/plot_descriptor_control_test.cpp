@@ -3,6 +3,7 @@
 // the expand dialog opened by a click on the icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,7 @@
 namespace OstrandWidgets {
 namespace {
 
+using dorevezuvi::testing::drawn_texts;
 using dorevezuvi::testing::grab_window;
 using dorevezuvi::testing::move_mouse_to;
 using dorevezuvi::testing::paint_to_image;
@@ -239,6 +241,25 @@ TEST(PlotDescriptorControl, HoverMarkersInAPanel)
     EXPECT_NEAR(plot->hover().values[1].y, -0.5f, 1e-5f);
     const wxPoint marker(int(plot->hover().points[0].x), int(plot->hover().points[0].y));
     EXPECT_TRUE(samples_match(grab_window(plot), {{"hover marker over the red curve", marker - wxPoint(1, 1), *wxBLACK}}));
+
+    // each marker's read-out: the curve's value in the plot's unit ("mm"), converted into the unit system
+    struct readout_case {
+        const wchar_t* system;
+        std::vector<std::string> texts;
+    } readouts[] = {
+        {L"SI", {"500 mm", "-500 mm"}},
+        {L"US", {"19.69 in.", "-19.69 in."}},
+    };
+    const unit_system_ptr shown_units = plot->units;
+    for (const auto& c : readouts) {
+        plot->units = unit_system_ptr(new kx::unit_system_t(kx::get_unit_table().at(c.system)));
+        const wxSize client = plot->GetClientSize();
+        const std::vector<std::string> texts =
+            drawn_texts(client, [&](wxDC& dc) { plot->paint(dc, wxRect(wxPoint(0, 0), client)); });
+        for (const std::string& text : c.texts)
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << "\"" << text << "\" in " << c.system;
+    }
+    plot->units = shown_units;
 
     // Over the gap only the lower curve has a value; left of every curve nothing shows.
     ASSERT_TRUE(move_mouse_to(plot, map_to_screen(transform, area, -0.4f, 0)));

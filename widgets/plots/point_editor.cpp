@@ -183,7 +183,8 @@ plot_reaction PointEditor::left_down(int32_t mx, int32_t my)
         reaction.refresh = true;
     } else if (mode_ == plot_mode_remove) {
         if (xs_.size() < 3) {
-            dorevezuvi::show_message("Can't remove .", "Error", dorevezuvi::message_ok);
+            dorevezuvi::show_message(dorevezuvi::translated("Can't remove ."), dorevezuvi::translated("Error"),
+                                     dorevezuvi::message_ok);
             return reaction;
         }
         const float x = data_x(mx), y = data_y(my);

@@ -6,9 +6,64 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <wx/arrstr.h>
+#include <wx/translation.h>
 
 namespace OstrandWidgets {
 namespace {
+
+// The bytes of a message catalogue (the .mo format) holding the given translations.
+std::string catalogue_bytes(std::vector<std::pair<std::string, std::string>> entries)
+{
+    entries.insert(entries.begin(), {"", "Content-Type: text/plain; charset=UTF-8\n"});
+    const auto count = std::uint32_t(entries.size());
+    const std::uint32_t originals = 28, translations = originals + 8 * count, texts = translations + 8 * count;
+    std::vector<std::uint32_t> header = {0x950412de, 0, count, originals, translations, 0, texts};
+    std::string table, strings;
+    auto add = [&](const std::string& text) {
+        const std::uint32_t entry[2] = {std::uint32_t(text.size()), std::uint32_t(texts + strings.size())};
+        table.append(reinterpret_cast<const char*>(entry), sizeof entry);
+        strings += text;
+        strings += '\0';
+    };
+    for (const auto& entry : entries)
+        add(entry.first);
+    for (const auto& entry : entries)
+        add(entry.second);
+    return std::string(reinterpret_cast<const char*>(header.data()), header.size() * 4) + table + strings;
+}
+
+// Installs a catalogue of translations for the test's lifetime; the toolkit's lookup finds them.
+class installed_catalogue {
+public:
+    explicit installed_catalogue(std::vector<std::pair<std::string, std::string>> entries)
+    {
+        struct loader : wxTranslationsLoader {
+            std::string bytes;
+            wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString&) override
+            {
+                return wxMsgCatalog::CreateFromData(wxScopedCharBuffer::CreateNonOwned(bytes.data(), bytes.size()), domain);
+            }
+            wxArrayString GetAvailableTranslations(const wxString&) const override
+            {
+                wxArrayString languages;
+                languages.Add("fr");
+                return languages;
+            }
+        };
+        auto* catalogues = new loader;
+        catalogues->bytes = catalogue_bytes(std::move(entries));
+        auto* translations = new wxTranslations;
+        translations->SetLanguage("fr");
+        translations->SetLoader(catalogues);
+        wxTranslations::Set(translations);
+        loaded = translations->AddCatalog("test");
+    }
+    ~installed_catalogue() { wxTranslations::Set(nullptr); }
+    bool loaded = false;
+};
 
 struct selection_call {
     float x, y;
@@ -117,6 +172,13 @@ TEST(PointEditor, RemoveTakesEveryPointUnderTheMouseButNeedsThree)
     close.editor.left_down(20, 100);
     EXPECT_EQ(close.messages, (std::vector<std::string>{"Error: Can't remove ."}));
     EXPECT_EQ(close.editor.xs().size(), 2u);
+
+    // both texts of the message go through the translation catalogue
+    const installed_catalogue french({{"Can't remove .", "Suppression impossible ."}, {"Error", "Erreur"}});
+    ASSERT_TRUE(french.loaded);
+    close.messages.clear();
+    close.editor.left_down(20, 100);
+    EXPECT_EQ(close.messages, (std::vector<std::string>{"Erreur: Suppression impossible ."}));
 }
 
 TEST(PointEditor, ThreePixelsIsAClickAndFourADrag)

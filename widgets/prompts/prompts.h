@@ -26,6 +26,10 @@ message_box_function set_message_box(message_box_function function);
 
 long show_message(const std::string& text, const std::string& caption, long style = message_ok | message_centre);
 
+// A fixed English text as the toolkit's translation catalogue gives it, in UTF-8 (the text itself when the
+// catalogue has none).
+std::string translated(const char* text);
+
 } // namespace dorevezuvi
 
 namespace dorevezuvi {

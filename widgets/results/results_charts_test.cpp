@@ -7,7 +7,9 @@
 #include "app/application/gui_testing.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <wx/dc.h>
 #include <wx/font.h>
 
@@ -225,6 +227,107 @@ TEST(SectionCharts, SampleChartSpansLayersAndPlacesShortLayersAtTheirEnds)
     EXPECT_TRUE(has_colour(image, wxRect(r.x, r.GetBottom() + u - 1, 300, 14), red));
 }
 
+unit_system_ptr unit_system(const wchar_t* name) { return unit_system_ptr(new kx::unit_system_t(kx::get_unit_table().at(name))); }
+
+bool has_text(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::string listed(const std::vector<std::string>& texts)
+{
+    std::string list;
+    for (const std::string& text : texts)
+        list += "\n  \"" + text + "\"";
+    return list;
+}
+
+TEST(SectionCharts, TextsUnderAndAboveTheChartsInTheUnitSystem)
+{
+    // Amounts in g/m² (shown as stored, in every system), temperatures in °C (F in US); 10 °C at interface 1,
+    // 5 °C at interface 2.
+    const auto monthly = [](double balance, double maximum, int max_month) {
+        auto m = monthly_record();
+        m.unit = L"g/m\u00b2";
+        m.condensation_balance = balance;
+        m.condensation_max = maximum;
+        m.max_month = max_month;
+        m.month_totals[0] = 0.25;
+        m.interface_temperatures[0] = {20, 10, 5, 0};
+        m.label_type = label_temperature;
+        return m;
+    };
+    const auto simulation = [] {
+        hc::SectionElementResultsInputGlaserSimulation s;
+        s.materials.resize(3);
+        s.layer_widths = {0.1, 0.1, 0.1};
+        s.boundary_positions = {0.3};
+        s.interface_temperatures.assign(2, std::vector<double>(4, 0.0));
+        s.saturation_pressures.assign(2, {2000, 1800, 1500, 1200});
+        s.partial_pressures.assign(2, {1000, 1100, 1500, 1200});
+        s.layer_width_values = {0, 1, 1, 1};
+        s.unit = L"g/m\u00b2";
+        s.condensation_balance = 0.125;
+        s.step_condensation = {0, 0.5};
+        s.step_produced = {0, 0.75};
+        s.end_time = 3600;
+        return s;
+    };
+    struct text_case {
+        const char* label;
+        std::function<void(wxDC&, const unit_system_ptr&)> paint;
+        const wchar_t* system; // none when null
+        std::vector<std::string> shown, absent;
+    } cases[] = {
+        {"monthly, US",
+         [&](wxDC& dc, const unit_system_ptr& units) {
+             auto m = monthly(0.5, 0.25, 2);
+             draw_monthly_chart(dc, wxRect(0, 0, 600, 400), m, units, m.width_type, m.label_type, 0);
+         },
+         L"US",
+         {"No condensation", "Condensation balance: 500.0 g/m\u00b2", "Condensation max: 250.0 g/m\u00b2 (March)",
+          "January (250.0 g/m\u00b2)", "50.00 F", "41.00 F", "Saturation vapour pressure",
+          "Internal-external partial vapour pressure"},
+         {}},
+        {"monthly, SI", [&](wxDC& dc, const unit_system_ptr& units) {
+             auto m = monthly(0.5, 0.25, 2);
+             draw_monthly_chart(dc, wxRect(0, 0, 600, 400), m, units, m.width_type, m.label_type, 0);
+         },
+         L"SI", {"Condensation balance: 500.0 g/m\u00b2", "10.00 \u00b0C", "5.00 \u00b0C"}, {"50.00 F"}},
+        {"monthly, no system: values as stored", [&](wxDC& dc, const unit_system_ptr& units) {
+             auto m = monthly(0.5, 0.25, 2);
+             draw_monthly_chart(dc, wxRect(0, 0, 600, 400), m, units, m.width_type, m.label_type, 0);
+         },
+         nullptr, {"Condensation balance: 0.5 g/m\u00b2", "Condensation max: 0.2 g/m\u00b2 (March)", "January (0.2 g/m\u00b2)"},
+         {}},
+        {"monthly, no balance and no month of the maximum", [&](wxDC& dc, const unit_system_ptr& units) {
+             auto m = monthly(0, 0.25, -1);
+             draw_monthly_chart(dc, wxRect(0, 0, 600, 400), m, units, m.width_type, m.label_type, 0);
+         },
+         L"US", {"Condensation max: 250.0 g/m\u00b2"}, {"Condensation balance: 0.0 g/m\u00b2"}},
+        {"simulation, US", [&](wxDC& dc, const unit_system_ptr& units) {
+             auto s = simulation();
+             draw_simulation_chart(dc, wxRect(0, 0, 600, 400), s, units, hc::width_equivalent_air, 0, 1);
+         },
+         L"US",
+         {"Condensation balance: 125.0 g/m\u00b2",
+          "Condensation: 500.0 g/m\u00b2, produced 750.0 g/m\u00b2, evaporated 0.0 g/m\u00b2 (60.00 m)",
+          "Internal-external partial vapour pressure with condensation"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const unit_system_ptr units = c.system ? unit_system(c.system) : unit_system_ptr();
+        const std::vector<std::string> texts = drawn_texts(wxSize(600, 400), [&](wxDC& dc) {
+            use_chart_font(dc);
+            c.paint(dc, units);
+        });
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(has_text(texts, text)) << c.label << ": \"" << text << "\" among" << listed(texts);
+        for (const std::string& text : c.absent)
+            EXPECT_FALSE(has_text(texts, text)) << c.label << ": \"" << text << "\"";
+    }
+}
+
 hc::DynamicLagElementResults element_with_curves()
 {
     hc::DynamicLagElementResults e;
@@ -301,6 +404,37 @@ TEST(DynamicLagCharts, EachPageShowsItsSeries)
         draw_dynamic_lag_chart(dc, rect, long_period, {}, 0);
     });
     EXPECT_TRUE(samples_match(image, {{"zero line", {beside, y0}, black}, {"curve", {x, y10}, red}}));
+}
+
+TEST(DynamicLagCharts, PeakTextsInTheUnitSystem)
+{
+    hc::DynamicLagResults results;
+    results.period = 86400;
+    results.elements.assign(1, element_with_curves());
+    hc::DynamicLagElementResults& e = results.elements[0];
+    e.internal_temperature_peak = {10, 3 * 3600};
+    e.external_temperature_peak = {20, 0};
+    e.internal_flow_peak = {5, 13.5 * 3600};
+    e.external_flow_peak = {-4.25, 20 * 3600};
+    struct peak_case {
+        const wchar_t* system; // none when null
+        std::vector<std::string> shown;
+    } cases[] = {
+        {L"US", {"50 F", "68 F", "5 W/m", "-4.25 W/m", "3.00 h", "0.00 h", "13.50 h", "20.00 h"}},
+        {L"SI", {"10 \u00b0C", "20 \u00b0C", "5 W/m", "-4.25 W/m"}},
+        {nullptr, {"10 \u00b0C", "20 \u00b0C", "5 W/m", "-4.25 W/m"}},
+    };
+    for (const auto& c : cases) {
+        const unit_system_ptr units = c.system ? unit_system(c.system) : unit_system_ptr();
+        const std::vector<std::string> texts = drawn_texts(wxSize(620, 520), [&](wxDC& dc) {
+            use_chart_font(dc);
+            draw_dynamic_lag_chart(dc, wxRect(10, 10, 600, 500), results, units, 0);
+        });
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(has_text(texts, text)) << (c.system ? "with a system" : "none") << ": \"" << text << "\" among"
+                                               << listed(texts);
+        EXPECT_TRUE(has_text(texts, "Internal heat flow rate")) << "the legend";
+    }
 }
 
 TEST(DynamicLagCharts, DayPeriodDrawsTheHourGridAndNaNBreaksTheCurve)

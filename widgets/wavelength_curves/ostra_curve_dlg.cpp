@@ -20,7 +20,7 @@
 namespace OstrandWidgets {
 namespace {
 
-std::string translated(const char* text) { return wxGetTranslation(text).ToStdString(wxConvUTF8); }
+using dorevezuvi::translated;
 
 wxBitmap load_icon(const char* relative)
 {

@@ -1,19 +1,16 @@
 #include "widgets/params/controls/irregular_curve.h"
 
+#include "widgets/params/param_lookups.h"
+
 namespace OstrandWidgets {
 
 void ensure_spectrum_value(boost::any& value, const parameter_map& descriptor, const QorvIrregularSpectrum& fallback)
 {
     if (boost::any_cast<QorvIrregularSpectrum>(&value))
         return;
-    auto found = descriptor.find("default");
-    if (found != descriptor.end()) {
-        if (const auto* given = boost::any_cast<QorvIrregularSpectrum>(&found->second)) {
-            value = *given;
-            return;
-        }
-    }
-    value = fallback;
+    QorvIrregularSpectrum spectrum = fallback;
+    get_param_spectrum("default", descriptor, spectrum);
+    value = spectrum;
 }
 
 } // namespace OstrandWidgets

@@ -253,7 +253,7 @@ void MultiMapDescriptorGUI::notify_changed()
 
 void MultiMapDescriptorGUI::on_panel_event(OstraParamsPanelEvent& event)
 {
-    if (event.detail() != 1)
+    if (event.kind != 1)
         return;
     if (panel_)
         value_ = panel_->root_values();

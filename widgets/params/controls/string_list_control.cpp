@@ -138,7 +138,7 @@ void StringListDescriptorGUI::on_end_label_edit(wxListEvent& event)
 
 void StringListDescriptorGUI::on_panel_event(OstraParamsPanelEvent& event)
 {
-    if (event.detail() == 1)
+    if (event.kind == 1)
         notify_changed();
 }
 
