@@ -81,6 +81,21 @@ struct title_bar_test : ::testing::Test {
         EXPECT_TRUE(pump_until([&] { return frame->IsActive() && shown.bar->IsShownOnScreen(); }));
         return shown;
     }
+    // A press at `at` (bar coordinates), a pull and the release leave the frame where it was.
+    void expect_no_move(const shown_panel_t& shown, const wxPoint& at)
+    {
+        const wxPoint before = frame->GetPosition();
+        ASSERT_TRUE(move_mouse_to(shown.bar, at));
+        mouse.MouseDown();
+        pump_events();
+        // (the bar takes the mouse itself on a press on one of its items: a drag shows in the title bar)
+        EXPECT_FALSE(shown.title_bar ? shown.title_bar->dragging() : shown.bar->HasCapture());
+        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
+        pump_events();
+        mouse.MouseUp();
+        pump_events();
+        EXPECT_EQ(frame->GetPosition(), before);
+    }
     bool click(wxAuiToolBar* bar, int id)
     {
         if (!move_mouse_to(bar, tool_centre(bar, id)))
@@ -110,16 +125,7 @@ TEST_F(title_bar_test, ADockedPanelHasNoFrameToolsAndItsBarDragsNothing)
         EXPECT_EQ(shown.title_bar, nullptr);
         for (int id : {id_panel_minimize(), id_panel_maximize(), id_panel_close()})
             EXPECT_EQ(shown.bar->FindTool(id), nullptr);
-        const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(shown.bar, empty_title_space(shown.bar)));
-        mouse.MouseDown();
-        pump_events();
-        EXPECT_FALSE(shown.bar->HasCapture());
-        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
-        pump_events();
-        mouse.MouseUp();
-        pump_events();
-        EXPECT_EQ(frame->GetPosition(), before);
+        expect_no_move(shown, empty_title_space(shown.bar));
     }
 }
 
@@ -245,18 +251,9 @@ TEST_F(title_bar_test, NoItemOfTheBrowsersBarStartsAFrameMove)
             presses.push_back({"stretch spacer", middle});
     }
     ASSERT_GE(presses.size(), 6u); // two separators, the spacer, three filter pieces
-    const wxPoint before = frame->GetPosition();
     for (const press_t& press : presses) {
         SCOPED_TRACE(press.what);
-        ASSERT_TRUE(move_mouse_to(bar, press.at));
-        mouse.MouseDown();
-        pump_events();
-        EXPECT_FALSE(shown.title_bar->dragging());
-        mouse.MouseMove(wxGetMousePosition() + wxPoint(30, 20));
-        pump_events();
-        mouse.MouseUp();
-        pump_events();
-        EXPECT_EQ(frame->GetPosition(), before);
+        expect_no_move(shown, press.at);
     }
 }
 
