@@ -340,7 +340,11 @@ void GLCanvas::draw_overlay(const iface::iptr<i_draw_context_t>& context)
     }
 }
 
-picked_list GLCanvas::pick_items_in_rect(const pixel2i& a, const pixel2i& b)
+picked_list GLCanvas::pick_items_in_rect(const pixel2i& a, const pixel2i& b) { return pick_in_rect(a, b, 6); }
+
+picked_list GLCanvas::pick_items_at(const pixel2i& at) { return pick_in_rect(at, at, 1); }
+
+picked_list GLCanvas::pick_in_rect(const pixel2i& a, const pixel2i& b, int least)
 {
     picked_list result;
     if (!make_current() || !view_.graph)
@@ -351,7 +355,7 @@ picked_list GLCanvas::pick_items_in_rect(const pixel2i& a, const pixel2i& b)
     const auto size = client_size();
     GLint viewport[4] = {0, 0, size[0], size[1]};
     const double cx = (a[0] + b[0]) / 2, cy = size[1] - (a[1] + b[1]) / 2 - 1;
-    const double pick_w = std::max(std::abs(a[0] - b[0]), 6), pick_h = std::max(std::abs(a[1] - b[1]), 6);
+    const double pick_w = std::max(std::abs(a[0] - b[0]), least), pick_h = std::max(std::abs(a[1] - b[1]), least);
     // the buffer starts at 32000 words and keeps the size that the largest pick so far needed
     std::vector<GLuint>& buffer = selection_buffer_;
     for (;;) {

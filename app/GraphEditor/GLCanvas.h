@@ -69,6 +69,7 @@ public:
         view_.update_highlight(selection, highlighted, captioned);
     }
     picked_list pick_items_in_rect(const pixel2i& a, const pixel2i& b) override;
+    picked_list pick_items_at(const pixel2i& at) override;
     iface::iptr<i_pickable_t> pick_item(const pixel2i& at, const pick_filter& filter) { return view_.pick_item(at, filter); }
     iface::iptr<i_graph_t> drop_target_at(const pixel2i& at) { return view_.drop_target_at(at); }
     void show_context_menu(const pixel2i& at) { view_.show_context_menu(at); }
@@ -82,6 +83,8 @@ public:
     GLContext* gl_context() const { return context_.get(); }
 
 private:
+    // The objects whose pick shapes meet the rectangle of the two corners, widened to `least` pixels.
+    picked_list pick_in_rect(const pixel2i& a, const pixel2i& b, int least);
     void on_paint(wxPaintEvent& event);
     void on_key_down(wxKeyEvent& event);
     void on_motion(wxMouseEvent& event);

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -291,6 +292,38 @@ TEST(GLCanvas, PointsArePickedOnlyAboveFivePixelsPerUnit)
         const auto found = f.canvas->pick_item(f.window_of(at[0], at[1] - 0.145f), {i_connection_point_t::iid});
         EXPECT_EQ(found == iface::query<i_pickable_t>(point), picked) << pixels_per_unit;
     }
+}
+
+TEST(GLCanvas, APressOnADrawnPointStartsAnEdgeAndHoverNamesThePoint)
+{
+    panel_fixture f;
+    auto node = f.add_node({{0, 0}}, 2);
+    ASSERT_TRUE(f.show());
+    const auto point = node->top_connection_points().at(1);
+    f.canvas->view().view = scaling(40.0f / f.canvas->GetClientSize().x);
+    f.canvas->Refresh();
+    pump_events();
+    auto traversal = iface::query<i_traversal_context_t>(f.canvas->view().make_pick_context());
+    const vector2f at = node->connection_point_position(traversal, point);
+    const wxPoint on_point = f.client_point(at[0], at[1] - 0.145f);
+    // the node's body is under the pointer too, and is picked first
+    const auto picked = f.canvas->pick_items_in_rect(pixel2i{{on_point.x, on_point.y}}, pixel2i{{on_point.x, on_point.y}});
+    const auto body = std::find(picked.begin(), picked.end(), iface::query<i_pickable_t>(node));
+    EXPECT_LT(body, std::find(picked.begin(), picked.end(), iface::query<i_pickable_t>(point)));
+
+    ASSERT_TRUE(move_mouse_to(f.canvas, on_point));
+    ASSERT_TRUE(pump_until([&] { return f.canvas->view().state->highlighted.count(to_item(point)) == 1; }));
+    EXPECT_TRUE(f.canvas->view().state->captioned.empty());
+
+    wxUIActionSimulator mouse;
+    mouse.MouseDown();
+    ASSERT_TRUE(pump_until([&] { return dynamic_cast<adding_edge_t*>(f.canvas->view().state.get()) != nullptr; }));
+    EXPECT_EQ(dynamic_cast<adding_edge_t*>(f.canvas->view().state.get())->start_point, point);
+    ASSERT_TRUE(move_mouse_to(f.canvas, f.client_point(at[0], at[1] + 3))); // released over nothing
+    mouse.MouseUp();
+    ASSERT_TRUE(pump_until([&] { return !f.receiver->names.empty() && f.receiver->names.back() == "end"; }));
+    EXPECT_EQ(f.receiver->names, (names_t{"begin", "end"})); // no selection, no move of the node
+    EXPECT_EQ(iface::query<i_shape_t>(node)->position(), (vector2f{{0, 0}}));
 }
 
 TEST(icon_list, PicturesAreFilledOutlinedAndKeyed)

@@ -124,7 +124,8 @@ private:
 };
 
 // A port over an 800 x 600 client whose objects occupy pixel rectangles; a pick returns, in the order they
-// were placed, the objects whose rectangle meets the query rectangle widened to 6 pixels.
+// were placed, the objects whose rectangle meets the query rectangle widened to 6 pixels (or, at one
+// pixel, holds it).
 class fake_port_t : public canvas_port_t {
 public:
     struct placed_t {
@@ -145,6 +146,14 @@ public:
         picked_list found;
         for (const auto& p : placed)
             if (p.x0 <= cx + hw && cx - hw <= p.x1 && p.y0 <= cy + hh && cy - hh <= p.y1)
+                found.push_back(p.object);
+        return found;
+    }
+    picked_list pick_items_at(const pixel2i& at) override
+    {
+        picked_list found;
+        for (const auto& p : placed)
+            if (p.x0 <= at[0] && at[0] <= p.x1 && p.y0 <= at[1] && at[1] <= p.y1)
                 found.push_back(p.object);
         return found;
     }

@@ -1,6 +1,7 @@
 // The graph canvas's view, gestures and requests, without the toolkit.
 #include "app/GraphEditor/canvas_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_set>
@@ -248,7 +249,19 @@ iface::iptr<i_pick_context_t> canvas_view_t::make_pick_context()
 
 iface::iptr<i_pickable_t> canvas_view_t::pick_item(const pixel2i& at, const pick_filter& filter)
 {
-    for (const auto& object : port_.pick_items_in_rect(at, at))
+    // A point is drawn over its node's edge and picked after the body. Where the filter takes points, a
+    // point whose pick shape holds the pointer itself wins over the node (and the edge) it sits on; the
+    // widened pick square alone, which on a small node reaches the points from the middle of the body, does
+    // not make it win.
+    const picked_list picked = port_.pick_items_in_rect(at, at);
+    const bool takes_points = std::find(filter.begin(), filter.end(), i_connection_point_t::iid) != filter.end();
+    if (takes_points && std::any_of(picked.begin(), picked.end(), [](const auto& object) {
+            return passes_filter(object, points_only);
+        }))
+        for (const auto& object : port_.pick_items_at(at))
+            if (passes_filter(object, points_only))
+                return object;
+    for (const auto& object : picked)
         if (passes_filter(object, filter))
             return object;
     return nullptr;

@@ -22,6 +22,8 @@ public:
     virtual std::array<int, 2> client_size() = 0;
     // Every object whose pick shapes meet the rectangle of the two corners, widened to 6 pixels.
     virtual picked_list pick_items_in_rect(const pixel2i& a, const pixel2i& b) = 0;
+    // Every object whose pick shapes hold the pixel itself, not widened.
+    virtual picked_list pick_items_at(const pixel2i& at) = 0;
     virtual void capture_mouse() = 0;
     virtual void release_mouse() = 0;
     virtual void repaint() = 0;

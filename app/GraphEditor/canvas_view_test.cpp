@@ -38,11 +38,11 @@ struct canvas_fixture : ::testing::Test {
         receiver->manager = &manager.imp();
         canvas = std::make_unique<canvas_view_t>(port, manager.as_manager(), receiver.as_handler());
         canvas->view = scaling(0.125f);
-        // points first, so that a pick over a point and its node finds the point first
-        port.place(p, 145, 96, 155, 104);
-        port.place(q, 345, 96, 355, 104);
+        // bodies before their points, as the canvas picks them
         port.place(a, 100, 100, 200, 130);
         port.place(b, 300, 100, 400, 130);
+        port.place(p, 145, 96, 155, 104);
+        port.place(q, 345, 96, 355, 104);
         port.place(e, 220, 200, 280, 206);
         port.place(g, 500, 100, 600, 130);
     }
@@ -108,6 +108,9 @@ TEST_F(canvas_fixture, GesturesPostTheirRequestsInOrder)
         {"ctrl-click on another node", items({to_item(b)}), {{'C', 150, 115}, {'c', 150, 115}},
          {"begin", "select", "select", "end"}},
         {"new edge released over nothing", {}, {{'L', 150, 100}, {'M', 250, 300}, {'l', 250, 300}}, {"begin", "end"}},
+        // the pick square reaches the point, the pointer itself is on the body
+        {"drag from beside a point", {}, {{'L', 150, 106}, {'M', 160, 116}, {'l', 160, 116}},
+         {"begin", "select", "move", "end"}},
         {"new edge released over a point", {}, {{'L', 150, 100}, {'M', 350, 100}, {'l', 350, 100}},
          {"begin", "connect", "end"}},
         {"edge end taken off and dropped", {}, {{'L', 225, 203}, {'M', 250, 400}, {'l', 250, 400}},
@@ -236,6 +239,10 @@ TEST_F(canvas_fixture, HoverHighlightsPointsAndEdgeEndsAndCaptionsNodes)
     run({{'M', 350, 120}});
     EXPECT_TRUE(canvas->state->highlighted.empty());
     EXPECT_EQ(canvas->state->captioned, items({to_item(b)}));
+    // over a point on its node's edge the point is named, not the node
+    run({{'M', 150, 102}});
+    EXPECT_EQ(canvas->state->highlighted, items({to_item(p)}));
+    EXPECT_TRUE(canvas->state->captioned.empty());
 }
 
 TEST_F(canvas_fixture, LeavingDuringADragCarriesTheSelectionOfThePress)

@@ -433,6 +433,7 @@ Browser::Browser(wxWindow* parent, app_manager_t* controller, app_manager_t* dra
     m_filterText->SetForegroundColour(wxColour(200, 200, 200));
     m_notebook->SetBackgroundColour(parent->GetBackgroundColour());
     m_notebook->SetArtProvider(m_manager->new_aui_tab_art());
+    m_notebook->GetAuiManager().GetArtProvider()->SetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE, 0);
     m_notebook->AddPage(new BrowserPage(m_notebook, this, quorvel::api::iids::i_material_t, browser_material_limits),
                         wxGetTranslation("Materials"), false);
     m_notebook->AddPage(new BrowserPage(m_notebook, this, quorvel::api::iids::i_texture_t, browser_texture_limits),
@@ -447,7 +448,7 @@ Browser::Browser(wxWindow* parent, app_manager_t* controller, app_manager_t* dra
         }
     }
     if (title_bar_mode)
-        m_titleBar = std::make_unique<panel_title_bar_t>(this, m_toolBar);
+        m_titleBar = std::make_unique<panel_title_bar_t>(this, m_toolBar, title_bar_space::outside_items);
     m_filterText->Bind(wxEVT_TEXT, &Browser::on_filter_text, this);
     recolour_tools(*m_toolBar);
     m_toolBar->SetArtProvider(m_manager->new_aui_tool_bar_art());

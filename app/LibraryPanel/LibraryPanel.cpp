@@ -82,8 +82,7 @@ public:
         load_library_file(controller_.get_object_factory(), file.string(), items);
         wxImage old_thumbnail;
         read_library_thumbnail(file.string(), old_thumbnail);
-        std::string written;
-        save_to_library_file(controller_, file.string(), items, written, true);
+        controller_.save_to_library(file.string(), items, true);
         if (old_thumbnail.IsOk())
             replace_library_thumbnail(file.string(), old_thumbnail);
     }
@@ -355,8 +354,7 @@ bool LibraryPanel::save_dropped_nodes(const GraphEditor::item_set& dropped, cons
         load_library_file(m_controller->get_object_factory(), library_file, items);
     if (items.empty())
         return false;
-    std::string written;
-    save_to_library_file(*m_controller, utf8(get_selected_folder()), items, written, true);
+    m_controller->save_to_library(utf8(get_selected_folder()), items, true);
     refresh_items();
     return true;
 }
@@ -382,8 +380,7 @@ void LibraryPanel::texture_importer_t::import_file()
     std::pair<float, float> position{0.0f, 0.0f};
     const auto node = load_image_texture(current_file(), m_controller, position, nullptr, false);
     const GraphEditor::item_set items{iface::query<GraphEditor::i_item_t>(node)};
-    std::string written;
-    save_to_library_file(*m_controller, current_target().string(), items, written, true);
+    m_controller->save_to_library(current_target().string(), items, true);
 }
 
 void LibraryPanel::environment_importer_t::import_file()
@@ -407,7 +404,7 @@ void LibraryPanel::environment_importer_t::import_file()
     connect_points(m_controller, output_of(environment), output_of(container));
     const GraphEditor::item_set items{iface::query<GraphEditor::i_item_t>(container)};
     std::string written;
-    save_to_library_file(*m_controller, current_target().string(), items, written, true);
+    m_controller->save_to_library_file(current_target().string(), items, written, true);
     wxImage picture;
     load_image_to_wx_image(wxString::FromUTF8(current_file().string()), picture);
     replace_library_thumbnail(written, picture);

@@ -1,6 +1,7 @@
 // The node browser over a controller bound to the AVX build, with nodes whose previews the test delivers
 // itself, from another thread: the per-size limits, the cancelled requests, the delivered pictures and a
 // delivery that arrives after its page is gone.
+#include <wx/aui/auibook.h>
 #include <wx/frame.h>
 
 #include <thread>
@@ -248,6 +249,13 @@ TEST_F(browser_test, TheNameFilterIsCaseSensitiveAndSharedByThePages)
     EXPECT_EQ(raw->requests, 0u); // filtered out: no request
     browser->set_filter_text("");
     EXPECT_TRUE(browser->passes_filter("anything"));
+}
+
+TEST_F(browser_test, TheNotebookDrawsNoPaneBorder)
+{
+    auto* notebook = dynamic_cast<wxAuiNotebook*>(materials()->GetParent());
+    ASSERT_NE(notebook, nullptr);
+    EXPECT_EQ(notebook->GetAuiManager().GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE), 0);
 }
 
 } // namespace

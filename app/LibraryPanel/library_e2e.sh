@@ -17,7 +17,7 @@ use_test_home library program_pid
 fail() { echo "library e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
 [ -d "$(dirname "$program")/StandardLibrary/Materials" ] || fail "no standard library beside $program"
-"$maker" "$scene" "$home/project.qvt" >/dev/null
+"$maker" --threads 2 "$scene" "$home/project.qvt" >/dev/null # renders on two threads beside other tests
 
 find_main_window() { find_window '^Quorvel RT - '; }
 start() {

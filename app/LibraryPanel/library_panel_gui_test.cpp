@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <fstream>
@@ -84,7 +85,7 @@ struct library_panel_test : ::testing::Test {
                                     name, GraphEditor::vector2f{{0, 0}});
         attach_node_to_graph(node);
         std::string written;
-        save_to_library_file(*c.controller, folder.string(), {iface::query<GraphEditor::i_item_t>(node)}, written, true);
+        c->save_to_library_file(folder.string(), {iface::query<GraphEditor::i_item_t>(node)}, written, true);
         return written;
     }
     wxDataViewItem child_named(const wxDataViewItem& parent, const wxString& label)
@@ -202,24 +203,83 @@ TEST_F(library_panel_test, TheUpdateRewritesOlderFilesKeepingTheirPictureAndLeav
     EXPECT_EQ(file_bytes(upper), upper_bytes);
 }
 
-TEST_F(library_panel_test, APressOnAnItemDragsItsFileAndAPressBesideDragsNothing)
+TEST_F(library_panel_test, APressOnAnItemDragsItsFileAndADropOnAnotherListCopiesIt)
 {
     ASSERT_TRUE(bound);
     c->get_settings()["library-version"] = std::string("1.2.4");
-    const fs::path file = save_node(user / "Mine", quorvel::api::clsids::GenericMaterial, "dragged");
+    fs::create_directories(user / "Target");
+    // a folder name that is not ASCII works as any other
+    const char* const names[] = {"Mine", "Mat\xC3\xA9riaux"};
+    std::vector<fs::path> files;
+    for (const char* name : names) {
+        fs::create_directories(user / fs::u8path(name));
+        files.push_back(save_node(user / fs::u8path(name), quorvel::api::clsids::GenericMaterial, "dragged"));
+    }
+    const auto copies = [&] {
+        return std::distance(fs::directory_iterator(user / "Target"), fs::directory_iterator());
+    };
+    // a second panel over the same folders, its list showing the folder "Target"
     make();
+    auto* other = new LibraryPanel(frame, c.controller, c.controller, wxString::FromUTF8(standard.string()),
+                                   wxString::FromUTF8(user.string()), false);
+    frame->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    frame->GetSizer()->Add(panel, 1, wxEXPAND);
+    frame->GetSizer()->Add(other, 1, wxEXPAND);
+    frame->Layout();
+    const auto target_item = [&] {
+        for (int i = 0; i < other->tree()->GetChildCount(wxDataViewItem()); ++i) {
+            const wxDataViewItem item = other->tree()->GetNthChild(wxDataViewItem(), unsigned(i));
+            if (other->tree()->GetItemText(item) == "Target")
+                return item;
+        }
+        return wxDataViewItem();
+    }();
+    ASSERT_TRUE(target_item.IsOk());
+    other->tree()->Select(target_item);
+    other->refresh_items();
+
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        const char* name = names[n];
+        const fs::path& file = files[n];
+        SCOPED_TRACE(name);
+        select(child_named(wxDataViewItem(), wxString::FromUTF8(name)));
+        LibraryListCtrl* list = panel->list();
+        ASSERT_EQ(list->GetCount(), 1);
+        send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, -1);
+        EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
+        send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
+        const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
+        ASSERT_TRUE(drag);
+        // the controller reads the nodes at the drop
+        EXPECT_EQ(drag->library_file, wxString::FromUTF8(file.string()).ToStdWstring());
+        EXPECT_TRUE(drag->nodes.empty());
+        EXPECT_EQ(drag->source_window, list);
+
+        // back onto its own list nothing happens; onto the other list the file is copied into its folder
+        const auto before = copies();
+        c->drop_library_items(list);
+        EXPECT_EQ(copies(), before);
+        send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
+        c->drop_library_items(other->list());
+        EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+        EXPECT_EQ(copies(), before + 1);
+        EXPECT_EQ(other->list()->GetCount(), int(before) + 1);
+        EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
+        fs::remove(file);
+    }
+
+    // a dragged file that cannot be read any more is reported, and nothing is written
+    const fs::path file = save_node(user / "Mine", quorvel::api::clsids::GenericMaterial, "gone");
     select(child_named(wxDataViewItem(), "Mine"));
-    LibraryListCtrl* list = panel->list();
-    ASSERT_EQ(list->GetCount(), 1);
-    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, -1);
-    EXPECT_FALSE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
-    send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, 0);
-    const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
-    ASSERT_TRUE(drag);
-    EXPECT_EQ(drag->library_file, file.wstring()); // the controller reads the nodes at the drop
-    EXPECT_TRUE(drag->nodes.empty());
-    EXPECT_EQ(drag->source_window, list);
-    c->set_state(std::make_shared<app_idle_t>());
+    send_thumbnail_event(*panel->list(), wxEVT_THUMB_LEFT_DOWN, 0);
+    ASSERT_TRUE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
+    std::ofstream(file, std::ios::trunc) << "not a library file";
+    const auto before = copies();
+    c->drop_library_items(other->list());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Can't open file!");
+    EXPECT_EQ(copies(), before);
+    EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
 }
 
 TEST_F(library_panel_test, AnAbsentStandardLibraryIsListedEmpty)

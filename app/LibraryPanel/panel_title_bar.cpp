@@ -25,7 +25,8 @@ int id_panel_minimize() { return title_ids().minimize; }
 int id_panel_maximize() { return title_ids().maximize; }
 int id_panel_close() { return title_ids().close; }
 
-panel_title_bar_t::panel_title_bar_t(wxWindow* panel, wxAuiToolBar* bar) : panel_(panel), bar_(bar)
+panel_title_bar_t::panel_title_bar_t(wxWindow* panel, wxAuiToolBar* bar, title_bar_space space)
+    : panel_(panel), bar_(bar), space_(space)
 {
     const struct {
         int id;
@@ -72,9 +73,33 @@ wxTopLevelWindow* panel_title_bar_t::top_window() const
 
 bool panel_title_bar_t::tool_at(const wxPoint& point) const
 {
-    // spacers, separators and the filter's pieces are empty title-bar space
     const wxAuiToolBarItem* item = bar_->FindToolByPosition(point.x, point.y);
-    return item && (item->GetKind() == wxITEM_NORMAL || item->GetKind() == wxITEM_CHECK || item->GetKind() == wxITEM_RADIO);
+    if (space_ == title_bar_space::outside_tools) // spacers, separators and the filter's pieces are empty space
+        return item && (item->GetKind() == wxITEM_NORMAL || item->GetKind() == wxITEM_CHECK ||
+                        item->GetKind() == wxITEM_RADIO);
+    if (item)
+        return true;
+    // A stretch spacer is laid out without height, so the lookup never reports it: its slot is its width
+    // over the height of the row the other items stand in. (The toolkit keeps the spacer kind to itself:
+    // a stretch spacer is the item with a share of the width and no window.)
+    int row_top = 0, row_bottom = 0;
+    for (size_t i = 0; i < bar_->GetToolCount(); ++i) {
+        wxAuiToolBarItem* other = bar_->FindToolByIndex(int(i));
+        if (other && other->GetSizerItem() && other->GetSizerItem()->GetRect().height > 0) {
+            const wxRect rect = other->GetSizerItem()->GetRect();
+            row_top = rect.y, row_bottom = rect.y + rect.height;
+            break;
+        }
+    }
+    for (size_t i = 0; i < bar_->GetToolCount(); ++i) {
+        wxAuiToolBarItem* spacer = bar_->FindToolByIndex(int(i));
+        if (spacer && spacer->GetProportion() > 0 && !spacer->GetWindow() && spacer->GetSizerItem()) {
+            const wxRect slot = spacer->GetSizerItem()->GetRect();
+            if (point.x >= slot.x && point.x < slot.x + slot.width && point.y >= row_top && point.y < row_bottom)
+                return true;
+        }
+    }
+    return false;
 }
 
 void panel_title_bar_t::on_left_down(wxMouseEvent& event)

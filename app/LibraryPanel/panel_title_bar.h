@@ -13,10 +13,14 @@ int id_panel_minimize();
 int id_panel_maximize();
 int id_panel_close();
 
+// Which tool-bar items a press must miss to move the window: the tools only (the filter's pieces,
+// separators and spacers are title-bar space), or every item of the bar.
+enum class title_bar_space { outside_tools, outside_items };
+
 class panel_title_bar_t {
 public:
     // Adds the stretch spacer and the three tools to `bar`, binds them on `panel` and the bar's mouse.
-    panel_title_bar_t(wxWindow* panel, wxAuiToolBar* bar);
+    panel_title_bar_t(wxWindow* panel, wxAuiToolBar* bar, title_bar_space space = title_bar_space::outside_tools);
     ~panel_title_bar_t();
     panel_title_bar_t(const panel_title_bar_t&) = delete;
     panel_title_bar_t& operator=(const panel_title_bar_t&) = delete;
@@ -25,6 +29,7 @@ public:
 
 private:
     wxTopLevelWindow* top_window() const;
+    // Whether a press at `point` (bar coordinates) is on the bar's items rather than its empty space.
     bool tool_at(const wxPoint& point) const;
     void on_left_down(wxMouseEvent& event);
     void on_left_up(wxMouseEvent& event);
@@ -34,6 +39,7 @@ private:
 
     wxWindow* panel_;
     wxAuiToolBar* bar_;
+    title_bar_space space_;
     bool dragging_ = false;
     wxPoint last_mouse_{0, 0};
 };

@@ -25,7 +25,18 @@ struct shown_panel_t {
     wxAuiToolBar* bar;
     const panel_title_bar_t* title_bar;
     int own_tool; // a tool of the panel's layout, left of the frame tools
+    wxPoint (*empty_space)(const wxAuiToolBar*); // where a press drags the floating frame
 };
+
+// The browser's bar: every item of it, the spacer, separators and the filter included, is no title-bar
+// space; the margin above them is.
+wxPoint browser_empty_space(const wxAuiToolBar* bar)
+{
+    wxAuiToolBarItem* first = const_cast<wxAuiToolBar*>(bar)->FindToolByIndex(0);
+    const wxRect slot = first && first->GetSizerItem() ? first->GetSizerItem()->GetRect() : wxRect();
+    EXPECT_GT(slot.y, 0) << "no margin above the items";
+    return wxPoint(bar->GetClientSize().x / 2, slot.y / 2);
+}
 
 struct title_bar_test : ::testing::Test {
     title_bar_test()
@@ -47,12 +58,12 @@ struct title_bar_test : ::testing::Test {
     {
         auto* panel = new LibraryPanel(parent, c.controller, c.controller, wxString::FromUTF8((folder.path / "StandardLibrary").string()),
                                        wxString::FromUTF8((folder.path / "UserLibraries").string()), floating);
-        return {panel->tool_bar(), panel->title_bar(), window_ids::new_user_library};
+        return {panel->tool_bar(), panel->title_bar(), window_ids::new_user_library, empty_title_space};
     }
     shown_panel_t browser(wxWindow* parent, bool floating)
     {
         auto* panel = new Browser(parent, c.controller, c.controller, floating);
-        return {panel->tool_bar(), panel->title_bar(), window_ids::icon_size_0};
+        return {panel->tool_bar(), panel->title_bar(), window_ids::icon_size_0, browser_empty_space};
     }
     // The panel alone in a frame, as the controller holds a panel while linked to a host.
     shown_panel_t show(shown_panel_t (title_bar_test::*make)(wxWindow*, bool), bool floating)
@@ -69,6 +80,21 @@ struct title_bar_test : ::testing::Test {
         frame->Raise(); // the window manager may leave a program's first window inactive until asked
         EXPECT_TRUE(pump_until([&] { return frame->IsActive() && shown.bar->IsShownOnScreen(); }));
         return shown;
+    }
+    // A press at `at` (bar coordinates), a pull and the release leave the frame where it was.
+    void expect_no_move(const shown_panel_t& shown, const wxPoint& at)
+    {
+        const wxPoint before = frame->GetPosition();
+        ASSERT_TRUE(move_mouse_to(shown.bar, at));
+        mouse.MouseDown();
+        pump_events();
+        // (the bar takes the mouse itself on a press on one of its items: a drag shows in the title bar)
+        EXPECT_FALSE(shown.title_bar ? shown.title_bar->dragging() : shown.bar->HasCapture());
+        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
+        pump_events();
+        mouse.MouseUp();
+        pump_events();
+        EXPECT_EQ(frame->GetPosition(), before);
     }
     bool click(wxAuiToolBar* bar, int id)
     {
@@ -99,16 +125,7 @@ TEST_F(title_bar_test, ADockedPanelHasNoFrameToolsAndItsBarDragsNothing)
         EXPECT_EQ(shown.title_bar, nullptr);
         for (int id : {id_panel_minimize(), id_panel_maximize(), id_panel_close()})
             EXPECT_EQ(shown.bar->FindTool(id), nullptr);
-        const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(shown.bar, empty_title_space(shown.bar)));
-        mouse.MouseDown();
-        pump_events();
-        EXPECT_FALSE(shown.bar->HasCapture());
-        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
-        pump_events();
-        mouse.MouseUp();
-        pump_events();
-        EXPECT_EQ(frame->GetPosition(), before);
+        expect_no_move(shown, empty_title_space(shown.bar));
     }
 }
 
@@ -141,7 +158,7 @@ TEST_F(title_bar_test, AFloatingPanelsBarEndsInFrameToolsAndMovesItsFrame)
 
         // a press on empty space and a motion move the frame by the pointer's movement
         const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+        ASSERT_TRUE(move_mouse_to(bar, shown.empty_space(bar)));
         mouse.MouseDown();
         ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
         EXPECT_TRUE(bar->HasCapture());
@@ -159,7 +176,7 @@ TEST_F(title_bar_test, AFloatingPanelsBarEndsInFrameToolsAndMovesItsFrame)
             mouse.MouseDown();
             ASSERT_TRUE(pump_until([&] { return (bar->FindTool(id)->GetState() & wxAUI_BUTTON_STATE_PRESSED) != 0; }));
             EXPECT_FALSE(shown.title_bar->dragging()) << id;
-            ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+            ASSERT_TRUE(move_mouse_to(bar, shown.empty_space(bar)));
             mouse.MouseUp();
             pump_events();
         }
@@ -184,11 +201,11 @@ TEST_F(title_bar_test, TheFrameToolsAndADoubleClickActOnTheFrame)
         ASSERT_TRUE(pump_until([&] { return !frame->IsMaximized(); }));
         // so does a double click on empty space
         ASSERT_TRUE(pump_until([&] { return bar->GetClientSize().x < 710; }));
-        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+        ASSERT_TRUE(move_mouse_to(bar, shown.empty_space(bar)));
         mouse.MouseDblClick();
         ASSERT_TRUE(pump_until([&] { return frame->IsMaximized(); }));
         ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging() && bar->GetClientSize().x > 1000; }));
-        ASSERT_TRUE(move_mouse_to(bar, empty_title_space(bar)));
+        ASSERT_TRUE(move_mouse_to(bar, shown.empty_space(bar)));
         mouse.MouseDblClick();
         ASSERT_TRUE(pump_until([&] { return !frame->IsMaximized(); }));
         ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging() && bar->GetClientSize().x < 710; }));
@@ -209,6 +226,34 @@ TEST_F(title_bar_test, TheFrameToolsAndADoubleClickActOnTheFrame)
         // Minimize iconizes
         ASSERT_TRUE(click(bar, id_panel_minimize()));
         ASSERT_TRUE(pump_until([&] { return frame->IsIconized(); }));
+    }
+}
+
+TEST_F(title_bar_test, NoItemOfTheBrowsersBarStartsAFrameMove)
+{
+    ASSERT_TRUE(bound);
+    const shown_panel_t shown = show(&title_bar_test::browser, true);
+    wxAuiToolBar* bar = shown.bar;
+    struct press_t {
+        std::string what;
+        wxPoint at;
+    };
+    std::vector<press_t> presses;
+    for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+        wxAuiToolBarItem* item = bar->FindToolByIndex(int(i));
+        const wxRect slot = item->GetSizerItem()->GetRect();
+        const wxPoint middle(slot.x + slot.width / 2, bar->GetClientSize().y / 2);
+        if (item->GetKind() == wxITEM_SEPARATOR)
+            presses.push_back({"separator " + std::to_string(i), middle});
+        else if (item->GetWindow()) // the filter's end pictures and its field
+            presses.push_back({"filter piece " + std::to_string(i), middle});
+        else if (item->GetProportion() > 0)
+            presses.push_back({"stretch spacer", middle});
+    }
+    ASSERT_GE(presses.size(), 6u); // two separators, the spacer, three filter pieces
+    for (const press_t& press : presses) {
+        SCOPED_TRACE(press.what);
+        expect_no_move(shown, press.at);
     }
 }
 

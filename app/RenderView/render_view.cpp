@@ -431,7 +431,7 @@ void RenderView::OnSaveImage(wxCommandEvent&)
         "All image files (*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;*.hdr)|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.exr;*.hdr|"
         "All HDRI files (*.exr;*.hdr)|*.exr;*.hdr|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG files (*.png)|*.png|"
         "BMP files (*.bmp)|*.bmp|TIFF files (*.tif;*.tiff)|*.tif;*.tiff|EXR files (*.exr)|*.exr|HDR files (*.hdr)|*.hdr"));
-    const std::string path = choose_file("Save image as...", filter, true);
+    const std::string path = choose_file("Save image as...", filter, true, {this});
     if (!path.empty())
         save_image(path);
 }

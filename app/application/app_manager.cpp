@@ -24,6 +24,8 @@
 #include "app/GraphEditor/icon_list.h"
 #include "app/application/graph_menu_target.h"
 #include "app/graph_editing/selection_operations.h"
+#include "app/graph_editing/wide_text.h"
+#include "app/library/library_node_file.h"
 #include "app/main_window/aui_art.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
@@ -247,8 +249,12 @@ void app_manager_t::drop_library_items(wxWindow* under)
     // an image the thumbnail of the item under the pointer.
     if (auto* list = dynamic_cast<LibraryListCtrl*>(under)) {
         if (nodes && nodes->source_window != list) {
-            list->panel()->save_dropped_nodes(nodes->nodes,
-                                              std::string(nodes->library_file.begin(), nodes->library_file.end()));
+            try {
+                wxBusyCursor busy;
+                list->panel()->save_dropped_nodes(nodes->nodes, utf8_text(nodes->library_file));
+            } catch (const std::exception&) {
+                show_message("Can't open file!", "Message"); // as on the other drop targets
+            }
         } else if (auto* image = dynamic_cast<app_dragging_image_t*>(state_.get()); image && image->image)
             list->panel()->replace_dropped_thumbnail(list->ScreenToClient(wxGetMousePosition()), *image->image);
         return;
@@ -279,6 +285,18 @@ void app_manager_t::drop_library_items(wxWindow* under)
     // a file that holds nothing adds nothing, not even a selection change
     if (!items.empty())
         drop_nodes_on_graph(*this, *nodes, items, view->main_panel_data(), view->mouse_graph_position());
+}
+
+void app_manager_t::save_to_library_file(const std::string& target, const GraphEditor::item_set& items,
+                                         std::string& written, bool recentre)
+{
+    dorevezuvi::save_to_library_file(*this, target, items, written, recentre);
+}
+
+void app_manager_t::save_to_library(const std::string& target, const GraphEditor::item_set& items, bool recentre)
+{
+    std::string written;
+    save_to_library_file(target, items, written, recentre);
 }
 
 std::shared_ptr<GraphEditor::icon_list_t>& app_manager_t::icon_list(int width, int height)

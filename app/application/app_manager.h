@@ -176,6 +176,11 @@ public:
     // Ends a drag where the left button was released: the capture and the normal cursor come back and
     // the state returns to idle however the drop goes.
     void drop_library_items(wxWindow* under);
+    // Library node files written through this controller: `target` a file, or a folder where a new file
+    // is named after what it holds; `written` receives the path. "Can't open file!" when it cannot be written.
+    void save_to_library_file(const std::string& target, const GraphEditor::item_set& items, std::string& written,
+                              bool recentre);
+    void save_to_library(const std::string& target, const GraphEditor::item_set& items, bool recentre);
     std::vector<int>& menu_ids() { return menu_ids_; }
     const wxCursor& normal_cursor() const { return cursor_normal_; }
     void set_state(std::shared_ptr<app_status_t> state) { state_ = std::move(state); }

@@ -15,7 +15,7 @@ program_pid=
 use_test_home attributes program_pid
 fail() { echo "attribute editor e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
-"$maker" "$scene" "$home/sample.qvt" >/dev/null
+"$maker" --threads 2 "$scene" "$home/sample.qvt" >/dev/null # renders on two threads beside other tests
 "$dump" "$home/sample.qvt" >"$home/before.txt"
 
 find_main_window() { find_window '^Quorvel RT - '; }

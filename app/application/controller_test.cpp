@@ -6,7 +6,10 @@
 #include <csignal>
 #include <fstream>
 #include <thread>
+#include <wx/button.h>
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/glcanvas.h>
 
 #include "app/GraphEditor/graph.h"
@@ -532,6 +535,40 @@ TEST(Popups, BackgroundReachesTheInnerPanelAndDocumentationGoesAway)
     EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(colour));
     colour->Destroy();
     pump_events();
+}
+
+// The window a dialog or message box is put over: the given window's frame while it shows, else the
+// frame holding the focus (a modal dialog above the main window), else the program's top window.
+TEST(Dialogs, OpenOverTheWindowThatAsked)
+{
+    auto* main = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(300, 200));
+    auto* dialog = new wxDialog(main, wxID_ANY, "modal", wxDefaultPosition, wxSize(200, 100));
+    auto* button = new wxButton(dialog, wxID_ANY, "Browse");
+    auto* hidden = new wxFrame(nullptr, wxID_ANY, "hidden");
+    wxWindow* const top = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(main);
+    main->Show();
+    dialog->Show();
+    button->SetFocus();
+    ASSERT_TRUE(testing::pump_until([&] { return wxWindow::FindFocus() == button; }));
+    struct case_t {
+        const char* what;
+        wxWindow* given;
+        wxWindow* parent;
+    } cases[] = {
+        {"a control of the dialog", button, dialog},
+        {"the main window itself", main, main},
+        {"no window: the one with the focus", nullptr, dialog},
+        {"a window not shown: the one with the focus", hidden, dialog},
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(dialog_parent(c.given), c.parent) << c.what;
+    dialog->Hide();
+    EXPECT_EQ(dialog_parent(nullptr), main) << "nothing shown has the focus: the top window";
+    wxTheApp->SetTopWindow(top);
+    hidden->Destroy();
+    main->Destroy();
+    testing::pump_events();
 }
 
 TEST(OpenGlTest, DriverCases)

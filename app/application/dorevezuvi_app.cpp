@@ -33,14 +33,14 @@ void install_toolkit_dialogs()
 {
     static_assert(message_ok == wxOK && message_cancel == wxCANCEL && message_yes == wxYES && message_no == wxNO &&
                   message_centre == long(wxCENTRE));
+    // a box centred (wxCENTRE) is centred on the window it belongs to, and stays above it
     set_message_box([](const std::string& text, const std::string& caption, long style) -> long {
-        const int answer = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), int(style), nullptr);
-        return answer;
+        return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), int(style), dialog_parent(nullptr));
     });
-    set_file_chooser([](const std::string& title, const std::string& wildcard, bool save) {
-        wxFileDialog dialog(nullptr, wxString::FromUTF8(title), wxEmptyString,
-                            wxEmptyString, wxString::FromUTF8(wildcard),
-                            save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+    set_file_chooser([](const std::string& title, const std::string& wildcard, bool save, const file_dialog_options& options) {
+        const long open = options.must_exist ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_OPEN;
+        wxFileDialog dialog(dialog_parent(options.parent), wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
+                            wxString::FromUTF8(wildcard), save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : open,
                             wxDefaultPosition, wxDefaultSize, "filedlg");
         if (dialog.ShowModal() != wxID_OK)
             return file_choice{};
@@ -62,6 +62,16 @@ void install_toolkit_dialogs()
 }
 
 } // namespace
+
+wxWindow* dialog_parent(wxWindow* given)
+{
+    for (wxWindow* candidate : {given, wxWindow::FindFocus(), wxTheApp ? wxTheApp->GetTopWindow() : nullptr}) {
+        wxWindow* top = candidate ? wxGetTopLevelParent(candidate) : nullptr;
+        if (top && top->IsShown() && !top->IsBeingDeleted())
+            return top;
+    }
+    return nullptr;
+}
 
 bool run_guarded(const std::string& prefix, const std::string& fixed, const std::function<void()>& body)
 {

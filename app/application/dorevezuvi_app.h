@@ -44,6 +44,11 @@ private:
     app_manager_t* controller_; // one reference, taken at construction
 };
 
+// The window a dialog or message box opens over: the top-level window of `given` when it is shown, else
+// that of the window with the focus (a modal dialog that opened a message is above the main window),
+// else the program's top window; null when none of them is shown.
+wxWindow* dialog_parent(wxWindow* given);
+
 // The process entry: X11 threads and backend, flush-to-zero, then the toolkit's entry.
 int run_application(int argc, char** argv);
 

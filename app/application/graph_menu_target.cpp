@@ -151,7 +151,7 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         "*.3ds;*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp files (*.skp)|*.skp|"
         "Rhino OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files (*.dae)|*.dae|"
         "3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x",
-        false);
+        false, {panel_});
     if (path.empty())
         return;
     const std::string extension = file_extension(path);
@@ -185,7 +185,7 @@ void app_menu_target_t::add_image_texture_from_file(const vector2f& position)
         "Add from file...",
         "All image files (*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.tif;*.tiff;*.hdr;*.exr;*.ies)|"
         "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.tif;*.tiff;*.hdr;*.exr;*.ies",
-        false);
+        false, {panel_});
     if (path.empty())
         return;
     add_file_node(controller_, [&] {
@@ -197,7 +197,7 @@ void app_menu_target_t::add_image_texture_from_file(const vector2f& position)
 
 void app_menu_target_t::add_volume_from_file(const vector2f& position, bool boxed)
 {
-    const std::string path = choose_file("Add from file...", "All volume files (*.vdb)|*.vdb", false);
+    const std::string path = choose_file("Add from file...", "All volume files (*.vdb)|*.vdb", false, {panel_});
     if (path.empty())
         return;
     add_file_node(controller_, [&] {
@@ -209,7 +209,7 @@ void app_menu_target_t::add_volume_from_file(const vector2f& position, bool boxe
 
 void app_menu_target_t::add_spectrum_from_file(const vector2f& position)
 {
-    const std::string path = choose_file("Add spectrum from file...", "Spectrum files (*.spd)|*.spd", false);
+    const std::string path = choose_file("Add spectrum from file...", "Spectrum files (*.spd)|*.spd", false, {panel_});
     if (path.empty())
         return;
     add_file_command(controller_,
@@ -219,7 +219,7 @@ void app_menu_target_t::add_spectrum_from_file(const vector2f& position)
 void app_menu_target_t::add_nk_from_file(const vector2f& position)
 {
     const std::string path =
-        choose_file("Add Refraction-Absorption from file...", "Refraction-Absorption files (*.nk)|*.nk", false);
+        choose_file("Add Refraction-Absorption from file...", "Refraction-Absorption files (*.nk)|*.nk", false, {panel_});
     if (path.empty())
         return;
     add_file_command(controller_,

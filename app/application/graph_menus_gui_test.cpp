@@ -166,10 +166,13 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         const auto before = c->root_graph()->nodes();
         const std::size_t steps = c->command_manager().undo_stack().size();
         std::vector<std::string> titles;
-        auto previous_dialog = set_file_dialog([&](const std::string& title, const std::string&, bool save) {
+        auto previous_dialog = set_file_chooser([&](const std::string& title, const std::string&, bool save,
+                                                    const file_dialog_options& options) {
             EXPECT_FALSE(save);
+            EXPECT_TRUE(options.must_exist);
+            EXPECT_EQ(options.parent, panel); // over the view whose menu it came from
             titles.push_back(title);
-            return e.file;
+            return file_choice{e.file, 0};
         });
         message_recorder_t messages{message_ok};
         ui->shown.clear();
@@ -182,7 +185,7 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
         choose(id);
         GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
-        set_file_dialog(previous_dialog);
+        set_file_chooser(previous_dialog);
 
         EXPECT_EQ(titles.size(), 1u);
         std::set<std::string> added;

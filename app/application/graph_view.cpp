@@ -136,7 +136,10 @@ void GraphView::on_add(wxCommandEvent&)
     menu_id_cursor_t cursor(controller_->menu_ids(), new_menu_id);
     auto target = std::make_shared<app_menu_target_t>(*controller_, this, main_panel_data());
     std::unique_ptr<wxMenu> menu(make_menu(add_node_menu(*controller_, target, position, cursor), *this));
+    // one action, as the canvas's own menu: what the chosen entry adds is one undo step when the menu closes
+    GraphEditor::post_event<GraphEditor::begin_action_event_t>(controller_);
     PopupMenu(menu.get(), tool_bar()->GetPosition() + tool.GetBottomLeft());
+    GraphEditor::post_event<GraphEditor::end_action_event_t>(controller_);
 }
 
 } // namespace dorevezuvi

@@ -4,8 +4,8 @@
 # wheel, and its nodes are the regions of the body grey (70) on it. A click on a node paints it in the selected grey (120); a drag moves
 # it, Ctrl+Z puts it back; a second node is dragged. The view is then fitted, zoomed in on node47 (a
 # surface instance of the sample) and panned until the canvas centre lies right of the grid; a Scene is
-# added there through the view's "Add..." tool, and node47 is connected to its first input by a drag
-# between their points; the project is saved with Ctrl+S. The saved file, read back, holds that one node moved to the right, every other node
+# added there through the view's "Add..." tool, undone and redone, and node47 is connected to its first
+# input by a drag between their points; the project is saved with Ctrl+S. The saved file, read back, holds that one node moved to the right, every other node
 # where it was, the new node where it was added and the one new edge.
 # Usage: run_under_xvfb.sh --window-manager -- graph_view_e2e.sh quorvelrt make_sample_project scene.json \
 #          dump_project screen_regions
@@ -17,7 +17,7 @@ program_pid=
 use_test_home graph program_pid
 fail() { echo "graph view e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
-"$maker" "$scene" "$home/sample.qvt" >/dev/null
+"$maker" --threads 2 "$scene" "$home/sample.qvt" >/dev/null # renders on two threads beside other tests
 "$dump" "$home/sample.qvt" >"$home/before.txt"
 
 find_main_window() { find_window '^Quorvel RT - '; }
@@ -172,18 +172,24 @@ for attempt in 1 2 3; do
   xdotool key Escape
 done
 added_at_centre || fail "no node was added at the canvas centre through \"Add...\""
+# the Add is one undo step of its own: Ctrl+Z takes the node away at once, Ctrl+Y brings it back
+not_at_centre() { ! added_at_centre; }
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+z
+wait_for 100 not_at_centre || fail "Ctrl+Z right after \"Add...\" left the new node"
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+y
+wait_for 100 added_at_centre || fail "Ctrl+Y did not bring the added node back"
 
 # From node47's one output, in the middle of its bottom edge, to the Scene's first of three inputs, a
-# quarter of its width from its left end on its top edge. A press takes the first thing drawn within 3
-# pixels, the body before its points: it lands just far enough below the body. The Scene's pieces of the
-# selected grey (its caption and icon cut them) make up its box.
+# quarter of its width from its left end on its top edge. The points are drawn on the bodies' edges, and a
+# press there takes the point, not the body under it. The Scene's pieces of the selected grey (its caption
+# and icon cut them) make up its box.
 read -r right top bottom < <(nearest "$px" "$py") || true
 [ -n "$right" ] || fail "node47 is not on the canvas after the pan"
 read -r sright stop < <(bodies 120 10 | awk '{ r = $4 + $6; if (r > right) right = r; if (top == "" || $5 < top) top = $5 } END { print right, top }') || true
 fromx=$(awk -v r="$right" -v u="$unit" 'BEGIN { printf "%d", r - 2.35 * u }')
-fromy=$(awk -v b="$bottom" -v u="$unit" 'BEGIN { printf "%d", b + 2 + 0.1 * u }')
+fromy=$bottom
 tox=$(awk -v r="$sright" -v u="$unit" 'BEGIN { printf "%d", r - 0.75 * 4.25 * u }')
-toy=$(awk -v t="$stop" -v u="$unit" 'BEGIN { printf "%d", t - 0.1 * u }')
+toy=$stop
 drag "$fromx" "$fromy" $((tox - fromx)) $((toy - fromy))
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
 wait_for 300 test -f "$home/sample.qvt.bak" || fail "Ctrl+S wrote no .bak"

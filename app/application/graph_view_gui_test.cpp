@@ -5,6 +5,10 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/icon_list.h"
@@ -13,6 +17,7 @@
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/panels.h"
+#include "app/application/test_folder.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/graph_editing/node_icons.h"
@@ -206,6 +211,84 @@ TEST_F(graph_view_gui_test, NodesDroppedOnTheCanvasMoveIntoItsGraphAsOneStep)
     EXPECT_FLOAT_EQ(back[0], 5.0f);
     EXPECT_FLOAT_EQ(back[1], 5.0f);
     EXPECT_TRUE(c->selection().empty());
+}
+
+TEST_F(graph_view_gui_test, AnEntryOfTheAddMenuIsOneUndoStepAtOnce)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    const auto before = c->root_graph()->nodes();
+    const std::size_t steps = c->command_manager().undo_stack().size();
+    // the menu is answered as a user does: its first entry, "Container", taken with the keys once it shows
+    view->Bind(wxEVT_MENU_OPEN, [](wxMenuEvent& event) {
+        event.Skip();
+        wxTheApp->CallAfter([] {
+            wxUIActionSimulator keys;
+            keys.Char(WXK_DOWN);
+            keys.Char(WXK_RETURN);
+        });
+    });
+    wxCommandEvent add(wxEVT_MENU, GraphView::add_tool_id());
+    view->ProcessWindowEvent(add);
+
+    std::vector<iptr<GraphEditor::i_node_t>> added;
+    for (const auto& node : c->root_graph()->nodes())
+        if (!before.count(node))
+            added.push_back(node);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(iface::query<GraphEditor::i_graph_t>(added[0]));
+    EXPECT_EQ(get_node_display_name(iface::query<iface::i_unknown_t>(added[0])), "Container");
+    // recorded when the menu closed, not at the next gesture
+    EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
+    EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
+    c->undo();
+    EXPECT_EQ(c->root_graph()->nodes(), before);
+    c->redo();
+    EXPECT_EQ(c->root_graph()->nodes().count(added[0]), 1u);
+}
+
+TEST_F(graph_view_gui_test, LibraryItemsOfAnyFolderNameAreDroppedOnTheCanvas)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    GraphEditor::GLCanvas* canvas = view->canvas();
+    testing::temp_folder_t folder;
+    testing::message_recorder_t messages{message_ok};
+    struct case_t {
+        const char* folder; // UTF-8
+        const char* contents; // null: the saved library file
+        std::size_t added;
+    };
+    const case_t cases[] = {
+        {"Materials", nullptr, 1},
+        {"Mat\xC3\xA9riaux", nullptr, 1},
+        {"Mat\xC3\xA9riaux", "not a library file", 0},
+    };
+    for (const case_t& row : cases) {
+        SCOPED_TRACE(std::string(row.folder) + (row.contents ? " (unreadable)" : ""));
+        const std::filesystem::path where = folder.path / std::filesystem::u8path(row.folder);
+        std::filesystem::create_directories(where);
+        auto saved = add("lamp", c->root_graph());
+        std::string file;
+        c->save_to_library_file(where.string(), items_of(saved), file, true);
+        if (row.contents)
+            std::ofstream(file, std::ios::trunc) << row.contents;
+        messages.messages.clear();
+        const auto before = c->root_graph()->nodes();
+        const std::size_t steps = c->command_manager().undo_stack().size();
+        // as the library list drags one of its items: the file's path as UTF-8
+        c->handle(as_event(new GraphEditor::drag_nodes_event_t(frame, nullptr, GraphEditor::item_set{}, file)));
+        c->drop_library_items(canvas);
+        EXPECT_EQ(c->root_graph()->nodes().size(), before.size() + row.added);
+        EXPECT_EQ(c->command_manager().undo_stack().size(), steps + row.added);
+        if (row.added)
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+        else
+            EXPECT_EQ(messages.messages.size(), 1u);
+        if (!messages.messages.empty())
+            EXPECT_EQ(messages.messages[0].text, "Can't open file!");
+        EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
+    }
 }
 
 TEST_F(graph_view_gui_test, TheWheelZoomsTheGraphCanvasUnderThePointerWhicheverWindowHasTheFocus)

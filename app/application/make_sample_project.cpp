@@ -1,8 +1,10 @@
 // Writes a sample project: the bench's Cornell box, every node made as an application wrapper through the
-// editor's node helpers, saved as a project file. Usage: make_sample_project scene.json out.qvt
+// editor's node helpers, saved as a project file. Usage: make_sample_project [--threads N] scene.json out.qvt
+// (--threads: the renderers' thread count, for tests that run the program beside others; all cores otherwise)
 // With --eye, prints the eye of a project's first renderer's look-at camera instead (the render view's tests
 // read a saved camera move): make_sample_project --eye project.qvt
 #include <boost/property_tree/json_parser.hpp>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/GraphEditor/graph.h"
@@ -12,6 +14,7 @@
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
 #include "core/api/renderer.h"
+#include "core/api/values.h"
 #include "bench/cornell_box_scene.h"
 
 namespace {
@@ -49,8 +52,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (argc != 3) {
-        std::cerr << "usage: make_sample_project scene.json out.qvt\n";
+    int threads = -1;
+    if (argc == 5 && std::string(argv[1]) == "--threads") {
+        threads = std::atoi(argv[2]);
+        argv += 2, argc -= 2;
+    }
+    if (argc != 3 || threads == 0 || threads < -1) {
+        std::cerr << "usage: make_sample_project [--threads N] scene.json out.qvt\n";
         return 2;
     }
     try {
@@ -71,6 +79,18 @@ int main(int argc, char** argv)
             return iface::query<quorvel::api::i_node1_t>(node);
         };
         quorvel::bench::build_quad_scene(entry, description);
+        if (threads > 0) {
+            int set = 0;
+            for (const auto& node : root->nodes())
+                if (iface::query<quorvel::api::i_renderer_t>(node))
+                    if (auto count = iface::query<quorvel::api::i_int_t>(dorevezuvi::get_connected_node_as(
+                            iface::query<iface::i_unknown_t>(node), "num threads", quorvel::api::iids::i_int_t))) {
+                        count->set_value(threads);
+                        ++set;
+                    }
+            if (set == 0)
+                throw std::runtime_error("no renderer of the scene has a thread count");
+        }
         dorevezuvi::write_project_file(argv[2], false, iface::query<iface::i_unknown_t>(root));
         std::cout << "wrote " << argv[2] << " with " << root->nodes().size() << " nodes\n";
     } catch (const std::exception& error) {

@@ -1,4 +1,4 @@
-// Stand-in panels and the HTML panel.
+// The HTML panel.
 #include "app/application/panels.h"
 
 #include <wx/sizer.h>
@@ -8,14 +8,6 @@
 #include "app/application/message_box.h"
 
 namespace dorevezuvi {
-
-panel_registration_t::panel_registration_t(app_manager_t* controller, wxWindow* panel) : controller_(controller), panel_(panel)
-{
-    controller_->register_panel(panel_);
-}
-
-panel_registration_t::~panel_registration_t() { controller_->unregister_panel(panel_); }
-
 
 HtmlPanel::HtmlPanel(wxWindow* parent, const wxSize& size)
     : HtmlPanelGUI(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)

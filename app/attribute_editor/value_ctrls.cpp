@@ -274,7 +274,8 @@ void StringCtrl::on_file_button(wxMouseEvent&) { choose_save_path(); }
 
 void StringCtrl::choose_save_path()
 {
-    const std::string path = choose_file("Save image as...", wxGetTranslation(save_image_wildcard).utf8_string(), true);
+    const std::string path =
+        choose_file("Save image as...", wxGetTranslation(save_image_wildcard).utf8_string(), true, {this});
     if (!path.empty())
         recorder_.execute_and_push(shown_, path);
 }

@@ -5,6 +5,7 @@
 #include "app/GraphEditor/events.h"
 #include "app/commands/graph_commands.h"
 #include "app/commands/nodes_change_graph_command.h"
+#include "app/graph_editing/wide_text.h"
 #include "core/api/ids.h"
 #include "core/api/renderer.h"
 
@@ -139,7 +140,7 @@ void react_to_event(graph_controller_t& controller, const iptr<iface::i_event_t>
         state->source_window = request->source();
         state->source_graph = request->graph();
         state->nodes = request->items();
-        state->library_file = std::wstring(request->text().begin(), request->text().end());
+        state->library_file = wide_text(request->text()); // the path arrives as UTF-8
         controller.capture_mouse();
     } else if (auto request = as<GraphEditor::i_move_nodes_event_t>(event)) {
         move_selection(controller, request->offset());

@@ -3,12 +3,11 @@
 
 #include <map>
 
-#include <wx/string.h>
-
 #include "app/GraphEditor/queries.h"
 #include "app/commands/quorvel_node.h"
 #include "app/graph_editing/add_node_menu.h"
 #include "app/graph_editing/graph_answers.h"
+#include "app/graph_editing/wide_text.h"
 #include "core/api/ids.h"
 #include "core/api/output.h"
 
@@ -35,8 +34,6 @@ namespace {
 namespace api = quorvel::api;
 using iface::iptr;
 using target_ptr = std::shared_ptr<graph_menu_target_t>;
-
-std::wstring wide(const std::string& utf8) { return wxString::FromUTF8(utf8).ToStdWstring(); }
 
 menu_entry_t entry(int id, const std::wstring& label, std::function<void()> run)
 {
@@ -100,7 +97,7 @@ void plug_entries(graph_controller_t& controller, const target_ptr& target, cons
         if (!std::includes(supported.begin(), supported.end(), accepted.begin(), accepted.end()))
             continue;
         const int id = cursor.next();
-        classes[wide(class_display_name(info))] = {id, clsid};
+        classes[wide_text(class_display_name(info))] = {id, clsid};
     }
     menu_entries_t new_nodes;
     for (const auto& [label, value] : classes) {
@@ -114,7 +111,7 @@ void plug_entries(graph_controller_t& controller, const target_ptr& target, cons
     menu_entries_t presets;
     for (const output_preset_t& preset : output_presets) {
         const std::string label = preset.label, expression = preset.expression;
-        presets.push_back(entry(cursor.next(), wide(label),
+        presets.push_back(entry(cursor.next(), wide_text(label),
                                 [target, label, expression, point] { target->add_output_preset(label, expression, point); }));
     }
     menu.push_back(submenu(L"Connect to a new output preset...", std::move(presets)));
@@ -129,7 +126,7 @@ void node_entries(const target_ptr& target, const iptr<iface::i_unknown_t>& item
         menu_entries_t outputs;
         for (const auto& [name, output] : list->get_outputs()) {
             const std::string output_name = name;
-            outputs.push_back(entry(cursor.next(), wide(output_name),
+            outputs.push_back(entry(cursor.next(), wide_text(output_name),
                                     [target, node, output_name] { target->extract_output(node, output_name); }));
         }
         if (!outputs.empty())
@@ -182,7 +179,7 @@ menu_entries_t add_node_menu(graph_controller_t& controller, const target_ptr& t
             entry(value.first, key.second, [target, clsid, position] { target->add_node(clsid, position); }));
     }
     for (std::size_t i = 0; i < categories.size(); ++i)
-        menu.push_back(submenu(wide(add_menu_categories[i]), std::move(categories[i])));
+        menu.push_back(submenu(wide_text(add_menu_categories[i]), std::move(categories[i])));
     return menu;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/commands/quorvel_node.h"
 #include "app/graph_editing/graph_answers.h"
 
 namespace dorevezuvi {
@@ -45,10 +46,15 @@ void write_plug(std::string& page, const quorvel::api::i_node1_t& node, const qu
 std::optional<std::string> node_documentation_page(const iface::i_object_factory_t& registry,
                                                    const iface::iptr<quorvel::api::i_node1_t>& node)
 {
-    auto stored = iface::query<iface::i_serializable_t>(node);
-    if (!stored)
+    // a wrapped node is documented as the core node it wraps, not as the wrapper's own class
+    iface::guid_t class_id;
+    if (auto wrapper = iface::query<i_quorvel_node_t>(node))
+        class_id = wrapper->core_class_id();
+    else if (auto stored = iface::query<iface::i_serializable_t>(node))
+        class_id = stored->clsid();
+    else
         return std::nullopt;
-    const std::string title = class_display_name(registry.class_info(stored->clsid()));
+    const std::string title = class_display_name(registry.class_info(class_id));
     static const iface::any_map no_metadata;
     const iface::any_map& metadata = node->metadata() ? *node->metadata() : no_metadata;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands/commands_testing.h"
+#include "app/graph_editing/graph_answers.h"
 #include "object_model/object.h"
 #include "object_model/object_factory.h"
 
@@ -173,6 +175,38 @@ TEST_F(node_documentation_test, ANodeThatDoesNotTellItsClassHasNoPage)
     node->tells_class = false;
     EXPECT_EQ(node_documentation_page(*registry, make(node)), std::nullopt);
     EXPECT_EQ(node_documentation_page(*registry, nullptr), std::nullopt);
+}
+
+// A node of the project is a wrapper around its core node: the page is the core class's, with the core
+// node's description and plugs.
+struct wrapped_node_documentation_test : ::testing::Test, testing::graph_fixture_t {
+    void SetUp() override { ASSERT_TRUE(testing::core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY; }
+};
+
+TEST_F(wrapped_node_documentation_test, AWrappedNodeIsDocumentedAsTheCoreNodeItWraps)
+{
+    struct case_t {
+        iface::guid_t core_class;
+        const char* title;
+        const char* plug_line; // one plug's block as the core node describes it
+    };
+    const case_t cases[] = {
+        {api::clsids::SRTTransform, "SRT Transform", "<strong>Translation</strong>\n - Translation along the X, Y, Z axis.\n"},
+        {api::clsids::GenericMaterial, "Generic Material", nullptr},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto wrapped = node(c.core_class, "my node");
+        const auto page = node_documentation_page(*registry, core_of(wrapped));
+        ASSERT_TRUE(page);
+        const std::string title = class_display_name(registry->class_info(c.core_class));
+        EXPECT_EQ(title, c.title);
+        EXPECT_NE(page->find("<h1>" + title + "</h1>\n"), std::string::npos) << *page;
+        EXPECT_EQ(page->find("QuorvelNode"), std::string::npos) << *page;
+        EXPECT_EQ(page->find("my node"), std::string::npos) << *page; // the class, not the node's own name
+        if (c.plug_line)
+            EXPECT_NE(page->find(c.plug_line), std::string::npos) << *page;
+    }
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 // Dropping dragged nodes.
 #include "app/graph_editing/node_drop.h"
 
-#include <wx/string.h>
-
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/queries.h"
 #include "app/commands/graph_commands.h"
@@ -12,6 +10,7 @@
 #include "app/commands/value_commands.h"
 #include "app/commands/view_helpers.h"
 #include "app/graph_editing/graph_operations.h"
+#include "app/graph_editing/wide_text.h"
 #include "app/library/library_node_file.h"
 #include "core/api/ids.h"
 #include "object_model/basic_unknown_map.h"
@@ -21,8 +20,6 @@ namespace {
 
 namespace api = quorvel::api;
 using iface::iptr;
-
-std::wstring wide(const std::string& utf8) { return wxString::FromUTF8(utf8).ToStdWstring(); }
 
 point_t input_point(const iptr<GraphEditor::i_node_t>& node, std::int32_t index)
 {
@@ -56,7 +53,7 @@ menu_entries_t plug_menu(const iptr<iface::i_unknown_t>& start, const std::vecto
             continue;
         menu_entry_t entry;
         entry.id = cursor.next();
-        entry.label = wide(name);
+        entry.label = wide_text(name);
         entry.run = [attach, point] { attach(point); };
         menu.push_back(std::move(entry));
         targets.insert(point);
@@ -71,12 +68,13 @@ menu_entries_t plug_menu(const iptr<iface::i_unknown_t>& start, const std::vecto
             menu_entries_t inner =
                 plug_menu(iface::query<iface::i_unknown_t>(upstream), node_list, targets, cursor, attach, visited);
             auto map = iface::query<iface::i_unknown_map_t>(upstream);
-            if (inner.empty() || !map)
+            auto text = map ? iface::query<iface::i_string_t>(map->get("name")) : nullptr;
+            // a node without a name has no sub-menu of its own: it could not be told from the others
+            if (inner.empty() || !text || text->str().empty())
                 continue;
-            auto text = iface::query<iface::i_string_t>(map->get("name"));
             menu_entry_t sub;
             sub.kind = menu_entry_t::submenu;
-            sub.label = wide(plug_name + " (" + (text ? text->str() : std::string()) + ")");
+            sub.label = wide_text(plug_name + " (" + text->str() + ")");
             sub.children = std::move(inner);
             menu.push_back(std::move(sub));
         }
@@ -91,7 +89,7 @@ item_set dropped_items(const iptr<iface::i_object_factory_t>& registry, const ap
     if (drag.library_file.empty())
         return drag.nodes;
     item_set items;
-    load_library_file(registry, wxString(drag.library_file).utf8_string(), items);
+    load_library_file(registry, utf8_text(drag.library_file), items);
     return items;
 }
 

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "app/graph_editing/graph_editing_testing.h"
+#include "object_model/basic_unknown_map.h"
 
 namespace dorevezuvi {
 namespace {
@@ -87,6 +88,45 @@ TEST_F(node_drop_test, ThePlugMenuOffersEveryPlugThatTakesTheDroppedNodes)
                                 targets, again, attach)
                     .empty());
     EXPECT_TRUE(targets.empty());
+}
+
+TEST_F(node_drop_test, AnUpstreamNodeWithoutANameGetsNoSubMenu)
+{
+    auto target = node(api::clsids::SRTTransform, "target");
+    auto parent = node(api::clsids::SRTTransform, "upper");
+    connect(out(parent), plug(target, "parent"));
+    auto value = node(api::clsids::Float3, "value");
+    const std::string plug_label = get_node_display_name(iface::query<iface::i_unknown_t>(plug(target, "parent")));
+    struct case_t {
+        const char* what;
+        const char* name; // null: no "name" entry at all
+        const char* sub_menu; // the last entry's label, or null when there is no sub-menu
+    };
+    const case_t cases[] = {
+        {"a named node", "upper", " (upper)"},
+        {"an empty name", "", nullptr},
+        {"no name entry", nullptr, nullptr},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto map = iface::query<iface::i_unknown_map_t>(parent);
+        if (c.name)
+            iface::set_string_value(map, "name", c.name);
+        else
+            map->set("name", nullptr);
+        std::vector<int> pool;
+        int fresh = 1;
+        point_set targets;
+        menu_id_cursor_t cursor(pool, [&fresh] { return fresh++; });
+        const auto menu = build_plug_menu(iface::query<iface::i_unknown_t>(target), {core_of(value)}, targets, cursor,
+                                          [](const point_t&) {});
+        EXPECT_EQ(targets.size(), 6u); // the plugs above are offered either way
+        ASSERT_EQ(menu.size(), c.sub_menu ? 4u : 3u);
+        for (const auto& entry : menu)
+            EXPECT_EQ(entry.kind == menu_entry_t::submenu, c.sub_menu && &entry == &menu.back());
+        if (c.sub_menu)
+            EXPECT_EQ(menu.back().label, wxString::FromUTF8(plug_label + c.sub_menu).ToStdWstring());
+    }
 }
 
 // A render view as a drop sees it: a fixed pick, a renderer, and a menu that chooses its first item.

@@ -4,6 +4,7 @@
 #include "app/GraphEditor/events.h"
 #include "app/commands/commands.h"
 #include "app/commands/graph_commands.h"
+#include "app/commands/node_helpers.h"
 #include "app/commands/transform_helpers.h"
 #include "app/commands/value_commands.h"
 #include "core/api/ids.h"
@@ -81,13 +82,12 @@ item_set selected_answering(command_host_t& controller, const iface::guid_t& iid
     return found;
 }
 
-// Brings the nodes of the selection as it now stands into view, containers opened into their nodes.
+// Brings the selection as it now stands into view: its one material when it holds exactly one, else the
+// selected items themselves.
 void focus_selection(command_host_t& controller)
 {
-    node_set nodes;
-    for (const auto& item : controller.selection())
-        collect_nodes_by_interface(iface::query<iface::i_unknown_t>(item), api::iids::i_node1_t, nodes, true);
-    GraphEditor::post_event<GraphEditor::focus_event_t>(controller.event_handler(), node_set_to_item_set(nodes));
+    GraphEditor::post_event<GraphEditor::focus_event_t>(controller.event_handler(),
+                                                        selection_focus_set(controller.selection()));
 }
 
 } // namespace

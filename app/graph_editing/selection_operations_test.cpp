@@ -39,6 +39,10 @@ struct selection_operations_test : ::testing::Test, graph_fixture_t {
         stray = node(api::clsids::SRTTransform, "stray");
         manager.clear();
         host.handler.events.clear();
+        host.handler.forward = [this](const iptr<iface::i_event_t>& event) {
+            if (auto focus = iface::query<GraphEditor::i_focus_event_t>(event))
+                focused = focus->items();
+        };
     }
 
     iptr<GraphEditor::i_node_t> material(const std::string& name, bool visible, iptr<GraphEditor::i_graph_t> graph = nullptr)
@@ -62,6 +66,7 @@ struct selection_operations_test : ::testing::Test, graph_fixture_t {
     void select(std::initializer_list<item_ptr> items) { host.selected = GraphEditor::item_set(items); }
 
     iptr<GraphEditor::i_node_t> shown, hidden, geometry, instance, own, middle, top, stray;
+    GraphEditor::item_set focused; // the items of the last focus event
     iptr<GraphEditor::i_graph_t> inner;
 };
 
@@ -164,6 +169,7 @@ TEST_F(selection_operations_test, GeometryInstanceAndTransformNeedExactlyOneMatc
         EXPECT_EQ(host.selected, GraphEditor::item_set(c.after.begin(), c.after.end())) << c.name;
         EXPECT_EQ(undo_steps(), steps + 1) << c.name;
         EXPECT_EQ(focus_events(), focus + 1) << c.name;
+        EXPECT_EQ(focused, host.selected) << c.name; // the new selection itself is brought into view
         manager.undo();
         EXPECT_EQ(host.selected, before) << c.name;
     }

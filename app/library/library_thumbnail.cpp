@@ -106,19 +106,29 @@ std::uint64_t bytes_left(std::istream& file)
 
 namespace {
 
+// Reads up to `size` bytes at `offset`; the count read, short when the file ends first, or -1 when it
+// cannot be read.
+long read_up_to(int fd, void* target, std::size_t size, std::uint64_t offset)
+{
+    auto* bytes = static_cast<char*>(target);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return long(done);
+}
+
 // Reads `size` bytes at `offset`; false when the file ends first or cannot be read.
 bool read_at(int fd, void* target, std::size_t size, std::uint64_t offset)
 {
-    auto* bytes = static_cast<char*>(target);
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got, size -= std::size_t(got), offset += std::uint64_t(got);
-    }
-    return true;
+    return read_up_to(fd, target, size, offset) == long(size);
 }
 
 // An open library file with its checked header; read with the system's calls, so that a list of thousands
@@ -133,14 +143,21 @@ struct thumbnail_file_t {
             ::close(fd);
             throw std::runtime_error("Can't open file!");
         }
-        if (!read_at(fd, &header, sizeof header, 0) || header.magic != 0xA0F0AEFF || header.header_size != 36) {
+        // the stored words lie over the default header: what a short file leaves out keeps its default
+        // (an empty file is a valid one without a thumbnail)
+        if (read_up_to(fd, &header, sizeof header, 0) < 0) {
+            ::close(fd);
+            throw std::runtime_error("Can't open file!");
+        }
+        if (header.magic != 0xA0F0AEFF || header.header_size != 36) {
             ::close(fd);
             throw unrecognized_format();
         }
         // a stored size is believed only as far as the file holds its pixels: a damaged header must not
         // make a picture of hundreds of megabytes
         bytes = std::uint64_t(header.thumbnail_width) * header.thumbnail_height * 3;
-        const std::uint64_t left = std::uint64_t(status.st_size) - sizeof header;
+        const std::uint64_t size = std::uint64_t(status.st_size);
+        const std::uint64_t left = size > sizeof header ? size - sizeof header : 0;
         if (header.thumbnail_width > 1u << 14 || header.thumbnail_height > 1u << 14 || bytes > left) {
             ::close(fd);
             throw std::runtime_error("The library thumbnail is larger than its file");

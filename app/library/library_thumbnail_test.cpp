@@ -162,5 +162,50 @@ TEST(StoredThumbnail, SizesBeyondTheFileAreRefused)
     std::filesystem::remove(path);
 }
 
+// A file shorter than its header reads over the default header: no thumbnail, and the image given to the
+// read stays as it was, as the header read that passes on the same file says.
+TEST(StoredThumbnail, EmptyAndShortFilesHoldNone)
+{
+    const std::string path = ::testing::TempDir() + "short_thumbnail.qvn";
+    const std::array<std::uint32_t, 9> full = {0xA0F0AEFF, 1, 2, 4, 36, 0, 0, 0, 0};
+    const std::string header(reinterpret_cast<const char*>(full.data()), sizeof full);
+    struct case_t {
+        const char* what;
+        std::string bytes;
+    };
+    const case_t cases[] = {
+        {"empty", ""},
+        {"the magic word only", header.substr(0, 4)},
+        {"up to the header size", header.substr(0, 20)},
+        {"a whole header without a thumbnail", header},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file << c.bytes;
+        }
+        library_node_header read_header;
+        ASSERT_NO_THROW(read_library_header(path, read_header));
+        EXPECT_EQ(read_header.version(), library_stream_version);
+        EXPECT_EQ(stored_thumbnail_size(path), wxSize(0, 0));
+        wxImage kept(4, 4);
+        kept.SetRGB(1, 1, 10, 20, 30);
+        ASSERT_NO_THROW(read_library_thumbnail(path, kept));
+        ASSERT_EQ(kept.GetWidth(), 4);
+        EXPECT_EQ(kept.GetGreen(1, 1), 20);
+    }
+    // a short file with another first word is no library file, for either reader
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << "QVN!";
+    }
+    library_node_header read_header;
+    EXPECT_THROW(read_library_header(path, read_header), unrecognized_format);
+    wxImage kept(4, 4);
+    EXPECT_THROW(read_library_thumbnail(path, kept), unrecognized_format);
+    std::filesystem::remove(path);
+}
+
 } // namespace
 } // namespace dorevezuvi

@@ -150,7 +150,7 @@ void MainFrame::adapt_for_integration()
 
 // --- saving and the save question
 
-std::string MainFrame::ask_save_path() { return choose_file("Save project as...", project_wildcard, true); }
+std::string MainFrame::ask_save_path() { return choose_file("Save project as...", project_wildcard, true, {this}); }
 
 bool MainFrame::query_save_changes()
 {
@@ -183,7 +183,7 @@ void MainFrame::on_open(wxCommandEvent&)
 {
     if (!query_save_changes())
         return;
-    const std::string chosen = choose_file("Open project", project_wildcard, false);
+    const std::string chosen = choose_file("Open project", project_wildcard, false, {this});
     if (!chosen.empty())
         m_controller->open_project(wxString::FromUTF8(chosen));
 }
@@ -210,7 +210,7 @@ void MainFrame::on_import(wxCommandEvent&)
 {
     if (!query_save_changes())
         return;
-    const std::string chosen = choose_file("Import model", import_wildcard, false);
+    const std::string chosen = choose_file("Import model", import_wildcard, false, {this});
     if (!chosen.empty())
         m_controller->import_model(wxString::FromUTF8(chosen));
 }

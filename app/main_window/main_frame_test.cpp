@@ -261,11 +261,22 @@ TEST_F(main_frame_test, LookAtStart)
                 EXPECT_EQ(normal.GetBlue(x, y), 240) << tool->GetId() << " at " << x << "," << y;
             }
         EXPECT_GT(inner, 0) << tool->GetId();
+        // the disabled image has the normal one's shape, in the lighter grey
         const wxBitmapBundle& disabled = tool->GetDisabledBitmapBundle();
-        if (disabled.IsOk()) {
-            const wxImage image = disabled.GetBitmap(wxDefaultSize).ConvertToImage();
-            EXPECT_EQ(image.GetRed(image.GetWidth() / 2, image.GetHeight() / 2), 247) << tool->GetId();
-        }
+        ASSERT_TRUE(disabled.IsOk()) << tool->GetId();
+        const wxImage image = disabled.GetBitmap(wxDefaultSize).ConvertToImage();
+        ASSERT_TRUE(image.IsOk() && image.HasAlpha()) << tool->GetId();
+        ASSERT_EQ(image.GetSize(), normal.GetSize()) << tool->GetId();
+        int opaque = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                EXPECT_EQ(image.GetAlpha(x, y), normal.GetAlpha(x, y)) << tool->GetId() << " at " << x << "," << y;
+                if (image.GetAlpha(x, y) == 0)
+                    continue;
+                ++opaque;
+                EXPECT_EQ(image.GetRed(x, y), 247) << tool->GetId() << " at " << x << "," << y;
+            }
+        EXPECT_GT(opaque, 0) << tool->GetId();
     }
 }
 

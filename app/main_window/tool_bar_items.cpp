@@ -81,9 +81,10 @@ void recolour_tool(wxAuiToolBarItem& item)
 {
     if (!item.GetBitmapBundle().IsOk())
         return;
-    // the disabled image is read through its bundle: the item's accessor answers the normal one
+    // the disabled image is read through its bundle: the item's accessor answers the normal one. A tool
+    // added without one has none (the toolkit makes none), so it is made from the normal image's shape.
     wxImage normal = image_of(item.GetBitmapBundle());
-    wxImage disabled = image_of(item.GetDisabledBitmapBundle());
+    wxImage disabled = item.GetDisabledBitmapBundle().IsOk() ? image_of(item.GetDisabledBitmapBundle()) : normal.Copy();
     colourize_icon_images(normal, disabled, wxColour(240, 240, 240), wxColour(), wxColour(200, 200, 200));
     item.SetBitmap(normal.IsOk() ? wxBitmapBundle(wxBitmap(normal)) : wxBitmapBundle());
     item.SetDisabledBitmap(disabled.IsOk() ? wxBitmapBundle(wxBitmap(disabled)) : wxBitmapBundle());

@@ -38,7 +38,9 @@ namespace dorevezuvi {
 namespace {
 file_chooser_function& current_chooser()
 {
-    static file_chooser_function function = [](const std::string&, const std::string&, bool) { return file_choice{}; };
+    static file_chooser_function function = [](const std::string&, const std::string&, bool, const file_dialog_options&) {
+        return file_choice{};
+    };
     return function;
 }
 } // namespace
@@ -50,28 +52,31 @@ file_chooser_function set_file_chooser(file_chooser_function function)
     return previous;
 }
 
-file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save)
+file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save,
+                                   const file_dialog_options& options)
 {
-    return current_chooser() ? current_chooser()(title, wildcard, save) : file_choice{};
+    return current_chooser() ? current_chooser()(title, wildcard, save, options) : file_choice{};
 }
 
 file_dialog_function set_file_dialog(file_dialog_function function)
 {
     file_chooser_function previous = set_file_chooser(
-        function ? file_chooser_function([function](const std::string& title, const std::string& wildcard, bool save) {
+        function ? file_chooser_function([function](const std::string& title, const std::string& wildcard, bool save,
+                                                    const file_dialog_options&) {
             return file_choice{function(title, wildcard, save), 0};
         })
                  : file_chooser_function());
     if (!previous)
         return file_dialog_function();
     return [previous](const std::string& title, const std::string& wildcard, bool save) {
-        return previous(title, wildcard, save).path;
+        return previous(title, wildcard, save, file_dialog_options{}).path;
     };
 }
 
-std::string choose_file(const std::string& title, const std::string& wildcard, bool save)
+std::string choose_file(const std::string& title, const std::string& wildcard, bool save,
+                        const file_dialog_options& options)
 {
-    return choose_file_and_filter(title, wildcard, save).path;
+    return choose_file_and_filter(title, wildcard, save, options).path;
 }
 
 namespace {

@@ -32,23 +32,36 @@ std::string translated(const char* text);
 
 } // namespace dorevezuvi
 
+class wxWindow;
+
 namespace dorevezuvi {
 
-// The application's one file-dialog function: (title, wildcard, save) -> the chosen path, empty when
-// cancelled, and the index of the wildcard's filter that was chosen. The program installs the toolkit's
-// dialog (a save asks before replacing a file); tests install their own.
+// Where a file dialog opens and what it takes: its parent, the window it stays above (null: the window
+// that has the focus), and, for an open dialog, whether only an existing file may be named.
+struct file_dialog_options {
+    wxWindow* parent = nullptr;
+    bool must_exist = true;
+};
+
+// The application's one file-dialog function: (title, wildcard, save, options) -> the chosen path, empty
+// when cancelled, and the index of the wildcard's filter that was chosen. The program installs the
+// toolkit's dialog (a save asks before replacing a file); tests install their own.
 struct file_choice {
     std::string path;
     int filter = 0;
 };
-using file_chooser_function = std::function<file_choice(const std::string& title, const std::string& wildcard, bool save)>;
+using file_chooser_function = std::function<file_choice(const std::string& title, const std::string& wildcard, bool save,
+                                                        const file_dialog_options& options)>;
 file_chooser_function set_file_chooser(file_chooser_function function);
-file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save);
+file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save,
+                                   const file_dialog_options& options = {});
 
-// The same dialog for callers that need only the path (the filter counts as 0).
+// The same dialog for callers that need only the path (the filter counts as 0), and tests that answer
+// with a path alone.
 using file_dialog_function = std::function<std::string(const std::string& title, const std::string& wildcard, bool save)>;
 file_dialog_function set_file_dialog(file_dialog_function function);
-std::string choose_file(const std::string& title, const std::string& wildcard, bool save);
+std::string choose_file(const std::string& title, const std::string& wildcard, bool save,
+                        const file_dialog_options& options = {});
 
 // The folder form: (title) -> the chosen folder, empty when cancelled. The default chooses nothing.
 using folder_dialog_function = std::function<std::string(const std::string& title)>;

@@ -230,7 +230,7 @@ void OstraSpectrumDlg::on_import(wxCommandEvent& event)
     event.Skip();
     const dorevezuvi::file_choice choice =
         dorevezuvi::choose_file_and_filter(translated("Select a file"),
-                                           translated("nk files (*.nk)|*.nk|txt files (*.txt)|*.txt"), false);
+                                           translated("nk files (*.nk)|*.nk|txt files (*.txt)|*.txt"), false, {this});
     if (choice.path.empty())
         return;
     const spectrum_table table = read_spectrum_file(choice.path, choice.filter == 0);
@@ -259,7 +259,7 @@ void OstraSpectrumDlg::on_export(wxCommandEvent& event)
 {
     event.Skip();
     const dorevezuvi::file_choice choice =
-        dorevezuvi::choose_file_and_filter(translated("Select a file"), translated("all files (*.txt)|*.txt"), true);
+        dorevezuvi::choose_file_and_filter(translated("Select a file"), translated("all files (*.txt)|*.txt"), true, {this});
     if (choice.path.empty())
         return;
     std::vector<float> lambdas, values;

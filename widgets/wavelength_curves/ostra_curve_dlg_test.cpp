@@ -58,8 +58,10 @@ struct prompts_fixture {
             messages.push_back(caption + ": " + text);
             return long(dorevezuvi::message_ok);
         });
-        previous_chooser = dorevezuvi::set_file_chooser([this](const std::string& title, const std::string& wildcard, bool save) {
+        previous_chooser = dorevezuvi::set_file_chooser([this](const std::string& title, const std::string& wildcard, bool save,
+                                                               const dorevezuvi::file_dialog_options& options) {
             asked.push_back(title + " | " + wildcard + (save ? " | save" : " | open"));
+            parents.push_back(options.parent);
             if (on_choose)
                 on_choose();
             return answer;
@@ -80,6 +82,7 @@ struct prompts_fixture {
         return path;
     }
     std::vector<std::string> messages, asked;
+    std::vector<wxWindow*> parents; // of each file dialog asked for
     dorevezuvi::file_choice answer;
     std::function<void()> on_choose;
     std::filesystem::path folder;
@@ -237,6 +240,8 @@ TEST(SpectrumDialog, ImportChoosesAColumnExportWritesAndClearEmpties)
     ASSERT_GE(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0], "Select a file | nk files (*.nk)|*.nk|txt files (*.txt)|*.txt | open");
     EXPECT_EQ(prompts.asked[2], "Select a file | all files (*.txt)|*.txt | save");
+    // each file dialog opens over the spectrum dialog, which is modal
+    EXPECT_EQ(prompts.parents, std::vector<wxWindow*>(prompts.asked.size(), &dialog));
     std::vector<float> lambdas, values;
     std::wstring name;
     dialog.get_spectrum(lambdas, values, name);

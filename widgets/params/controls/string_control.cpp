@@ -181,8 +181,10 @@ void FileDescriptorGUI::on_browse(wxCommandEvent&)
     if (param_narrow_string("control_type", descriptor_) == "folder")
         path = dorevezuvi::choose_folder("Select a directory");
     else
+        // any file may be named, one to be written as well as one to be read
         path = dorevezuvi::choose_file("Select a file",
-                                       file_dialog_wildcard(wxGetTranslation("all files (*.*)|*.*").utf8_string()), false);
+                                       file_dialog_wildcard(wxGetTranslation("all files (*.*)|*.*").utf8_string()), false,
+                                       {browse_->GetParent(), false});
     if (path.empty())
         return;
     field_->ChangeValue(wxString::FromUTF8(path));

@@ -339,9 +339,12 @@ TEST(StringControls, SpanReadOnlyAndUpdateOnText)
 TEST(FileControls, BrowseAndClearGoThroughTheDialogFunctions)
 {
     std::vector<std::string> asked;
-    auto previous_file = dorevezuvi::set_file_dialog([&](const std::string& title, const std::string& wildcard, bool save) {
+    dorevezuvi::file_dialog_options options;
+    auto previous_file = dorevezuvi::set_file_chooser([&](const std::string& title, const std::string& wildcard, bool save,
+                                                          const dorevezuvi::file_dialog_options& given) {
         asked.push_back(title + "|" + wildcard + (save ? "|save" : ""));
-        return std::string("/tmp/a file.txt");
+        options = given;
+        return dorevezuvi::file_choice{"/tmp/a file.txt", 0};
     });
     auto previous_folder = dorevezuvi::set_folder_dialog([&](const std::string& title) {
         asked.push_back(title);
@@ -364,16 +367,22 @@ TEST(FileControls, BrowseAndClearGoThroughTheDialogFunctions)
         ASSERT_TRUE(control && control->browse_button() && control->clear_button());
         EXPECT_EQ(f.cell(control->browse_button()), wxGBPosition(0, 3));
         EXPECT_EQ(f.cell(control->clear_button()), wxGBPosition(0, 4));
+        options = {nullptr, true};
         click(control->browse_button());
         ASSERT_TRUE(pump_until([&] { return !f.commits.empty(); }));
         EXPECT_EQ(asked, std::vector<std::string>{c.asked});
+        if (!*c.control_type) {
+            // over the window of the button, and open to a file that is yet to be written
+            EXPECT_EQ(options.parent, control->browse_button()->GetParent());
+            EXPECT_FALSE(options.must_exist);
+        }
         EXPECT_EQ(control->field()->GetValue(), c.chosen);
         EXPECT_EQ(f.last<std::wstring>(), wxString(c.chosen).ToStdWstring());
         click(control->clear_button());
         ASSERT_TRUE(pump_until([&] { return f.commits.size() == 2; }));
         EXPECT_EQ(f.last<std::wstring>(), L"");
     }
-    dorevezuvi::set_file_dialog(previous_file);
+    dorevezuvi::set_file_chooser(previous_file);
     dorevezuvi::set_folder_dialog(previous_folder);
 
     control_fixture_t read_only({{"type", std::string("file")}, {"bind", std::string("path")}, {"read_only", true}});
