@@ -50,24 +50,46 @@ bool inside(const std::vector<std::array<double, 2>>& polygon, double x, double 
     return !(negative && positive);
 }
 
+// The camera's axes, and the half height and half width of its image at unit distance.
+struct camera_frame_t {
+    vec3_t forward, right, upward;
+    double half_height, half_width;
+};
+
+camera_frame_t frame_of(const pinhole_view_t& view)
+{
+    camera_frame_t f;
+    f.forward = normalised(sub(view.target, view.eye));
+    f.right = normalised(cross(f.forward, view.up));
+    f.upward = cross(f.right, f.forward);
+    f.half_height = std::tan(view.vertical_fov_degrees * 3.14159265358979323846 / 360.0);
+    f.half_width = f.half_height * static_cast<double>(view.width) / static_cast<double>(view.height);
+    return f;
+}
+
 } // namespace
 
 bool pinhole_view_t::project(const vec3_t& point, double& x, double& y) const
 {
-    const vec3_t forward = normalised(sub(target, eye));
-    const vec3_t right = normalised(cross(forward, up));
-    const vec3_t upward = cross(right, forward);
+    const camera_frame_t f = frame_of(*this);
     const vec3_t d = sub(point, eye);
-    const double z = dot(d, forward);
+    const double z = dot(d, f.forward);
     if (!(z > 0.0))
         return false;
-    const double half = std::tan(vertical_fov_degrees * 3.14159265358979323846 / 360.0);
-    const double aspect = static_cast<double>(width) / static_cast<double>(height);
-    const double nx = dot(d, right) / (z * half * aspect);
-    const double ny = dot(d, upward) / (z * half);
+    const double nx = dot(d, f.right) / (z * f.half_width);
+    const double ny = dot(d, f.upward) / (z * f.half_height);
     x = 0.5 * (nx + 1.0) * width;
     y = 0.5 * (1.0 - ny) * height;
     return true;
+}
+
+vec3_t pinhole_view_t::direction(double x, double y) const
+{
+    const camera_frame_t f = frame_of(*this);
+    const double nx = (2.0 * x / width - 1.0) * f.half_width;
+    const double ny = (1.0 - 2.0 * y / height) * f.half_height;
+    return {f.forward[0] + nx * f.right[0] + ny * f.upward[0], f.forward[1] + nx * f.right[1] + ny * f.upward[1],
+            f.forward[2] + nx * f.right[2] + ny * f.upward[2]};
 }
 
 pinhole_view_t view_of(const boost::property_tree::ptree& description)

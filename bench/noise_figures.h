@@ -23,6 +23,9 @@ struct pinhole_view_t {
 
     // The point's position in pixels (x to the right, y down); false when it lies behind the camera.
     bool project(const vec3_t& point, double& x, double& y) const;
+    // The direction from the eye through the image position (x, y) in pixels, whose projection that
+    // position is; its component along the view axis is 1.
+    vec3_t direction(double x, double y) const;
 };
 
 pinhole_view_t view_of(const boost::property_tree::ptree& description);

@@ -47,6 +47,10 @@ TEST(NoiseFigures, ProjectionPutsRightToTheRightAndUpToTheTop)
         ASSERT_TRUE(view.project(c.point, x, y));
         EXPECT_NEAR(x, c.x, 1e-9);
         EXPECT_NEAR(y, c.y, 1e-9);
+        // the way back: the direction through the position reaches the point, as far along the axis as it is
+        const vec3_t d = view.direction(c.x, c.y);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(view.eye[i] + c.point[1] * d[i], c.point[i], 1e-9);
     }
     double x = 0.0, y = 0.0;
     EXPECT_FALSE(view.project({0.0, -1.0, 0.0}, x, y));
