@@ -29,12 +29,22 @@ std::string type_name(const std::type_info& type)
     return name;
 }
 
+// GTK's box shows no title when its caption is empty or the toolkit's own default, "Message" (the caption
+// most boxes have): those are titled "Message" all the same, with a space after it that the title does not
+// show, so that the toolkit takes it.
+wxString box_title(const std::string& caption)
+{
+    const wxString title = caption.empty() ? wxString(wxMessageBoxCaptionStr) : wxString::FromUTF8(caption);
+    return title == wxMessageBoxCaptionStr ? title + " " : title;
+}
+
 void install_toolkit_dialogs()
 {
     static_assert(message_ok == wxOK && message_cancel == wxCANCEL && message_yes == wxYES && message_no == wxNO &&
-                  message_centre == long(wxCENTRE));
+                  message_centre == long(wxCENTRE) && message_icon_warning == wxICON_WARNING &&
+                  message_icon_error == wxICON_ERROR && message_icon_information == wxICON_INFORMATION);
     set_message_box([](const std::string& text, const std::string& caption, long style) -> long {
-        const int answer = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), int(style), nullptr);
+        const int answer = wxMessageBox(wxString::FromUTF8(text), box_title(caption), int(style), nullptr);
         return answer;
     });
     set_file_chooser([](const std::string& title, const std::string& wildcard, bool save) {
