@@ -412,20 +412,18 @@ material_t read_old_material(body_reader_t& in, int minor)
     return m;
 }
 
-// A chunk that starts with its own major and minor version as two 32-bit numbers (the anonymous chunks of
-// archive versions 60 and later); the reader stands after them.
-struct versioned_chunk_t {
-    chunk_t chunk;
-    std::int32_t major = 0, minor = 0;
-};
-
-versioned_chunk_t versioned_chunk(body_reader_t& in)
+// The body of the next chunk, which must be of `code` and start with its own major and minor version as two
+// 32-bit numbers (the chunks of archive versions 60 and later), read past them; the major version must be 1.
+body_reader_t versioned_body(body_reader_t& in, int version, std::uint32_t code, const char* what)
 {
-    versioned_chunk_t out;
-    out.chunk = in.body_chunk();
-    if (out.chunk.code != code::anonymous)
-        fail("a record lacks its versioned chunk");
-    return out;
+    const chunk_t chunk = in.body_chunk();
+    if (chunk.code != code)
+        fail(std::string(what) + " lacks its chunk");
+    body_reader_t body(chunk.body, chunk.body_size, version);
+    if (body.get<std::int32_t>() != 1)
+        fail(std::string(what) + " of an unknown version");
+    body.skip(4);
+    return body;
 }
 
 // What a model component of archive versions 60 and later says of itself, in a versioned chunk of its own:
@@ -433,11 +431,7 @@ versioned_chunk_t versioned_chunk(body_reader_t& in)
 // state (16) as far as the bits say.
 std::u32string read_component_name(body_reader_t& in, int version)
 {
-    const versioned_chunk_t attributes = versioned_chunk(in);
-    body_reader_t fields(attributes.chunk, version);
-    if (fields.get<std::int32_t>() != 1)
-        fail("component attributes of an unknown version");
-    fields.skip(4);
+    body_reader_t fields = versioned_body(in, version, code::anonymous, "a component's attributes");
     const auto bits = fields.get<std::uint32_t>();
     if (bits & 1)
         fields.uuid();
@@ -462,13 +456,7 @@ struct component_t {
 
 component_t read_model_component(body_reader_t& in, int version)
 {
-    const chunk_t chunk = in.body_chunk();
-    if (chunk.code != code::model_component)
-        fail("a component lacks its attributes");
-    body_reader_t fields(chunk, version);
-    if (fields.get<std::int32_t>() != 1)
-        fail("component attributes of an unknown version");
-    fields.skip(4);
+    body_reader_t fields = versioned_body(in, version, code::model_component, "a component's attributes");
     component_t out;
     if (fields.get<std::uint8_t>() == 1)
         fields.skip(3 * 4); // serial numbers
@@ -483,32 +471,29 @@ component_t read_model_component(body_reader_t& in, int version)
     return out;
 }
 
-// Materials of archive versions 60 and later: the component's attributes, then the renderer and the colours
-// and scalars as version 4 orders them.
-material_t read_component_material(body_reader_t& in, int version)
+// A material's renderer, colours and scalars, as versions 4 and later order them.
+void read_material_values(body_reader_t& fields, material_t& m)
 {
-    const versioned_chunk_t chunk = versioned_chunk(in);
-    body_reader_t fields(chunk.chunk, version);
-    if (fields.get<std::int32_t>() != 1)
-        fail("a material of an unknown version");
-    fields.skip(4);
-    material_t m;
-    m.name = read_component_name(fields, version);
     fields.uuid(); // renderer
     for (colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular, &m.reflection, &m.transparent})
         *c = fields.colour();
     for (double* d : {&m.index_of_refraction, &m.reflectivity, &m.shine, &m.transparency})
         *d = fields.get<double>();
-    return m;
 }
 
 material_t read_material(const chunk_t& record, int version)
 {
     body_reader_t in(class_record_data(record, version, class_id::material), version);
+    material_t m;
     // From version 60 the library writes the newer layout, which starts with a chunk where older ones start
-    // with a version byte; a file of those versions saved by an older library can still hold the older one.
-    if (version >= 60 && in.next_is(code::anonymous))
-        return read_component_material(in, version);
+    // with a version byte (a file of those versions saved by an older library can still hold the older one):
+    // the component's attributes, then the values.
+    if (version >= 60 && in.next_is(code::anonymous)) {
+        body_reader_t fields = versioned_body(in, version, code::anonymous, "a material");
+        m.name = read_component_name(fields, version);
+        read_material_values(fields, m);
+        return m;
+    }
     int minor = 0;
     const int major = in.version(minor);
     if (major == 1)
@@ -519,13 +504,8 @@ material_t read_material(const chunk_t& record, int version)
     fields.skip(4 + 4); // the chunk's own version
     fields.uuid();
     fields.skip(4); // index
-    material_t m;
     m.name = fields.string();
-    fields.uuid(); // renderer
-    for (colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular, &m.reflection, &m.transparent})
-        *c = fields.colour();
-    for (double* d : {&m.index_of_refraction, &m.reflectivity, &m.shine, &m.transparency})
-        *d = fields.get<double>();
+    read_material_values(fields, m);
     return m;
 }
 
@@ -549,11 +529,7 @@ layer_t read_layer(const chunk_t& record, int version)
 // ids follows (a linked definition keeps its objects in another file).
 definition_t read_component_definition(body_reader_t& in, int version)
 {
-    const versioned_chunk_t chunk = versioned_chunk(in);
-    body_reader_t fields(chunk.chunk, version);
-    if (fields.get<std::int32_t>() != 1)
-        fail("an instance definition of an unknown version");
-    fields.skip(4);
+    body_reader_t fields = versioned_body(in, version, code::anonymous, "an instance definition");
     definition_t d;
     const component_t component = read_model_component(fields, version);
     d.id = component.id;

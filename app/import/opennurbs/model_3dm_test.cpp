@@ -168,6 +168,8 @@ TEST(model_3dm, SignatureAndArchiveVersions)
         bool read;
     } cases[] = {{"       2", 5, true},  {"       3", 5, true},  {"       4", 5, true},   {"       5", 5, true},
                  {"      50", 50, true}, {"      60", 60, true}, {"      70", 70, true}, {"      80", 80, true},
+                 // files of the later versions saved by an older library keep the older layouts
+                 {"      60", 50, true}, {"      70", 50, true},
                  {"       1", 5, false}, {"       6", 5, false}, {"       8", 5, false}, {"      61", 60, false},
                  {"      90", 80, false}, {"     100", 80, false}, {"       0", 5, false}, {"    5 0 ", 50, false},
                  {"        ", 5, false}};
