@@ -10,6 +10,7 @@
 #include "app/application/dorevezuvi_app.h"
 #include "app/application/message_box.h"
 #include "app/import/import_ui.h"
+#include "app/main_window/main_frame.h"
 #include "app/main_window/units_dialog.h"
 
 namespace dorevezuvi {
@@ -37,6 +38,7 @@ public:
         : maximum_(std::max(maximum, 1)),
           dialog_(wxString::FromUTF8(title), wxEmptyString, maximum_, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE)
     {
+        dialog_.Raise(); // shown by its constructor: above the main window it blocks
     }
     void update(int value, const std::string& message) override
     {
@@ -55,7 +57,7 @@ public:
     {
         wxWindow* parent = nullptr;
         if (app_manager_t* controller = running_controller())
-            parent = reinterpret_cast<wxWindow*>(controller->main_frame());
+            parent = controller->main_frame();
         if (!parent && wxTheApp)
             parent = wxTheApp->GetTopWindow();
         UnitsDialog dialog(parent, size[0], size[1], size[2], unit_name, detected);
