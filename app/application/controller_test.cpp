@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <wx/button.h>
@@ -381,6 +382,8 @@ TEST_F(project_test, FileImportOpensAModelChosenInTheDialogAsANewProject)
             return std::make_unique<quiet_t>();
         }
         void message(const std::string& text, const std::string&, message_icon) override { shown.push_back(text); }
+        // the model library's log: not into the program's folder, where these tests run
+        std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
         std::vector<std::string> asked, shown;
     };
     // One triangle in each format the import reads.

@@ -29,13 +29,23 @@ std::string type_name(const std::type_info& type)
     return name;
 }
 
+// GTK's box shows no title when its caption is empty or the toolkit's own default, "Message" (the caption
+// most boxes have): those are titled "Message" all the same, with a space after it that the title does not
+// show, so that the toolkit takes it.
+wxString box_title(const std::string& caption)
+{
+    const wxString title = caption.empty() ? wxString(wxMessageBoxCaptionStr) : wxString::FromUTF8(caption);
+    return title == wxMessageBoxCaptionStr ? title + " " : title;
+}
+
 void install_toolkit_dialogs()
 {
     static_assert(message_ok == wxOK && message_cancel == wxCANCEL && message_yes == wxYES && message_no == wxNO &&
-                  message_centre == long(wxCENTRE));
+                  message_centre == long(wxCENTRE) && message_icon_warning == wxICON_WARNING &&
+                  message_icon_error == wxICON_ERROR && message_icon_information == wxICON_INFORMATION);
     // a box centred (wxCENTRE) is centred on the window it belongs to, and stays above it
     set_message_box([](const std::string& text, const std::string& caption, long style) -> long {
-        return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), int(style), dialog_parent(nullptr));
+        return wxMessageBox(wxString::FromUTF8(text), box_title(caption), int(style), dialog_parent(nullptr));
     });
     set_file_chooser([](const std::string& title, const std::string& wildcard, bool save, const file_dialog_options& options) {
         const long open = options.must_exist ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_OPEN;

@@ -2,6 +2,7 @@
 // operation of the menu last shown, and a drop always gives the mouse back and leaves the controller idle.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <wx/menu.h>
@@ -114,6 +115,8 @@ struct answering_import_ui_t final : import_ui_t {
         return std::make_unique<quiet_t>();
     }
     void message(const std::string& text, const std::string&, message_icon) override { shown.push_back(text); }
+    // the model library's log: not into the program's folder, where these tests run
+    std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
     std::vector<std::string> shown;
 };
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include <assimp/DefaultLogger.hpp>
+#include <assimp/LogStream.hpp>
 #include <assimp/ProgressHandler.hpp>
 
 #include "app/GraphEditor/queries.h"
@@ -60,9 +61,43 @@ private:
     std::string message_;
 };
 
-// Kills the library's logger however the import ends.
+// The library's errors that say a file the model refers to was not found, while it reads a model that it
+// still reads: a part of the model is then lost (a material library, the objects of a scene). Its other
+// errors mostly say how it filled a gap and are left to its log. The prefix the logger gives each line
+// ("Error, T0: ") is dropped.
+class missing_file_capture_t final : public Assimp::LogStream {
+public:
+    explicit missing_file_capture_t(std::vector<std::string>& lines) : lines_(lines) {}
+    void write(const char* message) override
+    {
+        static const char* const missing[] = {"Unable to locate material file", "Unable to locate fallback material file",
+                                              "Failed to read external file"};
+        std::string line = message ? message : "";
+        if (std::none_of(std::begin(missing), std::end(missing),
+                         [&](const char* m) { return line.find(m) != std::string::npos; }))
+            return;
+        if (const auto colon = line.find(": "); line.rfind("Error", 0) == 0 && colon != std::string::npos)
+            line.erase(0, colon + 2);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (std::find(lines_.begin(), lines_.end(), line) == lines_.end())
+            lines_.push_back(line);
+    }
+
+private:
+    std::vector<std::string>& lines_;
+};
+
+// The library's log, "assimp_log.txt", in the folder the seam names (the program's log folder), created
+// for one import and killed however it ends; its errors about missing files are also collected.
 struct logger_scope_t {
-    logger_scope_t() { Assimp::DefaultLogger::create("assimp_log.txt", Assimp::Logger::VERBOSE, aiDefaultLogStream_FILE); }
+    explicit logger_scope_t(std::vector<std::string>& missing_files)
+    {
+        const fs::path folder = import_ui().log_folder();
+        const std::string file = (folder.empty() ? fs::path("assimp_log.txt") : folder / "assimp_log.txt").u8string();
+        Assimp::DefaultLogger::create(file.c_str(), Assimp::Logger::VERBOSE, aiDefaultLogStream_FILE);
+        Assimp::DefaultLogger::get()->attachStream(new missing_file_capture_t(missing_files), Assimp::Logger::Err);
+    }
     ~logger_scope_t() { Assimp::DefaultLogger::kill(); }
 };
 
@@ -172,19 +207,25 @@ void split_pivot_transform(const aiMatrix4x4& m, const std::string& kind, aiMatr
     }
 }
 
-const aiScene* assimp_process(Assimp::Importer& importer, const aiScene* read)
+const aiScene* assimp_process(Assimp::Importer& importer, const aiScene* read, std::string* reason)
 {
-    if (!read)
+    auto refuse = [&](const std::string& why) -> const aiScene* {
+        if (reason)
+            *reason = why;
         return nullptr;
+    };
+    if (!read)
+        return refuse(importer.GetErrorString());
     for (unsigned m = 0; m < read->mNumMeshes; ++m) {
         const aiMesh& mesh = *read->mMeshes[m];
         for (unsigned f = 0; f < mesh.mNumFaces; ++f)
             if (mesh.mFaces[f].mNumIndices == 0) {
                 importer.FreeScene();
-                return nullptr;
+                return refuse("A face of the model lists no vertices.");
             }
     }
-    return importer.ApplyPostProcessing(assimp_import_flags);
+    const aiScene* processed = importer.ApplyPostProcessing(assimp_import_flags);
+    return processed ? processed : refuse(importer.GetErrorString());
 }
 
 bool ply_header_acceptable(const char* data, std::size_t size)
@@ -279,6 +320,17 @@ bool off_header_acceptable(const char* data, std::size_t size, std::uint64_t fil
     return counts[0] <= 0xFFFFFFFFu && counts[1] <= 0xFFFFFFFFu && counts[0] * 6 <= file_size && counts[1] * 2 <= file_size;
 }
 
+float assimp_camera_fov(float across, float aspect)
+{
+    constexpr float pi = 3.14159265f;
+    if (!(std::isfinite(across) && across > 0 && across < pi))
+        return 45.0f;
+    if (!(std::isfinite(aspect) && aspect > 0))
+        aspect = 1.0f;
+    const float fov = 2.0f * std::atan(std::tan(0.5f * across) / aspect) * 180.0f / pi;
+    return std::clamp(fov, 1.0f, 89.0f);
+}
+
 int reading_progress_value(float percentage)
 {
     if (percentage == -1.0f)
@@ -307,7 +359,8 @@ std::string assimp_import_t::model_path_utf8() const { return model_path_.u8stri
 
 iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
 {
-    logger_scope_t logger;
+    std::vector<std::string> missing_files;
+    logger_scope_t logger(missing_files);
     info("this is my info-call");
     try {
         const std::string path = model_path_utf8();
@@ -322,10 +375,10 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
                            [](unsigned char c) { return char(std::tolower(c)); });
             const bool ply = extension == ".ply" || (got >= 3 && std::memcmp(head, "ply", 3) == 0);
             if (ply && !ply_header_acceptable(head, got))
-                throw std::runtime_error("Can't import scene!");
+                throw std::runtime_error("The PLY header holds lines or types the format does not know.");
             const bool off = extension == ".off" || (got >= 3 && strncasecmp(head, "off", 3) == 0);
             if (off && !off_header_acceptable(head, got, file_size))
-                throw std::runtime_error("Can't import scene!");
+                throw std::runtime_error("The OFF header counts more vertices or faces than the file can hold.");
         } else {
             info("File doesn't exist: " + path);
         }
@@ -340,18 +393,39 @@ iptr<GraphEditor::i_node_t> assimp_import_t::import_file()
             Assimp::Importer& importer;
             ~default_handler_back_t() { importer.SetProgressHandler(nullptr); }
         } const default_handler_back{importer_};
-        const aiScene* scene = assimp_process(importer_, importer_.ReadFile(path, assimp_read_flags));
+        std::string reason;
+        const aiScene* scene = assimp_process(importer_, importer_.ReadFile(path, assimp_read_flags), &reason);
         if (!scene)
-            throw std::runtime_error("Can't import scene!");
+            throw std::runtime_error(reason.empty() ? "Can't import scene!" : reason);
         if (reading->cancelled())
             return nullptr;
         reading->update(100, "Done");
         build_from(*scene);
-    } catch (const std::exception&) {
-        import_ui().message(failure_text, "Import Failed", message_icon::error);
+        std::vector<std::string> losses = missing_files;
+        losses.insert(losses.end(), texture_losses_.begin(), texture_losses_.end());
+        report_losses(losses);
+    } catch (const std::exception& error) {
+        // The fixed text, then the reason: the library's own when it could not read the file.
+        import_ui().message(failure_text + std::string(error.what()), "Import Failed", message_icon::error);
     } catch (...) {
     }
     return container_;
+}
+
+void report_losses(const std::vector<std::string>& losses)
+{
+    if (losses.empty())
+        return;
+    constexpr std::size_t shown = 12;
+    std::string text = "The model was imported without some of what the file refers to:\n";
+    for (std::size_t i = 0; i < losses.size(); ++i) {
+        import_ui().log("Model import: " + losses[i]);
+        if (i < shown)
+            text += "\n" + losses[i];
+    }
+    if (losses.size() > shown)
+        text += "\n(" + std::to_string(losses.size() - shown) + " more in the log)";
+    import_ui().message(text, "Import Warnings", message_icon::warning);
 }
 
 void assimp_import_t::build_from(const aiScene& scene)
@@ -629,14 +703,7 @@ void assimp_import_t::build_cameras(const aiScene& scene)
             else
                 up_value->set_value(sml::float3{0, 1, 0});
         }
-        // the file's own angle: half the horizontal one, made the full vertical one through the aspect
-        float fov = 45.0f;
-        const float half = camera.mHorizontalFOV;
-        if (std::isfinite(half) && half > 0) {
-            const float aspect = camera.mAspect > 0 && std::isfinite(camera.mAspect) ? camera.mAspect : 1.0f;
-            fov = 2.0f * std::atan(std::tan(half) / aspect) * 180.0f / 3.14159265f;
-        }
-        fov = std::clamp(std::isfinite(fov) ? fov : 45.0f, 1.0f, 89.0f);
+        const float fov = assimp_camera_fov(camera.mHorizontalFOV, camera.mAspect);
         if (auto value = value_node<api::i_float_t>(node, "fov"))
             value->set_value(fov);
         cameras_.push_back(node);
@@ -716,18 +783,24 @@ void assimp_import_t::connect_texture(const iptr<GraphEditor::i_graph_t>& graph,
 {
     if (texture.empty())
         return;
+    const fs::path path = texture_file(texture);
     try {
-        auto image = make_texture(texture, graph, at);
+        auto image = make_texture(path, graph, at);
         attach_node_to_graph(image);
         if (!connect_points(nullptr, first_output(image), find_plug_by_name(node, input)))
             graph->remove_node(image);
-    } catch (const std::exception&) {
-        // an unreadable texture leaves the value in place
+    } catch (const std::exception& error) {
+        // an unreadable texture leaves the value in place; the user is told once the import is done
+        std::error_code missing;
+        const std::string loss = fs::is_regular_file(path, missing)
+                                     ? "Texture not read: " + path.u8string() + " (" + error.what() + ")"
+                                     : "Texture not found: " + path.u8string();
+        if (std::find(texture_losses_.begin(), texture_losses_.end(), loss) == texture_losses_.end())
+            texture_losses_.push_back(loss);
     }
 }
 
-iptr<GraphEditor::i_node_t> assimp_import_t::make_texture(const std::string& texture, const iptr<GraphEditor::i_graph_t>& graph,
-                                                          const vector2f& at)
+fs::path assimp_import_t::texture_file(const std::string& texture) const
 {
     // Paths written on other systems may separate folders with backslashes.
     std::string portable = texture;
@@ -735,6 +808,12 @@ iptr<GraphEditor::i_node_t> assimp_import_t::make_texture(const std::string& tex
     fs::path path = fs::u8path(portable);
     if (!path.is_absolute())
         path = model_path_.parent_path() / path;
+    return path;
+}
+
+iptr<GraphEditor::i_node_t> assimp_import_t::make_texture(const fs::path& path, const iptr<GraphEditor::i_graph_t>& graph,
+                                                          const vector2f& at)
+{
     auto cached = texture_cache_.find(path);
     if (cached == texture_cache_.end()) {
         std::error_code error;

@@ -30,8 +30,14 @@ constexpr unsigned assimp_read_flags = aiProcess_ValidateDataStructure;
 // The steps, on a scene read with assimp_read_flags, once it has passed our own check as well: the
 // library's check lets through a face without indices (an ASCII PLY face of count 0, or one whose count is
 // no number), and its triangulation step stops the process on its own assertion there. Gives the processed
-// scene, or null (the scene freed) when it is refused or a step fails.
-const aiScene* assimp_process(Assimp::Importer& importer, const aiScene* read);
+// scene, or null (the scene freed) when it is refused or a step fails; then `reason` (when given) says why,
+// in the library's words where it has them.
+const aiScene* assimp_process(Assimp::Importer& importer, const aiScene* read, std::string* reason = nullptr);
+
+// After an import that succeeded, one message listing what it left out of what the file refers to (the
+// library's errors while reading, such as a material library not found, and textures not found or not
+// read); each line also goes to the log. Nothing when the list is empty.
+void report_losses(const std::vector<std::string>& losses);
 
 // (base name, pivot kind): "a_$AssimpFbx$_Scaling" gives ("a", "_$AssimpFbx$_Scaling"); a name without
 // the marker gives (name, "").
@@ -48,6 +54,12 @@ bool ply_header_acceptable(const char* data, std::size_t size);
 // vertex and face counts could be held by a file of its size.
 bool off_header_acceptable(const char* data, std::size_t size, std::uint64_t file_size);
 
+// A file camera's fov in degrees: the vertical angle for the camera's own aspect (width / height; square
+// when the file gives none), from its whole horizontal angle in radians. The library's readers of the
+// formats imported here (FBX, Collada, 3D Studio, ASE, Blender, LightWave scenes) all store the whole angle
+// in aiCamera::mHorizontalFOV, whatever its header says. Held to 1..89; 45 for an angle that is no angle.
+float assimp_camera_fov(float across, float aspect);
+
 // The percentage the reading dialog shows for the library's estimate (-1: no estimate).
 int reading_progress_value(float percentage);
 
@@ -59,8 +71,9 @@ public:
     assimp_import_t(const assimp_import_t&) = delete;
     assimp_import_t& operator=(const assimp_import_t&) = delete;
 
-    // Reads the file and builds the network; a failure is shown in the "Import Failed" box and the
-    // container returned with what was built. Null only when the reading was cancelled.
+    // Reads the file and builds the network; a failure is shown in the "Import Failed" box, its reason
+    // after the fixed text, and the container returned with what was built. What a successful import left
+    // out is listed in one message (report_losses). Null only when the reading was cancelled.
     iface::iptr<GraphEditor::i_node_t> import_file();
     // Measures, asks for the units and builds from a scene read elsewhere (the scene stays the caller's).
     // Throws on a scene it cannot translate.
@@ -104,7 +117,9 @@ private:
                          const std::string& input, float value, const std::string& texture, const vector2f& at);
     void connect_texture(const iface::iptr<GraphEditor::i_graph_t>& graph, const iface::iptr<GraphEditor::i_node_t>& node,
                          const std::string& input, const std::string& texture, const vector2f& at);
-    iface::iptr<GraphEditor::i_node_t> make_texture(const std::string& texture, const iface::iptr<GraphEditor::i_graph_t>& graph,
+    // A texture path of the file as a path here: absolute, or below the model file's folder.
+    std::filesystem::path texture_file(const std::string& texture) const;
+    iface::iptr<GraphEditor::i_node_t> make_texture(const std::filesystem::path& path, const iface::iptr<GraphEditor::i_graph_t>& graph,
                                                     const vector2f& at);
     iface::iptr<GraphEditor::i_node_t> make_node(const iface::iptr<GraphEditor::i_graph_t>& graph, const iface::guid_t& core_class,
                                                  const std::string& name, const vector2f& at);
@@ -125,6 +140,8 @@ private:
     float unit_scale_ = 1.0f;
     std::map<std::filesystem::path, iface::iptr<GraphEditor::i_node_t>> texture_cache_;
     std::map<const aiMaterial*, iface::iptr<GraphEditor::i_node_t>> material_cache_;
+    // Textures the materials name that were not found or could not be read, one line each.
+    std::vector<std::string> texture_losses_;
     std::map<std::set<const aiMesh*>, mesh_record_t> mesh_cache_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/import/assimp_import.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +175,150 @@ struct scene_builder_t {
     }
 };
 
+// A camera 40 degrees across, one unit up and five back, beside a triangle, in each format whose reader gives
+// cameras; the 3D Studio file is built from its chunks (a 16-bit id and a 32-bit length that counts the
+// six header bytes).
+std::string chunk_3ds(std::uint16_t id, const std::string& body)
+{
+    std::string out(6, '\0');
+    const std::uint32_t length = std::uint32_t(body.size() + 6);
+    std::memcpy(out.data(), &id, 2);
+    std::memcpy(out.data() + 2, &length, 4);
+    return out + body;
+}
+
+template <class... T>
+std::string packed(T... values) // each value's bytes, little-endian as the machine's
+{
+    std::string out;
+    (out.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+    return out;
+}
+
+std::string camera_3ds()
+{
+    const std::string triangle =
+        chunk_3ds(0x4100, chunk_3ds(0x4110, packed(std::uint16_t(3), 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f)) +
+                              chunk_3ds(0x4120, packed(std::uint16_t(1), std::uint16_t(0), std::uint16_t(1),
+                                                       std::uint16_t(2), std::uint16_t(0))));
+    // position, target, bank angle, lens angle
+    const std::string camera = chunk_3ds(0x4700, packed(0.f, 1.f, 5.f, 0.f, 0.f, 0.f, 0.f, 40.f));
+    const std::string editor = chunk_3ds(0x3D3D, chunk_3ds(0x3D3E, packed(std::uint32_t(3))) +
+                                                     chunk_3ds(0x4000, std::string("tri", 4) + triangle) +
+                                                     chunk_3ds(0x4000, std::string("cam", 4) + camera));
+    return chunk_3ds(0x4D4D, chunk_3ds(0x0002, packed(std::uint32_t(3))) + editor);
+}
+
+const char* const camera_fbx = R"(; FBX 7.4.0 project file
+FBXHeaderExtension:  {
+	FBXHeaderVersion: 1003
+	FBXVersion: 7400
+}
+Objects:  {
+	Geometry: 100, "Geometry::tri", "Mesh" {
+		Vertices: *9 {
+			a: 0,0,0,1,0,0,0,1,0
+		}
+		PolygonVertexIndex: *3 {
+			a: 0,1,-3
+		}
+	}
+	Model: 200, "Model::tri", "Mesh" {
+		Version: 232
+	}
+	NodeAttribute: 300, "NodeAttribute::cam", "Camera" {
+		Properties70:  {
+			P: "AspectWidth", "double", "Number", "",1920
+			P: "AspectHeight", "double", "Number", "",1080
+			P: "FieldOfView", "FieldOfView", "", "A",40
+		}
+		TypeFlags: "Camera"
+	}
+	Model: 400, "Model::cam", "Camera" {
+		Version: 232
+		Properties70:  {
+			P: "Lcl Translation", "Lcl Translation", "", "A",0,1,5
+		}
+	}
+}
+Connections:  {
+	C: "OO",100,200
+	C: "OO",200,0
+	C: "OO",300,400
+	C: "OO",400,0
+}
+)";
+
+const char* const camera_dae = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <library_cameras>
+    <camera id="cam-camera" name="cam"><optics><technique_common><perspective>
+      <xfov>40</xfov><aspect_ratio>1.7777778</aspect_ratio><znear>0.1</znear><zfar>100</zfar>
+    </perspective></technique_common></optics></camera>
+  </library_cameras>
+  <library_geometries>
+    <geometry id="tri-mesh" name="tri"><mesh>
+      <source id="tri-positions"><float_array id="tri-positions-array" count="9">0 0 0 1 0 0 0 1 0</float_array>
+        <technique_common><accessor source="#tri-positions-array" count="3" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common></source>
+      <vertices id="tri-vertices"><input semantic="POSITION" source="#tri-positions"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#tri-vertices" offset="0"/><p>0 1 2</p></triangles>
+    </mesh></geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="Scene" name="Scene">
+      <node id="tri" name="tri"><instance_geometry url="#tri-mesh"/></node>
+      <node id="cam" name="cam"><translate>0 1 5</translate><instance_camera url="#cam-camera"/></node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#Scene"/></scene>
+</COLLADA>
+)";
+
+// 40 degrees in radians, as the format stores it
+const char* const camera_ase = R"(*3DSMAX_ASCIIEXPORT	200
+*GEOMOBJECT {
+	*NODE_NAME "tri"
+	*NODE_TM {
+		*NODE_NAME "tri"
+		*TM_ROW0 1 0 0
+		*TM_ROW1 0 1 0
+		*TM_ROW2 0 0 1
+		*TM_ROW3 0 0 0
+	}
+	*MESH {
+		*MESH_NUMVERTEX 3
+		*MESH_NUMFACES 1
+		*MESH_VERTEX_LIST {
+			*MESH_VERTEX 0 0 0 0
+			*MESH_VERTEX 1 1 0 0
+			*MESH_VERTEX 2 0 1 0
+		}
+		*MESH_FACE_LIST {
+			*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 1 *MESH_MTLID 0
+		}
+	}
+}
+*CAMERAOBJECT {
+	*NODE_NAME "cam"
+	*CAMERA_TYPE Free
+	*NODE_TM {
+		*NODE_NAME "cam"
+		*TM_ROW0 1 0 0
+		*TM_ROW1 0 1 0
+		*TM_ROW2 0 0 1
+		*TM_ROW3 0 1 5
+	}
+	*CAMERA_SETTINGS {
+		*CAMERA_NEAR 0.1
+		*CAMERA_FAR 1000
+		*CAMERA_FOV 0.6981317
+		*CAMERA_TDIST 10
+	}
+}
+)";
+
 struct assimp_import_test : ::testing::Test {
     void SetUp() override
     {
@@ -264,46 +409,125 @@ TEST_F(assimp_import_test, APlyMeshOnTheUnnamedRootIsBuiltUnderTheFilesName)
     EXPECT_EQ(mesh_data_of(mesh).triangles.size(), 36u);
 }
 
+const std::string part_failure_text = "Unable to import the file. This file format version is not supported, please "
+                                      "try another format.\n\nBest supported formats: fbx, 3dm, skp, obj.\n\n";
+
+// The fixed text of a failure, then its reason.
+std::string reason_of_failure(const recording_ui_t::message_t& message)
+{
+    EXPECT_EQ(message.caption, "Import Failed");
+    EXPECT_EQ(message.text.substr(0, part_failure_text.size()), part_failure_text);
+    return message.text.size() > part_failure_text.size() ? message.text.substr(part_failure_text.size()) : "";
+}
+
 TEST_F(assimp_import_test, AMissingFileIsLoggedShownAndLeavesAnEmptyContainer)
 {
+    // the library's log goes beside the program's, not into the working folder
+    ui.ui->library_log_folder = folder.path / "logs";
+    std::filesystem::create_directory(ui.ui->library_log_folder);
     const auto path = folder.path / "gone.obj";
     open_assimp_project(path, f.host, f.root);
     ASSERT_EQ(ui.ui->messages.size(), 1u);
-    EXPECT_EQ(ui.ui->messages[0].caption, "Import Failed");
-    EXPECT_NE(ui.ui->messages[0].text.find("Best supported formats: fbx, 3dm, skp, obj."), std::string::npos);
+    EXPECT_EQ(reason_of_failure(ui.ui->messages[0]), "Unable to open file \"" + path.string() + "\".");
     auto container = named(f.root, "Model (gone.obj)");
     ASSERT_TRUE(container);
     EXPECT_TRUE(inner(container)->nodes().empty());
     EXPECT_EQ(f.root->nodes().size(), 6u);
 
-    std::ifstream log(folder.path / "assimp_log.txt");
+    std::ifstream log(ui.ui->library_log_folder / "assimp_log.txt");
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_NE(text.str().find("File doesn't exist: " + path.string()), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "assimp_log.txt"));
 }
 
-TEST_F(assimp_import_test, UnreadableFilesShowTheFailureAndGiveAnEmptyContainer)
+TEST_F(assimp_import_test, UnreadableFilesShowTheFailureWithItsReasonAndGiveAnEmptyContainer)
 {
     const std::string looping_header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty floatply\nformat ascii 1.0\n";
     const std::string triangle_ply = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                                      "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
                                      "end_header\n0 0 0\n1 0 0\n0 1 0\n";
-    const std::pair<const char*, std::string> files[] = {
-        {"header.ply", looping_header}, {"disguised.stl", looping_header}, {"empty.obj", ""}, {"noise.fbx", "\x01\x02"},
+    const std::string fbx = camera_fbx;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason; // a part of the reason; empty: any
+    } files[] = {
+        {"header.ply", looping_header, "The PLY header holds lines or types the format does not know."},
+        {"disguised.stl", looping_header, "The PLY header holds lines or types the format does not know."},
+        {"empty.obj", "", ""},
+        {"noise.fbx", "\x01\x02", ""},
+        // an FBX file cut short: the library's own words
+        {"cut.fbx", fbx.substr(0, fbx.size() / 2), "FBX"},
         // the library's RAW reader leaves a null node for these groups, which its mesh optimisation reads
-        {"groups.raw", "\n0 0 0 0 1 0 1 0 0 a.png\n\nB\n0 0 0 0 1 0 1 0 0 b.png\n"},
+        {"groups.raw", "\n0 0 0 0 1 0 1 0 0 a.png\n\nB\n0 0 0 0 1 0 1 0 0 b.png\n", ""},
         // faces without indices, which the library's own check lets through and its triangulation stops on
-        {"no_indices.ply", triangle_ply + "0\n"},
-        {"no_count.ply", triangle_ply + "x 0 1 2\n"}};
-    for (const auto& [name, bytes] : files) {
+        {"no_indices.ply", triangle_ply + "0\n", "A face of the model lists no vertices."},
+        {"no_count.ply", triangle_ply + "x 0 1 2\n", "A face of the model lists no vertices."}};
+    for (const auto& [name, bytes, reason] : files) {
         ui.ui->messages.clear();
         auto container = import_assimp_into_scene(folder.write(name, bytes), f.host, vector2f{{0, 0}}, f.root);
         ASSERT_TRUE(container) << name;
         EXPECT_TRUE(inner(container)->nodes().empty()) << name;
         ASSERT_EQ(ui.ui->messages.size(), 1u) << name;
-        EXPECT_EQ(ui.ui->messages[0].caption, "Import Failed") << name;
+        const std::string shown = reason_of_failure(ui.ui->messages[0]);
+        EXPECT_FALSE(shown.empty()) << name;
+        EXPECT_NE(shown.find(reason), std::string::npos) << name << ": " << shown;
     }
     EXPECT_TRUE(f.root->nodes().empty());
+}
+
+// What an import that succeeds leaves out of what the file refers to is listed in one message after it.
+TEST_F(assimp_import_test, WhatASuccessfulImportLeftOutIsListedOnce)
+{
+    const std::string cube = "mtllib cube.mtl\no cube\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // the model first
+        std::vector<std::string> lines;                           // the folder's path stands for "@"
+    } cases[] = {
+        {"no material library", {{"model.obj", cube}},
+         {"OBJ: Unable to locate material file cube.mtl", "OBJ: Unable to locate fallback material file @/model.mtl"}},
+        {"a texture not found, used twice",
+         {{"model.obj", cube}, {"cube.mtl", "newmtl Red\nKd 1 0 0\nmap_Kd wood.png\nmap_Ks wood.png\n"}},
+         {"Texture not found: @/wood.png"}},
+        {"a texture that is no picture",
+         {{"model.obj", cube}, {"cube.mtl", "newmtl Red\nKd 1 0 0\nmap_Kd noise.png\n"}, {"noise.png", "not a picture"}},
+         {"Texture not read: @/noise.png"}},
+        {"nothing left out", {{"model.obj", cube}, {"cube.mtl", "newmtl Red\nKd 1 0 0\n"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder_t files;
+        for (const auto& [name, bytes] : c.files)
+            files.write(name, bytes);
+        ui.ui->messages.clear();
+        ui.ui->logged.clear();
+        auto container = import_assimp_into_scene(files.path / c.files[0].first, f.host, vector2f{{0, 0}}, f.root);
+        ASSERT_TRUE(container);
+        EXPECT_TRUE(named(inner(container), "cube - Instance"));
+        if (c.lines.empty()) {
+            EXPECT_TRUE(ui.ui->messages.empty());
+            continue;
+        }
+        ASSERT_EQ(ui.ui->messages.size(), 1u);
+        EXPECT_EQ(ui.ui->messages[0].caption, "Import Warnings");
+        EXPECT_EQ(ui.ui->messages[0].icon, message_icon::warning);
+        std::string expected = "The model was imported without some of what the file refers to:\n";
+        std::vector<std::string> logged;
+        for (std::string line : c.lines) {
+            if (const auto at = line.find('@'); at != std::string::npos)
+                line.replace(at, 1, files.path.string());
+            expected += "\n" + line;
+            logged.push_back("Model import: " + line);
+        }
+        // an unreadable picture's line ends with the reader's reason
+        const std::string& text = ui.ui->messages[0].text;
+        EXPECT_EQ(text.substr(0, expected.size()), expected);
+        ASSERT_EQ(ui.ui->logged.size(), logged.size());
+        for (std::size_t i = 0; i < logged.size(); ++i)
+            EXPECT_EQ(ui.ui->logged[i].substr(0, logged[i].size()), logged[i]);
+    }
 }
 
 TEST_F(assimp_import_test, MaterialsTakeTheirValuesAndShareOneReadOfATexture)
@@ -415,9 +639,63 @@ TEST_F(assimp_import_test, UnitsScalePositionsAndCamerasFollowTheirNodes)
     EXPECT_NEAR(e[1], 2.0f, 1e-5f);
     EXPECT_NEAR(e[2], 3.0f, 1e-5f);
     EXPECT_NEAR(t[2], 3.0f - 0.01f, 1e-5f);
-    EXPECT_NEAR(float_of(cam, "fov"), 2.0f * std::atan(std::tan(0.5f) / 2.0f) * 180.0f / 3.14159265f, 1e-3f);
+    // 0.5 radians across a frame twice as wide as high: 14.55 degrees high
+    EXPECT_NEAR(float_of(cam, "fov"), 14.551294f, 1e-3f);
     // an import into a scene does not add its cameras
     EXPECT_EQ(f.root->nodes().count(cam), 0u);
+}
+
+TEST_F(assimp_import_test, FileCamerasKeepTheirAngleAcrossTheirOwnFrame)
+{
+    const std::string blender_default = "/usr/share/assimp/models/BLEND/BlenderDefault_276.blend";
+    const struct {
+        const char* file;
+        std::string bytes; // empty: the file named is read where it is
+        float fov;
+        bool eye_known;
+        sml::float3 eye; // (0, 1, 5) in the file's axes
+    } cases[] = {
+        // 40 degrees across 16:9 is 23.14 high
+        {"camera.fbx", camera_fbx, 23.140917f, true, {0, 1, 5}},
+        {"camera.dae", camera_dae, 23.140917f, true, {0, 1, 5}},
+        // no frame given: 40 degrees across a square one; the readers turn the files' z-up axes to y-up
+        {"camera.ase", camera_ase, 40.0f, true, {0, 5, -1}},
+        {"camera.3ds", camera_3ds(), 40.0f, true, {0, 5, -1}},
+        // the modeller's default camera, a 35 mm lens on a 32 mm film: 49.13 degrees across
+        {blender_default.c_str(), "", 49.134343f, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::path path = c.file;
+        if (c.bytes.empty()) {
+            std::error_code missing;
+            if (!std::filesystem::exists(path, missing))
+                continue; // the library's collection of models is not installed
+        } else {
+            path = folder.write(c.file, c.bytes);
+        }
+        ui.ui->messages.clear();
+        assimp_import_t import(path, f.host, vector2f{{0, 0}}, f.root);
+        ASSERT_TRUE(import.import_file());
+        EXPECT_TRUE(ui.ui->messages.empty()) << (ui.ui->messages.empty() ? "" : ui.ui->messages[0].text);
+        ASSERT_EQ(import.cameras().size(), 1u);
+        const auto camera = import.cameras()[0];
+        EXPECT_NEAR(float_of(camera, "fov"), c.fov, 1e-3f);
+        if (!c.eye_known)
+            continue;
+        iptr<api::i_float3_t> eye, target, up;
+        ASSERT_TRUE(get_camera_lookat(iface::query<iface::i_unknown_t>(camera), eye, target, up));
+        sml::float3 e{};
+        eye->get_value(e);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(e[k], c.eye[k], 1e-5f) << k;
+    }
+    // angles that are none keep the default; very narrow and very wide ones are held to 1..89
+    EXPECT_EQ(assimp_camera_fov(0.0f, 1.0f), 45.0f);
+    EXPECT_EQ(assimp_camera_fov(std::nanf(""), 1.0f), 45.0f);
+    EXPECT_EQ(assimp_camera_fov(0.001f, 1.0f), 1.0f);
+    EXPECT_EQ(assimp_camera_fov(3.0f, 0.5f), 89.0f);
+    EXPECT_NEAR(assimp_camera_fov(3.14159265f / 2, std::nanf("")), 89.0f, 1e-4f);
 }
 
 TEST_F(assimp_import_test, ScenesThatPointOutsideThemselvesAreRefused)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -72,12 +73,16 @@ outcome_t open_model(const fs::path& model)
         return {false, "no model container in the project"};
     if (shown.size() > 1)
         return {false, "more than one message"};
-    if (shown.size() == 1) {
-        if (shown[0].caption != "Import Failed" || shown[0].text != failure_text)
-            return {false, "message \"" + shown[0].caption + "\": " + shown[0].text};
+    // a failure: the fixed text, then its reason; a success may list what it left out
+    if (shown.size() == 1 && shown[0].caption == "Import Failed") {
+        const std::string& text = shown[0].text;
+        if (text.compare(0, std::strlen(failure_text), failure_text) != 0 || text.size() == std::strlen(failure_text))
+            return {false, "a failure without its reason: " + text};
         outcome.failed = true;
         return outcome;
     }
+    if (shown.size() == 1 && shown[0].caption != "Import Warnings")
+        return {false, "message \"" + shown[0].caption + "\": " + shown[0].text};
     if (ui.ui->units.size() != 1)
         return {false, "the units were not asked once"};
     if (ui.ui->progress.size() != 2 || ui.ui->progress[1].updates.empty() ||

@@ -11,3 +11,12 @@ write_cube_obj() {
     printf 'f %s\n' "1 4 3 2" "5 6 7 8" "1 2 6 5" "2 3 7 6" "3 4 8 7" "4 1 5 8"
   } >"$1"
 }
+
+# Clicks the OK button of the units dialog (window $1) where the dialog stands, without raising it first:
+# a dialog behind another window takes no click. OK sits centred, 48 pixels above the dialog's lower edge.
+click_units_ok() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+  [ -n "${WIDTH:-}" ] || return 1
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 48)) click 1
+}

@@ -260,6 +260,9 @@ iptr<GraphEditor::i_node_t> import_3dm_context_t::read_3dm_model(const void* byt
     }
     if (!on::check_model(model_).empty())
         throw std::runtime_error("OpenNURBS model is invalid");
+    for (const auto& object : model_.objects)
+        if (!object.left_out.empty())
+            import_ui().log("OpenNURBS import: the object \"" + object_name(object) + "\" is left out: " + object.left_out);
 
     // Extents, in file units and axes.
     box3f box = empty_box();

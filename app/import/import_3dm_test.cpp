@@ -2,7 +2,10 @@
 // own library saved (opennurbs/fixtures) imported into a graph over a real core build.
 #include "app/import/import_3dm.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -170,6 +173,11 @@ struct import_3dm_test : ::testing::Test {
     static std::filesystem::path modeller_file(const std::string& name)
     {
         return std::filesystem::path(QUORVEL_3DM_FIXTURES) / name;
+    }
+    static std::vector<unsigned char> read_bytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
     }
     // An empty project and no questions asked yet, for the next file of a test.
     void start_again()
@@ -511,7 +519,8 @@ TEST_F(import_3dm_test, OpeningAsAProjectWiresTheSceneAndAddsTheCameras)
 // The fixtures' values are those make_fixtures.js set.
 TEST_F(import_3dm_test, TheModellersMeshesOpenWithTheirUnitsAndPerspectiveViews)
 {
-    for (const char* file : {"meshes_v5.3dm", "meshes_v4.3dm", "meshes_v3.3dm"}) {
+    for (const char* file : {"meshes_v8.3dm", "meshes_v7.3dm", "meshes_v6.3dm", "meshes_v5.3dm", "meshes_v4.3dm",
+                             "meshes_v3.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         ui.ui->scale = 0.9144f;
@@ -567,7 +576,8 @@ TEST_F(import_3dm_test, TheModellersMeshesOpenWithTheirUnitsAndPerspectiveViews)
 
 TEST_F(import_3dm_test, TheModellersMaterialsComeFromTheObjectTheLayerOrTheParent)
 {
-    for (const char* file : {"materials_v5.3dm", "materials_v4.3dm", "materials_v3.3dm", "materials_v2.3dm"}) {
+    for (const char* file : {"materials_v8.3dm", "materials_v7.3dm", "materials_v6.3dm", "materials_v5.3dm",
+                             "materials_v4.3dm", "materials_v3.3dm", "materials_v2.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         auto model = import(modeller_file(file));
@@ -607,9 +617,11 @@ TEST_F(import_3dm_test, TheModellersMaterialsComeFromTheObjectTheLayerOrTheParen
     }
 }
 
+// The later versions' file holds a tube extrusion with a render mesh beside the box: it adds nothing.
 TEST_F(import_3dm_test, TheModellersBoxIsOneInstanceOverItsSixFaceMeshes)
 {
-    for (const char* file : {"box_render_meshes_v5.3dm", "box_render_meshes_v4.3dm", "box_render_meshes_v3.3dm"}) {
+    for (const char* file : {"render_meshes_v8.3dm", "render_meshes_v7.3dm", "render_meshes_v6.3dm",
+                             "box_render_meshes_v5.3dm", "box_render_meshes_v4.3dm", "box_render_meshes_v3.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         auto model = import(modeller_file(file));
@@ -628,12 +640,17 @@ TEST_F(import_3dm_test, TheModellersBoxIsOneInstanceOverItsSixFaceMeshes)
         EXPECT_EQ(std::vector<std::uint32_t>(triangles.end() - 6, triangles.end()),
                   (std::vector<std::uint32_t>{20, 21, 22, 20, 22, 23}));
         EXPECT_EQ(position_of(named(model, "Box - Transform")), (vector2f{{4, 15}}));
+        std::size_t instances = 0;
+        for (const auto& node : model->nodes())
+            instances += name_of(node).find(" - Instance") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(instances, 1u);
     }
 }
 
 TEST_F(import_3dm_test, TheModellersReferencesCopyTheirDefinitions)
 {
-    for (const char* file : {"instances_v5.3dm", "instances_v4.3dm", "instances_v3.3dm"}) {
+    for (const char* file : {"instances_v8.3dm", "instances_v7.3dm", "instances_v6.3dm", "instances_v5.3dm",
+                             "instances_v4.3dm", "instances_v3.3dm"}) {
         SCOPED_TRACE(file);
         start_again();
         auto model = import(modeller_file(file));
@@ -672,28 +689,71 @@ TEST_F(import_3dm_test, TheModellersReferencesCopyTheirDefinitions)
     }
 }
 
-TEST_F(import_3dm_test, TheModellersBrepWithoutRenderMeshesWarnsAndLaterVersionsCannotBeRead)
+TEST_F(import_3dm_test, TheModellersBrepWithoutRenderMeshesWarns)
 {
     auto model = import(modeller_file("no_render_meshes_v5.3dm"));
     ASSERT_TRUE(model);
     EXPECT_TRUE(ui.ui->units.empty());
     ASSERT_EQ(ui.ui->messages.size(), 1u);
     EXPECT_EQ(ui.ui->messages[0].caption, "Warning");
+    EXPECT_EQ(ui.ui->messages[0].icon, message_icon::information);
     ASSERT_EQ(model->nodes().size(), 1u);
     EXPECT_EQ(name_of(*model->nodes().begin()), "DefaultMaterial");
 
     start_again();
     open_3dm_project(modeller_file("no_render_meshes_v5.3dm"), f.host, f.root);
     EXPECT_TRUE(named(f.root, "Perspective")); // the view still becomes a camera
+}
 
-    start_again();
-    try {
-        import(modeller_file("meshes_v8.3dm"));
-        ADD_FAILURE() << "read";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Can't read OpenNURBS file");
+// Saved views of the later versions: every perspective view becomes a camera, the unnamed one "Camera".
+TEST_F(import_3dm_test, TheLaterVersionsViewsBecomeCameras)
+{
+    for (const char* file : {"views_v8.3dm", "views_v7.3dm", "views_v6.3dm"}) {
+        SCOPED_TRACE(file);
+        start_again();
+        open_3dm_project(modeller_file(file), f.host, f.root);
+        const struct {
+            const char* name;
+            float y, fov;
+        } cameras[] = {{"Persp A", 6, 33.398488f}, {"Camera", 9, 28.072487f}, {"Ansicht \u00dcber", 15, 41.112087f}};
+        for (const auto& c : cameras) {
+            auto camera = named(f.root, c.name);
+            ASSERT_TRUE(camera) << c.name;
+            EXPECT_EQ(position_of(camera), (vector2f{{-18, c.y}})) << c.name;
+            EXPECT_NEAR(float_of(camera, "fov"), c.fov, 1e-3f) << c.name;
+        }
+        EXPECT_FALSE(named(f.root, "Top"));
     }
-    EXPECT_TRUE(f.root->nodes().empty());
+}
+
+// An object whose geometry has a class version the reader does not know is left out with a logged reason;
+// the rest of the model imports. The modeller's file, its last mesh given a later major version.
+TEST_F(import_3dm_test, AnObjectOfAnUnknownLayoutIsLeftOutAndTheRestImports)
+{
+    auto bytes = read_bytes(modeller_file("meshes_v8.3dm"));
+    // The mesh class's id, then the class data chunk's code and length: its first byte is the mesh's version.
+    const unsigned char mesh_class[] = {0xE4, 0xD4, 0xD7, 0x4E, 0x47, 0xE9, 0xD3, 0x11,
+                                        0xBF, 0xE5, 0x00, 0x10, 0x83, 0x01, 0x22, 0xF0};
+    auto at = bytes.end();
+    for (auto found = bytes.begin();
+         (found = std::search(found, bytes.end(), std::begin(mesh_class), std::end(mesh_class))) != bytes.end(); ++found)
+        at = found;
+    ASSERT_NE(at, bytes.end());
+    const std::size_t version_byte = std::size_t(at - bytes.begin()) + 16 + 4 + 4 + 8;
+    ASSERT_EQ(bytes[version_byte] >> 4, 3);
+    bytes[version_byte] = 0x40;
+    const auto path = folder.write("later_mesh.3dm", std::string(bytes.begin(), bytes.end()));
+
+    auto model = import(path);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(named(model, "QuadTri - Instance"));
+    EXPECT_FALSE(named(model, "Shaded - Instance"));
+    EXPECT_FALSE(named(model, "Shaded - Transform"));
+    // only the quad and triangle are measured: x 0..3, y 0..1, z 0..0.25
+    ASSERT_EQ(ui.ui->units.size(), 1u);
+    EXPECT_EQ(ui.ui->units[0].size, (std::array<float, 3>{3, 0.25f, 1}));
+    EXPECT_EQ(ui.ui->logged, (std::vector<std::string>{"OpenNURBS import: the object \"Shaded\" is left out: a mesh of "
+                                                       "version 4.0, which this reader does not know"}));
 }
 
 } // namespace

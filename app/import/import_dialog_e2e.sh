@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end of File > Import as a user does it, under a window manager, with HOME and TMPDIR in a temporary
-# folder: the real program starts with its empty project, the File menu is opened from the keyboard and
-# Import chosen, the toolkit's file chooser is given the path of a red OBJ cube, the units dialog answered,
-# and the picture of the new project has the red cube at its centre in front of the blue sky.
+# folder: the real program starts with its empty project, the File menu is opened from
+# the keyboard and Import chosen, the toolkit's file chooser is given the path of a red OBJ cube, the units
+# dialog answered with a click on its OK where it stands, and the picture of the new project has the red
+# cube at its centre in front of the blue sky.
 # Usage: run_under_xvfb.sh --window-manager -- import_dialog_e2e.sh quorvelrt pfm_probe
 set -euo pipefail
 
@@ -68,8 +69,8 @@ wait_for 3 choose_model || fail "the file chooser did not take the model's path"
 units_seen=no
 answer_units() {
   local box
-  box=$(xdotool search --name '^Units$' 2>/dev/null | head -n 1) || true
-  [ -n "$box" ] && units_seen=yes && xdotool windowactivate --sync "$box" key Escape 2>/dev/null
+  box=$(xdotool search --onlyvisible --name '^Units$' 2>/dev/null | head -n 1) || true
+  [ -n "$box" ] && units_seen=yes && click_units_ok "$box"
   [ -s "$QUORVELRT_TEST_FRAME" ] && "$probe" "$QUORVELRT_TEST_FRAME" >"$home/probe.txt" 2>/dev/null
 }
 wait_for 4000 answer_units || { stacks=1; fail "no picture of the imported cube (units dialog seen: $units_seen)"; }

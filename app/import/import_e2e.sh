@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # End to end of the model import under a window manager, with HOME and TMPDIR in a temporary folder: the
-# real program, started in import mode (-i), opens a missing model (the failure box is shown and answered; the default scene renders
-# its sky) and then an OBJ file (the units dialog is answered), and the picture of the second has the
-# model at its centre: finite, not black, and unlike the first; the same for a .3dm box with render meshes
-# as the modeller saved it (opennurbs/fixtures) and for a cube in the SketchUp stand-in's JSON model.
-# Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe box.3dm
+# real program, started in import mode (-i), opens a missing model (the failure box is
+# shown and answered; the default scene renders its sky) and then an OBJ file (the units dialog is
+# answered), and the picture of the second has the model at its centre: finite, not black, and unlike the
+# first; the same for the .3dm boxes with render meshes as the modeller saved them (opennurbs/fixtures, of
+# archive versions 50 and 80) and for a cube in the SketchUp stand-in's JSON model. The dialogs are answered
+# where they stand, without raising them: the units dialog with a click on OK, the boxes with Return to
+# the window that has the focus. The model library's log lands in the user's folder beside the program's,
+# and a .3dm file cut short is refused in a box titled "Message".
+# Usage: run_under_xvfb.sh --window-manager -- import_e2e.sh quorvelrt pfm_probe box_v50.3dm box_v80.3dm
 set -euo pipefail
 
-program=$1 probe=$2 box_3dm=$3
+program=$1 probe=$2 box_3dm=$3 box_v80_3dm=$4
 source "$(dirname "$0")/../application/drive_program.sh"
 source "$(dirname "$0")/e2e_models.sh"
 program_pid=
@@ -17,19 +21,26 @@ fail() { echo "import end to end: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit
 # a red-free grey cube of 2 units around the origin
 write_cube_obj "$home/model.obj"
 
-# Answers whichever of the windows named $@ is up (the units dialog with Escape, which acts as its OK;
-# the others with Return); true once the frame has been written.
+# Answers whichever of the windows named $@ is up, as it stands: the units dialog with a click on its OK,
+# the others with Return to the focused window; true once the frame has been written. The usage notice of
+# a first start comes before the import and is raised.
 answer_and_wait() {
-  local name box key
-  for name in '^Quorvel RT Perfomance$' "$@"; do
-    box=$(xdotool search --name "$name" 2>/dev/null | head -n 1) || true
-    key=Return
-    [ "$name" = '^Units$' ] && key=Escape
-    [ -n "$box" ] && xdotool windowactivate --sync "$box" key "$key" 2>/dev/null
+  local name box
+  box=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
+  [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
+  for name in "$@"; do
+    box=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1) || true
+    [ -n "$box" ] || continue
+    if [ "$name" = '^Units$' ]; then
+      click_units_ok "$box"
+    else
+      xdotool key Return 2>/dev/null
+    fi
   done
   [ -s "$QUORVELRT_TEST_FRAME" ] && "$probe" "$QUORVELRT_TEST_FRAME" >"$home/probe.txt" 2>/dev/null
 }
 
+touch "$home/started"
 render() { # model file, frame, the dialogs to answer; leaves the probe's line in $home/probe.txt
   export QUORVELRT_TEST_FRAME=$2
   local model=$1; shift 2
@@ -66,9 +77,31 @@ check_model_picture() {
 }
 check_model_picture OBJ
 
+# the model library's log is the user's, beside the program's, not in the program's folder
+[ -s "$home/QuorvelRT/tmp/assimp_log.txt" ] || fail "no model library log in the user's folder"
+[ ! "$(dirname "$program")/assimp_log.txt" -nt "$home/started" ] || fail "the model library's log was written in the program's folder"
+
 cp "$box_3dm" "$home/box.3dm" || fail "no .3dm box"
 render "$home/box.3dm" "$home/box.pfm" '^Units$'
 check_model_picture 3dm
+cp "$box_v80_3dm" "$home/box80.3dm" || fail "no .3dm box of version 80"
+render "$home/box80.3dm" "$home/box80.pfm" '^Units$'
+check_model_picture "3dm of version 80"
+
+# a .3dm file cut short: "Can't open file: ..." in a box whose title reads "Message"
+head -c 4000 "$box_3dm" >"$home/cut.3dm"
+"$program" -i "$home/cut.3dm" >"$home/out.txt" 2>&1 &
+program_pid=$!
+message_box_up() {
+  answer_and_wait
+  xdotool search --onlyvisible --name '^Message ?$' >/dev/null 2>&1
+}
+wait_for 1800 message_box_up || fail "the refusal of a cut .3dm file showed no box titled Message"
+xdotool key Return
+kill -9 "$program_pid" 2>/dev/null || true
+wait "$program_pid" 2>/dev/null || true
+program_pid=
+echo "import end to end: the refusal's box is titled"
 
 # the same cube for the SketchUp stand-in: six faces, z up, in inches
 cat >"$home/cube.skp" <<'SKP'

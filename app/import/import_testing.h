@@ -1,5 +1,5 @@
 // What the importers' tests share: a user-interface seam that answers the units question with a set
-// scale and records every dialog, and a private folder for the files a test writes.
+// scale and records every dialog and log line, and a private folder for the files a test writes.
 #pragma once
 
 #include <unistd.h>
@@ -55,8 +55,12 @@ struct recording_ui_t final : import_ui_t {
     {
         messages.push_back({text, caption, icon});
     }
+    void log(const std::string& line) override { logged.push_back(line); }
+    std::filesystem::path log_folder() override { return library_log_folder; }
 
     float scale = 1.0f;
+    std::vector<std::string> logged;
+    std::filesystem::path library_log_folder;
     std::vector<units_question_t> units;
     std::vector<progress_record_t> progress;
     std::vector<message_t> messages;

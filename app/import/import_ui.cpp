@@ -33,6 +33,8 @@ std::shared_ptr<import_ui_t>& installed()
 
 } // namespace
 
+void import_ui_t::log(const std::string& line) { std::cerr << line << '\n'; }
+
 import_ui_t& import_ui() { return *installed(); }
 
 std::shared_ptr<import_ui_t> install_import_ui(std::shared_ptr<import_ui_t> ui)

@@ -1,10 +1,11 @@
 // What the model importers ask of the user and show while they work: the units question, progress
-// dialogs and message boxes. The application installs the toolkit's dialogs; tests install their own
-// answers and read what was shown. Without an installed one, units answer 1 metre per unit, progress is
-// not shown and messages go to the standard error stream.
+// dialogs and message boxes, and where they log. The application installs the toolkit's dialogs and its
+// own log; tests install their own answers and read what was shown. Without an installed one, units answer
+// 1 metre per unit, progress is not shown, and messages and log lines go to the standard error stream.
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,11 @@ public:
     virtual float ask_units(const std::array<float, 3>& size, const std::string& unit_name, bool detected) = 0;
     virtual std::unique_ptr<import_progress_t> open_progress(const std::string& title, int maximum) = 0;
     virtual void message(const std::string& text, const std::string& caption, message_icon icon) = 0;
+    // A line for the program's log: what an import left out, and why.
+    virtual void log(const std::string& line);
+    // Where the model library writes its own log, "assimp_log.txt": the folder of the program's log. Empty
+    // (the default) stands for the working folder.
+    virtual std::filesystem::path log_folder() { return {}; }
 };
 
 // The installed seam (a headless default when none is installed); `install` returns the previous one.

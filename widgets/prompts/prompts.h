@@ -15,6 +15,9 @@ enum message_flags : long {
     message_no = 0x8,
     message_yes_no = message_yes | message_no,
     message_cancel = 0x10,
+    message_icon_warning = 0x100,
+    message_icon_error = 0x200,
+    message_icon_information = 0x800,
 };
 
 // (text, caption, style) -> the button chosen (message_ok, message_yes, message_no or message_cancel).

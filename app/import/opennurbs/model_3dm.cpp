@@ -20,6 +20,17 @@ constexpr std::uint64_t array_byte_limit = std::uint64_t(1) << 31;
 
 [[noreturn]] void fail(const std::string& what) { throw read_error(what); }
 
+// Geometry of a class version this reader does not know: its object is left out, the rest of the file read.
+struct unknown_layout_t : read_error {
+    using read_error::read_error;
+};
+
+[[noreturn]] void unknown_layout(const char* what, int major, int minor)
+{
+    throw unknown_layout_t(std::string(what) + " of version " + std::to_string(major) + "." + std::to_string(minor) +
+                           ", which this reader does not know");
+}
+
 class body_reader_t {
 public:
     body_reader_t(const unsigned char* bytes, std::size_t size, int version) : in_(bytes, size, version) {}
@@ -141,6 +152,15 @@ public:
             fail("a compressed array is damaged");
     }
     std::size_t remaining() const { return in_.remaining(); }
+    // Whether a chunk of this code comes next (nothing is read).
+    bool next_is(std::uint32_t code) const
+    {
+        std::uint32_t next = 0;
+        if (in_.remaining() < 4)
+            return false;
+        std::memcpy(&next, in_.data() + in_.position(), 4);
+        return next == code;
+    }
 
 private:
     archive_reader_t in_;
@@ -192,8 +212,9 @@ void skip_flagged_chunk(body_reader_t& in)
 mesh_t read_mesh(const chunk_t& data, int version)
 {
     body_reader_t in(data, version);
-    if (in.version_major() != 3)
-        fail("a mesh of an unknown version");
+    int minor = 0;
+    if (const int major = in.version(minor); major != 3)
+        unknown_layout("a mesh", major, minor);
     mesh_t mesh;
     const auto vertex_count = in.get<std::int32_t>();
     const auto face_count = in.get<std::int32_t>();
@@ -235,8 +256,9 @@ mesh_t read_mesh(const chunk_t& data, int version)
 std::vector<mesh_t> read_brep_render_meshes(const chunk_t& data, int version)
 {
     body_reader_t in(data, version);
-    if (in.version_major() != 3)
-        fail("a brep of an unknown version");
+    int minor = 0;
+    if (const int major = in.version(minor); major != 3)
+        unknown_layout("a brep", major, minor);
     for (int array = 0; array < 8; ++array)
         in.body_chunk();
     in.skip(6 * 8);
@@ -250,7 +272,11 @@ std::vector<mesh_t> read_brep_render_meshes(const chunk_t& data, int version)
         const class_data_t mesh = read_class(faces.body_chunk(), version);
         if (mesh.id != class_id::mesh)
             fail("a brep's render mesh is not a mesh");
-        meshes.push_back(read_mesh(mesh.data, version));
+        try {
+            meshes.push_back(read_mesh(mesh.data, version));
+        } catch (const unknown_layout_t& error) {
+            throw unknown_layout_t(std::string("a render mesh of its faces is ") + error.what());
+        }
     }
     return meshes;
 }
@@ -338,7 +364,14 @@ object_t read_object(const chunk_t& record, int version)
         } else if (chunk.code == code::class_chunk) {
             if (!typed)
                 fail("an object's geometry comes before its type");
-            read_geometry(chunk, version, object);
+            try {
+                read_geometry(chunk, version, object);
+            } catch (const unknown_layout_t& error) {
+                object.left_out = error.what();
+                object.type = 0;
+                object.mesh = {};
+                object.render_meshes.clear();
+            }
         } else if (chunk.code == code::attributes) {
             object.attributes = read_attributes(chunk, version, object.id);
         } else if (chunk.code == code::object_end) {
@@ -379,9 +412,88 @@ material_t read_old_material(body_reader_t& in, int minor)
     return m;
 }
 
+// The body of the next chunk, which must be of `code` and start with its own major and minor version as two
+// 32-bit numbers (the chunks of archive versions 60 and later), read past them; the major version must be 1.
+body_reader_t versioned_body(body_reader_t& in, int version, std::uint32_t code, const char* what)
+{
+    const chunk_t chunk = in.body_chunk();
+    if (chunk.code != code)
+        fail(std::string(what) + " lacks its chunk");
+    body_reader_t body(chunk.body, chunk.body_size, version);
+    if (body.get<std::int32_t>() != 1)
+        fail(std::string(what) + " of an unknown version");
+    body.skip(4);
+    return body;
+}
+
+// What a model component of archive versions 60 and later says of itself, in a versioned chunk of its own:
+// a bit field, then the id (1), the parent's id (2), the index (4), the name (8) and the locked and hidden
+// state (16) as far as the bits say.
+std::u32string read_component_name(body_reader_t& in, int version)
+{
+    body_reader_t fields = versioned_body(in, version, code::anonymous, "a component's attributes");
+    const auto bits = fields.get<std::uint32_t>();
+    if (bits & 1)
+        fields.uuid();
+    if (bits & 2)
+        fields.uuid();
+    if (bits & 4)
+        fields.skip(4);
+    std::u32string name;
+    if (bits & 8)
+        name = fields.string();
+    if (bits & 16)
+        fields.skip(8);
+    return name;
+}
+
+// The same in the longer form some components use (a chunk of its own code): for the serial numbers, the
+// id, the type, the index and the name in turn a byte, 1 when the value follows.
+struct component_t {
+    uuid_t id;
+    std::u32string name;
+};
+
+component_t read_model_component(body_reader_t& in, int version)
+{
+    body_reader_t fields = versioned_body(in, version, code::model_component, "a component's attributes");
+    component_t out;
+    if (fields.get<std::uint8_t>() == 1)
+        fields.skip(3 * 4); // serial numbers
+    if (fields.get<std::uint8_t>() == 1)
+        out.id = fields.uuid();
+    if (fields.get<std::uint8_t>() == 1)
+        fields.skip(4); // type
+    if (fields.get<std::uint8_t>() == 1)
+        fields.skip(4); // index
+    if (fields.get<std::uint8_t>() == 1)
+        out.name = fields.string();
+    return out;
+}
+
+// A material's renderer, colours and scalars, as versions 4 and later order them.
+void read_material_values(body_reader_t& fields, material_t& m)
+{
+    fields.uuid(); // renderer
+    for (colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular, &m.reflection, &m.transparent})
+        *c = fields.colour();
+    for (double* d : {&m.index_of_refraction, &m.reflectivity, &m.shine, &m.transparency})
+        *d = fields.get<double>();
+}
+
 material_t read_material(const chunk_t& record, int version)
 {
     body_reader_t in(class_record_data(record, version, class_id::material), version);
+    material_t m;
+    // From version 60 the library writes the newer layout, which starts with a chunk where older ones start
+    // with a version byte (a file of those versions saved by an older library can still hold the older one):
+    // the component's attributes, then the values.
+    if (version >= 60 && in.next_is(code::anonymous)) {
+        body_reader_t fields = versioned_body(in, version, code::anonymous, "a material");
+        m.name = read_component_name(fields, version);
+        read_material_values(fields, m);
+        return m;
+    }
     int minor = 0;
     const int major = in.version(minor);
     if (major == 1)
@@ -392,13 +504,8 @@ material_t read_material(const chunk_t& record, int version)
     fields.skip(4 + 4); // the chunk's own version
     fields.uuid();
     fields.skip(4); // index
-    material_t m;
     m.name = fields.string();
-    fields.uuid(); // renderer
-    for (colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular, &m.reflection, &m.transparent})
-        *c = fields.colour();
-    for (double* d : {&m.index_of_refraction, &m.reflectivity, &m.shine, &m.transparency})
-        *d = fields.get<double>();
+    read_material_values(fields, m);
     return m;
 }
 
@@ -417,9 +524,35 @@ layer_t read_layer(const chunk_t& record, int version)
     return l;
 }
 
+// Instance definitions of archive versions 60 and later: the component's id and name, the definition's
+// type, units, description, address and its tag, its bounding box, then whether the list of its objects'
+// ids follows (a linked definition keeps its objects in another file).
+definition_t read_component_definition(body_reader_t& in, int version)
+{
+    body_reader_t fields = versioned_body(in, version, code::anonymous, "an instance definition");
+    definition_t d;
+    const component_t component = read_model_component(fields, version);
+    d.id = component.id;
+    d.name = component.name;
+    fields.skip(4);        // type
+    fields.body_chunk();   // units
+    for (int i = 0; i < 3; ++i)
+        fields.string();
+    fields.skip(6 * 8);    // bounding box
+    if (fields.get<std::uint8_t>() != 0) {
+        const auto n = fields.count(16);
+        d.object_ids.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            d.object_ids.push_back(fields.uuid());
+    }
+    return d;
+}
+
 definition_t read_definition(const chunk_t& record, int version)
 {
     body_reader_t in(class_record_data(record, version, class_id::definition), version);
+    if (version >= 60 && in.next_is(code::anonymous))
+        return read_component_definition(in, version);
     if (in.version_major() != 1)
         fail("an instance definition of an unknown version");
     definition_t d;
@@ -564,7 +697,7 @@ model_t read_model(const void* bytes, std::size_t size)
         digits = true;
         version = version * 10 + (c - '0');
     }
-    if ((version < 2 || version > 5) && version != 50)
+    if ((version < 2 || version > 5) && version != 50 && version != 60 && version != 70 && version != 80)
         fail("archive version " + std::to_string(version) + " is not read");
 
     model_t model;

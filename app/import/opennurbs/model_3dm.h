@@ -2,22 +2,26 @@
 // views, materials, layers, instance definitions and objects (meshes, breps with their render meshes,
 // extrusions and instance references with their attributes).
 //
-// Layout, as the modeller saves archive versions 2 to 5 and 50. The file starts with the 24 characters
-// "3D Geometry File Format " and the archive version as 8 characters, right-aligned with spaces. Then come
-// chunks (integration/archive_3dm.h), little-endian, with 4-byte lengths below version 50 and 8-byte ones
-// from it: the start comments and the properties, the settings, then one chunk per table, each holding its
+// Layout, as the modeller saves archive versions 2 to 5, 50, 60, 70 and 80. The file starts with the 24
+// characters "3D Geometry File Format " and the archive version as 8 characters, right-aligned with spaces.
+// Then come chunks (integration/archive_3dm.h), little-endian, with 4-byte lengths below version 50 and 8-byte
+// ones from it: the start comments and the properties, the settings, then one chunk per table, each holding its
 // record chunks and a short end-of-table chunk, and last the end mark, whose body holds the file's length.
 // Unknown chunks are skipped at every level. Materials, layers, definitions and objects' geometry are class
 // chunks: the class's UUID, then its data, which begins with a chunk version byte. Strings are UTF-16: a
 // 32-bit count of code units (with the terminating zero, 0 for the empty string), then the units. UUIDs are
 // 16 bytes (32-bit, 16-bit, 16-bit, 8 bytes). Colours are packed red, green, blue, alpha bytes. Archives
 // below version 4 differ only in their materials, which lay out their fields without a chunk of their own.
+// From version 60 materials and instance definitions start with an anonymous chunk of their own (its major
+// and minor version as two 32-bit numbers) that holds the component's id and name before their fields; the
+// rest is laid out as in version 50, with later minor versions adding fields after the ones read here.
 //
 // A mesh stores its faces as one array of 1-, 2- or 4-byte indices (by its vertex count) and its vertices,
 // normals and texture coordinates as compressed buffers. A mesh kept in double precision also stores its
 // vertices in single precision, which are the ones read here. A brep stores its render meshes, one flag per
 // face and a mesh class chunk for each flagged face, in one chunk after its curves, surfaces and topology,
-// which are skipped by their chunk lengths.
+// which are skipped by their chunk lengths. A mesh or brep of a major version other than 3 is left out, its
+// object kept with the reason (the rest of the file is read).
 #pragma once
 
 #include <array>
@@ -60,6 +64,7 @@ constexpr std::uint32_t class_uuid = 0x0002FFFB;
 constexpr std::uint32_t class_data = 0x0002FFFC;
 constexpr std::uint32_t class_end = 0x80027FFF; // short
 constexpr std::uint32_t anonymous = 0x40008000;
+constexpr std::uint32_t model_component = 0x40008002; // a component's id, index and name, from version 60
 } // namespace code
 
 constexpr const char* file_signature = "3D Geometry File Format ";
@@ -135,6 +140,9 @@ struct object_t {
     std::vector<mesh_t> render_meshes; // a brep's faces' render meshes (faces without one left out)
     uuid_t definition_id;          // an instance reference's definition
     std::array<double, 16> xform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // row by row
+    // Why the object's geometry was left out (a mesh or brep of a class version this reader does not
+    // know; the object's type is then 0); empty when it was read.
+    std::string left_out;
     bool is(object_type_t t) const { return type == std::uint32_t(t); }
 };
 
@@ -189,8 +197,8 @@ struct read_error : std::runtime_error {
 };
 
 // Reads a whole file image; throws read_error on anything it cannot read (bad signature, archive versions
-// other than 2 to 5 and 50, truncated or damaged chunks, records of versions it does not know, counts beyond
-// the bytes there are).
+// other than 2 to 5, 50, 60, 70 and 80, truncated or damaged chunks, records of versions it does not know
+// other than meshes and breps, counts beyond the bytes there are).
 model_t read_model(const void* bytes, std::size_t size);
 
 // Nesting of instance definitions and the copies a model expands to are bounded.

@@ -103,7 +103,7 @@ void expect_same_mesh(const mesh_t& a, const mesh_t& b)
 TEST(model_3dm, EveryLayoutReadsBackWhatWasWritten)
 {
     const model_t model = sample_model();
-    const write_options_t layouts[] = {{50}, {5}, {4}};
+    const write_options_t layouts[] = {{80}, {70}, {60}, {50}, {5}, {4}};
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.archive_version);
         const auto bytes = write_model(model, layout);
@@ -164,12 +164,17 @@ TEST(model_3dm, SignatureAndArchiveVersions)
     const auto good = write_model(sample_model());
     const struct {
         const char* version;
+        int written; // the layout the file is written in
         bool read;
-    } cases[] = {{"       2", true},  {"       3", true},  {"       4", true},  {"       5", true},
-                 {"      50", true},  {"       1", false}, {"       6", false}, {"      60", false},
-                 {"      70", false}, {"       0", false}, {"    5 0 ", false}, {"        ", false}};
+    } cases[] = {{"       2", 5, true},  {"       3", 5, true},  {"       4", 5, true},   {"       5", 5, true},
+                 {"      50", 50, true}, {"      60", 60, true}, {"      70", 70, true}, {"      80", 80, true},
+                 // files of the later versions saved by an older library keep the older layouts
+                 {"      60", 50, true}, {"      70", 50, true},
+                 {"       1", 5, false}, {"       6", 5, false}, {"       8", 5, false}, {"      61", 60, false},
+                 {"      90", 80, false}, {"     100", 80, false}, {"       0", 5, false}, {"    5 0 ", 50, false},
+                 {"        ", 5, false}};
     for (const auto& c : cases) {
-        auto bytes = write_model(sample_model(), {std::strcmp(c.version, "      50") == 0 ? 50 : 5});
+        auto bytes = write_model(sample_model(), {c.written});
         std::memcpy(bytes.data() + 24, c.version, 8);
         if (c.read)
             EXPECT_NO_THROW(read_model(bytes.data(), bytes.size())) << c.version;
@@ -267,13 +272,12 @@ TEST(model_3dm, HugeCountsAreRefusedBeforeMemoryIsSetAside)
     EXPECT_EQ(model.objects[0].mesh.vertices[0][2], 3.0f);
 }
 
-TEST(model_3dm, MeshesOfUnknownLayoutsAreRefused)
+TEST(model_3dm, DamagedMeshesAreRefused)
 {
     const struct {
         const char* what;
         chunk_body_t data;
     } cases[] = {
-        {"mesh version 1", mesh_header(0, 0, 1, 1)},
         {"index size 3", mesh_header(0, 0, 3)},
         {"meshing parameters that are no chunk", mesh_header(0, 0, 1, 3, 1)},
         {"no face array", mesh_header(0, 0, 1, 3, 0, false)},
@@ -281,6 +285,82 @@ TEST(model_3dm, MeshesOfUnknownLayoutsAreRefused)
     for (const auto& c : cases) {
         const auto bytes = file_with_mesh_data(c.data);
         EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error) << c.what;
+    }
+}
+
+// A mesh or brep of a class version the reader does not know is left out with its reason; what comes before
+// and after it reads.
+TEST(model_3dm, GeometryOfUnknownVersionsIsLeftOutWithItsReason)
+{
+    const struct {
+        const char* what;
+        object_type_t type;
+        std::vector<unsigned char> geometry;
+        const char* reason;
+    } cases[] = {
+        {"mesh 1.0", object_type_t::mesh, class_chunk(class_id::mesh, mesh_header(0, 0, 1, 1)),
+         "a mesh of version 1.0, which this reader does not know"},
+        {"mesh 4.0", object_type_t::mesh, class_chunk(class_id::mesh, mesh_header(0, 0, 1, 4)),
+         "a mesh of version 4.0, which this reader does not know"},
+        {"brep 4.2", object_type_t::brep,
+         [] {
+             chunk_body_t brep(50);
+             brep.version(4, 2);
+             return class_chunk(class_id::brep, brep);
+         }(),
+         "a brep of version 4.2, which this reader does not know"},
+        {"brep with a mesh 5.0", object_type_t::brep,
+         [] {
+             // Empty topology arrays and box, then one face with a render mesh.
+             chunk_body_t data(50), empty_array(50), faces(50);
+             data.version(3, 0);
+             empty_array.version(1, 0);
+             empty_array.put(std::int32_t(0));
+             for (int array = 0; array < 8; ++array)
+                 data.chunk(code::anonymous, empty_array);
+             data.zeros(6 * 8);
+             faces.put(std::uint8_t(1));
+             faces.nested(class_chunk(class_id::mesh, mesh_header(0, 0, 1, 5)));
+             data.chunk(code::anonymous, faces);
+             return class_chunk(class_id::brep, data);
+         }(),
+         "a render mesh of its faces is a mesh of version 5.0, which this reader does not know"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        chunk_body_t table(50), tables(50);
+        for (int k = 0; k < 3; ++k) {
+            chunk_body_t record(50), attributes(50);
+            const bool odd = k == 1;
+            record.short_chunk(code::object_type, std::uint32_t(odd ? c.type : object_type_t::mesh));
+            record.nested(odd ? c.geometry : class_chunk(class_id::mesh, mesh_data(quad_mesh(), 50)));
+            attributes.version(2, 0);
+            attributes.uuid(id(std::uint32_t(k + 1)));
+            attributes.put(std::int32_t(0));
+            attributes.put(std::uint8_t(1));
+            attributes.string(odd ? U"Odd" : U"Plain");
+            attributes.put(std::uint8_t(0));
+            record.chunk(code::attributes, attributes);
+            record.short_chunk(code::object_end, 0);
+            table.chunk(code::object_record, record);
+        }
+        tables.chunk(code::object_table, table);
+        const auto bytes = file_of_tables(tables);
+        const model_t model = read_model(bytes.data(), bytes.size());
+        ASSERT_EQ(model.objects.size(), 3u);
+        for (const std::size_t k : {0u, 2u}) {
+            EXPECT_TRUE(model.objects[k].is(object_type_t::mesh));
+            EXPECT_EQ(model.objects[k].mesh.vertices.size(), 4u);
+            EXPECT_EQ(model.objects[k].left_out, "");
+        }
+        const object_t& odd = model.objects[1];
+        EXPECT_EQ(odd.type, 0u);
+        EXPECT_EQ(odd.attributes.name, U"Odd");
+        EXPECT_EQ(odd.id, id(2));
+        EXPECT_EQ(odd.left_out, c.reason);
+        EXPECT_TRUE(odd.render_meshes.empty());
+        EXPECT_EQ(check_model(model), "");
+        EXPECT_EQ(expanded_mesh_count(model), 2u);
     }
 }
 
@@ -549,16 +629,8 @@ void check_materials(const model_t& m)
     }
 }
 
-void check_box(const model_t& m)
+void check_box_object(const object_t& box)
 {
-    EXPECT_EQ(m.unit_system, 9); // feet
-    ASSERT_EQ(m.views.size(), 1u);
-    expect_view(m.views[0], U"Perspective", projection_t::perspective, {6, -8, 5}, {-0.6, 0.8, -0.5}, {0, 0, 1},
-                {-0.4, 0.4, -0.3, 0.3, 1, 1000});
-    ASSERT_EQ(m.materials.size(), 1u);
-    EXPECT_EQ(m.materials[0].diffuse.packed, colour_t::rgb(180, 180, 180).packed);
-    ASSERT_EQ(m.objects.size(), 1u);
-    const object_t& box = m.objects[0];
     EXPECT_TRUE(box.is(object_type_t::brep));
     EXPECT_EQ(box.attributes.name, U"Box");
     EXPECT_EQ(box.attributes.source(), material_source_t::from_object);
@@ -570,6 +642,43 @@ void check_box(const model_t& m)
         EXPECT_EQ(face.faces, (faces_t{{0, 1, 2, 3}}));
         EXPECT_TRUE(face.is_valid());
     }
+}
+
+void check_box_document(const model_t& m, std::size_t objects)
+{
+    EXPECT_EQ(m.unit_system, 9); // feet
+    ASSERT_EQ(m.views.size(), 1u);
+    expect_view(m.views[0], U"Perspective", projection_t::perspective, {6, -8, 5}, {-0.6, 0.8, -0.5}, {0, 0, 1},
+                {-0.4, 0.4, -0.3, 0.3, 1, 1000});
+    ASSERT_EQ(m.materials.size(), 1u);
+    EXPECT_EQ(m.materials[0].diffuse.packed, colour_t::rgb(180, 180, 180).packed);
+    ASSERT_EQ(m.objects.size(), objects);
+    check_box_object(m.objects[0]);
+}
+
+void check_box(const model_t& m) { check_box_document(m, 1); }
+
+// The box beside a tube extrusion that carries a render mesh of its own: an extrusion yields no mesh.
+void check_render_meshes(const model_t& m)
+{
+    check_box_document(m, 2);
+    EXPECT_TRUE(m.objects[1].is(object_type_t::extrusion));
+    EXPECT_EQ(m.objects[1].attributes.name, U"Tube");
+    EXPECT_EQ(expanded_mesh_count(m), 6u);
+}
+
+void check_views(const model_t& m)
+{
+    ASSERT_EQ(m.views.size(), 4u);
+    expect_view(m.views[0], U"Persp A", projection_t::perspective, {10, -20, 5}, {-0.5, 1, -0.25}, {0, 0, 1},
+                {-0.4, 0.4, -0.3, 0.3, 1, 1000});
+    expect_view(m.views[1], U"", projection_t::perspective, {0, -10, 0}, {0, 1, 0}, {0, 0, 1},
+                {-0.25, 0.25, -0.125, 0.125, 0.5, 200});
+    expect_view(m.views[2], U"Top", projection_t::parallel, {0, 0, 50}, {0, 0, -1}, {0, 1, 0}, {-20, 20, -15, 15, 0.5, 100});
+    expect_view(m.views[3], U"Ansicht \u00dcber", projection_t::perspective, {3, 4, 5}, {-3, -4, -5}, {0, 0, 1},
+                {-1, 1, -0.75, 0.75, 2, 400});
+    ASSERT_EQ(m.objects.size(), 1u);
+    EXPECT_EQ(m.objects[0].attributes.name, U"QuadTri");
 }
 
 void check_no_render_meshes(const model_t& m)
@@ -653,6 +762,22 @@ const struct fixture_case_t {
     {"instances_v5.3dm", 50, check_instances},
     {"instances_v4.3dm", 4, check_instances},
     {"instances_v3.3dm", 3, check_instances},
+    {"meshes_v6.3dm", 60, check_meshes},
+    {"meshes_v7.3dm", 70, check_meshes},
+    {"meshes_v8.3dm", 80, check_meshes},
+    {"grid_v8.3dm", 80, check_grid},
+    {"materials_v6.3dm", 60, check_materials},
+    {"materials_v7.3dm", 70, check_materials},
+    {"materials_v8.3dm", 80, check_materials},
+    {"render_meshes_v6.3dm", 60, check_render_meshes},
+    {"render_meshes_v7.3dm", 70, check_render_meshes},
+    {"render_meshes_v8.3dm", 80, check_render_meshes},
+    {"instances_v6.3dm", 60, check_instances},
+    {"instances_v7.3dm", 70, check_instances},
+    {"instances_v8.3dm", 80, check_instances},
+    {"views_v6.3dm", 60, check_views},
+    {"views_v7.3dm", 70, check_views},
+    {"views_v8.3dm", 80, check_views},
 };
 
 TEST(model_3dm_fixtures, FilesTheModellerSavedReadAsTheGeneratorSetThem)
@@ -722,7 +847,7 @@ TEST(model_3dm_fixtures, OurWriterWritesWhatTheModellersFilesHold)
 {
     for (const auto& c : fixture_cases) {
         const model_t original = fixture(c.file);
-        for (const int version : {4, 5, 50}) {
+        for (const int version : {4, 5, 50, 60, 70, 80}) {
             SCOPED_TRACE(testing::Message() << c.file << " as " << version);
             const auto bytes = write_model(original, {version});
             const model_t back = read_model(bytes.data(), bytes.size());
@@ -734,11 +859,12 @@ TEST(model_3dm_fixtures, OurWriterWritesWhatTheModellersFilesHold)
 
 TEST(model_3dm_fixtures, LaterArchiveVersionsAndDamageAreRefused)
 {
-    const auto later = fixture_bytes("meshes_v8.3dm");
-    EXPECT_THROW(read_model(later.data(), later.size()), read_error);
-    auto bytes = fixture_bytes("meshes_v5.3dm");
-    std::memcpy(bytes.data() + 24, "      60", 8);
-    EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error);
+    std::vector<unsigned char> bytes;
+    for (const char* later : {"      90", "     100"}) {
+        bytes = fixture_bytes("meshes_v8.3dm");
+        std::memcpy(bytes.data() + 24, later, 8);
+        EXPECT_THROW(read_model(bytes.data(), bytes.size()), read_error) << later;
+    }
 
     // A changed vertex fails its compressed buffer's CRC; a changed name fails the attributes' CRC.
     const model_t model = fixture("meshes_v5.3dm");

@@ -159,6 +159,58 @@ chunk_body_t object_record_body(const object_t& object, int version)
     return body;
 }
 
+// From version 60: a component's id, index and name in a versioned chunk, after a bit field that names them.
+chunk_body_t component_attributes(const uuid_t& id, std::int32_t index, const std::u32string& name, int version)
+{
+    chunk_body_t body(version);
+    body.put(std::int32_t(1));
+    body.put(std::int32_t(0));
+    body.put(std::uint32_t(name.empty() ? 1 | 4 : 1 | 4 | 8));
+    body.uuid(id);
+    body.put(index);
+    if (!name.empty())
+        body.string(name);
+    return body;
+}
+
+// An instance definition from version 60: its component chunk (a byte before each of the serial numbers,
+// id, type, index and name: 1 when the value follows), type, units, texts, box and the objects' ids.
+chunk_body_t component_definition(const definition_t& d, std::int32_t index, int version)
+{
+    chunk_body_t body(version), component(version), units(version);
+    body.put(std::int32_t(1));
+    body.put(std::int32_t(0));
+    component.put(std::int32_t(1));
+    component.put(std::int32_t(0));
+    component.put(std::uint8_t(0));
+    component.put(std::uint8_t(1));
+    component.uuid(d.id);
+    component.put(std::uint8_t(0));
+    component.put(std::uint8_t(1));
+    component.put(index);
+    component.put(std::uint8_t(d.name.empty() ? 2 : 1));
+    if (!d.name.empty())
+        component.string(d.name);
+    body.chunk(code::model_component, component);
+    body.put(std::uint32_t(1)); // a definition held in this file
+    units.put(std::int32_t(1));
+    units.put(std::int32_t(0));
+    units.put(std::int32_t(0)); // no unit system
+    units.put(1.0);
+    units.string(U"");
+    body.chunk(code::anonymous, units);
+    for (int text = 0; text < 3; ++text)
+        body.string(U""); // description, address and its tag
+    for (const double e : {1.0, 0.0, 0.0, -1.0, 0.0, 0.0}) // an empty bounding box
+        body.put(e);
+    body.put(std::uint8_t(1)); // the objects' ids follow
+    body.put(std::int32_t(d.object_ids.size()));
+    for (const auto& id : d.object_ids)
+        body.uuid(id);
+    body.put(std::uint8_t(0)); // not linked
+    return body;
+}
+
 chunk_body_t settings_table(const model_t& model, int version)
 {
     chunk_body_t settings(version);
@@ -290,18 +342,26 @@ bytes_t write_model(const model_t& model, const write_options_t& options)
         const material_t& m = model.materials[i];
         chunk_body_t fields(version);
         fields.put(std::int32_t(1)); // the chunk's own version
-        fields.put(std::int32_t(version >= 50 ? 3 : 2));
-        fields.uuid(uuid_t{});
-        fields.put(std::int32_t(i));
-        fields.string(m.name);
+        fields.put(std::int32_t(version >= 60 ? 0 : version >= 50 ? 3 : 2));
+        if (version >= 60) {
+            fields.chunk(code::anonymous, component_attributes(uuid_t{}, std::int32_t(i), m.name, version));
+        } else {
+            fields.uuid(uuid_t{});
+            fields.put(std::int32_t(i));
+            fields.string(m.name);
+        }
         fields.uuid(uuid_t{}); // renderer
         for (const colour_t* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular, &m.reflection, &m.transparent})
             fields.put(c->packed);
         for (const double d : {m.index_of_refraction, m.reflectivity, m.shine, m.transparency})
             fields.put(d);
         chunk_body_t data(version), record(version);
-        data.version(2, 0);
-        data.chunk(code::anonymous, fields);
+        if (version >= 60) {
+            data.chunk(code::anonymous, fields);
+        } else {
+            data.version(2, 0);
+            data.chunk(code::anonymous, fields);
+        }
         record.nested(class_chunk(class_id::material, data));
         materials.chunk(code::material_record, record);
     }
@@ -327,14 +387,19 @@ bytes_t write_model(const model_t& model, const write_options_t& options)
     put_table(tables, code::layer_table, layers);
 
     chunk_body_t definitions(version);
-    for (const auto& d : model.definitions) {
+    for (std::size_t i = 0; i < model.definitions.size(); ++i) {
+        const definition_t& d = model.definitions[i];
         chunk_body_t data(version), record(version);
-        data.version(1, 0);
-        data.uuid(d.id);
-        data.put(std::int32_t(d.object_ids.size()));
-        for (const auto& id : d.object_ids)
-            data.uuid(id);
-        data.string(d.name);
+        if (version >= 60) {
+            data.chunk(code::anonymous, component_definition(d, std::int32_t(i), version));
+        } else {
+            data.version(1, 0);
+            data.uuid(d.id);
+            data.put(std::int32_t(d.object_ids.size()));
+            for (const auto& id : d.object_ids)
+                data.uuid(id);
+            data.string(d.name);
+        }
         record.nested(class_chunk(class_id::definition, data));
         definitions.chunk(code::definition_record, record);
     }

@@ -11,7 +11,8 @@
 namespace dorevezuvi::opennurbs {
 
 struct write_options_t {
-    // 4, 5 or 50: the chunk lengths' width and the attributes' layout follow it.
+    // 4, 5, 50, 60, 70 or 80: the chunk lengths' width and the layouts of the attributes, materials and
+    // instance definitions follow it.
     int archive_version = 50;
 };
 
