@@ -75,6 +75,8 @@ const wchar_t* const application_gone_text =
 const wchar_t* const application_silent_text =
     L"The Quorvel RT application did not answer in time and has been stopped.\n"
     L"The data it last handed over is kept.";
+const wchar_t* const scene_refused_text =
+    L"The Quorvel RT application did not take the scene.\nIts window says why.";
 const wchar_t* const bad_answer_text =
     L"The Quorvel RT application gave an answer that cannot be used.\nThe data it last handed over is kept.";
 
@@ -396,7 +398,9 @@ void client_t::report_failure(const exchange_failed_t& failure)
 {
     first_answer_ = false;
     const wchar_t* text = bad_answer_text;
-    if (failure.kind == exchange_failed_t::gone) {
+    if (failure.kind == exchange_failed_t::scene_refused) {
+        text = scene_refused_text;
+    } else if (failure.kind == exchange_failed_t::gone) {
         text = application_gone_text;
         launcher_->forget();
         queues_suspect_ = true;
@@ -444,7 +448,9 @@ void client_t::send_scene(void* document)
             std::memcpy(at + header_size, stream.data(), stream.size());
     }
     send_request({link_set_scene, 0, 0});
-    wait_for_answer();
+    // the application says in the answer when its project did not take the scene
+    if (wait_for_answer().aux != 0)
+        throw exchange_failed_t{exchange_failed_t::scene_refused};
 }
 
 void client_t::request_app_data()

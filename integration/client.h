@@ -86,8 +86,8 @@ private:
     // Why an exchange did not complete: the application ended, did not answer in time, or answered what
     // the link does not allow. The operation fails with the text shown to the user.
     struct exchange_failed_t {
-        enum kind_t { gone, silent, bad_answer } kind;
-        bool application_gone() const { return kind != bad_answer; }
+        enum kind_t { gone, silent, bad_answer, scene_refused } kind;
+        bool application_gone() const { return kind == gone || kind == silent; }
     };
     // The lock word, then (for the operations that look at the application) the section; given back in
     // the reverse order however the operation ends.

@@ -464,6 +464,30 @@ TEST_F(Client, HostileAnswers)
     }
 }
 
+TEST_F(Client, ASceneTheApplicationDidNotTakeIsReported)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    load(kept);
+    script("answer 2 3 1 0\n");
+    client_->render(&host_.window);
+    EXPECT_TRUE(client_->launcher().has_process());
+    const auto shown = messages_.taken();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("The Quorvel RT application did not take the scene.\nIts window says why.", shown[0].text);
+    // an update stops at the refused scene and the application stays
+    script("answer 2 3 1 0\n");
+    load(empty_block);
+    const std::size_t before = requests().size();
+    client_->update(&host_.window);
+    const auto all = requests();
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0"}),
+              std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()));
+    EXPECT_EQ(1u, messages_.taken().size());
+    script("");
+    client_->render(&host_.window);
+    EXPECT_TRUE(messages_.taken().empty());
+}
+
 TEST_F(Client, HostileClosingAnnouncements)
 {
     bytes_t short_transfer = data_block(application_data_version, "twelve bytes");

@@ -114,12 +114,14 @@ struct peer_t {
             bip::shared_memory_object::remove((plug_in.base + transfer_suffix).c_str());
         });
     }
-    void send_scene(const iface::iptr<i_scene_t>& scene)
+    // Whether the application took the scene, as its answer says.
+    bool send_scene(const iface::iptr<i_scene_t>& scene)
     {
-        exchange([&] {
+        return exchange([&] {
             plug_in.make_transfer(data_block(scene_stream_version, scene_stream(scene)));
-            ask({link_set_scene, 0, 0});
+            const bool taken = ask({link_set_scene, 0, 0}).aux == 0;
             bip::shared_memory_object::remove((plug_in.base + transfer_suffix).c_str());
+            return taken;
         });
     }
     std::int32_t modified_flag()
@@ -178,7 +180,7 @@ picture_t rendered(peer_t& peer, const fs::path& frame, const iface::iptr<i_scen
 {
     std::error_code ignored;
     fs::remove(frame, ignored);
-    peer.send_scene(scene);
+    check(peer.send_scene(scene), "the application did not take the scene");
     const auto until = std::chrono::steady_clock::now() + 120s;
     while (!fs::exists(frame)) {
         check(std::chrono::steady_clock::now() < until, "no picture was rendered within 120 s");
