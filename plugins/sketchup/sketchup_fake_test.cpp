@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,107 @@ TEST_F(SketchUpFake, ClearAsksAndIgnoresTheToolbarWhileAsking)
 TEST_F(SketchUpFake, NewModelClosesTheApplicationOfTheModelBefore)
 {
     run("open " + path("model.json") + "\nrender\nnew\nquit\n");
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit"}),
+              requests());
+    expect_link_gone();
+}
+
+// A textured face at the top level; a group painted red whose face inherits it; two instances of a box,
+// painted red and blue, whose definition holds a face and a group ("lid") that both inherit the instance's
+// material.
+const char* const edited_document = R"({
+ "materials": [{"name": "red", "color": [255, 0, 0]}, {"name": "blue", "color": [0, 0, 255]},
+               {"name": "checker", "texture": {"filename": "C:\\textures\\wood.png", "size": [10, 10],
+                 "pixels": [[[255, 0, 0, 255], [0, 255, 0, 255]], [[0, 0, 255, 255], [255, 255, 0, 255]]]}}],
+ "definitions": [{"name": "box", "entities": [
+   {"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]},
+   {"type": "group", "name": "lid", "entities": [{"type": "face", "points": [[0, 0, 1], [1, 0, 1], [1, 1, 1]]}]}]}],
+ "entities": [
+  {"type": "face", "name": "f1", "points": [[1, 2, 3], [4, 2, 3], [4, 5, 3]], "material": "checker",
+   "uvs": [[1, 2, 2], [1, 0, 1], [1, 1, 1]]},
+  {"type": "group", "name": "g1", "material": "red", "transformation": [30, 0, 0],
+   "entities": [{"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0]]}]},
+  {"type": "instance", "name": "i1", "definition": "box", "material": "red", "transformation": [10, 0, 0]},
+  {"type": "instance", "name": "i2", "definition": "box", "material": "blue", "transformation": [20, 0, 0]}],
+ "camera": {"eye": [10, 20, 30], "direction": [0, 0, -1], "up": [0, 1, 0], "fov": 40}
+})";
+
+// One placed mesh of a scene: where its first vertex lands along x (in inches), its vertex count, its
+// material's name and diffuse colour, and its first texture coordinate.
+struct placed_mesh_t {
+    long x;
+    std::size_t vertices;
+    std::string material;
+    float3 colour;
+    float2 uv;
+};
+
+std::vector<placed_mesh_t> placed_meshes(const iptr<i_scene_t>& root)
+{
+    std::vector<std::pair<matrix_t, iptr<i_instance_t>>> instances;
+    collect_instances(query<i_group_t>(root), query<i_matrix_transform_t>(root)->matrix(), instances);
+    std::vector<placed_mesh_t> out;
+    for (const auto& [matrix, instance] : instances) {
+        auto mesh = query<i_triangle_mesh_t>(instance->geometry());
+        auto material = query<i_basic_material_t>(instance->materials().at(0));
+        out.push_back({std::lround(transform_point(matrix, mesh->positions().at(0))[0] / 0.0254f),
+                       mesh->positions().size(), query<i_material_t>(material)->name(), material->diffuse_color(),
+                       mesh->uvs().at(0)});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.x, a.vertices) < std::tie(b.x, b.vertices);
+    });
+    return out;
+}
+
+// Edits reach the extension through the model's observers, as the driver makes them; every render after
+// one sends the model as it now is, materials, texture coordinates and placements included.
+TEST_F(SketchUpFake, EditsBetweenRendersShowInTheNextScene)
+{
+    std::ofstream(path("edited.json")) << edited_document;
+    const struct {
+        const char* edit;
+        std::vector<std::pair<long, std::string>> meshes;   // (x, material) in x order, face before lid
+    } steps[] = {
+        {"", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {30, "red"}}},
+        {"paint g1 blue", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {30, "blue"}}},
+        {"move g1 5 0 0", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"recolor blue 0 255 0", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"hide i2", {{1, "checker"}, {10, "red"}, {10, "red"}, {35, "blue"}}},
+        {"show i2", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"paint i1 blue", {{1, "checker"}, {10, "blue"}, {10, "blue"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"erase i1", {{1, "checker"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+    };
+    std::string script = "open " + path("edited.json") + "\n";
+    for (const auto& step : steps)
+        script += std::string(step.edit) + "\nrender\n";
+    run(script + "quit\n");
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(steps[k].edit);
+        const auto root = scene(int(k) + 2);
+        ASSERT_TRUE(root);
+        const auto meshes = placed_meshes(root);
+        std::vector<std::pair<long, std::string>> seen;
+        for (const auto& mesh : meshes)
+            seen.emplace_back(mesh.x, mesh.material);
+        EXPECT_EQ(steps[k].meshes, seen);
+        for (const auto& mesh : meshes) {
+            // the checker is on the face's front, also when the face is walked again after an edit
+            if (mesh.material == "checker")
+                EXPECT_EQ((float2{1, 2}), mesh.uv);
+            if (mesh.material == "blue")
+                EXPECT_EQ(k >= 3 ? (float3{0, 1, 0}) : (float3{0, 0, 1}), mesh.colour);
+        }
+    }
+    expect_link_gone();
+}
+
+// Opening another model ends the application of the one before, whose texture folder goes with it.
+TEST_F(SketchUpFake, OpeningAnotherModelClosesTheApplicationOfTheModelBefore)
+{
+    std::ofstream(path("edited.json")) << edited_document;
+    run("open " + path("model.json") + "\nrender\nopen " + path("edited.json") + "\nquit\n");
     EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
                                         "request 0 0 0", "exit"}),
               requests());
