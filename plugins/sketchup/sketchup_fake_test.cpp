@@ -1,7 +1,5 @@
 // The real extension in the fake SketchUp (Ruby), against the link recorder: what rendering, saving,
 // reopening, clearing and quitting send, what the scene holds, and what the model keeps.
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "integration/launcher.h"
 #include "integration/link_protocol.h"
 #include "integration/scene_description.h"
-#include "integration/testing/scratch_folder.h"
+#include "plugins/testing/fake_host_test.h"
 #include "object_model/basic_serializer.h"
 #include "object_model/object_factory.h"
 
@@ -91,70 +88,20 @@ void collect_instances(const iptr<i_group_t>& group, const matrix_t& above,
     }
 }
 
-class SketchUpFake : public ::testing::Test {
+class SketchUpFake : public fake_host::fake_host_test_t {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR", "TMPDIR"})
-            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
-        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
-        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
-        fs::create_directories(record());
-        fs::create_directories(scratch_.path() / "tmp");
-        ::setenv("TMPDIR", (scratch_.path() / "tmp").c_str(), 1);
-        const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
-        fs::create_directories(versions);
-        std::ofstream(versions / version_file_names[0]) << "1.2.4\n" << QUORVEL_LINK_RECORDER_FOLDER << "\n";
+        fake_host_test_t::SetUp();
         std::ofstream(path("model.json")) << model_document;
     }
-    void TearDown() override
-    {
-        for (auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
-    fs::path record() const { return scratch_.path() / "record"; }
-    fs::path texture_folder() const { return scratch_.path() / "tmp/QuorvelSketchUp"; }
+    fs::path texture_folder() const { return temp_folder() / "QuorvelSketchUp"; }
 
     // Runs the driver over the script with the given build of the extension; returns its log.
     std::vector<std::string> run(const std::string& script, const std::string& build = "QuorvelSketchUp2013")
     {
-        std::ofstream(path("script")) << script;
-        const std::string command = SKETCHUP_RUBY_ENVIRONMENT "ruby '" SKETCHUP_DRIVER "' '" SKETCHUP_FOLDER "/" + build + ".so' '" +
-                                    path("script") + "' '" + path("host.log") + "' 2>'" + path("stderr") + "'";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << file(path("stderr"));
-        return lines(path("host.log"));
-    }
-    static std::vector<std::string> lines(const fs::path& file)
-    {
-        std::ifstream in(file);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line);
-        return out;
-    }
-    static std::string file(const fs::path& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static bool has(const std::vector<std::string>& log, const std::string& line)
-    {
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> out;
-        for (const auto& line : lines(record() / "log"))
-            if (line.rfind("transfer ", 0) != 0)
-                out.push_back(line);
-        return out;
-    }
-    std::string base_name() const
-    {
-        const auto argv = lines(record() / "argv");
-        return argv.size() > 3 ? argv[3] : std::string();
+        return run_host(SKETCHUP_RUBY_ENVIRONMENT "ruby '" SKETCHUP_DRIVER "' '" SKETCHUP_FOLDER "/" + build + ".so'",
+                        script);
     }
     // The scene sent in transfer n.
     iptr<i_scene_t> scene(int n) const
@@ -166,16 +113,6 @@ protected:
         iface::make_reader(stream, registry(), std::int32_t(scene_stream_version))->read_object(root);
         return query<i_scene_t>(root);
     }
-    void expect_link_gone() const
-    {
-        const std::string base = base_name();
-        ASSERT_FALSE(base.empty());
-        for (const auto& entry : fs::directory_iterator("/dev/shm"))
-            EXPECT_NE(0u, entry.path().filename().string().rfind(base, 0)) << entry.path();
-    }
-
-    QuorvelIntegration::scratch_folder_t scratch_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(SketchUpFake, RenderSaveReopenQuit)
