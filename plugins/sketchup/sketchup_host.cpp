@@ -25,6 +25,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One container entered on the walk's path, left again however the visit ends.
+class path_step_t {
+public:
+    explicit path_step_t(std::vector<std::int32_t>& path) : path_(path) {}
+    ~path_step_t()
+    {
+        if (entered_)
+            path_.pop_back();
+    }
+    path_step_t(const path_step_t&) = delete;
+    path_step_t& operator=(const path_step_t&) = delete;
+    void enter(std::int32_t id)
+    {
+        path_.push_back(id);
+        entered_ = true;
+    }
+
+private:
+    std::vector<std::int32_t>& path_;
+    bool entered_ = false;
+};
+
 // The float nearest 1 / 0.0254 and 0.0254 as a float.
 constexpr float inches_per_metre = 39.370079040527344f;
 constexpr float metres_per_inch = 0.0254f;
@@ -386,15 +408,7 @@ void sketchup_host_t::walk_entity(VALUE entity, const group_ptr& parent, const m
 
     material_ptr contents_material = inherited;
     group_ptr holder = parent;
-    struct path_step_t {
-        std::vector<std::int32_t>& path;
-        bool pushed;
-        ~path_step_t()
-        {
-            if (pushed)
-                path.pop_back();
-        }
-    } step{walk_path, false};
+    path_step_t step(walk_path);
     if (!is_definition) {
         const auto cached = transform_cache.find(placement(id));
         if (cached != transform_cache.end()) {
@@ -411,8 +425,7 @@ void sketchup_host_t::walk_entity(VALUE entity, const group_ptr& parent, const m
         set_transform_matrix(transform, matrix);
         transform_cache[placement(id)] = transform;
         holder = query<i_group_t>(transform);
-        walk_path.push_back(id);
-        step.pushed = true;
+        step.enter(id);
     }
     if (is_instance) {
         walk_entity(call(entity, "definition"), holder, contents_material, table);
@@ -612,18 +625,9 @@ void sketchup_host_t::collect_materials(VALUE entity, VALUE visited, material_ta
     if (!shown(entity))
         return;
     rb_ary_push(visited, entity);
-    const bool placed = is_model || is_instance || is_group;
-    if (placed)
-        walk_path.push_back(id);
-    struct pop_t {
-        std::vector<std::int32_t>& path;
-        bool placed;
-        ~pop_t()
-        {
-            if (placed)
-                path.pop_back();
-        }
-    } pop{walk_path, placed};
+    path_step_t step(walk_path);
+    if (is_model || is_instance || is_group)
+        step.enter(id);
 
     const auto collect_entities = [&](VALUE container) {
         const VALUE entities = call(container, "entities");
