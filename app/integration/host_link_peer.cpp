@@ -215,7 +215,6 @@ void closes(peer_t& peer, const std::string& program, const fs::path& frame)
     application_t application(program, peer.plug_in.base);
     say("application " + std::to_string(application.pid));
     the_default_project(peer);
-
     // the quad in front of the camera renders: at its centre the picture is finite, not black, and unlike
     // the camera's picture of the empty scene there
     const auto quad = quad_scene();
