@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -764,6 +766,46 @@ TEST(ClientStart, LeftoversOfEndedLinksAreRemoved)
     boost::interprocess::shared_memory_object::remove(stranger.c_str());
     EXPECT_EQ(5u, shared_objects(static_cast<client_t*>(client)->base_name()).size());
     client->release();
+}
+
+// A host killed with its client leaves the link's objects; once they have settled, the next client removes
+// them, however often it happens.
+TEST(ClientStart, KilledHostsLeaveNothingBehind)
+{
+    int removed = 0;
+    for (int round = 0; round < kill_rounds(); ++round) {
+        int pipe_ends[2];
+        ASSERT_EQ(0, ::pipe(pipe_ends));
+        const pid_t host = ::fork();
+        ASSERT_GE(host, 0);
+        if (host == 0) {
+            test_host_t child_host;
+            client_t client(&child_host);
+            const std::string base = client.base_name();
+            if (::write(pipe_ends[1], base.data(), base.size()) != ssize_t(base.size()))
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipe_ends[1]);
+        char text[36];
+        const ssize_t got = ::read(pipe_ends[0], text, sizeof text);
+        ::close(pipe_ends[0]);
+        ASSERT_EQ(0, ::kill(host, SIGKILL));
+        ASSERT_EQ(host, ::waitpid(host, nullptr, 0));
+        ASSERT_EQ(ssize_t(sizeof text), got);
+        const std::string base(text, sizeof text);
+        const auto left = shared_objects(base);
+        ASSERT_EQ(5u, left.size());
+        const timespec old[2] = {{0, 0}, {0, 0}};
+        for (const auto& suffix : left)
+            ::utimensat(AT_FDCWD, ("/dev/shm/" + base + suffix).c_str(), old, 0);
+        test_host_t host_again;
+        client_t next(&host_again);
+        EXPECT_TRUE(shared_objects(base).empty()) << base;
+        removed += shared_objects(base).empty() ? 1 : 0;
+    }
+    std::printf("hosts killed %d, links removed %d\n", kill_rounds(), removed);
 }
 
 TEST(ClientStart, NotInstalledShowsTheMessageAndSendsNothing)
