@@ -25,6 +25,9 @@ fail() {
   exit 1
 }
 
+# The two lines of a host's script that wait for the application's frame and keep it as $1.pfm.
+await_frame() { printf 'wait-file %s 200\nmove-file %s %s\n' "$home/frame.pfm" "$home/frame.pfm" "$home/$1.pfm"; }
+
 write_case
 # A sanitizer build names the runtimes that an interpreter (SketchUp's Ruby) must load before the plug-in.
 if [ -n "${QUORVEL_RUBY_PRELOAD:-}" ]; then

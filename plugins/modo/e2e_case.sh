@@ -43,12 +43,10 @@ cat > "$home/script" <<SCRIPT
 init
 open $home/cube.lxo
 do 0
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/empty.pfm
+$(await_frame empty)
 channel Cube hVisible 0
 do 0
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/object.pfm
+$(await_frame object)
 save
 close
 open $home/cube.lxo

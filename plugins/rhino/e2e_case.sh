@@ -24,11 +24,9 @@ JSON
 cat > "$home/script" <<SCRIPT
 open $home/empty.json
 render
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/empty.pfm
+$(await_frame empty)
 open $home/box.json
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/object.pfm
+$(await_frame object)
 save $home/saved.json
 close
 open $home/saved.json

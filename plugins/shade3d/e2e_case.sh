@@ -24,13 +24,11 @@ JSON
 cat > "$home/script" <<SCRIPT
 open $home/empty.json
 button 0
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/empty.pfm
+$(await_frame empty)
 close
 open $home/cube.json
 button 0
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/object.pfm
+$(await_frame object)
 save $home/saved.json
 close
 open $home/saved.json

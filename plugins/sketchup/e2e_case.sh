@@ -17,12 +17,10 @@ face='{"type": "face", "name": "amber face", "material": "amber", "points": [[-6
 cat > "$home/script" <<SCRIPT
 open $home/model.json
 render
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/empty.pfm
+$(await_frame empty)
 add $face
 render
-wait-file $home/frame.pfm 200
-move-file $home/frame.pfm $home/object.pfm
+$(await_frame object)
 save $home/saved.json
 quit
 open $home/saved.json
