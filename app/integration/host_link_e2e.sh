@@ -2,7 +2,8 @@
 # End to end of the host link under a window manager, with HOME and TMPDIR in a temporary folder: a host
 # (host_link_peer) starts the real program as a plug-in does.
 #  1. A first start: the link answers the host while the first-start notice is still up, unanswered. The
-#     host sends the empty block, a camera, then a quad before it, fetches the project data, sends it back and fetches it
+#     host sends the empty block, a scene whose counts disagree (refused in the answer, and the program
+#     tells the user why), a camera, then a quad before it, fetches the project data, sends it back and fetches it
 #     again; the user then closes the main window and the data goes back to the host.
 #  2. The host is killed with SIGKILL half-way through a fetch: the program says so in its log, removes the
 #     link's objects that the host cannot remove any more, its window still answers, and closing it ends it.
@@ -59,7 +60,16 @@ wait_for 600 notice_up || fail "no first-start notice"
 wait_for_host "default project sent" 600
 notice_up || fail "the first-start notice went away by itself"
 leave_notice=
+wait_for_host "scene refused" 600
+# the program's box that says why, answered once seen
+refusal_answered() {
+  local box
+  box=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true
+  [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
+}
+wait_for 300 refusal_answered || fail "the program did not tell the user of the refused scene"
 wait_for_host "ready to close" 3000
+grep -q 'Host link: the scene was not merged' "$log" || fail "the refused scene is not in the log"
 window=
 wait_for 100 find_main_window || fail "no main window titled for the host"
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4

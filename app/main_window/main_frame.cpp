@@ -296,7 +296,8 @@ void MainFrame::on_host_scene_event(wxIntegrationEvent& event)
     event.refusal = refusal;
     // shown once the plug-in has its answer, which waits for this handler
     wxTheApp->CallAfter([refusal] {
-        show_message("The scene sent by the host was not taken into the project:\n" + refusal, "Message", message_ok);
+        show_message("The scene sent by the host was not taken into the project:\n" + refusal,
+                     get_vers()->product_name(), message_ok);
     });
 }
 

@@ -711,9 +711,9 @@ TEST_F(host_events_test, AScenePassedOverTellsTheUserAndVetoes)
         bool with_model;
         std::string box;
     } cases[] = {
-        {"no model", false, "box Message: The scene sent by the host was not taken into the project:\n"
+        {"no model", false, "box Quorvel RT: The scene sent by the host was not taken into the project:\n"
                             "the scene arrived without its model"},
-        {"no host link to merge it", true, "box Message: The scene sent by the host was not taken into the project:\n"
+        {"no host link to merge it", true, "box Quorvel RT: The scene sent by the host was not taken into the project:\n"
                                            "the program has no host link"},
     };
     for (const auto& c : cases) {
