@@ -337,9 +337,11 @@ TEST_F(SketchUpFake, EditsBetweenRendersShowInTheNextScene)
 TEST_F(SketchUpFake, OpeningAnotherModelClosesTheApplicationOfTheModelBefore)
 {
     std::ofstream(path("edited.json")) << edited_document;
-    run("open " + path("model.json") + "\nrender\nopen " + path("edited.json") + "\nquit\n");
+    run("open " + path("model.json") + "\nrender\nopen " + path("edited.json") + "\nrender\nquit\n");
+    // the first application has quit before the second model's render starts the next one
     EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
-                                        "request 0 0 0", "exit"}),
+                                        "request 0 0 0", "exit", "request 1 0 0", "request 2 0 0", "request 5 0 0",
+                                        "request 3 0 0", "request 0 0 0", "exit"}),
               requests());
     expect_link_gone();
 }
