@@ -3,9 +3,16 @@
 // under way instead of freezing the host.
 #include "integration/client.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
@@ -68,10 +75,93 @@ const wchar_t* const application_gone_text =
 const wchar_t* const application_silent_text =
     L"The Quorvel RT application did not answer in time and has been stopped.\n"
     L"The data it last handed over is kept.";
+const wchar_t* const scene_refused_text =
+    L"The Quorvel RT application did not take the scene.\nIts window says why.";
 const wchar_t* const bad_answer_text =
     L"The Quorvel RT application gave an answer that cannot be used.\nThe data it last handed over is kept.";
 
+// A base name as make_base_name makes them.
+bool looks_like_base_name(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool link_object_suffix(const std::string& suffix)
+{
+    if (suffix == lock_word_suffix || suffix == transfer_suffix)
+        return true;
+    for (const char* queue_suffix : queue_suffixes)
+        if (suffix == queue_suffix)
+            return true;
+    return false;
+}
+
+// The base names of the link objects that some process has mapped: a link lives while its client or its
+// application runs, and both keep the lock word and the queues mapped for as long.
+std::set<std::string> mapped_base_names()
+{
+    std::set<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream maps(entry.path() / "maps");
+        for (std::string line; std::getline(maps, line);) {
+            const std::size_t at = line.find("/dev/shm/");
+            if (at == std::string::npos)
+                continue;
+            const std::string name = line.substr(at + 9, 36);
+            if (looks_like_base_name(name))
+                found.insert(name);
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+std::vector<std::string> remove_leftover_links(std::chrono::seconds settle)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::vector<std::string>> objects;
+    std::set<std::string> recent;
+    const auto now = std::chrono::system_clock::now();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= 36 || !looks_like_base_name(name.substr(0, 36)) || !link_object_suffix(name.substr(36)))
+            continue;
+        struct stat info;
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const std::string base = name.substr(0, 36);
+        const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
+        if (changed + settle > now)
+            recent.insert(base);
+        objects[base].push_back(name);
+    }
+    if (objects.empty())
+        return {};
+    const std::set<std::string> mapped = mapped_base_names();
+    std::vector<std::string> removed;
+    for (const auto& [base, names] : objects) {
+        if (recent.count(base) || mapped.count(base))
+            continue;
+        for (const auto& name : names)
+            bip::shared_memory_object::remove(name.c_str());
+        removed.push_back(base);
+    }
+    return removed;
+}
 
 std::string make_base_name() { return boost::uuids::to_string(boost::uuids::random_generator()()); }
 
@@ -137,10 +227,21 @@ client_t::locks_t::~locks_t()
     give_back_lock_word(client_.lock_word_);
 }
 
+struct client_t::held_messages_t {
+    std::mutex lock;
+    std::vector<const wchar_t*> texts;
+};
+
 client_t::client_t(i_host_t* host)
     : host_(host), launcher_(std::make_shared<process_launcher_t>()), base_name_(make_base_name()),
-      lock_name_(base_name_ + lock_word_suffix), data_(header_size, 0), section_(std::make_unique<std::mutex>())
+      lock_name_(base_name_ + lock_word_suffix), data_(header_size, 0),
+      held_messages_(std::make_shared<held_messages_t>()), section_(std::make_unique<std::mutex>())
 {
+    // a host that ended without destroying its client, and its application that ended after it, left these
+    try {
+        remove_leftover_links();
+    } catch (const std::exception&) {
+    }
     {
         bip::shared_memory_object lock(bip::create_only, lock_name_.c_str(), bip::read_write,
                                        bip::permissions(link_permissions));
@@ -157,11 +258,7 @@ client_t::client_t(i_host_t* host)
     try {
         for (const char* suffix : queue_suffixes)
             queues_.push_back(std::make_shared<message_queue_t>(base_name_ + suffix));
-        try {
-            receive_thread_ = std::thread([this] { receive_loop(); });
-        } catch (const std::system_error&) {
-            throw std::runtime_error("cannot create thread");
-        }
+        start_receiver();
     } catch (...) {
         queues_.clear();
         bip::shared_memory_object::remove(lock_name_.c_str());
@@ -184,9 +281,7 @@ client_t::~client_t()
             launcher_->terminate();
         }
     }
-    send_message(queue(queue_application_requests), {link_stop, 0, 0}, link_wait_t{});
-    if (receive_thread_.joinable())
-        receive_thread_.join();
+    stop_receiver();
     give_back_lock_word(lock_word_);
     bip::shared_memory_object::remove(lock_name_.c_str());
     lock_region_.reset();
@@ -197,6 +292,57 @@ client_t::~client_t()
 i_client_t* create_client(i_host_t* host) { return new client_t(host); }
 
 void client_t::release() { delete this; }
+
+void client_t::start_receiver()
+{
+    receiver_stopping_ = false;
+    try {
+        receive_thread_ = std::thread([this] { receive_loop(); });
+    } catch (const std::system_error&) {
+        throw std::runtime_error("cannot create thread");
+    }
+}
+
+void client_t::stop_receiver()
+{
+    receiver_stopping_ = true;
+    // The stop wakes the thread at once; the flag ends it within a slice also when the queue cannot take it.
+    link_wait_t once;
+    once.peer_alive = [] { return false; };
+    if (queues_.size() == 4)
+        send_message(queue(queue_application_requests), {link_stop, 0, 0}, once);
+    if (receive_thread_.joinable())
+        receive_thread_.join();
+}
+
+void client_t::renew_queues()
+{
+    stop_receiver();
+    // The old queues go first: each takes its name with it. Queues that cannot be made again leave the
+    // client without any until a later render makes them.
+    queues_.clear();
+    for (const char* suffix : queue_suffixes)
+        queues_.push_back(std::make_shared<message_queue_t>(base_name_ + suffix));
+    queues_suspect_ = false;
+    start_receiver();
+}
+
+void client_t::hold_message(const wchar_t* text)
+{
+    std::lock_guard<std::mutex> hold(held_messages_->lock);
+    held_messages_->texts.push_back(text);
+}
+
+void client_t::show_held_messages()
+{
+    std::vector<const wchar_t*> texts;
+    {
+        std::lock_guard<std::mutex> hold(held_messages_->lock);
+        texts.swap(held_messages_->texts);
+    }
+    for (const wchar_t* text : texts)
+        show_message(host_->get_window(), L"Error", text, message_ok);
+}
 
 void client_t::take_lock_word()
 {
@@ -224,6 +370,9 @@ link_wait_t client_t::application_wait() const
 
 void client_t::send_request(link_message_t message)
 {
+    // An application seen gone is sent nothing: a queue it died waiting on is not to be touched again.
+    if (!launcher_->running())
+        throw exchange_failed_t{exchange_failed_t::gone};
     const link_wait_result_t sent = send_message(queue(queue_client_requests), message, application_wait());
     if (sent == link_wait_result_t::peer_gone)
         throw exchange_failed_t{exchange_failed_t::gone};
@@ -249,12 +398,16 @@ void client_t::report_failure(const exchange_failed_t& failure)
 {
     first_answer_ = false;
     const wchar_t* text = bad_answer_text;
-    if (failure.kind == exchange_failed_t::gone) {
+    if (failure.kind == exchange_failed_t::scene_refused) {
+        text = scene_refused_text;
+    } else if (failure.kind == exchange_failed_t::gone) {
         text = application_gone_text;
         launcher_->forget();
+        queues_suspect_ = true;
     } else if (failure.kind == exchange_failed_t::silent) {
         text = application_silent_text;
         launcher_->terminate();
+        queues_suspect_ = true;
     }
     show_message(host_->get_window(), L"Error", text, message_ok);
 }
@@ -295,7 +448,9 @@ void client_t::send_scene(void* document)
             std::memcpy(at + header_size, stream.data(), stream.size());
     }
     send_request({link_set_scene, 0, 0});
-    wait_for_answer();
+    // the application says in the answer when its project did not take the scene
+    if (wait_for_answer().aux != 0)
+        throw exchange_failed_t{exchange_failed_t::scene_refused};
 }
 
 void client_t::request_app_data()
@@ -355,6 +510,7 @@ void client_t::quit()
 
 bool client_t::fetch_data()
 {
+    show_held_messages();
     locks_t locks(*this, true);
     try {
         request_app_data();
@@ -366,6 +522,7 @@ bool client_t::fetch_data()
 
 bool client_t::load_data(void* context)
 {
+    show_held_messages();
     locks_t locks(*this, false);
     set_empty_block();
     const bool loaded = host_->load_data(context, data_);
@@ -379,12 +536,14 @@ bool client_t::load_data(void* context)
 
 bool client_t::save_data(void* context)
 {
+    show_held_messages();
     locks_t locks(*this, false);
     return host_->save_data(context, data_);
 }
 
 void client_t::reset()
 {
+    show_held_messages();
     locks_t locks(*this, true);
     set_empty_block();
     try {
@@ -397,6 +556,7 @@ void client_t::reset()
 
 void client_t::update(void* document)
 {
+    show_held_messages();
     locks_t locks(*this, true);
     if (!launcher_->has_process())
         return;
@@ -412,6 +572,7 @@ void client_t::update(void* document)
 
 bool client_t::clear(void* document)
 {
+    show_held_messages();
     locks_t locks(*this, true);
     if (show_message(host_->get_window(), L"Warning",
                      L"You are about to clean all Quorvel RT data from this file.\n"
@@ -431,7 +592,18 @@ bool client_t::clear(void* document)
 
 void client_t::render(void* document)
 {
-    locks_t locks(*this, true);
+    show_held_messages();
+    locks_t locks(*this, false);
+    // The receive thread, stopped and started again here, enters the section in a closing exchange.
+    if (queues_suspect_ && !launcher_->has_process()) {
+        try {
+            renew_queues();
+        } catch (...) {
+            queues_.clear();
+            throw;
+        }
+    }
+    std::lock_guard<std::mutex> section(*section_);
     try {
         bool started_without_data = false;
         if (!launcher_->has_process()) {
@@ -451,6 +623,7 @@ void client_t::render(void* document)
 
 void client_t::close()
 {
+    show_held_messages();
     locks_t locks(*this, true);
     try {
         if (launcher_->has_process())
@@ -464,8 +637,10 @@ void client_t::receive_loop()
 {
     for (;;) {
         link_message_t message = link_unset_message;
-        receive_message(queue(queue_application_requests), message, link_wait_t{});
-        if (message.code == link_stop)
+        link_wait_t until_stopped;
+        until_stopped.peer_alive = [this] { return !receiver_stopping_; };
+        if (receive_message(queue(queue_application_requests), message, until_stopped) != link_wait_result_t::done ||
+            message.code == link_stop)
             return;
         if (message.code != link_quit)
             continue;
@@ -482,7 +657,7 @@ void client_t::receive_loop()
 void client_t::closing_exchange(std::uint64_t size)
 {
     link_wait_t wait;
-    wait.peer_alive = [launcher = launcher_] { return launcher->running(); };
+    wait.peer_alive = [this] { return launcher_->running() && !receiver_stopping_; };
     const wchar_t* failure = nullptr;
     const pid_t application = launcher_->process_id();
 
@@ -499,8 +674,7 @@ void client_t::closing_exchange(std::uint64_t size)
         receive_message(queue(queue_application_requests), written, wait) != link_wait_result_t::done) {
         failure = application_gone_text;
     } else if (written.code == link_stop) {
-        // the client is being destroyed: its own stop came first, and the loop must still see one
-        send_message(queue(queue_application_requests), {link_stop, 0, 0}, link_wait_t{});
+        // the client is being destroyed: its own stop came first
         failure = application_gone_text;
     } else if (!region || !data_block_well_formed(region->get_address(), region->get_size())) {
         failure = bad_answer_text;
@@ -510,6 +684,9 @@ void client_t::closing_exchange(std::uint64_t size)
     // Gone before the application is let go or forgotten: the host's next operation may make a new transfer
     // object of this name as soon as it sees no application. The mapping stays readable.
     remover.remove_now();
+    // held before the application is forgotten, so the host's first operation that finds none shows it
+    if (failure)
+        hold_message(failure);
     if (failure != application_gone_text) {
         if (!failure) {
             const auto* bytes = static_cast<const unsigned char*>(region->get_address());
@@ -522,9 +699,8 @@ void client_t::closing_exchange(std::uint64_t size)
         // operation (nothing that runs holds it); given back from here, it could release the word that such
         // an operation has meanwhile taken back for itself, or forget an application it has started.
         launcher_->forget();
+        queues_suspect_ = true;
     }
-    if (failure)
-        show_message(host_->get_window(), L"Error", failure, message_ok);
 }
 
 } // namespace QuorvelIntegration

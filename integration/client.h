@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -85,8 +86,8 @@ private:
     // Why an exchange did not complete: the application ended, did not answer in time, or answered what
     // the link does not allow. The operation fails with the text shown to the user.
     struct exchange_failed_t {
-        enum kind_t { gone, silent, bad_answer } kind;
-        bool application_gone() const { return kind != bad_answer; }
+        enum kind_t { gone, silent, bad_answer, scene_refused } kind;
+        bool application_gone() const { return kind == gone || kind == silent; }
     };
     // The lock word, then (for the operations that look at the application) the section; given back in
     // the reverse order however the operation ends.
@@ -106,6 +107,15 @@ private:
 
     void receive_loop();
     void closing_exchange(std::uint64_t size);
+    void start_receiver();
+    void stop_receiver();
+    // A queue whose peer died inside a wait or a send may hold a waiter or a lock that never leaves: after
+    // such an end the four queues are made anew before the next application starts.
+    void renew_queues();
+    // What the receive thread has to tell the user waits for the host's user-interface thread, which shows
+    // it at the start of its next operation: a box owned by the host's window is never opened elsewhere.
+    void hold_message(const wchar_t* text);
+    void show_held_messages();
 
     void send_app_data();
     void send_scene(void* document);
@@ -134,6 +144,11 @@ private:
     std::shared_ptr<boost::interprocess::mapped_region> lock_region_;
     volatile std::uint32_t* lock_word_ = nullptr;
     std::thread receive_thread_;
+    std::atomic<bool> receiver_stopping_{false};
+    // Set once the application ended without a quit or a closing exchange.
+    std::atomic<bool> queues_suspect_{false};
+    struct held_messages_t;
+    std::shared_ptr<held_messages_t> held_messages_;
     std::unique_ptr<std::mutex> section_;
     // The next answer is the first since the application was started: it is awaited with a time limit.
     bool first_answer_ = false;
@@ -142,6 +157,11 @@ private:
 // A new client over the plug-in's adapter; throws the interprocess library's error when a named object of
 // the link cannot be made.
 i_client_t* create_client(i_host_t* host);
+
+// Removes the named objects of earlier links that no process maps any more (their host and application
+// are gone) and that are older than `settle`, so that a link being made is never taken for one; returns
+// the base names removed. Only objects of the calling user are looked at.
+std::vector<std::string> remove_leftover_links(std::chrono::seconds settle = std::chrono::seconds(60));
 
 // A random version-4 UUID in its 36-character lower-case text form.
 std::string make_base_name();

@@ -2,8 +2,11 @@
 // operation sends, the data block's round trips, hostile answers, and an application that dies or is silent.
 #include "integration/client.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -463,6 +466,30 @@ TEST_F(Client, HostileAnswers)
     }
 }
 
+TEST_F(Client, ASceneTheApplicationDidNotTakeIsReported)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    load(kept);
+    script("answer 2 3 1 0\n");
+    client_->render(&host_.window);
+    EXPECT_TRUE(client_->launcher().has_process());
+    const auto shown = messages_.taken();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("The Quorvel RT application did not take the scene.\nIts window says why.", shown[0].text);
+    // an update stops at the refused scene and the application stays
+    script("answer 2 3 1 0\n");
+    load(empty_block);
+    const std::size_t before = requests().size();
+    client_->update(&host_.window);
+    const auto all = requests();
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0"}),
+              std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()));
+    EXPECT_EQ(1u, messages_.taken().size());
+    script("");
+    client_->render(&host_.window);
+    EXPECT_TRUE(messages_.taken().empty());
+}
+
 TEST_F(Client, HostileClosingAnnouncements)
 {
     bytes_t short_transfer = data_block(application_data_version, "twelve bytes");
@@ -489,13 +516,15 @@ TEST_F(Client, HostileClosingAnnouncements)
         client_->render(&host_.window);
         close_application_first();
         EXPECT_EQ(kept, client_->data());
-        std::vector<shown_message_t> shown;
-        ASSERT_TRUE(eventually([&] { return !(shown = messages_.taken()).empty(); }));
+        EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
+        // The receive thread opens no box: the host's next operation shows it on the host's thread, and
+        // the lock word came back, so that operation runs.
+        EXPECT_TRUE(messages_.taken().empty());
+        EXPECT_TRUE(client_->fetch_data());
+        const auto shown = messages_.taken();
         ASSERT_EQ(1u, shown.size());
         EXPECT_EQ("Error", shown[0].caption);
-        EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
-        // The lock word came back: the next operation runs.
-        EXPECT_TRUE(client_->fetch_data());
+        EXPECT_EQ(std::this_thread::get_id(), shown[0].thread);
     }
 }
 
@@ -564,6 +593,95 @@ TEST_F(Client, KilledInItsClosingExchange)
     EXPECT_TRUE(eventually([&] { return !fs::exists("/dev/shm/" + client_->base_name() + "-transfer"); }));
 }
 
+// Runs `operation` on a thread of its own; a host that does not come back within the limit is frozen for
+// good, and the test program ends rather than hang with it.
+void returns_in_time(const char* what, const std::function<void()>& operation)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto returned = done->get_future();
+    std::thread([done, operation] {
+        operation();
+        done->set_value();
+    }).detach();
+    if (returned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << what << " never returned";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+}
+
+// How often each way of dying is tried; the kill loop script asks for many more.
+int kill_rounds()
+{
+    const char* text = std::getenv("QUORVEL_LINK_KILL_ROUNDS");
+    return text && std::atoi(text) > 0 ? std::atoi(text) : 3;
+}
+
+// An application killed while its listener waits on the host's queue, or while it waits inside a send on a
+// full queue, leaves a waiter or a stale message there that never goes. The next render after the loss
+// must start a new application on queues that work, every time.
+TEST_F(Client, KilledApplicationsNeverFreezeTheHost)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    struct death_case {
+        const char* what;
+        const char* script;
+        const char* last_line;
+    } deaths[] = {
+        {"killed in its queue wait", "", "request 2 0 0"},
+        {"killed inside a send", "flood 2 12\n", "flooding"},
+    };
+    int renders = 0, kills = 0;
+    for (const auto& death : deaths) {
+        SCOPED_TRACE(death.what);
+        for (int round = 0; round < kill_rounds(); ++round) {
+            forget_record();
+            script(death.script);
+            load(kept);
+            returns_in_time("the render that starts the application", [&] { client_->render(&host_.window); });
+            ASSERT_TRUE(eventually([&] { return !requests().empty() && requests().back() == death.last_line; }));
+            if (std::string(death.script).empty() == false) {
+                // the send that waits for room: ten answers fill the queue after the one the render took
+                const std::string name = client_->base_name() + queue_suffixes[queue_application_answers];
+                link_queue_t answers(boost::interprocess::open_only, name.c_str());
+                ASSERT_TRUE(eventually([&] { return answers.get_num_msg() == queue_capacity; }));
+            }
+            const pid_t pid = recorder_pid();
+            ASSERT_EQ(0, ::kill(pid, SIGKILL));
+            ++kills;
+            // dead, not yet reaped: what the host's next operation meets
+            ASSERT_TRUE(eventually([&] {
+                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+                const auto end = text.rfind(')');
+                return end == std::string::npos || text.compare(end + 2, 1, "Z") == 0;
+            }));
+            script("");
+            messages_.taken();
+            returns_in_time("the render after the kill", [&] { client_->render(&host_.window); });
+            EXPECT_FALSE(client_->launcher().has_process());
+            const auto shown = messages_.taken();
+            ASSERT_EQ(1u, shown.size());
+            EXPECT_EQ("The Quorvel RT application has ended unexpectedly.\nThe data it last handed over is kept.",
+                      shown[0].text);
+
+            forget_record();
+            for (int scene = 0; scene < 4; ++scene)
+                returns_in_time("a render of the new application", [&] { client_->render(&host_.window); });
+            renders += 4;
+            EXPECT_TRUE(messages_.taken().empty());
+            EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 2 0 0", "request 2 0 0",
+                                                "request 2 0 0"}),
+                      requests());
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), transfer(1));
+            returns_in_time("the close", [&] { client_->close(); });
+            EXPECT_FALSE(client_->launcher().has_process());
+            EXPECT_EQ(5u, shared_objects(client_->base_name()).size());
+        }
+    }
+    std::printf("kills %d, renders after them %d\n", kills, renders);
+}
+
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)
 {
     ::setenv("QUORVELRT_LINK_START_SECONDS", "0.3", 1);
@@ -590,6 +708,104 @@ TEST_F(Client, DestroyingARunningClientEndsItsApplication)
               requests());
     EXPECT_NE(0, ::kill(pid, 0));   // reaped
     EXPECT_TRUE(shared_objects(base).empty());
+}
+
+// The objects of a link that a host and its application left behind, aged by `age`.
+struct left_link_t {
+    explicit left_link_t(std::chrono::seconds age, bool with_transfer = true)
+    {
+        namespace bip = boost::interprocess;
+        std::vector<std::string> suffixes(std::begin(queue_suffixes), std::end(queue_suffixes));
+        suffixes.push_back(lock_word_suffix);
+        if (with_transfer)
+            suffixes.push_back(transfer_suffix);
+        for (const auto& suffix : suffixes) {
+            const std::string name = base + suffix;
+            bip::shared_memory_object object(bip::create_only, name.c_str(), bip::read_write, bip::permissions(0600));
+            object.truncate(64);
+            const auto then = std::chrono::system_clock::now() - age;
+            const timespec times[2] = {{std::chrono::system_clock::to_time_t(then), 0},
+                                       {std::chrono::system_clock::to_time_t(then), 0}};
+            ::utimensat(AT_FDCWD, ("/dev/shm/" + name).c_str(), times, 0);
+        }
+    }
+    ~left_link_t()
+    {
+        for (const auto& name : shared_objects(base))
+            boost::interprocess::shared_memory_object::remove((base + name).c_str());
+    }
+    std::string base = make_base_name();
+};
+
+TEST(ClientStart, LeftoversOfEndedLinksAreRemoved)
+{
+    const auto hour = std::chrono::hours(1);
+    left_link_t ended(hour), ended_between_exchanges(hour, false), settling(std::chrono::seconds(0)), in_use(hour);
+    // a process that still maps one of its objects keeps the link
+    boost::interprocess::shared_memory_object lock(boost::interprocess::open_only,
+                                                   (in_use.base + lock_word_suffix).c_str(),
+                                                   boost::interprocess::read_write);
+    boost::interprocess::mapped_region mapped(lock, boost::interprocess::read_write);
+    // not a link's name: never touched
+    const std::string stranger = "quorvel-test-" + make_base_name() + "-mutex-shm";
+    {
+        boost::interprocess::shared_memory_object other(boost::interprocess::create_only, stranger.c_str(),
+                                                        boost::interprocess::read_write);
+        const timespec old[2] = {{0, 0}, {0, 0}};
+        ::utimensat(AT_FDCWD, ("/dev/shm/" + stranger).c_str(), old, 0);
+    }
+
+    message_recorder_t messages;
+    test_host_t host;
+    i_client_t* client = create_client(&host);
+    EXPECT_TRUE(shared_objects(ended.base).empty());
+    EXPECT_TRUE(shared_objects(ended_between_exchanges.base).empty());
+    EXPECT_EQ(6u, shared_objects(settling.base).size());
+    EXPECT_EQ(6u, shared_objects(in_use.base).size());
+    EXPECT_TRUE(fs::exists("/dev/shm/" + stranger));
+    boost::interprocess::shared_memory_object::remove(stranger.c_str());
+    EXPECT_EQ(5u, shared_objects(static_cast<client_t*>(client)->base_name()).size());
+    client->release();
+}
+
+// A host killed with its client leaves the link's objects; once they have settled, the next client removes
+// them, however often it happens.
+TEST(ClientStart, KilledHostsLeaveNothingBehind)
+{
+    int removed = 0;
+    for (int round = 0; round < kill_rounds(); ++round) {
+        int pipe_ends[2];
+        ASSERT_EQ(0, ::pipe(pipe_ends));
+        const pid_t host = ::fork();
+        ASSERT_GE(host, 0);
+        if (host == 0) {
+            test_host_t child_host;
+            client_t client(&child_host);
+            const std::string base = client.base_name();
+            if (::write(pipe_ends[1], base.data(), base.size()) != ssize_t(base.size()))
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipe_ends[1]);
+        char text[36];
+        const ssize_t got = ::read(pipe_ends[0], text, sizeof text);
+        ::close(pipe_ends[0]);
+        ASSERT_EQ(0, ::kill(host, SIGKILL));
+        ASSERT_EQ(host, ::waitpid(host, nullptr, 0));
+        ASSERT_EQ(ssize_t(sizeof text), got);
+        const std::string base(text, sizeof text);
+        const auto left = shared_objects(base);
+        ASSERT_EQ(5u, left.size());
+        const timespec old[2] = {{0, 0}, {0, 0}};
+        for (const auto& suffix : left)
+            ::utimensat(AT_FDCWD, ("/dev/shm/" + base + suffix).c_str(), old, 0);
+        test_host_t host_again;
+        client_t next(&host_again);
+        EXPECT_TRUE(shared_objects(base).empty()) << base;
+        removed += shared_objects(base).empty() ? 1 : 0;
+    }
+    std::printf("hosts killed %d, links removed %d\n", kill_rounds(), removed);
 }
 
 TEST(ClientStart, NotInstalledShowsTheMessageAndSendsNothing)

@@ -442,10 +442,10 @@ void app_manager_t::on_host_project(const iface::iptr<GraphEditor::i_graph_t>& p
         resume_renderers();
 }
 
-void app_manager_t::on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object)
+std::string app_manager_t::on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object)
 {
     if (!host_link_)
-        return;
+        return "the program has no host link";
     try {
         edit_scope_t scope(core_.engine_root);
         commands_.clear();
@@ -454,12 +454,12 @@ void app_manager_t::on_host_scene(const iface::iptr<QuorvelIntegration::i_model_
         broadcast_event(iface::iptr<iface::i_event_t>(
             static_cast<iface::i_event_t*>(new GraphEditor::node_added_event_t(mesh_graph))));
     } catch (const std::exception& error) {
-        // the plug-in has its answer already; the log says why the scene did not arrive
         log_line(std::string("Host link: the scene was not merged: ") + error.what());
-        return;
+        return error.what();
     }
     if (renderers_.size() == 1)
         resume_renderers();
+    return {};
 }
 
 wxEvtHandler* app_manager_t::link_event_target() { return main_frame_; }

@@ -2,6 +2,8 @@
 // registries, the undo and redo stacks, the panel registry and its broadcast, and the start-up and exit.
 #pragma once
 
+#include <functional>
+
 #include <array>
 #include <map>
 #include <filesystem>
@@ -133,7 +135,8 @@ public:
                          const iface::iptr<GraphEditor::i_node_t>& host_mesh_node,
                          const material_number_map_t& material_numbers, const camera_node_map_t& camera_nodes);
     // A scene from the host merged into the project; a scene that is refused leaves the project as it was.
-    void on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object);
+    // Merges a scene from the host; returns why it was not taken, empty when it was.
+    std::string on_host_scene(const iface::iptr<QuorvelIntegration::i_model_object_t>& model_object);
 
     // link_controller_t
     wxEvtHandler* link_event_target() override;
@@ -226,6 +229,10 @@ public:
     void set_user_folders(const std::filesystem::path& documents);
     bool bind_render_core(std::uint32_t level);
     void load_settings();
+    // A notice of the start-up: shown at once, except in integration mode, where the link must answer its
+    // plug-in first (a plug-in stops a program that does not answer in time); it then follows the start.
+    void start_up_notice(std::function<void()> notice);
+    void show_start_up_notices();
     void set_window_title();
 
 private:
@@ -267,6 +274,7 @@ private:
     std::ofstream log_;
     std::mutex log_lock_;
     std::shared_ptr<integration_t> host_link_;
+    std::vector<std::function<void()>> start_up_notices_;
     wxString version_text_;
     test_frame_hook_t test_frame_;
     std::vector<int> menu_ids_; // reused by every build of the graph menus

@@ -37,8 +37,8 @@ toolkit_warnings() { grep -E -- '-(CRITICAL|WARNING) \*\*' "$1" >&2; }
 
 # A temporary HOME for one run, named after $1, with TMPDIR inside it: the program's settings, log and
 # temporary files land there, away from the user's. Sets home and log. At exit the processes whose ids
-# stand in the variables named by the other arguments are killed, the link's shared-memory objects named
-# after `base` (when set) removed, and the folder with them.
+# stand in the variables named by the other arguments are killed and the folder removed. Shared-memory
+# objects of a link are left alone: the tests check that the programs remove their own.
 use_test_home() {
   home=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$1-XXXXXX")
   shift
@@ -55,7 +55,6 @@ remove_test_home() {
   for name in $test_home_processes; do
     [ -n "${!name:-}" ] && kill -9 "${!name}" 2>/dev/null || true
   done
-  [ -n "${base:-}" ] && rm -f /dev/shm/"$base"-* /dev/shm/sem."$base"-* 2>/dev/null || true
   rm -rf "$home"
 }
 

@@ -167,7 +167,7 @@ void app_manager_t::load_settings()
         } catch (const std::exception&) {
             log_ << "failed, restoring default" << '\n' << std::flush;
             move_aside(file); // kept for the user; the exit writes a new one
-            show_message("Can't load settings file, restoring default.", "Warning");
+            start_up_notice([] { show_message("Can't load settings file, restoring default.", "Warning"); });
         }
     }
     const auto restored = migrate_settings(settings_, option(options_, "mode"));
@@ -176,7 +176,8 @@ void app_manager_t::load_settings()
         for (const auto& key : restored)
             keys += (keys.empty() ? "" : ", ") + key;
         log_ << "Settings of the wrong type restored to their defaults: " << keys << '\n';
-        show_message("Settings of the wrong type were restored to their defaults: " + keys, "Warning");
+        start_up_notice(
+            [keys] { show_message("Settings of the wrong type were restored to their defaults: " + keys, "Warning"); });
     }
 }
 
@@ -215,7 +216,7 @@ bool app_manager_t::on_init()
         log_ << "QuorvelRT log file" << '\n' << version_number << '\n' << stamp.str() << '\n'
              << "CWD: " << wx_to_utf8(wxString(app_folder_.wstring())) << '\n' << std::flush;
     }
-    offer_crash_dump(crash_dump_path());
+    start_up_notice([this] { offer_crash_dump(crash_dump_path()); });
 
     log_ << "Testing OpenGL extension support..." << std::flush;
     {
@@ -279,10 +280,13 @@ bool app_manager_t::on_init()
     settings_["connection"] = std::string("unknown");
 
     if (!any_map_get<bool>(settings_, "notify_shown")) {
-        show_message("Quorvel RT will collect anonymous statistical data for the purpose of improving customer experience. "
-                     "To disable, please go to Edit->Preferences and uncheck \"Send anonymous statistical data\".",
-                     "Quorvel RT Perfomance", message_ok);
-        settings_["notify_shown"] = true;
+        start_up_notice([this] {
+            show_message("Quorvel RT will collect anonymous statistical data for the purpose of improving customer "
+                         "experience. To disable, please go to Edit->Preferences and uncheck \"Send anonymous "
+                         "statistical data\".",
+                         "Quorvel RT Perfomance", message_ok);
+            settings_["notify_shown"] = true;
+        });
     }
     web_logger_->start(settings_);
     web_logger_->log(1, wx_to_utf8(version_text_));
@@ -326,7 +330,29 @@ bool app_manager_t::on_init()
     log_ << "done" << '\n' << std::flush;
     main_frame_->Show();
     run_mode();
+    show_start_up_notices();
     return true;
+}
+
+void app_manager_t::start_up_notice(std::function<void()> notice)
+{
+    if (option(options_, "mode") == "integration")
+        start_up_notices_.push_back(std::move(notice));
+    else
+        notice();
+}
+
+void app_manager_t::show_start_up_notices()
+{
+    if (start_up_notices_.empty())
+        return;
+    // from the event loop, so that the link, which now runs, is served while a notice is up
+    wxTheApp->CallAfter([this] {
+        auto notices = std::move(start_up_notices_);
+        start_up_notices_.clear();
+        for (auto& notice : notices)
+            notice();
+    });
 }
 
 void app_manager_t::create_default_panels()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # End to end of the host link under a window manager, with HOME and TMPDIR in a temporary folder: a host
 # (host_link_peer) starts the real program as a plug-in does.
-#  1. The host sends the empty block, a camera, then a quad before it, fetches the project data, sends it back
-#     and fetches it again; the user then closes the main window and the data goes back to the host.
-#  2. The host is killed with SIGKILL half-way through a fetch: the program says so in its log, its window
-#     still answers, and closing it ends it.
-# Nothing of either link is left in /dev/shm.
+#  1. A first start: the link answers the host while the first-start notice is still up, unanswered. The
+#     host sends the empty block, a scene whose counts disagree (refused in the answer, and the program
+#     tells the user why), a camera, then a quad before it, fetches the project data, sends it back and fetches it
+#     again; the user then closes the main window and the data goes back to the host.
+#  2. The host is killed with SIGKILL half-way through a fetch: the program says so in its log, removes the
+#     link's objects that the host cannot remove any more, its window still answers, and closing it ends it.
+# Nothing of either link is left in /dev/shm, and the script removes nothing there itself.
 # Usage: run_under_xvfb.sh --window-manager -- host_link_e2e.sh quorvelrt host_link_peer
 set -euo pipefail
 
@@ -22,11 +24,16 @@ fail() {
 }
 
 
-# The usage notice of a first start is answered whenever it is up; true once the host wrote the line $1.
+notice_up() { xdotool search --name '^Quorvel RT Perfomance$' >/dev/null 2>&1; }
+# Answers the first-start notice whenever it is up (unless $leave_notice is set); true once the host
+# wrote the line $1.
+leave_notice=
 host_reached() {
-  local notice
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null
+  local box
+  if [ -z "$leave_notice" ]; then
+    box=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
+    [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
+  fi
   grep -q -- "^$1" "$home/peer.txt" 2>/dev/null
 }
 host_failed() { grep -q '^failed: ' "$home/peer.txt" 2>/dev/null; }
@@ -47,7 +54,22 @@ link_objects() { ls /dev/shm | grep -F -- "$base" || true; }
 peer_pid=$!
 wait_for_host "base " 100
 base=$(sed -n 's/^base //p' "$home/peer.txt")
+# the notice of the fresh user folder stays up, unread, while the link serves the host
+leave_notice=1
+wait_for 600 notice_up || fail "no first-start notice"
+wait_for_host "default project sent" 600
+notice_up || fail "the first-start notice went away by itself"
+leave_notice=
+wait_for_host "scene refused" 600
+# the program's box that says why, answered once seen
+refusal_answered() {
+  local box
+  box=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true
+  [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
+}
+wait_for 300 refusal_answered || fail "the program did not tell the user of the refused scene"
 wait_for_host "ready to close" 3000
+grep -q 'Host link: the scene was not merged' "$log" || fail "the refused scene is not in the log"
 window=
 wait_for 100 find_main_window || fail "no main window titled for the host"
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
@@ -70,6 +92,9 @@ wait "$peer_pid" 2>/dev/null || true
 peer_pid=
 gone_logged() { grep -q 'the host application has ended' "$log"; }
 wait_for 300 gone_logged || fail "the program did not notice that the host has gone"
+# the killed host could not remove its objects; the program removes them once it sees it gone
+no_objects() { [ -z "$(link_objects)" ]; }
+wait_for 100 no_objects || fail "the program left the gone host's objects in /dev/shm: $(link_objects)"
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended with its host"
 window=
 wait_for 100 find_main_window || fail "no main window after the host has gone"
@@ -78,13 +103,6 @@ xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 wait_for 300 ended || { print_stacks "$program_pid"; fail "the program did not end after its host had gone"; }
 program_pid=
-# the killed host could not remove its objects; the program made none of its own
-objects=$(link_objects | sort | tr '\n' ' ')
-expected=$(printf '%s\n' "$base"-mutex-shm "$base"-QVSendToCLMQ "$base"-QVSendToQVMQ "$base"-CLSendToQVMQ \
-  "$base"-CLSendToCLMQ "$base"-transfer | sort | tr '\n' ' ')
-[ -z "$objects" ] || [ "$objects" = "$expected" ] || \
-  [ "$objects" = "$(echo "$expected" | sed "s/$base-transfer //")" ] || fail "unexpected objects: $objects"
-rm -f /dev/shm/"$base"-*
 [ -z "$(link_objects)" ] || fail "left in /dev/shm: $(link_objects)"
 base=
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"

@@ -2,7 +2,8 @@
 // plug-in does and plays the plug-in's side of the wire, each exchange under the lock word. Every step it has
 // passed is one line on its output, and the first check that fails ends it with "failed: " and the reason.
 //
-//   host_link_peer <program> <frame file> closes   the default project, the picture of a quad, the project
+//   host_link_peer <program> <frame file> closes   the default project, a scene refused for its counts, the
+//                                                  picture of a quad, the project
 //                                                  data fetched, sent back and fetched again, then the
 //                                                  application is closed by the user and hands its data over
 //   host_link_peer <program> <frame file> killed   the default project, then a fetch that stops half-way: the
@@ -114,12 +115,14 @@ struct peer_t {
             bip::shared_memory_object::remove((plug_in.base + transfer_suffix).c_str());
         });
     }
-    void send_scene(const iface::iptr<i_scene_t>& scene)
+    // Whether the application took the scene, as its answer says.
+    bool send_scene(const iface::iptr<i_scene_t>& scene)
     {
-        exchange([&] {
+        return exchange([&] {
             plug_in.make_transfer(data_block(scene_stream_version, scene_stream(scene)));
-            ask({link_set_scene, 0, 0});
+            const bool taken = ask({link_set_scene, 0, 0}).aux == 0;
             bip::shared_memory_object::remove((plug_in.base + transfer_suffix).c_str());
+            return taken;
         });
     }
     std::int32_t modified_flag()
@@ -178,7 +181,7 @@ picture_t rendered(peer_t& peer, const fs::path& frame, const iface::iptr<i_scen
 {
     std::error_code ignored;
     fs::remove(frame, ignored);
-    peer.send_scene(scene);
+    check(peer.send_scene(scene), "the application did not take the scene");
     const auto until = std::chrono::steady_clock::now() + 120s;
     while (!fs::exists(frame)) {
         check(std::chrono::steady_clock::now() < until, "no picture was rendered within 120 s");
@@ -213,7 +216,13 @@ void closes(peer_t& peer, const std::string& program, const fs::path& frame)
     application_t application(program, peer.plug_in.base);
     say("application " + std::to_string(application.pid));
     the_default_project(peer);
-
+    // a quad whose triangles have one material index too many
+    auto refused = quad_scene();
+    for (const auto& child : iface::query<i_group_t>(refused)->children())
+        if (auto instance = iface::query<i_instance_t>(child))
+            instance->geometry()->material_indices().push_back(0);
+    check(!peer.send_scene(refused), "a scene whose counts disagree was taken");
+    say("scene refused");
     // the quad in front of the camera renders: at its centre the picture is finite, not black, and unlike
     // the camera's picture of the empty scene there
     const auto quad = quad_scene();

@@ -17,14 +17,19 @@ namespace bip = boost::interprocess;
 using namespace QuorvelIntegration;
 using iface::iptr;
 
-// What the listener and the user-interface thread share: a request for the project data, and the link
-// itself, which closures queued to the user-interface thread reach only while it exists.
+// What the listener and the user-interface thread share: a request for the project data, a received scene
+// waiting for its merge, and the link itself, which closures queued to the user-interface thread reach only
+// while it exists.
 struct integration_t::data_request_t {
     enum class state_t { idle, asked, written, failed };
     std::mutex lock;
     std::condition_variable changed;
     state_t state = state_t::idle;
     std::string bytes;
+    // the scene (null when it could not be read, with the reason); written: merged, failed: not taken
+    state_t scene_state = state_t::idle;
+    iptr<i_model_object_t> scene;
+    std::string scene_refusal;
     integration_t* link = nullptr; // user-interface thread only
 };
 
@@ -128,6 +133,18 @@ void integration_t::peer_has_gone(const std::string& during)
 {
     closed_ = 1;
     log("the host application has ended " + during + "; the project stays open and can be saved");
+    // The host removes the link's objects when it ends in order; one that is gone cannot, and nobody else
+    // would until the machine restarts.
+    if (peer_alive_ && !peer_alive_())
+        remove_link_objects();
+}
+
+void integration_t::remove_link_objects()
+{
+    bip::shared_memory_object::remove(lock_name_.c_str());
+    bip::shared_memory_object::remove((base_name_ + transfer_suffix).c_str());
+    for (const auto& queue : queues_)
+        link_queue_t::remove(queue->name.c_str());
 }
 
 void integration_t::receive(int queue, link_message_t& message, const link_wait_t& wait)
@@ -189,11 +206,12 @@ void integration_t::serve(const link_message_t& message)
             answered = true;
             answer(0, 0);
             break;
-        case link_set_scene:
-            serve_set_scene();
+        case link_set_scene: {
+            const bool taken = serve_set_scene();
             answered = true;
-            answer(0, 0);
+            answer(taken ? 0 : 1, 0);
             break;
+        }
         case link_get_data:
             serve_get_data();
             answered = true;
@@ -211,7 +229,7 @@ void integration_t::serve(const link_message_t& message)
     } catch (const std::exception& error) {
         log("request " + std::to_string(message.code) + " failed: " + error.what());
         if (!answered)
-            answer(0, 0);
+            answer(message.code == link_set_scene ? 1 : 0, 0);
     }
 }
 
@@ -255,16 +273,77 @@ void integration_t::serve_set_data()
     });
 }
 
-void integration_t::serve_set_scene()
+bool integration_t::serve_set_scene()
 {
     iptr<i_model_object_t> scene;
-    {
+    std::string refusal;
+    try {
         transfer_t transfer(base_name_ + transfer_suffix, bip::read_only);
         scene = read_scene(transfer.view(), manager.object_factory());
+    } catch (const std::exception& error) {
+        log(std::string("the scene could not be read: ") + error.what());
+        refusal = std::string("the scene could not be read: ") + error.what();
     }
-    auto* event = new wxIntegrationEvent(wxEVT_INTEGRATION_SCENE);
-    event->model_object = scene;
-    queue_event(manager.link_event_target(), event);
+    wxEvtHandler* target = manager.link_event_target();
+    if (!target)
+        return bool(scene);
+    // The answer says whether the scene was taken, so the merge on the user-interface thread is awaited.
+    using state_t = data_request_t::state_t;
+    auto& request = *data_request_;
+    {
+        std::lock_guard<std::mutex> hold(request.lock);
+        request.scene_state = state_t::asked;
+        request.scene = scene;
+        request.scene_refusal = refusal;
+    }
+    target->CallAfter([shared = data_request_] {
+        if (shared->link)
+            shared->link->serve_scene_request();
+    });
+    std::unique_lock<std::mutex> hold(request.lock);
+    while (request.scene_state == state_t::asked) {
+        request.changed.wait_for(hold, link_wait_slice);
+        if (request.scene_state == state_t::asked && (stopping_ || (peer_alive_ && !peer_alive_()))) {
+            request.scene_state = state_t::idle;
+            request.scene = nullptr;
+            throw peer_gone_t{};
+        }
+    }
+    const bool taken = request.scene_state == state_t::written;
+    request.scene_state = state_t::idle;
+    request.scene = nullptr;
+    return taken;
+}
+
+void integration_t::serve_scene_request()
+{
+    using state_t = data_request_t::state_t;
+    auto& request = *data_request_;
+    wxIntegrationEvent event(wxEVT_INTEGRATION_SCENE);
+    {
+        std::lock_guard<std::mutex> hold(request.lock);
+        if (request.scene_state != state_t::asked)
+            return;
+        event.model_object = request.scene;
+        event.refusal = request.scene_refusal;
+    }
+    bool taken = false;
+    if (wxEvtHandler* target = manager.link_event_target()) {
+        target->ProcessEvent(event);
+        taken = event.model_object && event.IsAllowed();
+    }
+    std::lock_guard<std::mutex> hold(request.lock);
+    if (request.scene_state == state_t::asked)
+        request.scene_state = taken ? state_t::written : state_t::failed;
+    request.changed.notify_all();
+}
+
+void integration_t::refuse_scene_request()
+{
+    std::lock_guard<std::mutex> hold(data_request_->lock);
+    if (data_request_->scene_state == data_request_t::state_t::asked)
+        data_request_->scene_state = data_request_t::state_t::failed;
+    data_request_->changed.notify_all();
 }
 
 void integration_t::serve_get_data()
@@ -362,6 +441,8 @@ void integration_t::close()
     link_wait_t lock_wait;
     lock_wait.peer_alive = [this] {
         serve_data_request();
+        // a scene that arrives while the window goes is not merged into it
+        refuse_scene_request();
         return !closed() && (!peer_alive_ || peer_alive_());
     };
     if (take_lock_word(lock_word_, lock_wait) != link_wait_result_t::done) {

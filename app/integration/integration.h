@@ -57,6 +57,9 @@ public:
     // Serves a data request the listener is waiting for; the user-interface thread calls it from its event
     // loop and while `close` waits for the lock word.
     void serve_data_request();
+    // Merges a received scene the listener is waiting for, through the scene event: a handler that vetoes
+    // it refuses the scene, and the plug-in's answer says so.
+    void serve_scene_request();
 
 private:
     struct data_request_t;
@@ -68,7 +71,9 @@ private:
     void answer(std::int32_t aux, std::uint64_t value);
     void receive(int queue, QuorvelIntegration::link_message_t& message, const QuorvelIntegration::link_wait_t& wait);
     void serve_set_data();
-    void serve_set_scene();
+    bool serve_set_scene();
+    void refuse_scene_request();
+    void remove_link_objects();
     void serve_get_data();
     void queue_event(wxEvtHandler* target, wxEvent* event);
     QuorvelIntegration::link_wait_t peer_wait() const;

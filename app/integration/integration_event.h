@@ -2,6 +2,8 @@
 // received scene, a request to frame the scene, or the plug-in's request to close. It owns what it carries.
 #pragma once
 
+#include <string>
+
 #include <wx/event.h>
 
 #include "app/integration/host_objects.h"
@@ -13,8 +15,10 @@ public:
     explicit wxIntegrationEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxNotifyEvent(type, id) {}
     wxEvent* Clone() const override { return new wxIntegrationEvent(*this); }
 
-    // scene events: the root of the received scene
+    // scene events: the root of the received scene (null when it could not be read). A handler that does
+    // not take the scene vetoes the event and says why here; the plug-in is told it was not taken.
     iface::iptr<QuorvelIntegration::i_model_object_t> model_object;
+    std::string refusal;
     // project events: the received or default host project
     iface::iptr<GraphEditor::i_graph_t> project_root;
     iface::iptr<GraphEditor::i_node_t> host_mesh_node;

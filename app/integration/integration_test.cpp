@@ -3,6 +3,7 @@
 // handed back, the closing exchange, and a plug-in that misbehaves or goes away.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -145,6 +146,41 @@ TEST_F(link_test, TheModifiedFlagIsClearedByAHostProjectAndSetByAMerge)
     EXPECT_EQ(request({link_get_modified, 0, 0}).at(0).aux, 1);
 }
 
+// The answer to a scene comes after its merge and says whether the project took it.
+TEST_F(link_test, TheAnswerToASceneSaysWhetherItWasTaken)
+{
+    send_empty_block();
+    const auto scene_of = [](std::vector<std::uint32_t> material_indices) {
+        auto scene = make<scene_t>();
+        auto mesh = make<triangle_mesh_t>();
+        mesh->positions() = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        mesh->indices() = {0, 1, 2};
+        query<i_geometry_t>(mesh)->material_indices() = std::move(material_indices);
+        auto instance = make<instance_t>();
+        instance->geometry() = query<i_geometry_t>(mesh);
+        instance->materials() = {make<basic_material_t, i_material_t>()};
+        query<i_group_t>(scene)->children().insert(query<i_model_object_t>(instance));
+        return scene;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> material_indices;
+        std::int32_t aux;
+        std::size_t materials_after;
+    } cases[] = {
+        {"one material index per triangle", {0}, 0, 1},
+        {"two material indices for one triangle", {0, 0}, 1, 1},
+        {"a material index past the instance's materials", {3}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plug_in.make_transfer(data_block(scene_stream_version, scene_stream(scene_of(c.material_indices))));
+        const auto answer = request({link_set_scene, 0, 0}).at(0);
+        EXPECT_TRUE(same(answer, {link_done, c.aux, 0})) << text(answer);
+        EXPECT_EQ(link->material_numbers().size(), c.materials_after) << "a refused scene leaves the merge as it was";
+    }
+}
+
 TEST_F(link_test, ProjectDataIsWrittenOnTheUserInterfaceThreadAndReopensAsItWas)
 {
     send_empty_block();
@@ -207,8 +243,17 @@ TEST_F(link_test, ARequestThatFailsIsStillAnsweredAndLogged)
         bip::shared_memory_object::remove((plug_in.base + transfer_suffix).c_str());
         if (!c.transfer.empty())
             plug_in.make_transfer(c.transfer);
-        EXPECT_TRUE(same(request({c.code, 0, 0}).at(0), {link_done, 0, 0}));
-        EXPECT_EQ(window.types.size(), events) << "nothing posted";
+        const auto answer = request({c.code, 0, 0}).at(0);
+        if (c.code == link_set_scene) {
+            // the window hears of it, to tell the user, and the answer says it was not taken
+            EXPECT_TRUE(same(answer, {link_done, 1, 0})) << text(answer);
+            ASSERT_EQ(window.types.size(), events + 1);
+            EXPECT_FALSE(window.scenes.back());
+            window.types.pop_back();
+        } else {
+            EXPECT_TRUE(same(answer, {link_done, 0, 0})) << text(answer);
+            EXPECT_EQ(window.types.size(), events) << "nothing posted";
+        }
         EXPECT_FALSE(host.log_lines().empty()) << "the log says why";
     }
     EXPECT_TRUE(named(host.root, "Rhino Model")) << "the open project stays";
@@ -335,6 +380,10 @@ TEST_F(link_test, AHostThatIsGoneEndsTheWaitsAndTheProjectStays)
     EXPECT_TRUE(link->closed());
     EXPECT_TRUE(logged("has ended"));
     EXPECT_TRUE(named(host.root, "Rhino Model"));
+    // the gone host cannot remove the link's objects any more; the application does
+    for (const std::string suffix : {lock_word_suffix, transfer_suffix, queue_suffixes[0], queue_suffixes[1],
+                                     queue_suffixes[2], queue_suffixes[3]})
+        EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + plug_in.base + suffix)) << suffix;
     link.reset(); // the listener has ended on its own; destruction does not wait for anyone
 }
 

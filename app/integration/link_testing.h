@@ -137,9 +137,18 @@ struct window_t : wxEvtHandler {
         Bind(wxEVT_INTEGRATION_SCENE, [this](wxIntegrationEvent& event) {
             types.push_back(event.GetEventType());
             scenes.push_back(event.model_object);
+            if (!event.model_object) {
+                event.Veto();
+                return;
+            }
             if (link && merge_scenes) {
-                edit_scope_t bracket(host.engine_root());
-                link->sync_scene(event.model_object);
+                try {
+                    edit_scope_t bracket(host.engine_root());
+                    link->sync_scene(event.model_object);
+                } catch (const std::exception& error) {
+                    event.Veto();
+                    event.refusal = error.what();
+                }
             }
         });
         Bind(wxEVT_INTEGRATION_ZOOM, [this](wxIntegrationEvent& event) { types.push_back(event.GetEventType()); });

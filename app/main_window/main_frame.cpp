@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
@@ -279,13 +280,25 @@ void MainFrame::on_host_project_event(wxIntegrationEvent& event)
 
 void MainFrame::on_host_scene_event(wxIntegrationEvent& event)
 {
+    std::string refusal = event.refusal;
     if (!event.model_object) {
         m_controller->log_line("A scene from the host arrived without its model and was left aside");
-        return;
+        if (refusal.empty())
+            refusal = "the scene arrived without its model";
+    } else {
+        Raise();
+        const auto scene = event.model_object;
+        refusal = m_controller->on_host_scene(scene);
     }
-    Raise();
-    const auto scene = event.model_object;
-    m_controller->on_host_scene(scene);
+    if (refusal.empty())
+        return;
+    event.Veto();
+    event.refusal = refusal;
+    // shown once the plug-in has its answer, which waits for this handler
+    wxTheApp->CallAfter([refusal] {
+        show_message("The scene sent by the host was not taken into the project:\n" + refusal,
+                     get_vers()->product_name(), message_ok);
+    });
 }
 
 void MainFrame::on_host_zoom_event(wxIntegrationEvent&) { m_controller->zoom_all_renderers(); }

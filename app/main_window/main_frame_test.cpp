@@ -713,6 +713,31 @@ TEST_F(host_events_test, EventsWithoutTheirObjectsAreLoggedAndLeftAside)
                          "A scene from the host arrived without its model and was left aside\n");
 }
 
+// A scene the project does not take is vetoed, so that the plug-in hears of it, and the user is told why
+// once the handler has returned.
+TEST_F(host_events_test, AScenePassedOverTellsTheUserAndVetoes)
+{
+    const struct {
+        const char* what;
+        bool with_model;
+        std::string box;
+    } cases[] = {
+        {"no model", false, "box Quorvel RT: The scene sent by the host was not taken into the project:\n"
+                            "the scene arrived without its model"},
+        {"no host link to merge it", true, "box Quorvel RT: The scene sent by the host was not taken into the project:\n"
+                                           "the program has no host link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<wxIntegrationEvent> event(scene(c.with_model));
+        frame->GetEventHandler()->ProcessEvent(*event);
+        EXPECT_FALSE(event->IsAllowed());
+        EXPECT_TRUE(seams.take().empty()) << "no box before the handler has returned";
+        ASSERT_TRUE(pump_until([&] { return !seams.log.empty(); }));
+        EXPECT_EQ(seams.take(), std::vector<std::string>{c.box});
+    }
+}
+
 TEST_F(host_events_test, TheHostsCloseRequestAsksNothing)
 {
     modify();

@@ -9,6 +9,8 @@
 //   answer <request code> <code> <aux> <value>   answer that request so (a data request whose value is not
 //                                                 0 still waits for the next message and writes the blob)
 //   hang <request code>                           record that request and never answer again
+//   flood <request code> <n>                      answer that request n times, log "flooding" first (past ten
+//                                                 answers the send waits for room that never comes)
 //   close-announce <value>                        the size the closing exchange announces
 //   close-hang                                    announce the closing exchange, log "hanging", then never go on
 #include <signal.h>
@@ -51,6 +53,7 @@ struct recorder_t {
     bip::mapped_region lock_region;
     std::map<int, link_message_t> answers;
     std::optional<int> hang_on;
+    std::map<int, int> floods;
     std::optional<std::uint64_t> close_announce;
     bool close_hang = false;
     int transfers = 0;
@@ -75,6 +78,7 @@ struct recorder_t {
     {
         answers.clear();
         hang_on.reset();
+        floods.clear();
         close_announce.reset();
         close_hang = false;
         std::ifstream in(folder + "/script");
@@ -91,6 +95,10 @@ struct recorder_t {
                 int request = 0;
                 words >> request;
                 hang_on = request;
+            } else if (verb == "flood") {
+                int request = 0, count = 0;
+                words >> request >> count;
+                floods[request] = count;
             } else if (verb == "close-hang") {
                 close_hang = true;
             } else if (verb == "close-announce") {
@@ -150,6 +158,13 @@ struct recorder_t {
         if (hang_on && *hang_on == request.code) {
             for (;;)
                 std::this_thread::sleep_for(link_wait_slice);
+        }
+        if (const auto flood = floods.find(request.code); flood != floods.end()) {
+            log("flooding");
+            for (int i = 0; i < flood->second; ++i)
+                if (!send(queue_application_answers, {link_done, 0, 0}))
+                    return false;
+            return true;
         }
         const auto scripted = answers.find(request.code);
         switch (request.code) {

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "integration/message.h"
@@ -15,6 +16,7 @@ struct shown_message_t {
     std::string caption;
     std::string text;
     int buttons;
+    std::thread::id thread;
 };
 
 class message_recorder_t {
@@ -24,7 +26,7 @@ public:
         previous_ = set_message_function([this](void* owner, const std::wstring& caption, const std::wstring& text,
                                                 int buttons) {
             std::lock_guard<std::mutex> hold(lock_);
-            shown.push_back({owner, wide_to_utf8(caption), wide_to_utf8(text), buttons});
+            shown.push_back({owner, wide_to_utf8(caption), wide_to_utf8(text), buttons, std::this_thread::get_id()});
             return answer;
         });
     }

@@ -224,7 +224,10 @@ void modo_host_t::mark_item_changed(ILxUnknown* object)
     CLxUser_Item item(object);
     if (!item.test() || !mesh_type_ || !item.IsA(mesh_type_))
         return;
-    mesh_cache_.erase(LXxIdentity(object));
+    // The instances of a hidden source converted its mesh themselves: their entries go with it.
+    void* const changed = LXxIdentity(object);
+    for (auto at = mesh_cache_.begin(); at != mesh_cache_.end();)
+        at = at->first == changed || at->second.source == changed ? mesh_cache_.erase(at) : std::next(at);
 }
 
 void modo_host_t::release() { delete this; }
@@ -245,9 +248,14 @@ iptr<i_model_object_t> modo_host_t::create_scene(void*)
 
     if (current) {
         QuorvelSceneSaver saver(root);
-        std::swap(mesh_cache_, saver.mesh_cache());
+        // The cache goes back to the adapter however the walk ends.
+        struct lend_t {
+            mesh_cache_t& owner;
+            mesh_cache_t& borrower;
+            lend_t(mesh_cache_t& a, mesh_cache_t& b) : owner(a), borrower(b) { std::swap(owner, borrower); }
+            ~lend_t() { std::swap(owner, borrower); }
+        } lend{mesh_cache_, saver.mesh_cache()};
         saver.Save(current, nullptr, nullptr);
-        std::swap(mesh_cache_, saver.mesh_cache());
         export_cameras(time, current, root, 0);
     }
     if (!cameras_.empty())

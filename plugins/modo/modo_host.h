@@ -23,6 +23,8 @@ struct cached_mesh_t {
     iface::iptr<QuorvelIntegration::i_triangle_mesh_t> mesh;
     iface::iptr<QuorvelIntegration::i_triangle_mesh_t> mirrored;
     std::map<std::string, int> tags;
+    // The mesh item a mesh instance converted it from, when its source was not exported itself.
+    void* source = nullptr;
 };
 // Keyed by the item's identity.
 using mesh_cache_t = std::map<void*, cached_mesh_t>;

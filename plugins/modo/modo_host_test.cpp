@@ -396,6 +396,42 @@ TEST_F(ModoHost, InstancesShareTheSourceMeshUnlessTheSourceIsHidden)
     EXPECT_EQ(2u, adapter_->mesh_cache().size());
 }
 
+// An edit of a hidden source reaches its instances, which converted its mesh themselves.
+TEST_F(ModoHost, InstancesOfAHiddenSourceFollowItsEdits)
+{
+    use(scene_json(mesh_item("Cube", cube_surface("Wood"), R"("channels": {"hVisible": 1})") + "," +
+                   R"({"type": "meshInst", "name": "I1", "source": "Cube"},
+                      {"type": "meshInst", "name": "I2", "source": "Cube"})"));
+    ASSERT_EQ(2u, export_scene().instances.size());
+    auto* cube = scene_->find("Cube");
+    for (auto& point : cube->mesh->surfaces.at(0).points)
+        point[0] *= 3.0f;
+    adapter_->mark_item_changed(static_cast<ILxItem*>(cube));
+    const exported_t out = export_scene();
+    ASSERT_EQ(2u, out.instances.size());
+    for (const auto& instance : out.instances) {
+        float widest = 0;
+        for (const auto& p : mesh_of(instance)->positions())
+            widest = std::max(widest, std::fabs(p[0]));
+        EXPECT_FLOAT_EQ(1.5f, widest) << "the edited source's mesh";
+    }
+}
+
+// A walk that ends in an exception hands the cache back: what was converted before stays converted.
+TEST_F(ModoHost, AWalkThatFailsKeepsTheCache)
+{
+    use(scene_json(mesh_item("A", cube_surface("")) + "," + mesh_item("B", cube_surface(""))));
+    export_scene();
+    ASSERT_EQ(2u, adapter_->mesh_cache().size());
+    adapter_->mark_item_changed(static_cast<ILxItem*>(scene_->find("B")));
+    host().failing_conversion = host().conversions;
+    EXPECT_THROW(adapter_->create_scene(nullptr), std::bad_alloc);
+    EXPECT_EQ(1u, adapter_->mesh_cache().size());
+    host().failing_conversion.reset();
+    export_scene();
+    EXPECT_EQ(3, host().conversions) << "only B again";
+}
+
 TEST_F(ModoHost, CacheHoldsWhileTimeStandsAndDropsChangedMeshes)
 {
     use(scene_json(mesh_item("A", cube_surface("")) + "," + mesh_item("B", cube_surface("")) + "," +

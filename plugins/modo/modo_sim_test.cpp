@@ -1,18 +1,12 @@
 // The real plug-in library in the fake Modo, against the link recorder: what a user's render, save, save-as,
 // reopen, clear and exit send, and what the side-car data file keeps.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
 
 #include <gtest/gtest.h>
 
-#include "integration/launcher.h"
-#include "integration/testing/scratch_folder.h"
+#include "plugins/testing/fake_host_test.h"
 
 namespace {
 
@@ -30,71 +24,17 @@ const char* const cube_scene = R"({"items": [
   {"type": "advancedMaterial", "name": "Material", "channels": {"diffCol.R": 0.9, "diffCol.G": 0.2, "diffCol.B": 0.1, "diffAmt": 1}}
 ]})";
 
-class ModoSim : public ::testing::Test {
+class ModoSim : public fake_host::fake_host_test_t {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR"})
-            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
-        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
-        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
-        fs::create_directories(record());
-        const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
-        fs::create_directories(versions);
-        std::ofstream(versions / QuorvelIntegration::version_file_names[0])
-            << "1.2.4\n" << QUORVEL_LINK_RECORDER_FOLDER << "\n";
+        fake_host_test_t::SetUp();
         std::ofstream(path("cube.lxo")) << cube_scene;
     }
-    void TearDown() override
-    {
-        for (auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
-    fs::path record() const { return scratch_.path() / "record"; }
-
     std::vector<std::string> run(const std::string& script)
     {
-        std::ofstream(path("script")) << script;
-        const std::string command = std::string("'") + MODO_SIM + "' '" + QUORVEL_MODO_PLUGIN + "' '" +
-                                    path("script") + "' '" + path("host.log") + "'";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        return lines(path("host.log"));
+        return run_host(std::string("'") + MODO_SIM + "' '" + QUORVEL_MODO_PLUGIN + "'", script);
     }
-    static std::vector<std::string> lines(const fs::path& file)
-    {
-        std::ifstream in(file);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line);
-        return out;
-    }
-    static std::string file(const fs::path& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static bool has(const std::vector<std::string>& log, const std::string& line)
-    {
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> out;
-        for (const auto& line : lines(record() / "log"))
-            if (line.rfind("transfer ", 0) != 0)
-                out.push_back(line);
-        return out;
-    }
-    std::string base_name() const
-    {
-        const auto argv = lines(record() / "argv");
-        return argv.size() > 3 ? argv[3] : std::string();
-    }
-
-    QuorvelIntegration::scratch_folder_t scratch_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(ModoSim, RenderSaveReopenExit)
@@ -120,10 +60,7 @@ TEST_F(ModoSim, RenderSaveReopenExit)
     // both scenes carried the same objects (in an order of their addresses)
     EXPECT_EQ(file(record() / "transfer-2").size(), file(record() / "transfer-4").size());
 
-    const std::string base = base_name();
-    ASSERT_FALSE(base.empty());
-    for (const auto& entry : fs::directory_iterator("/dev/shm"))
-        EXPECT_NE(0u, entry.path().filename().string().rfind(base, 0)) << entry.path();
+    expect_link_gone();
 }
 
 TEST_F(ModoSim, SaveAsKeepsTheDataBesideTheNewFile)

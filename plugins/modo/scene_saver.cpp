@@ -301,6 +301,7 @@ iptr<i_triangle_mesh_t> QuorvelSceneSaver::build_mesh(std::map<std::string, int>
     // The cache keeps the item's own winding; a mirrored item's mesh is kept beside it.
     cached_mesh_t entry;
     entry.tags = built_tags;
+    entry.source = source ? LXxIdentity(source) : nullptr;
     if (mirrored) {
         entry.mirrored = mesh;
         entry.mesh = mirrored_copy(mesh);

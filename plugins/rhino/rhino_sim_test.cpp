@@ -1,19 +1,13 @@
 // The real plug-in library in the fake Rhino, against the link recorder: what a user's render, save,
 // reopen, cleanup and unload send, and what the saved document keeps.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
 #include <sstream>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <gtest/gtest.h>
 
-#include "integration/launcher.h"
-#include "integration/testing/scratch_folder.h"
+#include "plugins/testing/fake_host_test.h"
 
 namespace {
 
@@ -30,72 +24,18 @@ const char* const box_document = R"({
              "id": "11111111-2222-4333-8444-555555555555"}]
 })";
 
-class RhinoSim : public ::testing::Test {
+class RhinoSim : public fake_host::fake_host_test_t {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR"})
-            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
-        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
-        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
-        fs::create_directories(record());
-        const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
-        fs::create_directories(versions);
-        std::ofstream(versions / QuorvelIntegration::version_file_names[0])
-            << "1.2.4\n" << QUORVEL_LINK_RECORDER_FOLDER << "\n";
+        fake_host_test_t::SetUp();
         std::ofstream(path("box.json")) << box_document;
     }
-    void TearDown() override
-    {
-        for (auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
-    fs::path record() const { return scratch_.path() / "record"; }
-
     // Runs rhino-sim over the script; returns its log.
     std::vector<std::string> run(const std::string& script)
     {
-        std::ofstream(path("script")) << script;
-        const std::string command = std::string("'") + RHINO_SIM + "' '" + QUORVEL_RHINO_PLUGIN + "' '" +
-                                    path("script") + "' '" + path("host.log") + "'";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        return lines(path("host.log"));
+        return run_host(std::string("'") + RHINO_SIM + "' '" + QUORVEL_RHINO_PLUGIN + "'", script);
     }
-    static std::vector<std::string> lines(const fs::path& file)
-    {
-        std::ifstream in(file);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line);
-        return out;
-    }
-    std::string file(const fs::path& name) const
-    {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static bool has(const std::vector<std::string>& log, const std::string& line)
-    {
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> out;
-        for (const auto& line : lines(record() / "log"))
-            if (line.rfind("transfer ", 0) != 0)
-                out.push_back(line);
-        return out;
-    }
-    std::string base_name() const
-    {
-        const auto argv = lines(record() / "argv");
-        return argv.size() > 3 ? argv[3] : std::string();
-    }
-
-    QuorvelIntegration::scratch_folder_t scratch_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(RhinoSim, RenderSaveReopenUnload)
@@ -130,10 +70,7 @@ TEST_F(RhinoSim, RenderSaveReopenUnload)
     EXPECT_EQ("10", chunk.substr(0, 2));   // chunk version 1.0
 
     // nothing of the link is left
-    const std::string base = base_name();
-    ASSERT_FALSE(base.empty());
-    for (const auto& entry : fs::directory_iterator("/dev/shm"))
-        EXPECT_NE(0u, entry.path().filename().string().rfind(base, 0)) << entry.path();
+    expect_link_gone();
 }
 
 TEST_F(RhinoSim, CleanupAsksFirst)

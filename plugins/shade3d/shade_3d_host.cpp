@@ -3,10 +3,12 @@
 // triangle meshes of shapes.
 #include "shade_3d_host.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -60,6 +62,31 @@ bool private_folder(const std::filesystem::path& folder)
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
 }
 
+// The folders of adapters whose process has ended, which a crash left behind: "adapter-<pid>-…" of this
+// user whose process is gone. A process id taken again by another process keeps its folder, which is
+// harmless.
+void sweep_ended_adapters(const std::filesystem::path& root)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("adapter-", 0) != 0)
+            continue;
+        const std::size_t end = name.find('-', 8);
+        if (end == std::string::npos || end == 8 || name.find_first_not_of("0123456789", 8) != end)
+            continue;
+        const long pid = std::strtol(name.c_str() + 8, nullptr, 10);
+        struct stat status {};
+        if (pid <= 0 || pid == long(::getpid()) || ::lstat(entry.path().c_str(), &status) != 0 ||
+            !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
 } // namespace
 
 std::filesystem::path texture_root()
@@ -75,7 +102,8 @@ shade_3d_host_t::shade_3d_host_t(sxsdk::scene_interface* scene)
     try {
         const std::filesystem::path root = texture_root();
         if (private_folder(root)) {
-            std::string pattern = (root / "adapter-XXXXXX").string();
+            sweep_ended_adapters(root);
+            std::string pattern = (root / ("adapter-" + std::to_string(::getpid()) + "-XXXXXX")).string();
             if (::mkdtemp(&pattern[0]))
                 texture_folder_ = pattern;
         }

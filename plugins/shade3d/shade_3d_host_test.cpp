@@ -2,6 +2,8 @@
 #include "shade_3d_host.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -446,6 +448,39 @@ TEST_F(ShadeHost, TextureFilesAreNumberedAndRenewed)
     shade_3d_host_t* other = host_for(s);
     EXPECT_NE(folder, other->texture_folder());
     EXPECT_EQ(3u, files().size());
+}
+
+// A run that crashed left its adapter's folder: the next adapter removes it, and only it.
+TEST_F(ShadeHost, FoldersOfEndedRunsAreSwept)
+{
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(ended, ::waitpid(ended, nullptr, 0));
+    const fs::path root = scratch_.path() / "QuorvelShade3D";
+    fs::create_directories(root);
+    fs::permissions(root, fs::perms::owner_all);
+    struct folder_case {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"adapter-" + std::to_string(ended) + "-a1b2c3", false},
+        {"adapter-" + std::to_string(::getpid()) + "-d4e5f6", true},
+        {"adapter-" + std::to_string(::getppid()) + "-g7h8i9", true},
+        {"adapter-x1y2z3", true},
+        {"other-" + std::to_string(ended) + "-a1b2c3", true},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(root / c.name);
+        std::ofstream(root / c.name / "0.bmp") << "texture";
+    }
+    shade_3d_host_t* host = host_for(scene(R"({"root": {"children": []}})"));
+    ASSERT_FALSE(host->texture_folder().empty());
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kept, fs::exists(root / c.name / "0.bmp")) << c.name;
+    EXPECT_EQ("adapter-" + std::to_string(::getpid()) + "-",
+              host->texture_folder().filename().string().substr(0, 9 + std::to_string(::getpid()).size()));
 }
 
 TEST_F(ShadeHost, OneMaterialPerSurfaceAndTheLastValidLayer)

@@ -364,6 +364,7 @@ class DorevezUviObserver < Sketchup::AppObserver
     Quorvel.newModel
   end
   def onOpenModel(model)
+    Quorvel.openModel
   end
   def onQuit()
     Quorvel.quit()

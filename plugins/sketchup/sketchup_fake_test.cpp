@@ -1,7 +1,5 @@
 // The real extension in the fake SketchUp (Ruby), against the link recorder: what rendering, saving,
 // reopening, clearing and quitting send, what the scene holds, and what the model keeps.
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,13 +7,13 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
-#include "integration/launcher.h"
 #include "integration/link_protocol.h"
 #include "integration/scene_description.h"
-#include "integration/testing/scratch_folder.h"
+#include "plugins/testing/fake_host_test.h"
 #include "object_model/basic_serializer.h"
 #include "object_model/object_factory.h"
 
@@ -90,70 +88,20 @@ void collect_instances(const iptr<i_group_t>& group, const matrix_t& above,
     }
 }
 
-class SketchUpFake : public ::testing::Test {
+class SketchUpFake : public fake_host::fake_host_test_t {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR", "TMPDIR"})
-            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
-        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
-        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
-        fs::create_directories(record());
-        fs::create_directories(scratch_.path() / "tmp");
-        ::setenv("TMPDIR", (scratch_.path() / "tmp").c_str(), 1);
-        const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
-        fs::create_directories(versions);
-        std::ofstream(versions / version_file_names[0]) << "1.2.4\n" << QUORVEL_LINK_RECORDER_FOLDER << "\n";
+        fake_host_test_t::SetUp();
         std::ofstream(path("model.json")) << model_document;
     }
-    void TearDown() override
-    {
-        for (auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
-    fs::path record() const { return scratch_.path() / "record"; }
-    fs::path texture_folder() const { return scratch_.path() / "tmp/QuorvelSketchUp"; }
+    fs::path texture_folder() const { return temp_folder() / "QuorvelSketchUp"; }
 
     // Runs the driver over the script with the given build of the extension; returns its log.
     std::vector<std::string> run(const std::string& script, const std::string& build = "QuorvelSketchUp2013")
     {
-        std::ofstream(path("script")) << script;
-        const std::string command = SKETCHUP_RUBY_ENVIRONMENT "ruby '" SKETCHUP_DRIVER "' '" SKETCHUP_FOLDER "/" + build + ".so' '" +
-                                    path("script") + "' '" + path("host.log") + "' 2>'" + path("stderr") + "'";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << file(path("stderr"));
-        return lines(path("host.log"));
-    }
-    static std::vector<std::string> lines(const fs::path& file)
-    {
-        std::ifstream in(file);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line);
-        return out;
-    }
-    static std::string file(const fs::path& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static bool has(const std::vector<std::string>& log, const std::string& line)
-    {
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> out;
-        for (const auto& line : lines(record() / "log"))
-            if (line.rfind("transfer ", 0) != 0)
-                out.push_back(line);
-        return out;
-    }
-    std::string base_name() const
-    {
-        const auto argv = lines(record() / "argv");
-        return argv.size() > 3 ? argv[3] : std::string();
+        return run_host(SKETCHUP_RUBY_ENVIRONMENT "ruby '" SKETCHUP_DRIVER "' '" SKETCHUP_FOLDER "/" + build + ".so'",
+                        script);
     }
     // The scene sent in transfer n.
     iptr<i_scene_t> scene(int n) const
@@ -165,16 +113,6 @@ protected:
         iface::make_reader(stream, registry(), std::int32_t(scene_stream_version))->read_object(root);
         return query<i_scene_t>(root);
     }
-    void expect_link_gone() const
-    {
-        const std::string base = base_name();
-        ASSERT_FALSE(base.empty());
-        for (const auto& entry : fs::directory_iterator("/dev/shm"))
-            EXPECT_NE(0u, entry.path().filename().string().rfind(base, 0)) << entry.path();
-    }
-
-    QuorvelIntegration::scratch_folder_t scratch_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(SketchUpFake, RenderSaveReopenQuit)
@@ -301,6 +239,109 @@ TEST_F(SketchUpFake, NewModelClosesTheApplicationOfTheModelBefore)
     run("open " + path("model.json") + "\nrender\nnew\nquit\n");
     EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
                                         "request 0 0 0", "exit"}),
+              requests());
+    expect_link_gone();
+}
+
+// A textured face at the top level; a group painted red whose face inherits it; two instances of a box,
+// painted red and blue, whose definition holds a face and a group ("lid") that both inherit the instance's
+// material.
+const char* const edited_document = R"({
+ "materials": [{"name": "red", "color": [255, 0, 0]}, {"name": "blue", "color": [0, 0, 255]},
+               {"name": "checker", "texture": {"filename": "C:\\textures\\wood.png", "size": [10, 10],
+                 "pixels": [[[255, 0, 0, 255], [0, 255, 0, 255]], [[0, 0, 255, 255], [255, 255, 0, 255]]]}}],
+ "definitions": [{"name": "box", "entities": [
+   {"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]},
+   {"type": "group", "name": "lid", "entities": [{"type": "face", "points": [[0, 0, 1], [1, 0, 1], [1, 1, 1]]}]}]}],
+ "entities": [
+  {"type": "face", "name": "f1", "points": [[1, 2, 3], [4, 2, 3], [4, 5, 3]], "material": "checker",
+   "uvs": [[1, 2, 2], [1, 0, 1], [1, 1, 1]]},
+  {"type": "group", "name": "g1", "material": "red", "transformation": [30, 0, 0],
+   "entities": [{"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0]]}]},
+  {"type": "instance", "name": "i1", "definition": "box", "material": "red", "transformation": [10, 0, 0]},
+  {"type": "instance", "name": "i2", "definition": "box", "material": "blue", "transformation": [20, 0, 0]}],
+ "camera": {"eye": [10, 20, 30], "direction": [0, 0, -1], "up": [0, 1, 0], "fov": 40}
+})";
+
+// One placed mesh of a scene: where its first vertex lands along x (in inches), its vertex count, its
+// material's name and diffuse colour, and its first texture coordinate.
+struct placed_mesh_t {
+    long x;
+    std::size_t vertices;
+    std::string material;
+    float3 colour;
+    float2 uv;
+};
+
+std::vector<placed_mesh_t> placed_meshes(const iptr<i_scene_t>& root)
+{
+    std::vector<std::pair<matrix_t, iptr<i_instance_t>>> instances;
+    collect_instances(query<i_group_t>(root), query<i_matrix_transform_t>(root)->matrix(), instances);
+    std::vector<placed_mesh_t> out;
+    for (const auto& [matrix, instance] : instances) {
+        auto mesh = query<i_triangle_mesh_t>(instance->geometry());
+        auto material = query<i_basic_material_t>(instance->materials().at(0));
+        out.push_back({std::lround(transform_point(matrix, mesh->positions().at(0))[0] / 0.0254f),
+                       mesh->positions().size(), query<i_material_t>(material)->name(), material->diffuse_color(),
+                       mesh->uvs().at(0)});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.x, a.vertices) < std::tie(b.x, b.vertices);
+    });
+    return out;
+}
+
+// Edits reach the extension through the model's observers, as the driver makes them; every render after
+// one sends the model as it now is, materials, texture coordinates and placements included.
+TEST_F(SketchUpFake, EditsBetweenRendersShowInTheNextScene)
+{
+    std::ofstream(path("edited.json")) << edited_document;
+    const struct {
+        const char* edit;
+        std::vector<std::pair<long, std::string>> meshes;   // (x, material) in x order, face before lid
+    } steps[] = {
+        {"", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {30, "red"}}},
+        {"paint g1 blue", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {30, "blue"}}},
+        {"move g1 5 0 0", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"recolor blue 0 255 0", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"hide i2", {{1, "checker"}, {10, "red"}, {10, "red"}, {35, "blue"}}},
+        {"show i2", {{1, "checker"}, {10, "red"}, {10, "red"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"paint i1 blue", {{1, "checker"}, {10, "blue"}, {10, "blue"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+        {"erase i1", {{1, "checker"}, {20, "blue"}, {20, "blue"}, {35, "blue"}}},
+    };
+    std::string script = "open " + path("edited.json") + "\n";
+    for (const auto& step : steps)
+        script += std::string(step.edit) + "\nrender\n";
+    run(script + "quit\n");
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(steps[k].edit);
+        const auto root = scene(int(k) + 2);
+        ASSERT_TRUE(root);
+        const auto meshes = placed_meshes(root);
+        std::vector<std::pair<long, std::string>> seen;
+        for (const auto& mesh : meshes)
+            seen.emplace_back(mesh.x, mesh.material);
+        EXPECT_EQ(steps[k].meshes, seen);
+        for (const auto& mesh : meshes) {
+            // the checker is on the face's front, also when the face is walked again after an edit
+            if (mesh.material == "checker")
+                EXPECT_EQ((float2{1, 2}), mesh.uv);
+            if (mesh.material == "blue")
+                EXPECT_EQ(k >= 3 ? (float3{0, 1, 0}) : (float3{0, 0, 1}), mesh.colour);
+        }
+    }
+    expect_link_gone();
+}
+
+// Opening another model ends the application of the one before, whose texture folder goes with it.
+TEST_F(SketchUpFake, OpeningAnotherModelClosesTheApplicationOfTheModelBefore)
+{
+    std::ofstream(path("edited.json")) << edited_document;
+    run("open " + path("model.json") + "\nrender\nopen " + path("edited.json") + "\nrender\nquit\n");
+    // the first application has quit before the second model's render starts the next one
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit", "request 1 0 0", "request 2 0 0", "request 5 0 0",
+                                        "request 3 0 0", "request 0 0 0", "exit"}),
               requests());
     expect_link_gone();
 }

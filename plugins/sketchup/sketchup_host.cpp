@@ -25,6 +25,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One container entered on the walk's path, left again however the visit ends.
+class path_step_t {
+public:
+    explicit path_step_t(std::vector<std::int32_t>& path) : path_(path) {}
+    ~path_step_t()
+    {
+        if (entered_)
+            path_.pop_back();
+    }
+    path_step_t(const path_step_t&) = delete;
+    path_step_t& operator=(const path_step_t&) = delete;
+    void enter(std::int32_t id)
+    {
+        path_.push_back(id);
+        entered_ = true;
+    }
+
+private:
+    std::vector<std::int32_t>& path_;
+    bool entered_ = false;
+};
+
 // The float nearest 1 / 0.0254 and 0.0254 as a float.
 constexpr float inches_per_metre = 39.370079040527344f;
 constexpr float metres_per_inch = 0.0254f;
@@ -191,8 +213,8 @@ std::set<std::wstring> sketchup_host_t::referenced_textures() const
             if (auto image = query<i_image_texture_t>(texture))
                 out.insert(utf8_to_wide(image->file_name()));
     };
-    for (const auto& [id, material] : entity_materials)
-        add(material);
+    for (const auto& [id, own] : entity_materials)
+        add(own.material);
     for (const auto& [id, materials] : material_objects)
         for (const auto& material : materials)
             add(material);
@@ -326,6 +348,7 @@ iptr<i_model_object_t> sketchup_host_t::create_scene(void* document)
     const VALUE model = *static_cast<VALUE*>(document);
     mesh_cache.clear();
     record_materials.clear();
+    walk_path.clear();
     reset_texture_folder();
 
     volatile VALUE visited = new_array();
@@ -368,7 +391,8 @@ void sketchup_host_t::walk_entity(VALUE entity, const group_ptr& parent, const m
 
     if (!is_model && is_type(entity, "Image")) {
         material_ptr material = entity_material(entity, inherited, table);
-        entity_materials[id] = material;
+        if (material != inherited)
+            entity_materials[id] = {material, true};
         material_users[material].insert(id);
         auto transform = make<matrix_transform_t, i_matrix_transform_t>();
         parent->children().insert(query<i_model_object_t>(transform));
@@ -384,8 +408,9 @@ void sketchup_host_t::walk_entity(VALUE entity, const group_ptr& parent, const m
 
     material_ptr contents_material = inherited;
     group_ptr holder = parent;
+    path_step_t step(walk_path);
     if (!is_definition) {
-        const auto cached = transform_cache.find(id);
+        const auto cached = transform_cache.find(placement(id));
         if (cached != transform_cache.end()) {
             parent->children().insert(query<i_model_object_t>(cached->second));
             return;
@@ -398,8 +423,9 @@ void sketchup_host_t::walk_entity(VALUE entity, const group_ptr& parent, const m
             contents_material = entity_material(entity, contents_material, table);
         }
         set_transform_matrix(transform, matrix);
-        transform_cache[id] = transform;
+        transform_cache[placement(id)] = transform;
         holder = query<i_group_t>(transform);
+        step.enter(id);
     }
     if (is_instance) {
         walk_entity(call(entity, "definition"), holder, contents_material, table);
@@ -433,7 +459,11 @@ void sketchup_host_t::walk_container_entities(VALUE container, std::int32_t id, 
                 continue;
             const std::int32_t face_id = entity_id_of(child);
             material_ptr material = entity_material(child, inherited, table);
-            entity_materials[face_id] = material;
+            const auto entry = table.entries.find(face_id);
+            // Kept across builds only when it is the face's own: an inherited one changes with its container
+            // and differs between the instances of a component.
+            if (entry != table.entries.end() && material != inherited)
+                entity_materials[face_id] = {material, entry->second.front};
             std::uint32_t slot = 0;
             const auto found = buffers.slots.find(material.get());
             if (found != buffers.slots.end()) {
@@ -443,8 +473,15 @@ void sketchup_host_t::walk_container_entities(VALUE container, std::int32_t id, 
                 buffers.slot_materials.push_back(material == inherited ? nullptr : material);
                 buffers.slots[material.get()] = slot;
             }
-            const auto entry = table.entries.find(face_id);
-            export_face(child, buffers, entry == table.entries.end() ? nullptr : &entry->second, slot);
+            // A face whose material was kept from an earlier build has no entry: its side was kept with it.
+            bool front = false;
+            if (entry != table.entries.end()) {
+                front = entry->second.front;
+            } else {
+                const auto kept = entity_materials.find(face_id);
+                front = kept != entity_materials.end() && kept->second.front;
+            }
+            export_face(child, buffers, front, slot);
         } else if (is_type(child, "ComponentInstance") || is_type(child, "Group") || is_type(child, "Image")) {
             walk_entity(child, holder, inherited, table);
         }
@@ -466,10 +503,11 @@ void sketchup_host_t::walk_container_entities(VALUE container, std::int32_t id, 
         geometry->material_indices() = buffers.material_indices;
         slot_materials = buffers.slot_materials;
         mesh_cache[id] = {geometry, slot_materials};
-        for (const auto& material : slot_materials)
-            material_users[material ? material : inherited].insert(id);
     }
     if (geometry) {
+        // every placement counts, also one that reuses the mesh of this build: its inherited material differs
+        for (const auto& material : slot_materials)
+            material_users[material ? material : inherited].insert(id);
         auto instance = make<instance_t, i_instance_t>();
         instance->geometry() = geometry;
         for (const auto& material : slot_materials)
@@ -478,13 +516,13 @@ void sketchup_host_t::walk_container_entities(VALUE container, std::int32_t id, 
     }
 }
 
-void sketchup_host_t::export_face(VALUE face, mesh_buffers_t& b, const material_entry_t* entry, std::uint32_t slot)
+void sketchup_host_t::export_face(VALUE face, mesh_buffers_t& b, bool front, std::uint32_t slot)
 {
     static const ID normal_at = rb_intern("normal_at"), x_id = rb_intern("x"), y_id = rb_intern("y"),
                     z_id = rb_intern("z");
     const VALUE mesh = call(face, "mesh", {RB_INT2FIX(7)});
     const VALUE points = call(mesh, "points");
-    const VALUE uvq = call(mesh, "uvs", {entry && entry->front ? Qtrue : Qfalse});
+    const VALUE uvq = call(mesh, "uvs", {front ? Qtrue : Qfalse});
     const std::size_t n = std::size_t(array_length(points));
     const std::size_t base = b.positions.size() / 3;
     b.positions.resize(b.positions.size() + 3 * n);
@@ -582,11 +620,14 @@ void sketchup_host_t::collect_materials(VALUE entity, VALUE visited, material_ta
     const std::int32_t id = is_model ? -1 : entity_id_of(entity);
     const bool is_instance = !is_model && is_type(entity, "ComponentInstance");
     const bool is_group = !is_model && !is_instance && is_type(entity, "Group");
-    if ((is_model || is_instance || is_group) && transform_cache.count(id))
+    if ((is_model || is_instance || is_group) && transform_cache.count(placement(id)))
         return;
     if (!shown(entity))
         return;
     rb_ary_push(visited, entity);
+    path_step_t step(walk_path);
+    if (is_model || is_instance || is_group)
+        step.enter(id);
 
     const auto collect_entities = [&](VALUE container) {
         const VALUE entities = call(container, "entities");
@@ -762,7 +803,7 @@ sketchup_host_t::material_ptr sketchup_host_t::entity_material(VALUE entity, con
     const std::int32_t id = entity_id_of(entity);
     const auto kept = entity_materials.find(id);
     if (kept != entity_materials.end())
-        return kept->second;
+        return kept->second.material;
     const auto entry = table.entries.find(id);
     if (entry == table.entries.end())
         return inherited;
@@ -858,16 +899,40 @@ void sketchup_host_t::invalidate_entity(VALUE entity, int depth)
             return;
         }
         if (is_type(entity, "Model")) {
-            transform_cache.erase(-1);
+            forget_transforms(-1);
             return;
         }
         // The whole chain goes, also above an entity that had no transform: a container hidden at the
         // last build has none, and its parent's cached transform would leave it out for ever.
-        transform_cache.erase(entity_id_of(entity));
+        forget_transforms(entity_id_of(entity));
         entity = call(entity, "parent");
         if (NIL_P(entity))
             return;
     }
+}
+
+void sketchup_host_t::forget_transforms(std::int32_t id)
+{
+    // The placements below a changed container go with it: they may inherit what changed. Every key
+    // starts at the model, whose own entry alone goes.
+    for (auto at = transform_cache.begin(); at != transform_cache.end();) {
+        const auto& key = at->first;
+        const bool stale = id == -1 ? key.size() == 1 : std::find(key.begin(), key.end(), id) != key.end();
+        at = stale ? transform_cache.erase(at) : std::next(at);
+    }
+}
+
+bool sketchup_host_t::transform_cached(std::int32_t id) const
+{
+    return std::any_of(transform_cache.begin(), transform_cache.end(),
+                       [id](const auto& entry) { return entry.first.back() == id; });
+}
+
+std::vector<std::int32_t> sketchup_host_t::placement(std::int32_t id) const
+{
+    std::vector<std::int32_t> key = walk_path;
+    key.push_back(id);
+    return key;
 }
 
 void sketchup_host_t::parent_entity_modified(VALUE parent, VALUE entity_id)

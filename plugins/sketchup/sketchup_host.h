@@ -56,7 +56,8 @@ public:
     // The folder the textures are written to; empty when the folder cannot be used.
     const std::wstring& texture_folder_path() const { return texture_folder; }
     std::size_t cached_transforms() const { return transform_cache.size(); }
-    bool transform_cached(std::int32_t id) const { return transform_cache.count(id) != 0; }
+    // Whether some placement of that container has its transform cached.
+    bool transform_cached(std::int32_t id) const;
 
 private:
     struct material_entry_t {
@@ -86,7 +87,7 @@ private:
     void walk_entity(VALUE entity, const group_ptr& parent, const material_ptr& inherited, material_table_t& table);
     void walk_container_entities(VALUE container, std::int32_t id, const group_ptr& holder,
                                  const material_ptr& inherited, material_table_t& table);
-    void export_face(VALUE face, mesh_buffers_t& buffers, const material_entry_t* entry, std::uint32_t slot);
+    void export_face(VALUE face, mesh_buffers_t& buffers, bool front, std::uint32_t slot);
     void export_image(VALUE image, const group_ptr& holder, const material_ptr& material);
     matrix4_t image_matrix(VALUE image) const;
 
@@ -101,6 +102,10 @@ private:
     iface::iptr<QuorvelIntegration::i_camera_t> export_camera(VALUE model, const group_ptr& root);
 
     void invalidate_entity(VALUE entity, int depth = 0);
+    // Removes the cached transforms of every placement of that container.
+    void forget_transforms(std::int32_t id);
+    // The key of the container `id` at the walk's current place.
+    std::vector<std::int32_t> placement(std::int32_t id) const;
 
     std::map<std::int32_t, std::pair<iface::iptr<i_geometry_t>, std::vector<material_ptr>>> mesh_cache;
     std::map<std::size_t, material_ptr> record_materials;
@@ -108,8 +113,17 @@ private:
     std::map<std::int32_t, std::set<material_ptr>> material_objects;
     material_ptr default_material;
     std::wstring texture_folder;
-    std::map<std::int32_t, iface::iptr<i_matrix_transform_t>> transform_cache;
-    std::map<std::int32_t, material_ptr> entity_materials;
+    // By placement: the ids of the containers from the model down to this one. A group inside a component
+    // definition is placed once per instance, and each placement inherits its instance's material.
+    std::map<std::vector<std::int32_t>, iface::iptr<i_matrix_transform_t>> transform_cache;
+    // The containers above the entity the walk or the material collection is at.
+    std::vector<std::int32_t> walk_path;
+    // A face's or an image's own material (never one it inherits), with the side it was taken from.
+    struct own_material_t {
+        material_ptr material;
+        bool front;
+    };
+    std::map<std::int32_t, own_material_t> entity_materials;
     std::int32_t texture_export_number = 0;
     VALUE sketchup_module = Qnil;
     std::string host_name;

@@ -130,6 +130,8 @@ struct host_t {
     // The message dialog: (title, text, with Cancel) -> OK. None: OK alone is answered OK, else Cancel.
     std::function<bool(const std::string&, const std::string&, bool)> message;
     int conversions = 0;
+    // When set, the conversion after this many ends in an exception, as an allocation that fails does.
+    std::optional<int> failing_conversion;
 
     // Runs a command by name: a server of the module gets its attributes (index, text) and executes; a
     // host command only reaches the listeners. Returns false for an unknown plug-in command.

@@ -3,6 +3,7 @@
 // plug-in that it loads, and into the plug-in's tests.
 #include "host_model.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace modo_standin {
@@ -183,6 +184,8 @@ public:
         auto* source = dynamic_cast<mesh_t*>(mesh);
         if (!target || !source || !source->convertible)
             return LXe_FAILED;
+        if (host().failing_conversion && host().conversions == *host().failing_conversion)
+            throw std::bad_alloc();
         ++host().conversions;
         for (const auto& surface : source->surfaces) {
             auto made = std::make_unique<triangle_surface_t>();
@@ -501,6 +504,7 @@ void reset_host()
     h.time = 0.0;
     h.value_service_fails = false;
     h.conversions = 0;
+    h.failing_conversion.reset();
     h.message = nullptr;
 }
 

@@ -9,22 +9,17 @@
 //   save-as <scene.json>         write it under a new name, which it keeps ("scene.saveAs")
 //   close                        destroy the current scene; the one opened before it becomes current
 //   exit                         destroy every scene, shut the module down and unload it
-//   answer <ok|cancel>           how the user answers the next dialogs
-//   wait-file <path> <seconds>   wait until a file exists (for the application's frame)
-//   move-file <from> <to>        rename a file, so that the next wait sees a fresh one
+// and the driver's shared verbs (plugins/testing/fake_host_driver.h).
 // Every dialog and event goes to the log, one line each.
 #include <dlfcn.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
-#include <thread>
 
 #include <boost/property_tree/json_parser.hpp>
 
 #include "host_model.h"
+#include "plugins/testing/fake_host_driver.h"
 #include "scene_json.h"
 
 namespace {
@@ -37,17 +32,52 @@ struct open_scene_t {
     pt::ptree document;
 };
 
-struct simulator_t {
-    explicit simulator_t(std::ostream& out) : log(out) {}
-    std::ostream& log;
+struct simulator_t final : fake_host::host_t {
+    explicit simulator_t(fake_host::driver_t& driver_) : driver(driver_)
+    {
+        host().message = [this](const std::string& title, const std::string& text, bool ok_cancel) {
+            return driver.show_message(title, text, ok_cancel);
+        };
+        driver.add_verb("init", [this](std::istringstream&) { run_command("quorvel.init"); });
+        driver.add_verb("do", [this](std::istringstream& words) {
+            std::string type;
+            if (words >> type)
+                run_command("quorvel.do", {{0u, type}});
+            else
+                run_command("quorvel.do");
+        });
+        driver.add_verb("time", [this](std::istringstream& words) {
+            words >> host().time;
+            show("time " + std::to_string(host().time));
+        });
+        driver.add_verb("channel", [this](std::istringstream& words) {
+            std::string item, name, value;
+            words >> item >> name >> value;
+            channel(item, name, value);
+        });
+        driver.add_verb("open", [this](std::istringstream& words) {
+            std::string path;
+            words >> path;
+            open(path);
+        });
+        driver.add_verb("save", [this](std::istringstream&) { save("", "scene.save"); });
+        driver.add_verb("save-as", [this](std::istringstream& words) {
+            std::string path;
+            words >> path;
+            save(path, "scene.saveAs");
+        });
+        driver.add_verb("close", [this](std::istringstream&) { close(); });
+        driver.add_verb("exit", [this](std::istringstream&) { unload(); });
+    }
+
+    fake_host::driver_t& driver;
     void* library = nullptr;
     CLxModule module;
     std::vector<open_scene_t> scenes;
-    bool answer_ok = true;
 
-    void show(const std::string& line) { log << line << std::endl; }
+    void show(const std::string& line) { driver.show(line); }
 
-    void load(const std::string& path)
+    void load(const std::string& path) override
     {
         library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
@@ -60,7 +90,7 @@ struct simulator_t {
             show("server " + name);
     }
 
-    void unload()
+    void unload() override
     {
         if (!library)
             return;
@@ -145,98 +175,12 @@ struct simulator_t {
         host().notify_channel(*item, name);
         show("channel " + item_name + " " + name);
     }
-
-    void run(std::istream& script)
-    {
-        for (std::string line; std::getline(script, line);) {
-            std::istringstream words(line);
-            std::string verb;
-            if (!(words >> verb) || verb[0] == '#')
-                continue;
-            if (verb == "init") {
-                run_command("quorvel.init");
-            } else if (verb == "do") {
-                std::string type;
-                if (words >> type)
-                    run_command("quorvel.do", {{0u, type}});
-                else
-                    run_command("quorvel.do");
-            } else if (verb == "time") {
-                words >> host().time;
-                show("time " + std::to_string(host().time));
-            } else if (verb == "channel") {
-                std::string item, name, value;
-                words >> item >> name >> value;
-                channel(item, name, value);
-            } else if (verb == "open") {
-                std::string path;
-                words >> path;
-                open(path);
-            } else if (verb == "save") {
-                save("", "scene.save");
-            } else if (verb == "save-as") {
-                std::string path;
-                words >> path;
-                save(path, "scene.saveAs");
-            } else if (verb == "close") {
-                close();
-            } else if (verb == "exit") {
-                unload();
-            } else if (verb == "answer") {
-                std::string which;
-                words >> which;
-                answer_ok = which != "cancel";
-            } else if (verb == "wait-file") {
-                std::string path;
-                double seconds = 0;
-                words >> path >> seconds;
-                const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-                while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                show(std::string("file ") + (std::filesystem::exists(path) ? "present " : "missing ") + path);
-            } else if (verb == "move-file") {
-                std::string from, to;
-                words >> from >> to;
-                std::filesystem::rename(from, to);
-                show("moved " + from);
-            } else {
-                throw std::runtime_error("unknown script line: " + line);
-            }
-        }
-    }
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::cerr << "usage: modo-sim <plug-in library> <script> [log]\n";
-        return 2;
-    }
-    std::ofstream log_file;
-    if (argc > 3)
-        log_file.open(argv[3], std::ios::app);
-    std::ostream& log = argc > 3 ? static_cast<std::ostream&>(log_file) : std::cout;
-    simulator_t simulator(log);
-    host().message = [&simulator](const std::string& title, const std::string& text, bool ok_cancel) {
-        std::string shown = text;
-        for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at))
-            shown.replace(at, 1, "\\n");
-        simulator.show("message " + title + " | " + shown + " | " + (ok_cancel ? "ok-cancel" : "ok"));
-        return ok_cancel ? simulator.answer_ok : true;
-    };
-    try {
-        simulator.load(argv[1]);
-        std::ifstream script(argv[2]);
-        if (!script)
-            throw std::runtime_error(std::string("cannot read the script ") + argv[2]);
-        simulator.run(script);
-        simulator.unload();
-    } catch (const std::exception& error) {
-        simulator.show(std::string("error ") + error.what());
-        simulator.unload();
-        return 1;
-    }
-    return 0;
+    return fake_host::run(argc, argv, "modo-sim",
+                          [](fake_host::driver_t& driver) { return std::make_unique<simulator_t>(driver); });
 }

@@ -6,25 +6,19 @@
 //   save <document.json> [write-flags <n>]   save: ask the plug-in, let it write, store its bytes (hex)
 //   render | cleanup | close                  the plug-in's commands, run by the user
 //   script <render|cleanup|close>             the same command run from a script
-//   answer <ok|cancel>                        how the user answers the next message boxes
-//   wait-file <path> <seconds>                wait until a file exists (for the application's frame)
-//   move-file <from> <to>                     rename a file, so that the next wait sees a fresh one
 //   unload                                    unload the plug-in
-// Every message box, command result and callback result goes to the log, one line each.
+// and the driver's shared verbs (plugins/testing/fake_host_driver.h). Every message box, command result and
+// callback result goes to the log, one line each.
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <boost/property_tree/json_parser.hpp>
 
 #include "document_json.h"
+#include "plugins/testing/fake_host_driver.h"
 #include "rhinoSdk.h"
 
 namespace {
@@ -55,18 +49,39 @@ std::string narrow(const std::wstring& text)
     return out;
 }
 
-struct simulator_t {
-    std::ostream& log;
+struct simulator_t final : fake_host::host_t {
+    explicit simulator_t(fake_host::driver_t& driver_) : driver(driver_)
+    {
+        rhino_standin::message_box() = [this](HWND, const std::wstring& text, const std::wstring& caption, unsigned type) {
+            const bool ok_cancel = type == MB_OKCANCEL;
+            return driver.show_message(narrow(caption), narrow(text), ok_cancel) ? IDOK : IDCANCEL;
+        };
+        rhino_standin::set_current_document(document.get());
+        for (const char* verb : {"open", "save"})
+            driver.add_verb(verb, [this, verb = std::string(verb)](std::istringstream& words) {
+                std::string path, flag_word;
+                unsigned flags = verb == "open" ? 2u : 0u;
+                words >> path >> flag_word >> flags;
+                verb == "open" ? open(path, flags) : save(path, flags);
+            });
+        driver.add_verb("new", [this](std::istringstream&) { new_document(); });
+        for (const char* verb : {"render", "cleanup", "close"})
+            driver.add_verb(verb, [this, verb = std::string(verb)](std::istringstream&) { command(verb, true); });
+        driver.add_verb("script", [this](std::istringstream& words) {
+            std::string which;
+            words >> which;
+            command(which, false);
+        });
+        driver.add_verb("unload", [this](std::istringstream&) { unload(); });
+    }
+
+    fake_host::driver_t& driver;
     void* library = nullptr;
     CRhinoPlugIn* plug_in = nullptr;
     std::unique_ptr<CRhinoDoc> document = std::make_unique<CRhinoDoc>();
     pt::ptree tree;
-    int answer = IDOK;
 
-    void show(const std::string& line)
-    {
-        log << line << std::endl;
-    }
+    void show(const std::string& line) { driver.show(line); }
 
     template <class T>
     T symbol(const char* name)
@@ -77,7 +92,7 @@ struct simulator_t {
         return reinterpret_cast<T>(found);
     }
 
-    void load(const std::string& path)
+    void load(const std::string& path) override
     {
         library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
@@ -94,7 +109,7 @@ struct simulator_t {
         show(std::string("loaded ") + (plug_in->OnLoadPlugIn() ? "true" : "false"));
     }
 
-    void unload()
+    void unload() override
     {
         if (!plug_in)
             return;
@@ -159,8 +174,11 @@ struct simulator_t {
         show("saved " + path);
     }
 
-    void command(const std::wstring& name, bool interactive)
+    // The plug-in's command for a verb: "render" runs QuorvelRhinoRender.
+    void command(const std::string& verb, bool interactive)
     {
+        const std::wstring name = L"QuorvelRhino" + std::wstring(1, wchar_t(std::toupper(verb[0]))) +
+                                  std::wstring(verb.begin() + 1, verb.end());
         for (auto* command : rhino_standin::commands())
             if (name == command->EnglishCommandName()) {
                 CRhinoCommandContext context;
@@ -172,91 +190,12 @@ struct simulator_t {
             }
         throw std::runtime_error("no command " + narrow(name));
     }
-
-    void run(std::istream& script)
-    {
-        for (std::string line; std::getline(script, line);) {
-            std::istringstream words(line);
-            std::string verb;
-            if (!(words >> verb) || verb[0] == '#')
-                continue;
-            if (verb == "open" || verb == "save") {
-                std::string path, flag_word;
-                unsigned flags = verb == "open" ? 2u : 0u;
-                words >> path >> flag_word >> flags;
-                verb == "open" ? open(path, flags) : save(path, flags);
-            } else if (verb == "new") {
-                new_document();
-            } else if (verb == "render" || verb == "cleanup" || verb == "close") {
-                command(L"QuorvelRhino" + std::wstring(1, wchar_t(std::toupper(verb[0]))) +
-                            std::wstring(verb.begin() + 1, verb.end()),
-                        true);
-            } else if (verb == "script") {
-                std::string which;
-                words >> which;
-                command(L"QuorvelRhino" + std::wstring(1, wchar_t(std::toupper(which[0]))) +
-                            std::wstring(which.begin() + 1, which.end()),
-                        false);
-            } else if (verb == "answer") {
-                std::string which;
-                words >> which;
-                answer = which == "cancel" ? IDCANCEL : IDOK;
-            } else if (verb == "wait-file") {
-                std::string path;
-                double seconds = 0;
-                words >> path >> seconds;
-                const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-                while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                show(std::string("file ") + (std::filesystem::exists(path) ? "present " : "missing ") + path);
-            } else if (verb == "move-file") {
-                std::string from, to;
-                words >> from >> to;
-                std::filesystem::rename(from, to);
-                show("moved " + from);
-            } else if (verb == "unload") {
-                unload();
-            } else {
-                throw std::runtime_error("unknown script line: " + line);
-            }
-        }
-    }
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::cerr << "usage: rhino-sim <plug-in library> <script> [log]\n";
-        return 2;
-    }
-    std::ofstream log_file;
-    if (argc > 3)
-        log_file.open(argv[3], std::ios::app);
-    std::ostream& log = argc > 3 ? static_cast<std::ostream&>(log_file) : std::cout;
-    simulator_t simulator{log};
-    rhino_standin::message_box() = [&simulator](HWND, const std::wstring& text, const std::wstring& caption,
-                                                unsigned type) {
-        std::string shown = narrow(text);
-        for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at))
-            shown.replace(at, 1, "\\n");
-        simulator.show("message " + narrow(caption) + " | " + shown + " | " +
-                       (type == MB_OKCANCEL ? "ok-cancel" : "ok"));
-        return type == MB_OKCANCEL ? simulator.answer : IDOK;
-    };
-    rhino_standin::set_current_document(simulator.document.get());
-    try {
-        simulator.load(argv[1]);
-        std::ifstream script(argv[2]);
-        if (!script)
-            throw std::runtime_error(std::string("cannot read the script ") + argv[2]);
-        simulator.run(script);
-        simulator.unload();
-    } catch (const std::exception& error) {
-        simulator.show(std::string("error ") + error.what());
-        simulator.unload();
-        return 1;
-    }
-    return 0;
+    return fake_host::run(argc, argv, "rhino-sim",
+                          [](fake_host::driver_t& driver) { return std::make_unique<simulator_t>(driver); });
 }

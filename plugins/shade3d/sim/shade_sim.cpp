@@ -6,38 +6,76 @@
 //   save <scene.json>             save the current scene (the saving notification), streams included
 //   close                         close the current scene (the scene-closed notification)
 //   cleanup                       the clean-up notification
-//   answer <ok|cancel>            how the user answers the next message boxes
-//   wait-file <path> <seconds>    wait until a file exists (for the application's frame)
-//   move-file <from> <to>         rename a file, so that the next wait sees a fresh one
 //   unload                        release the window and unload the plug-in
-// Every message box and window call goes to the log, one line each.
+// and the driver's shared verbs (plugins/testing/fake_host_driver.h). Every message box and window call goes
+// to the log, one line each.
 #include <dlfcn.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <algorithm>
 #include <sstream>
-#include <thread>
 
 #include <boost/property_tree/json_parser.hpp>
 
+#include "plugins/testing/fake_host_driver.h"
 #include "shade_scene.h"
 
 namespace {
 
 namespace pt = boost::property_tree;
 
-struct simulator_t {
-    explicit simulator_t(std::ostream& out) : log(out) {}
-    std::ostream& log;
+struct simulator_t final : fake_host::host_t {
+    explicit simulator_t(fake_host::driver_t& driver_) : driver(driver_)
+    {
+        shade.log = [this](const std::string& line) { show(line); };
+        shade.message_box = [this](const std::string& caption, const std::string& text, int buttons) {
+            return driver.show_message(caption, text, buttons == 3) ? 1 : 2;
+        };
+        for (const char* verb : {"open", "save"})
+            driver.add_verb(verb, [this, verb = std::string(verb)](std::istringstream& words) {
+                std::string path;
+                words >> path;
+                verb == "open" ? open(path) : save(path);
+            });
+        driver.add_verb("switch", [this](std::istringstream& words) {
+            std::size_t index = 0;
+            words >> index;
+            if (index >= scenes.size())
+                throw std::runtime_error("no open scene " + std::to_string(index));
+            shade.current = scenes[index];
+            show("switched " + std::to_string(index));
+        });
+        driver.add_verb("button", [this](std::istringstream& words) {
+            int id = 0;
+            words >> id;
+            press(id);
+        });
+        driver.add_verb("close", [this](std::istringstream&) { close(); });
+        driver.add_verb("cleanup", [this](std::istringstream&) {
+            window->cleanup();
+            show("cleaned up");
+        });
+        driver.add_verb("unload", [this](std::istringstream&) { unload(); });
+    }
+
+    fake_host::driver_t& driver;
     void* library = nullptr;
     shade_sim::shade_t shade;
     sxsdk::window_interface* window = nullptr;
     std::vector<shade_sim::scene_t*> scenes;
-    int answer = 1;
 
-    void show(const std::string& line) { log << line << std::endl; }
+    void show(const std::string& line) { driver.show(line); }
+
+    void press(int id)
+    {
+        shade_sim::shade_t::button_t* pressed = nullptr;
+        for (const auto& button : shade.buttons)
+            if (button->id == id)
+                pressed = button.get();
+        if (!pressed)
+            throw std::runtime_error("no button " + std::to_string(id));
+        window->pushbutton_clicked(*pressed);
+        show("pressed " + std::to_string(id));
+    }
 
     template <class T>
     T symbol(const char* name)
@@ -48,7 +86,7 @@ struct simulator_t {
         return reinterpret_cast<T>(found);
     }
 
-    void load(const std::string& path)
+    void load(const std::string& path) override
     {
         library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
@@ -76,7 +114,7 @@ struct simulator_t {
                  std::to_string(button->image_height) + " " + std::to_string(button->image_bytes) + " bytes");
     }
 
-    void unload()
+    void unload() override
     {
         if (window) {
             window->release();
@@ -128,99 +166,12 @@ struct simulator_t {
         shade.current = scenes.empty() ? nullptr : scenes.back();
         show("closed");
     }
-
-    void run(std::istream& script)
-    {
-        for (std::string line; std::getline(script, line);) {
-            std::istringstream words(line);
-            std::string verb;
-            if (!(words >> verb) || verb[0] == '#')
-                continue;
-            if (verb == "open" || verb == "save") {
-                std::string path;
-                words >> path;
-                verb == "open" ? open(path) : save(path);
-            } else if (verb == "switch") {
-                std::size_t index = 0;
-                words >> index;
-                if (index >= scenes.size())
-                    throw std::runtime_error("no open scene " + std::to_string(index));
-                shade.current = scenes[index];
-                show("switched " + std::to_string(index));
-            } else if (verb == "button") {
-                int id = 0;
-                words >> id;
-                shade_sim::shade_t::button_t* pressed = nullptr;
-                for (const auto& button : shade.buttons)
-                    if (button->id == id)
-                        pressed = button.get();
-                if (!pressed)
-                    throw std::runtime_error("no button " + std::to_string(id));
-                window->pushbutton_clicked(*pressed);
-                show("pressed " + std::to_string(id));
-            } else if (verb == "close") {
-                close();
-            } else if (verb == "cleanup") {
-                window->cleanup();
-                show("cleaned up");
-            } else if (verb == "answer") {
-                std::string which;
-                words >> which;
-                answer = which == "cancel" ? 2 : 1;
-            } else if (verb == "wait-file") {
-                std::string path;
-                double seconds = 0;
-                words >> path >> seconds;
-                const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-                while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                show(std::string("file ") + (std::filesystem::exists(path) ? "present " : "missing ") + path);
-            } else if (verb == "move-file") {
-                std::string from, to;
-                words >> from >> to;
-                std::filesystem::rename(from, to);
-                show("moved " + from);
-            } else if (verb == "unload") {
-                unload();
-            } else {
-                throw std::runtime_error("unknown script line: " + line);
-            }
-        }
-    }
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::cerr << "usage: shade-sim <plug-in library> <script> [log]\n";
-        return 2;
-    }
-    std::ofstream log_file;
-    if (argc > 3)
-        log_file.open(argv[3], std::ios::app);
-    std::ostream& log = argc > 3 ? static_cast<std::ostream&>(log_file) : std::cout;
-    simulator_t simulator(log);
-    simulator.shade.log = [&simulator](const std::string& line) { simulator.show(line); };
-    simulator.shade.message_box = [&simulator](const std::string& caption, const std::string& text, int buttons) {
-        std::string shown = text;
-        for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at))
-            shown.replace(at, 1, "\\n");
-        simulator.show("message " + caption + " | " + shown + " | " + (buttons == 3 ? "ok-cancel" : "ok"));
-        return buttons == 3 ? simulator.answer : 1;
-    };
-    try {
-        simulator.load(argv[1]);
-        std::ifstream script(argv[2]);
-        if (!script)
-            throw std::runtime_error(std::string("cannot read the script ") + argv[2]);
-        simulator.run(script);
-        simulator.unload();
-    } catch (const std::exception& error) {
-        simulator.show(std::string("error ") + error.what());
-        simulator.unload();
-        return 1;
-    }
-    return 0;
+    return fake_host::run(argc, argv, "shade-sim",
+                          [](fake_host::driver_t& driver) { return std::make_unique<simulator_t>(driver); });
 }

@@ -679,7 +679,8 @@ module Sketchup
           f.points = d['points'].map { |p| Geom::Point3d.new(p) }
           f.back_material = d['back_material'] && @materials[d['back_material']]
           f.front_uvs = d['uvs']
-          f.back_uvs = d['back_uvs'] || d['uvs']
+          # SketchUp's back side runs the other way: its coordinates are the front's mirrored in u
+          f.back_uvs = d['back_uvs'] || d['uvs']&.map { |u, v, q| [-u, v, q] }
           f.polygon_list = d['polygons']
           f
         when 'group'
