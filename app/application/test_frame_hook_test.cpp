@@ -12,6 +12,7 @@
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/application/test_frame_hook.h"
+#include "app/commands/view_helpers.h"
 #include "core/api/renderer.h"
 
 namespace dorevezuvi {
@@ -99,6 +100,10 @@ TEST(TestFrameHook, WritesTheFrameOnceTheRenderHasTheSamplesAsked)
     const auto node = *c->renderer_set().begin();
     auto renderer = iface::query<api::i_renderer_t>(node);
     ASSERT_TRUE(renderer);
+    // a small picture, so that the samples asked come soon also in a sanitizer build
+    constexpr std::int32_t side = 96;
+    renderer->pause();
+    ASSERT_TRUE(set_render_resolution(iface::query<iface::i_unknown_t>(node), {{side, side}}));
 
     // Our own callback notes how far the render was when it first saw the frame on the disk: at most a
     // pass after the hook wrote it, so never fewer samples than the hook waited for.
@@ -121,10 +126,10 @@ TEST(TestFrameHook, WritesTheFrameOnceTheRenderHasTheSamplesAsked)
     renderer->pause();
 
     const pfm_t pfm = read_pfm(frame);
-    ASSERT_EQ(pfm.width, 512);
-    ASSERT_EQ(pfm.height, 512);
-    EXPECT_EQ(pfm.finite, std::size_t(512) * 512 * 3);
-    EXPECT_GE(seen_at.load(), asked * 512 * 512) << "the frame was written before the render had its samples";
+    ASSERT_EQ(pfm.width, side);
+    ASSERT_EQ(pfm.height, side);
+    EXPECT_EQ(pfm.finite, std::size_t(side) * side * 3);
+    EXPECT_GE(seen_at.load(), asked * side * side) << "the frame was written before the render had its samples";
 }
 
 } // namespace
