@@ -12,8 +12,8 @@
 #
 # Usage: run_under_xvfb.sh --window-manager -- readme_commands.sh README.md source-dir build-dir \
 #          "section" "known section|known section|..."
-# runs the commands under the heading "## section"; fails when a command stands under a heading that is
-# not known, so that no command of the file goes untested.
+# runs the commands under the heading "## section"; fails when a command other than the two set-up commands
+# stands under a heading that is not known (that no test runs), so that no command of the file goes untested.
 set -euo pipefail
 
 readme=$1 source_dir=$2 build_dir=$3 section=$4 known=$5
@@ -46,9 +46,10 @@ for i in 0 1; do
   [ "${rows[$i]#*$'\t'}" = "${setup_commands[$i]}" ] ||
     fail "command $((i + 1)) of README.md is \"${rows[$i]#*$'\t'}\", not \"${setup_commands[$i]}\""
 done
+echo "not run here, as CI runs them itself: ${setup_commands[0]}; ${setup_commands[1]}"
 
 commands=()
-for row in "${rows[@]}"; do
+for row in "${rows[@]:2}"; do
   heading=${row%%$'\t'*} command=${row#*$'\t'}
   case "|$known|" in *"|$heading|"*) ;; *) fail "\"$command\" stands under \"$heading\", which no test runs" ;; esac
   [ "$heading" = "$section" ] && commands+=("$command")
