@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -17,7 +18,7 @@ namespace api = quorvel::api;
 namespace {
 
 constexpr std::uint64_t least_passes = 4;
-constexpr std::uint64_t least_samples_per_pixel = 2;
+constexpr std::uint64_t default_samples_per_pixel = 2;
 
 // The render a pass belongs to (its start time), how many passes it has drawn and whether its frame is out.
 struct render_progress_t {
@@ -28,7 +29,33 @@ struct render_progress_t {
 
 } // namespace
 
+std::uint64_t test_frame_samples_per_pixel(const char* text)
+{
+    if (!text || !*text)
+        return default_samples_per_pixel;
+    std::uint64_t value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return default_samples_per_pixel;
+        const auto digit = std::uint64_t(*c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return default_samples_per_pixel;
+        value = value * 10 + digit;
+    }
+    return value >= 1 ? value : default_samples_per_pixel;
+}
+
+bool test_frame_due(std::uint64_t passes, std::uint64_t total_samples, std::uint64_t pixels,
+                    std::uint64_t samples_per_pixel)
+{
+    if (pixels == 0 || passes < least_passes)
+        return false;
+    // total / pixels, rounded down, so that no product of the two can overflow
+    return total_samples / pixels >= samples_per_pixel;
+}
+
 test_frame_hook_t::test_frame_hook_t()
+    : samples_per_pixel_(test_frame_samples_per_pixel(std::getenv("QUORVELRT_TEST_FRAME_SPP")))
 {
     if (const char* file = std::getenv("QUORVELRT_TEST_FRAME"))
         file_ = file;
@@ -67,7 +94,8 @@ void test_frame_hook_t::watch(const iface::iptr<GraphEditor::i_node_t>& renderer
     api::i_output_list_t* output_list = outputs.get();
     auto progress = std::make_shared<render_progress_t>();
     const std::filesystem::path file = file_;
-    callback_ = renderer->add_progress_callback([output_list, progress, file](const api::i_renderer_t::stats_t& stats) {
+    const std::uint64_t samples_per_pixel = samples_per_pixel_;
+    callback_ = renderer->add_progress_callback([output_list, progress, file, samples_per_pixel](const api::i_renderer_t::stats_t& stats) {
         if (stats.start_time != progress->start) {
             *progress = render_progress_t{};
             progress->start = stats.start_time;
@@ -82,7 +110,7 @@ void test_frame_hook_t::watch(const iface::iptr<GraphEditor::i_node_t>& renderer
         const auto image = iface::query<api::i_output_image_t>(found->second);
         const sml::int2 size = image ? image->get_size() : sml::int2{{0, 0}};
         const std::uint64_t pixels = std::uint64_t(std::max(size[0], 0)) * std::uint64_t(std::max(size[1], 0));
-        if (pixels == 0 || progress->passes < least_passes || stats.total_samples < least_samples_per_pixel * pixels)
+        if (!test_frame_due(progress->passes, stats.total_samples, pixels, samples_per_pixel))
             return;
         const auto region = image->create_region(sml::int2{{0, 0}}, size, size);
         if (!region)
