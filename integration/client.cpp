@@ -165,6 +165,12 @@ std::vector<std::string> remove_leftover_links(std::chrono::seconds settle)
 
 std::string make_base_name() { return boost::uuids::to_string(boost::uuids::random_generator()()); }
 
+base_name_maker_t& base_name_maker()
+{
+    static base_name_maker_t maker = make_base_name;
+    return maker;
+}
+
 std::chrono::milliseconds link_start_wait()
 {
     if (const char* text = std::getenv("QUORVELRT_LINK_START_SECONDS")) {
@@ -233,7 +239,7 @@ struct client_t::held_messages_t {
 };
 
 client_t::client_t(i_host_t* host)
-    : host_(host), launcher_(std::make_shared<process_launcher_t>()), base_name_(make_base_name()),
+    : host_(host), launcher_(std::make_shared<process_launcher_t>()), base_name_(base_name_maker()()),
       lock_name_(base_name_ + lock_word_suffix), data_(header_size, 0),
       held_messages_(std::make_shared<held_messages_t>()), section_(std::make_unique<std::mutex>())
 {

@@ -166,6 +166,11 @@ std::vector<std::string> remove_leftover_links(std::chrono::seconds settle = std
 // A random version-4 UUID in its 36-character lower-case text form.
 std::string make_base_name();
 
+// What names the objects of each new client: make_base_name unless a test put another maker here (one
+// whose names no system takes makes every link fail to set up, for every user, root included).
+using base_name_maker_t = std::string (*)();
+base_name_maker_t& base_name_maker();
+
 // How long the first answer after a start is awaited: $QUORVELRT_LINK_START_SECONDS, else 60 s.
 std::chrono::milliseconds link_start_wait();
 

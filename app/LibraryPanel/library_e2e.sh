@@ -64,9 +64,9 @@ save() { # $1: what is being saved, for the message; done once the file was writ
   local before
   before=$(stat -c %y "$home/project.qvt")
   xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+s
-  saved() { [ "$(stat -c %y "$home/project.qvt" 2>/dev/null)" != "$before" ]; }
+  # the new file is renamed into place whole, once the old one became the .bak: there, it is written
+  saved() { [ -f "$home/project.qvt" ] && [ "$(stat -c %y "$home/project.qvt" 2>/dev/null)" != "$before" ]; }
   wait_for 300 saved || fail "Ctrl+S wrote nothing $1"
-  sleep 0.5
 }
 holds() { "$dump" "$home/project.qvt" | grep -q "^node $1 "; }
 

@@ -35,8 +35,9 @@ click_tool() { xdotool mousemove --window "$window" "$1" 45 click 1; }
 save_and_dump() { # $1: the dump file; the saved file differs from the one before
   cp "$home/sample.qvt" "$home/previous.qvt"
   click_tool 92
-  wait_for 300 bash -c "! cmp -s '$home/sample.qvt' '$home/previous.qvt'" || fail "Save left the file as it was"
-  sleep 0.5 # written whole: the file is renamed into place
+  # the new file is renamed into place whole, once the old one became the .bak: there, it is written
+  wait_for 300 bash -c "[ -f '$home/sample.qvt' ] && ! cmp -s '$home/sample.qvt' '$home/previous.qvt'" ||
+    fail "Save left the file as it was"
   "$dump" "$home/sample.qvt" >"$1" || fail "the saved project cannot be read"
 }
 type_value() { # into the number field beside the swatch
@@ -60,14 +61,14 @@ cx= cy= cw= ch=
 wait_for 100 find_canvas || fail "no graph canvas among the main window's windows"
 xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
 for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
-has_nodes() { [ -n "$("$regions" "$cx" "$cy" "$cw" "$ch" 70 300)" ]; }
-wait_for 100 has_nodes || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body"
-sleep 0.5 # the last notch painted
+# the wheel's notches may still be on their way: the canvas is read once it shows the same over a second
+nodes_shown() { "$regions" "$cx" "$cy" "$cw" "$ch" 70 300; }
+wait_for 100 unchanged_for_a_second nodes_shown || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body, or no still one"
 has_swatch && fail "a value shows before anything is selected"
 
 # nodes taken one after the other until one shows a value with a swatch
 found=
-mapfile -t nodes < <("$regions" "$cx" "$cy" "$cw" "$ch" 70 300)
+mapfile -t nodes < <(nodes_shown)
 for node in "${nodes[@]}"; do
   read -r nx ny _ <<<"$node"
   sleep 0.6 # no double click
@@ -84,8 +85,8 @@ save_and_dump "$home/first.txt"
 read -r _ name value rest < <(changed_values "$home/first.txt")
 [ "$value" = 0.2500 ] || fail "$name holds $value after typing 0.25"
 
+# (the toolkit takes the two clicks in order: the undo is done before the save)
 click_tool 248
-sleep 0.5
 save_and_dump "$home/undone.txt"
 [ -z "$(changed_values "$home/undone.txt")" ] || fail "Ctrl+Z left: $(changed_values "$home/undone.txt")"
 

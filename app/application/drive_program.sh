@@ -10,6 +10,18 @@ wait_for() {
   return 1
 }
 
+# True when the output of the command that follows is not empty and stays the same over a second (read
+# three times): a canvas whose last wheel notches and repaints have arrived.
+unchanged_for_a_second() {
+  local shown
+  shown=$("$@") || return 1
+  [ -n "$shown" ] || return 1
+  sleep 0.5
+  [ "$shown" = "$("$@")" ] || return 1
+  sleep 0.5
+  [ "$shown" = "$("$@")" ]
+}
+
 # Answers the usage notice of a first start when it is up; true once the log ($1) shows the start-up finished.
 answer_notice() {
   local notice

@@ -52,16 +52,7 @@ xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
 for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
 # the wheel's notches may still be on their way (on a loaded machine for a while): the canvas is read once it
 # shows the same three times over a second
-settled() {
-  local shown
-  shown=$(regions_of 70)
-  [ -n "$shown" ] || return 1
-  sleep 0.5
-  [ "$shown" = "$(regions_of 70)" ] || return 1
-  sleep 0.5
-  [ "$shown" = "$(regions_of 70)" ]
-}
-wait_for 100 settled || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body, or no still one"
+wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body, or no still one"
 no_regions 120 || fail "a node is selected before any click"
 
 # the first node: clicked it is selected, dragged it moves, Ctrl+Z puts it back
@@ -127,7 +118,7 @@ for _ in $(seq 1 "$notches"); do xdotool click 4; sleep 0.1; done
 unit=$(awk -v u="$unit" -v n="$notches" 'BEGIN { printf "%.3f", u * 1.15 ^ n }')
 big() { [ "$(bodies 70 300 | awk '{ print $7; exit }')" -ge "$(awk -v u="$unit" 'BEGIN { printf "%d", 0.8 * u }')" ]; }
 wait_for 100 big || fail "the wheel did not zoom in: $(bodies 70 | head -n 1)"
-wait_for 100 settled || fail "the canvas does not settle after the zoom"
+wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas does not settle after the zoom"
 # the body whose right end and middle are nearest to x y: its right end, top and bottom
 nearest() {
   bodies 70 300 | awk -v x="$1" -v y="$2" '{ d = ($4 + $6 - x)^2 + ($5 + $7 / 2 - y)^2; if (best == "" || d < best) { best = d; line = $4 + $6 " " $5 " " $5 + $7 } } END { print line }'
@@ -154,7 +145,7 @@ for attempt in 1 2 3 4; do
   pan "$dx" "$dy"
   # measured again once the canvas shows the move (a pan that did not take is tried again)
   wait_for 50 canvas_changed "$shown" || true
-  wait_for 100 settled || true
+  wait_for 100 unchanged_for_a_second regions_of 70 || true
   px=$((px + dx)) py=$((py + dy))
 done
 

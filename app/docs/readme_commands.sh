@@ -8,7 +8,7 @@
 # window is closed: the test answers the first start's usage notice and the Units dialog as a reader would,
 # waits for the program's start-up and, when the command gives it something to render, for its render
 # (QUORVELRT_TEST_FRAME), then closes the window through the window manager. Every command must end with
-# status 0 within its time limit. Renders run on two processors.
+# status 0 within its time limit. Renders run on the test's own processors.
 #
 # Usage: run_under_xvfb.sh --window-manager -- readme_commands.sh README.md source-dir build-dir \
 #          "section" "known section|known section|..."
@@ -56,14 +56,6 @@ for row in "${rows[@]:2}"; do
 done
 [ "${#commands[@]}" -gt 0 ] || fail "no commands under \"## $section\""
 
-# Two processors for whatever renders (the program and the core size their threads by the affinity).
-cpus=()
-if command -v taskset >/dev/null; then
-  mapfile -t allowed < <(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
-    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); ++c) print c }')
-  [ "${#allowed[@]}" -gt 2 ] && cpus=(taskset -c "${allowed[0]},${allowed[1]}")
-fi
-
 # The command as it runs here: build/ and build-fuzz/ at the start of a word name the trees under test.
 in_trees() {
   sed -E -e "s#(^|[[:space:]=])build-fuzz(/|[[:space:]]|\$)#\\1$build_dir/readme-fuzz\\2#g" \
@@ -110,7 +102,7 @@ for command in "${commands[@]}"; do
   rm -f "$log"
   out=$home/command-$number.txt
   begin=$SECONDS
-  (cd "$source_dir" && exec setsid "${cpus[@]}" bash -c "$run") >"$out" 2>&1 &
+  (cd "$source_dir" && exec setsid bash -c "$run") >"$out" 2>&1 &
   program_pid=$!
   show() { tail -n 40 "$out" >&2; [ -f "$log" ] && { echo "-- program log:" >&2; cat "$log" >&2; }; }
   if starts_program "$command"; then

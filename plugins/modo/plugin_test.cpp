@@ -3,7 +3,6 @@
 #include "plugin.h"
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "host_model.h"
 #include "integration/launcher.h"
 #include "integration/testing/scratch_folder.h"
+#include "integration/testing/unnameable_links.h"
 
 namespace QuorvelModo {
 namespace {
@@ -275,21 +275,16 @@ TEST_F(ModoModule, RecordWhoseApplicationDiedReportsItWhileItsAdapterLives)
 
 TEST_F(ModoModule, LinkThatCannotBeSetUpMakesNoRecord)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' own checks need files of their own";
-#endif
-    // no file can be opened: the link's named objects are refused
+    // no name of the link's objects is taken: they are refused
     const scene_key_t key = current_scene_key();
-    rlimit saved{};
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &none));
-    const bool made = get_plugin(key) != nullptr;
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    bool made = false;
+    {
+        const QuorvelIntegration::testing::unnameable_links_t refused;
+        made = get_plugin(key) != nullptr;
+    }
     EXPECT_FALSE(made);
     EXPECT_EQ(0u, live_plugin_count());
-    // once files can be opened again the next use makes the record
+    // once names are taken again the next use makes the record
     EXPECT_TRUE(run("quorvel.do", "2"));
     EXPECT_EQ(1u, live_plugin_count());
 }

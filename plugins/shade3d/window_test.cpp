@@ -2,8 +2,6 @@
 // an application: what each notification and button does to a scene's link and its document.
 #include "window.h"
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -12,6 +10,7 @@
 
 #include "integration/message.h"
 #include "integration/testing/scratch_folder.h"
+#include "integration/testing/unnameable_links.h"
 #include "plugin_id.h"
 #include "shade_scene.h"
 #include "stream_record.h"
@@ -257,27 +256,21 @@ TEST_F(Window, LinksFollowTheirScenes)
 
 TEST_F(Window, LinkThatCannotBeSetUpShowsAMessageAndMakesNoEntry)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' own checks need files of their own";
-#endif
     window_->initialize();
     shade_sim::scene_t* scene = open();
     window_->scene_closed(scene);
     ASSERT_TRUE(window_->scene_links().empty());
-    // no file can be opened: the client's named objects are refused, and nothing is thrown into the host
-    rlimit saved{};
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &none));
-    press(0);
-    window_->scene_saving(scene);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    // no name of the client's objects is taken: they are refused, and nothing is thrown into the host
+    {
+        const QuorvelIntegration::testing::unnameable_links_t refused;
+        press(0);
+        window_->scene_saving(scene);
+    }
     EXPECT_TRUE(window_->scene_links().empty());
     ASSERT_EQ(2u, messages_.size());
     for (const auto& message : messages_)
         EXPECT_EQ(0u, message.rfind("Error | Cannot open the link to Quorvel RT: ", 0)) << message;
-    // once files can be opened again the next use makes the entry
+    // once names are taken again the next use makes the entry
     press(2);
     EXPECT_EQ(1u, window_->scene_links().count(scene));
 }
