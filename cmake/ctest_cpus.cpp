@@ -1,7 +1,7 @@
-// Linked into every test program: a test that ctest gave processors of its own (CTEST_RESOURCE_GROUP_*
-// from the resource spec that scripts/test.sh passes) runs on just those, before main and before any
-// thread pool reads how many processors it may use. Tests run side by side then never ask for more
-// processors than the machine has. Without such variables nothing changes.
+// Linked into every test program: a test that ctest gave processors of its own (CTEST_RESOURCE_GROUP_*, out
+// of the list of processors ctest_resources.json that scripts/test.sh passes) runs on just those, before
+// main and before any thread pool reads how many processors it may use. Tests run side by side then never
+// ask for more processors than the machine has. Without such variables nothing changes.
 #include <sched.h>
 
 #include <cstdlib>

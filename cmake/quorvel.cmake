@@ -1,10 +1,10 @@
 # Helpers shared by every folder: tests, benchmarks and fuzz targets.
 
-# Processors for the tests. Through the resource spec written here, which scripts/test.sh hands to ctest
-# (--resource-spec-file), every test runs on processors of its own: one, unless it declares more (a test that
-# renders or starts the program, or whose threads must really run at once). The test is held to just those
-# (ctest_cpus.cpp, run_under_xvfb.sh) and its thread pools are sized to them, so the tests running side by
-# side never ask for more processors than the machine has.
+# Processors for the tests. Through the list of processors written here (ctest_resources.json), which
+# scripts/test.sh hands to ctest (--resource-spec-file), every test runs on processors of its own: one,
+# unless it declares more (a test that renders or starts the program, or whose threads must really run at
+# once). The test is held to just those (ctest_cpus.cpp, run_under_xvfb.sh) and its thread pools are sized
+# to them, so the tests running side by side never ask for more processors than the machine has.
 if(QUORVEL_TESTS)
   # the processors this process may run on ("0-3,8-11"), else all of them
   set(allowed)
@@ -81,6 +81,8 @@ function(quorvel_add_test name)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main quorvel_ctest_cpus)
+  # the tests' own sources need no more than -O1 in an optimised tree: what they test is compiled as shipped
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()

@@ -24,10 +24,9 @@ phase() {
 }
 
 # Debug information only where a report needs it: line tables for the sanitizers' and fuzzers' stacks,
-# none in the optimised tree (the same -O2 code as RelWithDebInfo, without its minutes of DWARF). The
-# sanitizer tree is optimised lightly (-O1): its statistical and rendering tests ran for minutes at -O0.
+# none in the optimised tree (the same -O2 code as RelWithDebInfo, without its minutes of DWARF).
 phase "sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_CORE_BUILDS="avx;sse42" >/dev/null
 cmake --build build-asan -j "$jobs"
 phase "sanitizer tests"

@@ -2,6 +2,8 @@
 // one call and joined before it returns.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -30,9 +32,13 @@ private:
 
 namespace detail {
 
-// The processor count, never 0: a platform that cannot tell still gets its rows processed.
+// The processors this process may run on (a process held to a few runs as many workers), never 0: a
+// platform that cannot tell still gets its rows processed.
 inline std::uint64_t processor_count()
 {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return std::uint64_t(CPU_COUNT(&allowed));
     const unsigned reported = std::thread::hardware_concurrency();
     return reported == 0 ? 1 : reported;
 }

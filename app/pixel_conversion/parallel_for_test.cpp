@@ -69,6 +69,23 @@ TEST(ParallelFor, WorkersRunOffTheCallersThread)
     EXPECT_EQ(run(0, 5, 1).second.count(std::this_thread::get_id()), 0u);
 }
 
+TEST(ParallelFor, WorkersAreAsManyAsTheProcessorsTheCallerMayRunOn)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::uint64_t held = qtbb::detail::processor_count();
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    EXPECT_EQ(held, 1u);
+    EXPECT_EQ(qtbb::detail::processor_count(), std::uint64_t(CPU_COUNT(&allowed)));
+}
+
 TEST(ParallelFor, EveryRowIsWrittenOnceAndVisibleAfterTheCall)
 {
     std::vector<int> rows(1000, 0);

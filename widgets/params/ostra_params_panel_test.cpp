@@ -990,6 +990,29 @@ TEST(OstraParamsDialogs, OkReturnsTheEditCancelLeavesIt)
     }
 }
 
+// Presses a popup map's Edit button; inside the dialog's modal loop `inside` is given the value field of
+// "y", then the dialog ends with `answer`. False when the dialog never came up.
+template <typename Inside>
+bool answer_popup(ParameterMapDescriptorGUI* control, int answer, Inside inside)
+{
+    bool ended = false;
+    control->button()->CallAfter([&] {
+        pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
+        inside(*dynamic_cast<text_row_t*>(control->popup()->panel()->controls().at("y").get())->field);
+        if (answer == wxID_OK) {
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+        } else {
+            control->popup_dialog()->EndModal(wxID_CANCEL);
+        }
+        ended = true;
+    });
+    wxCommandEvent click(wxEVT_BUTTON, control->button()->GetId());
+    click.SetEventObject(control->button());
+    control->button()->ProcessWindowEvent(click);
+    return ended;
+}
+
 TEST(OstraParamsDialogs, PopupCancelRestoresAndOkCommits)
 {
     panel_fixture_t f;
@@ -999,25 +1022,10 @@ TEST(OstraParamsDialogs, PopupCancelRestoresAndOkCommits)
     ParameterMapDescriptorGUI* control = f.map_row("pop");
     ASSERT_TRUE(control && control->button());
     for (int answer : {wxID_CANCEL, wxID_OK}) {
-        bool ended = false;
-        control->button()->CallAfter([&] {
-            // runs inside the dialog's modal loop once it is up
-            pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
-            OstraParamsPanel* inner = control->popup()->panel();
-            dynamic_cast<text_row_t*>(inner->controls().at("y").get())->field->ChangeValue("8");
-            inner->get_values();
-            if (answer == wxID_OK) {
-                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-                control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
-            } else {
-                control->popup_dialog()->EndModal(wxID_CANCEL);
-            }
-            ended = true;
-        });
-        wxCommandEvent click(wxEVT_BUTTON, control->button()->GetId());
-        click.SetEventObject(control->button());
-        control->button()->ProcessWindowEvent(click);
-        EXPECT_TRUE(ended);
+        EXPECT_TRUE(answer_popup(control, answer, [&](wxTextCtrl& field) {
+            field.ChangeValue("8");
+            control->popup()->panel()->get_values();
+        }));
         const float expected = answer == wxID_OK ? 8.0f : 2.0f;
         EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), expected);
         EXPECT_EQ(float_at(control->popup()->values(), "y"), expected) << "the next showing starts from these";
@@ -1046,27 +1054,13 @@ TEST(OstraParamsDialogs, APopupReopensWithWhatTheLastOkCommitted)
         ASSERT_TRUE(control && control->button()) << c.label;
         float shown = NAN;
         const auto edit = [&](int answer, const char* typed) {
-            bool ended = false;
-            control->button()->CallAfter([&] {
-                pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
-                auto* row = dynamic_cast<text_row_t*>(control->popup()->panel()->controls().at("y").get());
+            EXPECT_TRUE(answer_popup(control, answer, [&](wxTextCtrl& field) {
                 double number = NAN;
-                row->field->GetValue().ToDouble(&number);
+                field.GetValue().ToDouble(&number);
                 shown = float(number);
                 if (typed)
-                    row->field->ChangeValue(typed);
-                if (answer == wxID_OK) {
-                    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-                    control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
-                } else {
-                    control->popup_dialog()->EndModal(wxID_CANCEL);
-                }
-                ended = true;
-            });
-            wxCommandEvent click(wxEVT_BUTTON, control->button()->GetId());
-            click.SetEventObject(control->button());
-            control->button()->ProcessWindowEvent(click);
-            EXPECT_TRUE(ended) << c.label;
+                    field.ChangeValue(typed);
+            })) << c.label;
         };
         edit(wxID_OK, "8");
         EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), 8.0f) << c.label;

@@ -147,11 +147,11 @@ TEST(SectionCharts, InconsistentFlatAndNaNRecordsAreDrawnSafely)
     }
 }
 
-TEST(SectionCharts, SimulationStepsThatCondenseTurnBlue)
+// A three-layer simulation whose second step condenses at interface 2 (partial pressure meets saturation).
+hc::SectionElementResultsInputGlaserSimulation condensing_simulation()
 {
     hc::SectionElementResultsInputGlaserSimulation s;
     s.materials.resize(3);
-    s.materials[1].name = L"B";
     s.layer_widths = {0.1, 0.1, 0.1};
     s.boundary_positions = {0.3};
     s.interface_temperatures.assign(2, std::vector<double>(4, 0.0));
@@ -160,6 +160,13 @@ TEST(SectionCharts, SimulationStepsThatCondenseTurnBlue)
     s.layer_width_values = {0, 1, 1, 1};
     s.step_condensation = {0, 0.5};
     s.end_time = 3600;
+    return s;
+}
+
+TEST(SectionCharts, SimulationStepsThatCondenseTurnBlue)
+{
+    hc::SectionElementResultsInputGlaserSimulation s = condensing_simulation();
+    s.materials[1].name = L"B";
     const wxSize size(600, 400);
     const wxImage image = paint_to_image(size, white, [&](wxDC& dc) {
         use_chart_font(dc);
@@ -258,19 +265,10 @@ TEST(SectionCharts, TextsUnderAndAboveTheChartsInTheUnitSystem)
         return m;
     };
     const auto simulation = [] {
-        hc::SectionElementResultsInputGlaserSimulation s;
-        s.materials.resize(3);
-        s.layer_widths = {0.1, 0.1, 0.1};
-        s.boundary_positions = {0.3};
-        s.interface_temperatures.assign(2, std::vector<double>(4, 0.0));
-        s.saturation_pressures.assign(2, {2000, 1800, 1500, 1200});
-        s.partial_pressures.assign(2, {1000, 1100, 1500, 1200});
-        s.layer_width_values = {0, 1, 1, 1};
+        auto s = condensing_simulation();
         s.unit = L"g/m\u00b2";
         s.condensation_balance = 0.125;
-        s.step_condensation = {0, 0.5};
         s.step_produced = {0, 0.75};
-        s.end_time = 3600;
         return s;
     };
     struct text_case {
