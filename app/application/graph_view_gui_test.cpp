@@ -285,8 +285,9 @@ TEST_F(graph_view_gui_test, LibraryItemsOfAnyFolderNameAreDroppedOnTheCanvas)
             EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
         else
             EXPECT_EQ(messages.messages.size(), 1u);
-        if (!messages.messages.empty())
+        if (!messages.messages.empty()) {
             EXPECT_EQ(messages.messages[0].text, "Can't open file!");
+        }
         EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
     }
 }

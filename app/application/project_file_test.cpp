@@ -132,8 +132,9 @@ TEST_F(project_file_test, ReaderErrors)
             EXPECT_EQ(std::string(error.what()), c.text);
         } catch (const std::runtime_error& error) {
             EXPECT_FALSE(c.unrecognized) << c.name << ": " << error.what();
-            if (!c.text.empty())
+            if (!c.text.empty()) {
                 EXPECT_EQ(std::string(error.what()), c.text) << c.name;
+            }
         }
         EXPECT_EQ(kept, before) << c.name << ": the out-pointer was written";
     }

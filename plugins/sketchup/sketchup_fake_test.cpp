@@ -324,10 +324,12 @@ TEST_F(SketchUpFake, EditsBetweenRendersShowInTheNextScene)
         EXPECT_EQ(steps[k].meshes, seen);
         for (const auto& mesh : meshes) {
             // the checker is on the face's front, also when the face is walked again after an edit
-            if (mesh.material == "checker")
+            if (mesh.material == "checker") {
                 EXPECT_EQ((float2{1, 2}), mesh.uv);
-            if (mesh.material == "blue")
+            }
+            if (mesh.material == "blue") {
                 EXPECT_EQ(k >= 3 ? (float3{0, 1, 0}) : (float3{0, 0, 1}), mesh.colour);
+            }
         }
     }
     expect_link_gone();
