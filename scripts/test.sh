@@ -34,8 +34,12 @@ phase "sanitizer tests"
 if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --resource-spec-file "$PWD/build-asan/ctest_resources.json" \
     --output-on-failure --timeout 600 > build-asan/ctest.log 2>&1; then
-  grep -E -A40 "^[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*|ERROR: AddressSanitizer|runtime error" build-asan/ctest.log | head -n 400
-  tail -n 30 build-asan/ctest.log
+  # which tests failed, then what they printed (ctest pads the test numbers with spaces), then the list again
+  sed -n '/tests passed/,$p' build-asan/ctest.log
+  grep -E -A40 "^ *[0-9]+/[0-9]+ +Test +#[0-9]+: .*\*\*\*|ERROR: AddressSanitizer|runtime error" build-asan/ctest.log | head -n 400 || true
+  sed -n '/tests passed/,$p' build-asan/ctest.log
+  # ctest that stopped before any test (a resource it cannot give, say) says why at its end
+  grep -q 'tests passed' build-asan/ctest.log || tail -n 30 build-asan/ctest.log
   exit 1
 fi
 tail -n 3 build-asan/ctest.log

@@ -16,6 +16,7 @@ source "$(dirname "$0")/../application/drive_program.sh"
 peer_pid= program_pid=
 use_test_home link peer_pid program_pid
 export QUORVELRT_TEST_FRAME=$home/frame.pfm
+export QUORVEL_PEER_GO_FILE=$home/go
 fail() {
   echo "host link end to end: $*" >&2
   [ -f "$home/peer.txt" ] && { echo "-- host:" >&2; cat "$home/peer.txt" >&2; }
@@ -60,6 +61,12 @@ wait_for 600 notice_up || fail "no first-start notice"
 wait_for_host "default project sent" 600
 notice_up || fail "the first-start notice went away by itself"
 leave_notice=
+# the notice answered and gone before the host sends the scene it refuses, so that its box is the only
+# one up when it comes
+wait_for_host "waiting" 600
+notice_answered() { host_reached waiting; ! notice_up; }
+wait_for 600 notice_answered || fail "the first-start notice does not go away"
+touch "$QUORVEL_PEER_GO_FILE"
 wait_for_host "scene refused" 600
 # the program's box that says why, answered once seen
 refusal_answered() {

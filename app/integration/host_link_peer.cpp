@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -216,6 +217,17 @@ void closes(peer_t& peer, const std::string& program, const fs::path& frame)
     application_t application(program, peer.plug_in.base);
     say("application " + std::to_string(application.pid));
     the_default_project(peer);
+    // The driving test may hold the next scene back until the user has answered what is on the screen: a
+    // box about the refused scene that came up over an open dialog would take the answer meant for that
+    // dialog (QUORVEL_PEER_GO_FILE names a file whose existence lets the host go on).
+    if (const char* go = std::getenv("QUORVEL_PEER_GO_FILE")) {
+        say("waiting");
+        const auto until = std::chrono::steady_clock::now() + 120s;
+        while (!fs::exists(go)) {
+            check(std::chrono::steady_clock::now() < until, "nobody let the host go on");
+            std::this_thread::sleep_for(20ms);
+        }
+    }
     // a quad whose triangles have one material index too many
     auto refused = quad_scene();
     for (const auto& child : iface::query<i_group_t>(refused)->children())
