@@ -46,18 +46,29 @@ endfunction()
 # quorvel_test_properties(program MATCHING pattern... [PROCESSORS count] [COST cost]): the discovered cases of
 # a test program whose names match one of the patterns (regular expressions over "Suite.Case") each run on
 # `count` processors of their own; a cost makes ctest start them before cheaper tests, so that the slowest
-# do not begin last.
+# do not begin last. At most one call gives a case its processors.
 function(quorvel_test_properties program)
   if(NOT QUORVEL_TESTS OR NOT TARGET ${program})
     return()
   endif()
   cmake_parse_arguments(ARG "" "PROCESSORS;COST" "MATCHING" ${ARGN})
   list(JOIN ARG_MATCHING "|" pattern)
+  # the program's cases carry its prefix (quorvel_add_test's TEST_PREFIX), taken literally
+  get_target_property(prefix ${program} QUORVEL_TEST_PREFIX)
+  if(NOT prefix)
+    set(prefix "")
+  endif()
+  string(REGEX REPLACE "([][.*+?^$()|\\{}])" "\\\\\\1" prefix "${prefix}")
   set(properties)
   if(ARG_PROCESSORS)
     quorvel_processor_properties(processors ${ARG_PROCESSORS})
     list(GET processors 1 count)
-    set(properties "PROCESSORS ${count} RESOURCE_GROUPS \"${count},cpus:1\"")
+    # ctest adds the groups set here to the one processor every case has already
+    math(EXPR more "${count} - 1")
+    set(properties "PROCESSORS ${count}")
+    if(more GREATER 0)
+      string(APPEND properties " RESOURCE_GROUPS \"${more},cpus:1\"")
+    endif()
   endif()
   if(ARG_COST)
     string(APPEND properties " COST ${ARG_COST}")
@@ -65,8 +76,8 @@ function(quorvel_test_properties program)
   string(MD5 key "${pattern}${properties}")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_properties_${key}.cmake)
   file(WRITE ${file} "foreach(test IN LISTS ${program}_TESTS)\n"
-                     "  if(test MATCHES [==[^(${pattern})$]==])\n"
-                     "    set_tests_properties([==[\${test}]==] PROPERTIES ${properties})\n"
+                     "  if(test MATCHES [==[^${prefix}(${pattern})$]==])\n"
+                     "    set_tests_properties(\"\${test}\" PROPERTIES ${properties})\n"
                      "  endif()\n"
                      "endforeach()\n")
   # read after the program's own list of cases, which sets ${program}_TESTS
@@ -78,7 +89,7 @@ function(quorvel_add_test name)
   if(NOT QUORVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main quorvel_ctest_cpus)
   # the tests' own sources need no more than -O1 in an optimised tree: what they test is compiled as shipped
@@ -86,9 +97,12 @@ function(quorvel_add_test name)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  # every case runs on one processor of its own unless quorvel_test_properties gives it more
+  # Every case runs on one processor of its own unless quorvel_test_properties gives it more. Programs that
+  # hold the same cases (the core's tests for each lane) name them apart with TEST_PREFIX: ctest sets a
+  # property on every test of a name, and adds resource groups to those a test already has.
+  set_target_properties(${name} PROPERTIES QUORVEL_TEST_PREFIX "${ARG_TEST_PREFIX}")
   gtest_discover_tests(${name} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY} DISCOVERY_TIMEOUT 60
-                       PROPERTIES RESOURCE_GROUPS "1,cpus:1" ${ARG_PROPERTIES})
+                       TEST_PREFIX "${ARG_TEST_PREFIX}" PROPERTIES RESOURCE_GROUPS "1,cpus:1" ${ARG_PROPERTIES})
 endfunction()
 
 # quorvel_add_benchmark(name SOURCES ... LIBRARIES ...)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include <OpenEXR/ImfRgbaFile.h>
 #include <gmock/gmock.h>
@@ -136,13 +137,18 @@ TEST_F(ImageSaveFixture, HighDynamicRangeFilesReceiveLinearValuesKeptFiniteAndNo
     auto node = make_save("linear.EXR", api::layout_rgba, constant(-1.0f, 1000.0f, NAN, 0.25f));
     notify(node, 0);
     Imf::RgbaInputFile file((render_output() / "linear.EXR").c_str());
-    Imf::Rgba pixel;
-    file.setFrameBuffer(&pixel, 1, 4);
-    file.readPixels(0, 0);
-    EXPECT_EQ(float(pixel.r), 0.0f);
-    EXPECT_EQ(float(pixel.g), 1000.0f);
-    EXPECT_TRUE(pixel.b.isInfinity()); // the largest float, beyond half's range
-    EXPECT_EQ(float(pixel.a), 0.25f);
+    const Imath::Box2i window = file.dataWindow();
+    ASSERT_EQ(window.max.x - window.min.x + 1, 4);
+    ASSERT_EQ(window.max.y - window.min.y + 1, 2);
+    std::vector<Imf::Rgba> pixels(4 * 2);
+    file.setFrameBuffer(pixels.data() - window.min.x - window.min.y * 4, 1, 4);
+    file.readPixels(window.min.y, window.max.y);
+    for (const Imf::Rgba& pixel : pixels) {
+        EXPECT_EQ(float(pixel.r), 0.0f);
+        EXPECT_EQ(float(pixel.g), 1000.0f);
+        EXPECT_TRUE(pixel.b.isInfinity()); // the largest float, beyond half's range
+        EXPECT_EQ(float(pixel.a), 0.25f);
+    }
 }
 
 TEST_F(ImageSaveFixture, OtherFilesReceiveGammaEncodedValuesLimitedToOne)
