@@ -1,5 +1,10 @@
 # Helpers of the scripts that drive the real program through its windows on an X display (sourced, not run).
 
+# A command that fails outside any condition ends the script (set -e); it says which, so that no such end is
+# silent. Functions inherit the trap (set -E).
+set -E
+trap 'echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
+
 # Waits up to $1 tenths of a second for the command that follows to succeed.
 wait_for() {
   local tenths=$1; shift
