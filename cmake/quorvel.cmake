@@ -1,7 +1,7 @@
 # Helpers shared by every folder: tests, benchmarks and fuzz targets.
 
 # Processors for the tests. Through the list of processors written here (ctest_resources.json), which
-# scripts/test.sh hands to ctest (--resource-spec-file), every test runs on processors of its own: one,
+# scripts/test.sh hands to ctest as its resource file, every test runs on processors of its own: one,
 # unless it declares more (a test that renders or starts the program, or whose threads must really run at
 # once). The test is held to just those (ctest_cpus.cpp, run_under_xvfb.sh) and its thread pools are sized
 # to them, so the tests running side by side never ask for more processors than the machine has.
