@@ -71,11 +71,11 @@ public:
 
     std::int32_t release() override
     {
-        if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // the count this call left: once fetch_sub has given the reference up, another thread may free the object
+        const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
             delete this;
-            return 0;
-        }
-        return count_.load(std::memory_order_relaxed);
+        return left;
     }
 
     Imp& imp() noexcept { return imp_; }

@@ -73,11 +73,11 @@ std::int32_t multi_command_t::add_ref() { return count_.fetch_add(1, std::memory
 
 std::int32_t multi_command_t::release()
 {
-    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // the count this call left: once fetch_sub has given the reference up, another thread may free the object
+    const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
         delete this;
-        return 0;
-    }
-    return count_.load(std::memory_order_relaxed);
+    return left;
 }
 
 void multi_command_t::execute()

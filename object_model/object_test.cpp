@@ -1,6 +1,12 @@
 // Reference counting, interface queries, create functions and aggregation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "object_model/basic_string.h"
 #include "object_model/basic_unknown_map.h"
 #include "object_model/commands.h"
@@ -25,6 +31,26 @@ std::int32_t count_of(i_unknown_t* object)
     object->add_ref();
     return object->release();
 }
+
+// Holds two threads until both have arrived, so that what each does next happens at nearly one moment.
+class two_thread_barrier_t {
+public:
+    void arrive_and_wait()
+    {
+        const int generation = generation_.load(std::memory_order_acquire);
+        if (waiting_.fetch_add(1, std::memory_order_acq_rel) == 1) {
+            waiting_.store(0, std::memory_order_relaxed);
+            generation_.fetch_add(1, std::memory_order_release);
+            return;
+        }
+        while (generation_.load(std::memory_order_acquire) == generation) {
+        }
+    }
+
+private:
+    std::atomic<int> waiting_{0};
+    std::atomic<int> generation_{0};
+};
 
 } // namespace
 
@@ -59,6 +85,52 @@ TEST(Iptr, AssigningTheOnlyKeeperOfAnObjectKeepsItAlive)
     p.reset();
     EXPECT_EQ(destroyed, 1);
     EXPECT_FALSE(p);
+}
+
+// Two threads, each holding one reference, release one object at the same moment, many times over.
+// Each release must report the count it left, one 1 and one 0, and the object dies once. A release that
+// read the count again after giving its reference up would see the other's 0, or freed memory, which the
+// sanitizers report.
+TEST(Release, FromTwoThreadsAtOnceReportsWhatEachLeft)
+{
+    struct kind_t {
+        const char* name;
+        i_unknown_t* (*make)(int* destroyed);
+        bool counts_destructions;
+    };
+    const kind_t kinds[] = {
+        {"outer object", [](int* destroyed) -> i_unknown_t* { return new tracked_t(nullptr, destroyed); }, true},
+        {"command group", [](int*) -> i_unknown_t* { return new multi_command_t({}); }, false},
+    };
+    constexpr int rounds = 20000;
+    for (const kind_t& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        int destroyed = 0;
+        std::vector<i_unknown_t*> objects(rounds);
+        for (i_unknown_t*& object : objects) {
+            object = kind.make(&destroyed);
+            object->add_ref();
+            object->add_ref();
+        }
+        std::vector<std::array<std::int32_t, 2>> left(rounds);
+        two_thread_barrier_t barrier;
+        const auto release_all = [&](int side) {
+            for (int round = 0; round < rounds; ++round) {
+                barrier.arrive_and_wait();
+                left[round][side] = objects[round]->release();
+            }
+        };
+        std::thread second(release_all, 1);
+        release_all(0);
+        second.join();
+
+        int wrong = 0;
+        for (const auto& pair : left)
+            wrong += std::min(pair[0], pair[1]) != 0 || std::max(pair[0], pair[1]) != 1;
+        EXPECT_EQ(wrong, 0) << "rounds in which the two releases did not report 1 and 0";
+        if (kind.counts_destructions)
+            EXPECT_EQ(destroyed, rounds);
+    }
 }
 
 TEST(QueryInterface, AnswersTheClassInterfacesOnly)

@@ -380,11 +380,11 @@ bool image_region_base_t::query_interface(const iface::guid_t& iid, void* out)
 
 std::int32_t image_region_base_t::release()
 {
-    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // the count this call left: once fetch_sub has given the reference up, another thread may free the object
+    const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
         delete this;
-        return 0;
-    }
-    return count_.load(std::memory_order_relaxed);
+    return left;
 }
 
 std::int32_t image_region_base_t::owner_layout() const

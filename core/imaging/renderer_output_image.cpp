@@ -128,11 +128,11 @@ bool renderer_output_image_t::query_interface(const iface::guid_t& iid, void* ou
 
 std::int32_t renderer_output_image_t::release()
 {
-    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // the count this call left: once fetch_sub has given the reference up, another thread may free the object
+    const std::int32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
         delete this;
-        return 0;
-    }
-    return count_.load(std::memory_order_relaxed);
+    return left;
 }
 
 iface::iptr<api::i_output_image_region_t> renderer_output_image_t::create_region(const sml::int2& origin,

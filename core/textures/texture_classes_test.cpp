@@ -222,8 +222,12 @@ TEST_F(TextureThumbnails, PatternTexturesForwardRequestsAndEdits)
         const std::int32_t size[2] = {4, 2};
         const std::uint32_t first = preview->request_preview(size, [](const std::int32_t*, const float*) {});
         EXPECT_EQ(preview->request_preview(size, [](const std::int32_t*, const float*) {}), first + 1) << c.class_name;
-        set_source(node, node->plugs().begin()->second->name(), rgb_node(0.5f, 0.5f, 0.5f));
-        node->invalidate();
+        {
+            // an edit while the thumbnails render, bracketed as the application brackets its edits
+            edit_bracket_t edit;
+            set_source(node, node->plugs().begin()->second->name(), rgb_node(0.5f, 0.5f, 0.5f));
+            node->invalidate();
+        }
         preview->cancel_preview(first);
         preview->cancel_preview(first + 1);
     }
