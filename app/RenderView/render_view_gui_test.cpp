@@ -651,6 +651,27 @@ TEST_F(view_test, SavesByExtensionAndReportsAWriterFailure)
     EXPECT_FALSE(std::filesystem::exists(folder.path / "missing"));
 }
 
+// A PNG keeps the picture's coverage as its alpha: opaque over the box, transparent where the camera sees
+// only the background.
+TEST_F(view_test, APngIsTransparentWhereTheCameraSeesTheBackground)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto png = folder.path / "alpha.png";
+    const auto centre_alpha = [&]() -> int {
+        wxImage written;
+        if (!view->save_image(png.string()) || !written.LoadFile(wxString::FromUTF8(png.string()), wxBITMAP_TYPE_PNG) ||
+            !written.HasAlpha())
+            return -1;
+        return written.GetAlpha(256, 256);
+    };
+    EXPECT_EQ(centre_alpha(), 255);
+    const sml::float3 from = eye();
+    aim_camera(from, sml::float3{{from[0], from[1] - 100, from[2]}});
+    int alpha = -1;
+    EXPECT_TRUE(pump_until([&] { return (alpha = centre_alpha()) == 0; }, std::chrono::seconds(20))) << alpha;
+}
+
 TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
 {
     ASSERT_TRUE(bound);
