@@ -541,10 +541,10 @@ TEST(OstraParamsPanel, SwitchOffThePagesRemakesTheChoicesOnThem)
     EXPECT_EQ(boost::any_cast<std::string>(f.panel->root_values().at("v")), "fallback");
 }
 
-// What a panel shows, as text: every window of its grid and of its notebook's pages with its cell, its text and
-// whether it sits where the toolkit lays it out (its parent is the window whose sizer holds it), the type
-// choices with their selection and whether the panel handles them, and each nested panel the same way,
-// with whether it is registered with the panel.
+// What a panel shows, as text: every window of its grid and of its notebook's pages (with each page's kind and
+// whether it is the one shown) with its cell, its text and whether it sits where the toolkit lays it out (its
+// parent is the window whose sizer holds it), the type choices with their selection and whether the panel
+// handles them, and each nested panel the same way, with whether it is registered with the panel.
 void describe_sizer(wxSizer* sizer, wxWindow* owner, const std::string& at, const OstraParamsPanel& panel,
                     std::vector<std::string>& out);
 
@@ -573,7 +573,10 @@ void describe_window(wxWindow* window, wxWindow* owner, const std::string& at, c
         describe_sizer(nested->GetSizer(), nested, at + " >", *nested, out);
     } else if (auto* notebook = dynamic_cast<wxAuiNotebook*>(window)) {
         for (std::size_t page = 0; page < notebook->GetPageCount(); ++page) {
-            const std::string tab = at + " tab " + std::to_string(page) + " '" + notebook->GetPageText(page).utf8_string() + "'";
+            wxWindow* window = notebook->GetPage(page);
+            const std::string tab = at + " tab " + std::to_string(page) + " '" + notebook->GetPageText(page).utf8_string() +
+                                    "' " + wxString(window->GetClassInfo()->GetClassName()).utf8_string() +
+                                    (window->IsShown() ? " shown" : " hidden");
             out.push_back(tab);
             describe_sizer(notebook->GetPage(page)->GetSizer(), notebook->GetPage(page), tab, panel, out);
         }
@@ -620,15 +623,17 @@ std::string joined(const std::vector<std::string>& lines)
 
 TEST(OstraParamsPanel, SwitchesOnTabPagesLeaveTheRestOfTheFormAsAFullBuildMakesIt)
 {
-    // Group t: two tabbed maps and a plain alternative; group u: two tabbed maps; group v: float or text.
+    // Group t: two tabbed maps, B's page scrolled, and a plain alternative; group u: two tabbed maps; group v:
+    // float or text.
+    parameter_map scrolled_b = map_of("t", "T of B", "B", {number("y", "Y", 2)}, "tabbed");
+    scrolled_b["scrolled"] = true;
     const descriptor_vector list = {
-        map_of("t", "T", "A", {number("x", "X", 1)}, "tabbed"), map_of("t", "T of B", "B", {number("y", "Y", 2)}, "tabbed"),
-        number("t", "T", 4),
+        map_of("t", "T", "A", {number("x", "X", 1)}, "tabbed"), scrolled_b, number("t", "T", 4),
         map_of("u", "U", "C", {number("z", "Z", 3)}, "tabbed"), map_of("u", "U", "D", {number("w", "W", 5)}, "tabbed"),
         number("v", "V", 2), text("v", "V", "fallback"),
     };
     struct step_t {
-        const char* bind; // the group whose choice the user changes
+        const char* bind; // the group whose choice the user changes; null: the user picks tab `item`
         int item;
     };
     struct switch_case {
@@ -643,12 +648,20 @@ TEST(OstraParamsPanel, SwitchesOnTabPagesLeaveTheRestOfTheFormAsAFullBuildMakesI
         {"page to plain and back to a page", {{"t", 2}, {"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "float"}}},
         {"page to plain, then the other page", {{"t", 2}, {"u", 1}}, {{"t", "float"}, {"u", "D"}, {"v", "float"}}},
         {"page there and back, then grid", {{"t", 1}, {"t", 0}, {"v", 1}}, {{"t", "A"}, {"u", "C"}, {"v", "text"}}},
+        {"a plain page to a scrolled one", {{"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "float"}}},
+        {"a scrolled page to a plain one", {{"t", 1}, {"v", 1}, {"t", 0}}, {{"t", "A"}, {"u", "C"}, {"v", "text"}}},
+        {"a picked tab to a page of the other kind", {{nullptr, 1}, {nullptr, 0}, {"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "float"}}},
     };
     const auto run = [&](const switch_case& c) {
         panel_fixture_t f;
         f.panel->set_descriptor(list, {});
         std::string trace = c.label;
         for (const step_t& step : c.steps) {
+            if (!step.bind) {
+                f.panel->creator().notebook()->SetSelection(std::size_t(step.item));
+                trace += " / tab " + std::to_string(step.item);
+                continue;
+            }
             wxChoice* choice = nullptr;
             for (const auto& [id, record] : f.panel->type_choices())
                 if (record.control->bind() == step.bind)
