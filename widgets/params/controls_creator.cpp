@@ -50,6 +50,13 @@ void clear_sizer_keeping(wxSizer* sizer, const std::set<wxChoice*>& kept)
         window->Destroy();
 }
 
+bool page_scrolled(const parameter_map& descriptor)
+{
+    bool scrolled = false;
+    get_param_bool("scrolled", descriptor, scrolled);
+    return scrolled;
+}
+
 } // namespace
 
 control_ptr create_descriptor_control(const parameter_map& descriptor, const value_changed_function& on_value_changed,
@@ -283,9 +290,11 @@ void ControlsCreator::page_build(const descriptor_vector& list, const std::vecto
 {
     if (wxSizer* page_sizer = page->GetSizer())
         clear_sizer_keeping(page_sizer, choices_);
-    place_type_choice(trigger, 0, 0, page, false);
     const std::size_t g = std::size_t(group_by_choice_.at(trigger)); // rebuilt_page found the group
     const parameter_map& descriptor = list[chosen[g]];
+    if (page_scrolled(descriptor) != (dynamic_cast<wxScrolledWindow*>(page) != nullptr))
+        page = replace_tab_page(page, trigger, descriptor);
+    place_type_choice(trigger, 0, 0, page, false);
     control_ptr control = make_control(descriptor, groups[g].size() >= 2 ? 1 : -1);
     controls_[param_narrow_string("bind", descriptor)] = control;
     bool visible = false, on_page = false;
@@ -345,10 +354,13 @@ wxWindow* ControlsCreator::create_tab_page(int row, int column, const parameter_
         notebook_->SetDoubleBuffered(true);
         sizer_->Add(notebook_, wxGBPosition(row, column), wxGBSpan(1, 4), wxEXPAND | wxALL, options_.notebook_border);
     }
-    bool scrolled = false;
-    get_param_bool("scrolled", descriptor, scrolled);
+    return make_page_window(descriptor);
+}
+
+wxWindow* ControlsCreator::make_page_window(const parameter_map& descriptor)
+{
     wxWindow* page = nullptr;
-    if (scrolled)
+    if (page_scrolled(descriptor))
         page = new wxScrolledWindow(notebook_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxHSCROLL | wxVSCROLL | wxCLIP_CHILDREN | wxTAB_TRAVERSAL, "panel");
     else
@@ -359,17 +371,47 @@ wxWindow* ControlsCreator::create_tab_page(int row, int column, const parameter_
     return page;
 }
 
-void ControlsCreator::add_tab_page(const parameter_map& descriptor, wxWindow* page)
+void ControlsCreator::with_pages_locked(const std::function<void()>& change)
 {
     std::vector<OstraParamsPanel*> locked;
     for (OstraParamsPanel* at = panel_; at; at = at->parent_panel())
         locked.push_back(at);
     for (OstraParamsPanel* at : locked)
         at->set_page_lock(true);
-    notebook_->AddPage(page, get_param_wxstring("name", descriptor), false);
-    tab_binds_.push_back(param_narrow_string("bind", descriptor));
+    change();
     for (OstraParamsPanel* at : locked)
         at->set_page_lock(false);
+}
+
+void ControlsCreator::add_tab_page(const parameter_map& descriptor, wxWindow* page)
+{
+    with_pages_locked([&] {
+        notebook_->AddPage(page, get_param_wxstring("name", descriptor), false);
+        tab_binds_.push_back(param_narrow_string("bind", descriptor));
+    });
+}
+
+wxWindow* ControlsCreator::replace_tab_page(wxWindow* page, wxChoice* trigger, const parameter_map& descriptor)
+{
+    const int index = notebook_ ? notebook_->GetPageIndex(page) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND)
+        return page;
+    wxWindow* fresh = make_page_window(descriptor);
+    trigger->Reparent(fresh);
+    page_by_choice_[trigger] = fresh;
+    // the page on screen; a notebook that nobody has switched yet shows its first page with no selection
+    const int selected = notebook_->GetSelection();
+    const bool shown = page->IsShown();
+    with_pages_locked([&] {
+        notebook_->InsertPage(std::size_t(index), fresh, notebook_->GetPageText(std::size_t(index)), false);
+        // removing a page selects another one, which the lock refuses: the page on screen is put back silently
+        notebook_->DeletePage(std::size_t(index) + 1);
+        if (selected != wxNOT_FOUND)
+            notebook_->ChangeSelection(std::size_t(selected));
+        else if (shown)
+            notebook_->ChangeSelection(std::size_t(index));
+    });
+    return fresh;
 }
 
 } // namespace OstrandWidgets

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -101,7 +102,13 @@ private:
     wxChoice* create_type_choice(const type_choice_entries& entries, int row, int column, wxWindow* page);
     void place_type_choice(wxChoice* choice, int row, int column, wxWindow* page, bool all_maps);
     wxWindow* create_tab_page(int row, int column, const parameter_map& descriptor);
+    wxWindow* make_page_window(const parameter_map& descriptor);
     void add_tab_page(const parameter_map& descriptor, wxWindow* page);
+    // Puts a page of the descriptor's kind (scrolled or plain) in the place of an emptied one, with the
+    // trigger moved onto it; the notebook keeps the page on screen.
+    wxWindow* replace_tab_page(wxWindow* page, wxChoice* trigger, const parameter_map& descriptor);
+    // Runs a change of the notebook's pages with page changes refused on this panel and those above it.
+    void with_pages_locked(const std::function<void()>& change);
     void forget_choices();
     // The options a control gets, whether it is visible and whether it goes on a tab page of its own.
     PanelOptions control_options(const parameter_map& descriptor, bool& visible, bool& on_page) const;

@@ -541,10 +541,10 @@ TEST(OstraParamsPanel, SwitchOffThePagesRemakesTheChoicesOnThem)
     EXPECT_EQ(boost::any_cast<std::string>(f.panel->root_values().at("v")), "fallback");
 }
 
-// What a panel shows, as text: every window of its grid and of its notebook's pages with its cell, its text and
-// whether it sits where the toolkit lays it out (its parent is the window whose sizer holds it), the type
-// choices with their selection and whether the panel handles them, and each nested panel the same way,
-// with whether it is registered with the panel.
+// What a panel shows, as text: every window of its grid and of its notebook's pages (with each page's kind and
+// whether it is the one shown) with its cell, its text and whether it sits where the toolkit lays it out (its
+// parent is the window whose sizer holds it), the type choices with their selection and whether the panel
+// handles them, and each nested panel the same way, with whether it is registered with the panel.
 void describe_sizer(wxSizer* sizer, wxWindow* owner, const std::string& at, const OstraParamsPanel& panel,
                     std::vector<std::string>& out);
 
@@ -573,7 +573,10 @@ void describe_window(wxWindow* window, wxWindow* owner, const std::string& at, c
         describe_sizer(nested->GetSizer(), nested, at + " >", *nested, out);
     } else if (auto* notebook = dynamic_cast<wxAuiNotebook*>(window)) {
         for (std::size_t page = 0; page < notebook->GetPageCount(); ++page) {
-            const std::string tab = at + " tab " + std::to_string(page) + " '" + notebook->GetPageText(page).utf8_string() + "'";
+            wxWindow* window = notebook->GetPage(page);
+            const std::string tab = at + " tab " + std::to_string(page) + " '" + notebook->GetPageText(page).utf8_string() +
+                                    "' " + wxString(window->GetClassInfo()->GetClassName()).utf8_string() +
+                                    (window->IsShown() ? " shown" : " hidden");
             out.push_back(tab);
             describe_sizer(notebook->GetPage(page)->GetSizer(), notebook->GetPage(page), tab, panel, out);
         }
@@ -620,15 +623,17 @@ std::string joined(const std::vector<std::string>& lines)
 
 TEST(OstraParamsPanel, SwitchesOnTabPagesLeaveTheRestOfTheFormAsAFullBuildMakesIt)
 {
-    // Group t: two tabbed maps and a plain alternative; group u: two tabbed maps; group v: float or text.
+    // Group t: two tabbed maps, B's page scrolled, and a plain alternative; group u: two tabbed maps; group v:
+    // float or text.
+    parameter_map scrolled_b = map_of("t", "T of B", "B", {number("y", "Y", 2)}, "tabbed");
+    scrolled_b["scrolled"] = true;
     const descriptor_vector list = {
-        map_of("t", "T", "A", {number("x", "X", 1)}, "tabbed"), map_of("t", "T of B", "B", {number("y", "Y", 2)}, "tabbed"),
-        number("t", "T", 4),
+        map_of("t", "T", "A", {number("x", "X", 1)}, "tabbed"), scrolled_b, number("t", "T", 4),
         map_of("u", "U", "C", {number("z", "Z", 3)}, "tabbed"), map_of("u", "U", "D", {number("w", "W", 5)}, "tabbed"),
         number("v", "V", 2), text("v", "V", "fallback"),
     };
     struct step_t {
-        const char* bind; // the group whose choice the user changes
+        const char* bind; // the group whose choice the user changes; null: the user picks tab `item`
         int item;
     };
     struct switch_case {
@@ -643,12 +648,20 @@ TEST(OstraParamsPanel, SwitchesOnTabPagesLeaveTheRestOfTheFormAsAFullBuildMakesI
         {"page to plain and back to a page", {{"t", 2}, {"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "float"}}},
         {"page to plain, then the other page", {{"t", 2}, {"u", 1}}, {{"t", "float"}, {"u", "D"}, {"v", "float"}}},
         {"page there and back, then grid", {{"t", 1}, {"t", 0}, {"v", 1}}, {{"t", "A"}, {"u", "C"}, {"v", "text"}}},
+        {"a plain page to a scrolled one", {{"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "float"}}},
+        {"a scrolled page to a plain one", {{"t", 1}, {"v", 1}, {"t", 0}}, {{"t", "A"}, {"u", "C"}, {"v", "text"}}},
+        {"a picked tab to a page of the other kind", {{nullptr, 1}, {nullptr, 0}, {"t", 1}}, {{"t", "B"}, {"u", "C"}, {"v", "float"}}},
     };
     const auto run = [&](const switch_case& c) {
         panel_fixture_t f;
         f.panel->set_descriptor(list, {});
         std::string trace = c.label;
         for (const step_t& step : c.steps) {
+            if (!step.bind) {
+                f.panel->creator().notebook()->SetSelection(std::size_t(step.item));
+                trace += " / tab " + std::to_string(step.item);
+                continue;
+            }
             wxChoice* choice = nullptr;
             for (const auto& [id, record] : f.panel->type_choices())
                 if (record.control->bind() == step.bind)
@@ -990,15 +1003,14 @@ TEST(OstraParamsDialogs, OkReturnsTheEditCancelLeavesIt)
     }
 }
 
-// Presses a popup map's Edit button; inside the dialog's modal loop `inside` is given the value field of
-// "y", then the dialog ends with `answer`. False when the dialog never came up.
-template <typename Inside>
-bool answer_popup(ParameterMapDescriptorGUI* control, int answer, Inside inside)
+// Presses a popup map's Edit button; inside the dialog's modal loop `inside` is given the dialog's panel and
+// says how the dialog ends (OK through its button, or Cancel). False when the dialog never came up.
+bool open_popup(ParameterMapDescriptorGUI* control, const std::function<int(OstraParamsPanel&)>& inside)
 {
     bool ended = false;
     control->button()->CallAfter([&] {
         pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
-        inside(*dynamic_cast<text_row_t*>(control->popup()->panel()->controls().at("y").get())->field);
+        const int answer = inside(*control->popup()->panel());
         if (answer == wxID_OK) {
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
             control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
@@ -1011,6 +1023,16 @@ bool answer_popup(ParameterMapDescriptorGUI* control, int answer, Inside inside)
     click.SetEventObject(control->button());
     control->button()->ProcessWindowEvent(click);
     return ended;
+}
+
+// The same, with the popup's value field of "y" given to `inside`, and the dialog ending with `answer`.
+template <typename Inside>
+bool answer_popup(ParameterMapDescriptorGUI* control, int answer, Inside inside)
+{
+    return open_popup(control, [&](OstraParamsPanel& panel) {
+        inside(*dynamic_cast<text_row_t*>(panel.controls().at("y").get())->field);
+        return answer;
+    });
 }
 
 TEST(OstraParamsDialogs, PopupCancelRestoresAndOkCommits)
@@ -1069,6 +1091,87 @@ TEST(OstraParamsDialogs, APopupReopensWithWhatTheLastOkCommitted)
         EXPECT_EQ(float_at(map_at(f.panel->root_values(), "pop"), "y"), c.after) << c.label;
         const parameter_map& committed = f.panel->get_values();
         EXPECT_EQ(float_at(map_at(committed, "pop"), "y"), c.after) << c.label << ": committing every control keeps it";
+    }
+}
+
+TEST(OstraParamsDialogs, WhatACancelThrowsAwayStaysAwayAtEveryDepth)
+{
+    // A chain of popup maps, each holding the next under "m" and the last holding "y" (2 at first). A session
+    // opens the chain's dialogs down to `depth`, types into the last one's field when it is open, and answers
+    // the open dialogs innermost first.
+    struct session_t {
+        int depth;
+        const char* typed;        // nothing typed when null
+        std::vector<int> answers; // innermost first
+        const char* shown;        // the last dialog's field on opening; null when the session does not reach it
+        float outermost_holds;    // "y" in the outermost dialog as it is answered
+        float committed;          // "y" in the root afterwards
+    };
+    const int ok = wxID_OK, cancel = wxID_CANCEL;
+    struct cancel_case {
+        const char* label;
+        int levels;
+        std::vector<session_t> sessions;
+    } cases[] = {
+        {"an outer Cancel throws away the inner OK, and an OK without a change later keeps it away", 2,
+         {{2, "8", {ok, cancel}, "2", 8, 2}, {1, nullptr, {ok}, nullptr, 2, 2}, {2, nullptr, {ok, ok}, "2", 2, 2}}},
+        {"three deep, the outermost cancelled", 3,
+         {{3, "8", {ok, ok, cancel}, "2", 8, 2},
+          {1, nullptr, {ok}, nullptr, 2, 2},
+          {2, nullptr, {ok, ok}, nullptr, 2, 2},
+          {3, nullptr, {ok, ok, ok}, "2", 2, 2}}},
+        {"three deep, the middle cancelled", 3,
+         {{3, "8", {ok, cancel, ok}, "2", 2, 2}, {1, nullptr, {ok}, nullptr, 2, 2}, {3, nullptr, {ok, ok, ok}, "2", 2, 2}}},
+        {"OK at every depth commits, and a later outer Cancel keeps that", 3,
+         {{3, "8", {ok, ok, ok}, "2", 8, 8},
+          {3, "5", {ok, ok, cancel}, "8", 5, 8},
+          {1, nullptr, {ok}, nullptr, 8, 8},
+          {3, nullptr, {ok, ok, ok}, "8", 8, 8}}},
+    };
+    const auto y_after = [](const parameter_map& map, int hops) {
+        const parameter_map* at = &map;
+        for (int hop = 0; hop < hops; ++hop)
+            at = &map_at(*at, "m");
+        return float_at(*at, "y");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        descriptor_vector list = {number("y", "Y")};
+        parameter_map values = {{"y", 2.0f}};
+        for (int level = c.levels; level >= 1; --level) {
+            const std::string name = "M" + std::to_string(level);
+            list = {map_of("m", name.c_str(), name.c_str(), list, "popup")};
+            values = {{"m", values}};
+        }
+        panel_fixture_t f;
+        f.frame.show();
+        f.panel->set_descriptor(list, values);
+        for (std::size_t index = 0; index < c.sessions.size(); ++index) {
+            SCOPED_TRACE("session " + std::to_string(index + 1));
+            const session_t& s = c.sessions[index];
+            std::string shown;
+            float outermost_holds = NAN;
+            std::function<int(OstraParamsPanel&, int)> answer = [&](OstraParamsPanel& panel, int level) {
+                if (level < s.depth) {
+                    auto* inner = dynamic_cast<ParameterMapDescriptorGUI*>(panel.controls().at("m").get());
+                    EXPECT_TRUE(inner && inner->button() &&
+                                open_popup(inner, [&](OstraParamsPanel& next) { return answer(next, level + 1); }));
+                } else if (level == c.levels) {
+                    wxTextCtrl* field = dynamic_cast<text_row_t*>(panel.controls().at("y").get())->field;
+                    shown = field->GetValue().utf8_string();
+                    if (s.typed)
+                        field->ChangeValue(s.typed);
+                }
+                if (level == 1)
+                    outermost_holds = y_after(panel.root_values(), c.levels - 1);
+                return s.answers.at(std::size_t(s.depth - level));
+            };
+            EXPECT_TRUE(open_popup(f.map_row("m"), [&](OstraParamsPanel& panel) { return answer(panel, 1); }));
+            EXPECT_EQ(shown, s.shown ? s.shown : "");
+            EXPECT_EQ(outermost_holds, s.outermost_holds);
+            EXPECT_EQ(y_after(f.panel->root_values(), c.levels), s.committed);
+            EXPECT_EQ(y_after(f.panel->get_values(), c.levels), s.committed) << "committing every control keeps it";
+        }
     }
 }
 

@@ -103,11 +103,9 @@ void ParameterMapDescriptorGUI::notify_changed()
         }
         if (nested_panel_)
             value_ = nested_panel_->root_values();
-    } else if (OstraParamsWindow* window = popup()) {
-        value_ = window->values();
-        // the next showing of the popup compares with what was committed now
-        current_values_ = window->values();
     } else {
+        // a popup's content counts only when its OK takes it (on_edit): a hidden dialog may still hold an edit
+        // that an outer dialog's Cancel threw away, and ensure_popup reloads it before it shows again
         value_ = current_values_;
     }
     ParamDescriptorGUI::notify_changed();
@@ -310,6 +308,8 @@ void ParameterMapDescriptorGUI::on_edit(wxCommandEvent& event)
     if (!self || !popup_dialog_)
         return; // the panel was rebuilt while the dialog was open
     if (result == wxID_OK) {
+        // the next showing of the popup compares with what is committed now
+        current_values_ = window->values();
         notify_changed();
     } else if (!values_equal(boost::any(window->values()), boost::any(before), descriptor_)) {
         window->reload(before);
