@@ -431,13 +431,16 @@ void client_t::send_app_data()
     wait_for_answer();
 }
 
-void client_t::send_scene(void* document)
+bool client_t::send_scene(void* document)
 {
     if (!launcher_->has_process())
-        return;
+        return false;
     std::vector<char> stream;
+    bool with_camera = false;
     {
         iface::iptr<i_model_object_t> scene = host_->create_scene(document);
+        const auto scene_root = iface::query<i_scene_t>(scene);
+        with_camera = scene_root && scene_root->camera();
         auto out = std::make_shared<vector_stream_t>(stream);
         iface::make_writer(out, std::int32_t(scene_stream_version))
             ->write_object(iface::query<iface::i_serializable_t>(scene));
@@ -457,6 +460,7 @@ void client_t::send_scene(void* document)
     // the application says in the answer when its project did not take the scene
     if (wait_for_answer().aux != 0)
         throw exchange_failed_t{exchange_failed_t::scene_refused};
+    return with_camera;
 }
 
 void client_t::request_app_data()
@@ -568,8 +572,9 @@ void client_t::update(void* document)
         return;
     try {
         send_app_data();
-        send_scene(document);
-        if (data_.size() == header_size)
+        // A scene that brings its camera is seen through it, as a render shows it: framing would move it.
+        const bool with_camera = send_scene(document);
+        if (data_.size() == header_size && !with_camera)
             frame_scene();
     } catch (const exchange_failed_t& failure) {
         report_failure(failure);

@@ -118,7 +118,8 @@ private:
     void show_held_messages();
 
     void send_app_data();
-    void send_scene(void* document);
+    // True when the scene sent names its camera.
+    bool send_scene(void* document);
     void request_app_data();
     void frame_scene();
     void quit();

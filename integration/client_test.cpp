@@ -68,11 +68,13 @@ bool eventually(const std::function<bool()>& condition, std::chrono::seconds lim
     return true;
 }
 
-// A host whose scene is one empty scene object and whose document data lives in a vector.
+// A host whose scene is one empty scene object (naming a camera when asked) and whose document data lives
+// in a vector.
 struct test_host_t final : i_host_t {
     std::string name = "Rhino";
     std::optional<bytes_t> stored;
     bool load_answer = true;
+    bool with_camera = false;
     bytes_t saved;
     int scenes = 0;
     int window = 0;
@@ -96,7 +98,10 @@ struct test_host_t final : i_host_t {
     {
         EXPECT_EQ(&window, document);
         ++scenes;
-        return make<scene_t, i_model_object_t>();
+        auto scene = make<scene_t, i_scene_t>();
+        if (with_camera)
+            scene->camera() = make<pinhole_camera_t, i_camera_t>();
+        return iface::query<i_model_object_t>(scene);
     }
     void release() override {}
 };
@@ -361,6 +366,14 @@ TEST_F(Client, OperationsWhileTheApplicationRuns)
     } cases[] = {
         {"update with the empty block", [&] { client_->update(&host_.window); },
          {"request 1 0 0", "request 2 0 0", "request 6 0 0"}},
+        // the scene is seen through its own camera, as a render shows it
+        {"update with the empty block, the scene naming its camera",
+         [&] {
+             host_.with_camera = true;
+             client_->update(&host_.window);
+             host_.with_camera = false;
+         },
+         {"request 1 0 0", "request 2 0 0"}},
         {"fetch", [&] { EXPECT_TRUE(client_->fetch_data()); }, {"request 5 0 0", "request 3 0 0"}},
         {"update with data", [&] { client_->update(&host_.window); }, {"request 1 0 0", "request 2 0 0"}},
         {"reset", [&] { client_->reset(); }, {"request 1 0 0", "request 6 0 0"}},

@@ -549,8 +549,9 @@ void app_manager_t::import_model(const wxString& path)
             resume_renderers();
     } catch (const unrecognized_format&) {
         show_message("Unrecongnized file format", "Message");
-    } catch (const std::exception&) {
-        show_message("Can't open file: " + wx_to_utf8(path), "Message");
+    } catch (const std::exception& error) {
+        // the importer's reason below the fixed text
+        show_message("Can't open file: " + wx_to_utf8(path) + "\n" + error.what(), "Message");
     }
 }
 

@@ -356,13 +356,28 @@ TEST_F(project_test, OpenSaveAndFailures)
 TEST_F(project_test, ImportTable)
 {
     ASSERT_TRUE(bound);
+    // the modeller's version 8 file cut short
+    std::ifstream whole(fs::path(QUORVEL_3DM_FIXTURES) / "render_meshes_v8.3dm", std::ios::binary);
+    std::string head(4000, '\0');
+    ASSERT_TRUE(whole.read(head.data(), std::streamsize(head.size())));
+    std::ofstream(folder.path / "cut.3dm", std::ios::binary) << head;
+    const struct {
+        const char* file;
+        std::string shown;
+    } cases[] = {
+        {"notes.txt", "File format not supported: notes.txt"},
+        // the fixed text, then why the importer refused the file
+        {"model.3DM", "Can't open file: model.3DM\nCan't open OpenNURBS file\nNo such file or directory"},
+        {"cut.3dm", "Can't open file: cut.3dm\nCan't read OpenNURBS file\na chunk runs past its table"},
+    };
     const auto before = c->root_graph();
-    c->import_model("notes.txt");
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, "File format not supported: notes.txt");
-    c->import_model("model.3DM"); // a file that is not there: the project stays as it was
-    EXPECT_EQ(messages.messages.back().text, "Can't open file: model.3DM");
-    EXPECT_EQ(c->root_graph(), before);
+    for (const auto& e : cases) {
+        messages.messages.clear();
+        c->import_model(e.file);
+        ASSERT_EQ(messages.messages.size(), 1u) << e.file;
+        EXPECT_EQ(messages.messages[0].text, e.shown);
+        EXPECT_EQ(c->root_graph(), before) << e.file; // the project stays as it was
+    }
 }
 
 TEST_F(project_test, FileImportOpensAModelChosenInTheDialogAsANewProject)

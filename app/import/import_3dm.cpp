@@ -1,8 +1,10 @@
 #include "app/import/import_3dm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <stdexcept>
@@ -228,13 +230,21 @@ import_3dm_context_t::import_3dm_context_t(fs::path path, command_host_t& contro
 
 import_3dm_context_t::~import_3dm_context_t() = default;
 
+void import_3dm_context_t::refuse(const char* text, const std::string& reason) const
+{
+    import_ui().log("OpenNURBS import: " + std::string(text) + " \"" + path_.u8string() + "\": " + reason);
+    throw std::runtime_error(std::string(text) + "\n" + reason);
+}
+
 iptr<GraphEditor::i_node_t> import_3dm_context_t::read_3dm_model()
 {
     std::vector<unsigned char> bytes;
     {
+        errno = 0;
         std::FILE* file = open_regular_file(path_.u8string());
+        // errno stays 0 when the file opened and was found not to be a regular one
         if (!file)
-            throw std::runtime_error("Can't open OpenNURBS file");
+            refuse("Can't open OpenNURBS file", errno ? std::strerror(errno) : "it is not a regular file");
         struct closer_t {
             std::FILE* file;
             ~closer_t() { std::fclose(file); }
@@ -243,10 +253,10 @@ iptr<GraphEditor::i_node_t> import_3dm_context_t::read_3dm_model()
         for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
             bytes.insert(bytes.end(), piece, piece + got);
             if (bytes.size() > file_limit)
-                throw std::runtime_error("Can't read OpenNURBS file");
+                refuse("Can't read OpenNURBS file", "the file is larger than " + std::to_string(file_limit >> 30) + " GiB");
         }
         if (std::ferror(file))
-            throw std::runtime_error("Can't read OpenNURBS file");
+            refuse("Can't read OpenNURBS file", std::strerror(errno));
     }
     return read_3dm_model(bytes.data(), bytes.size());
 }
@@ -255,11 +265,11 @@ iptr<GraphEditor::i_node_t> import_3dm_context_t::read_3dm_model(const void* byt
 {
     try {
         model_ = on::read_model(bytes, size);
-    } catch (const on::read_error&) {
-        throw std::runtime_error("Can't read OpenNURBS file");
+    } catch (const on::read_error& error) {
+        refuse("Can't read OpenNURBS file", error.what());
     }
-    if (!on::check_model(model_).empty())
-        throw std::runtime_error("OpenNURBS model is invalid");
+    if (const std::string problem = on::check_model(model_); !problem.empty())
+        refuse("OpenNURBS model is invalid", problem);
     for (const auto& object : model_.objects)
         if (!object.left_out.empty())
             import_ui().log("OpenNURBS import: the object \"" + object_name(object) + "\" is left out: " + object.left_out);

@@ -55,7 +55,8 @@ public:
     import_3dm_context_t& operator=(const import_3dm_context_t&) = delete;
 
     // Throws std::runtime_error "Can't open OpenNURBS file", "Can't read OpenNURBS file" or "OpenNURBS
-    // model is invalid"; the target graph is then unchanged.
+    // model is invalid", with the reason on a second line, which is also logged; the target graph is then
+    // unchanged.
     iface::iptr<GraphEditor::i_node_t> read_3dm_model();
     // Reads from bytes already in memory (the fuzz target and the benchmark).
     iface::iptr<GraphEditor::i_node_t> read_3dm_model(const void* bytes, std::size_t size);
@@ -90,6 +91,8 @@ private:
     void import_3dm_instance_reference(const opennurbs::object_t& object, const iface::iptr<GraphEditor::i_node_t>& parent,
                                        const matrix4f& p, std::int32_t parent_material, accumulator_t& placed, int depth);
     void make_cameras(const matrix4f& m);
+    // Logs why the file was refused and throws `text` with the reason on its second line.
+    [[noreturn]] void refuse(const char* text, const std::string& reason) const;
 
     std::int32_t resolve_3dm_material_index(const opennurbs::object_t& object, std::int32_t parent_material) const;
     iface::iptr<GraphEditor::i_node_t> material_for_3dm_object(const opennurbs::object_t& object,

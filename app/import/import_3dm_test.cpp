@@ -442,26 +442,42 @@ TEST_F(import_3dm_test, WithoutRenderMeshesAWarningAndOnlyTheDefaultMaterial)
     EXPECT_EQ(name_of(*container->nodes().begin()), "DefaultMaterial");
 }
 
-TEST_F(import_3dm_test, FailuresLeaveTheTargetGraphAsItWas)
+// Each failure throws its fixed text with the reason on the second line, and logs both.
+TEST_F(import_3dm_test, FailuresLeaveTheTargetGraphAsItWasAndSayWhy)
 {
     on::model_t invalid;
     auto mesh = object_of(on::object_type_t::mesh, 1, U"Bad");
     mesh.mesh = quad();
     mesh.mesh.faces[0][3] = 9;
     invalid.objects.push_back(mesh);
-    const auto cases = {
-        std::pair<std::filesystem::path, std::string>{folder.path / "missing.3dm", "Can't open OpenNURBS file"},
-        {folder.path, "Can't open OpenNURBS file"},
-        {folder.write("junk.3dm", "3D Geometry File Format       60"), "Can't read OpenNURBS file"},
-        {write(invalid, "invalid.3dm"), "OpenNURBS model is invalid"},
+    // the modeller's version 8 file cut short, as an interrupted copy leaves it
+    const auto whole = read_bytes(modeller_file("render_meshes_v8.3dm"));
+    ASSERT_GT(whole.size(), 4000u);
+    const struct {
+        std::filesystem::path path;
+        std::string text, reason;
+    } cases[] = {
+        {folder.path / "missing.3dm", "Can't open OpenNURBS file", "No such file or directory"},
+        {folder.path, "Can't open OpenNURBS file", "it is not a regular file"},
+        {folder.write("junk.3dm", "3D Geometry File Format       60"), "Can't read OpenNURBS file", "the file has no end mark"},
+        {folder.write("cut_v8.3dm", std::string(whole.begin(), whole.begin() + 4000)), "Can't read OpenNURBS file",
+         "a chunk runs past its table"},
+        {write(invalid, "invalid.3dm"), "OpenNURBS model is invalid",
+         "a mesh has indices outside its vertices or values that are not finite"},
     };
-    for (const auto& [path, text] : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui.ui->logged.clear();
+        std::string message;
         try {
-            import(path);
-            ADD_FAILURE() << path;
+            import(c.path);
+            ADD_FAILURE() << "imported";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), text) << path;
+            message = error.what();
         }
+        EXPECT_EQ(message, c.text + "\n" + c.reason);
+        EXPECT_EQ(ui.ui->logged, (std::vector<std::string>{"OpenNURBS import: " + c.text + " \"" + c.path.u8string() +
+                                                           "\": " + c.reason}));
         EXPECT_TRUE(f.root->nodes().empty());
     }
 }

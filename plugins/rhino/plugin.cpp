@@ -3,6 +3,7 @@
 #include "plugin.h"
 
 #include "integration/message.h"
+#include "integration/text.h"
 #include "rhino_host.h"
 
 #define QUORVEL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -74,7 +75,20 @@ BOOL CQuorvelRhinoPlugIn::OnLoadPlugIn()
     m_watcher.Enable(true);
     QuorvelIntegration::set_message_function(host_message_box);
     m_host = new QuorvelRhino::rhino_host_t();
-    m_client = QuorvelIntegration::create_client(m_host);
+    try {
+        m_client = QuorvelIntegration::create_client(m_host);
+    } catch (const std::exception& error) {
+        // A link that cannot be set up: the user is told once and the plug-in refuses to load, keeping
+        // nothing that a notification, command or document callback could reach.
+        m_watcher.Enable(false);
+        QuorvelIntegration::show_message(
+            m_host->get_window(), L"Error",
+            L"Cannot open the link to Quorvel RT: " + QuorvelIntegration::utf8_to_wide(error.what()),
+            QuorvelIntegration::message_ok);
+        m_host->release();
+        m_host = nullptr;
+        return false;
+    }
     return CRhinoPlugIn::OnLoadPlugIn();
 }
 
@@ -95,11 +109,13 @@ BOOL CQuorvelRhinoPlugIn::AddToPlugInHelpMenu() const { return true; }
 
 BOOL CQuorvelRhinoPlugIn::OnDisplayPlugInHelp(HWND window) const { return CRhinoPlugIn::OnDisplayPlugInHelp(window); }
 
-BOOL CQuorvelRhinoPlugIn::CallWriteDocument(const CRhinoFileWriteOptions&) { return m_client->fetch_data(); }
+// Without a client (a load that was refused) every entry below does nothing: nothing is written, nothing
+// read, and the document's stored data is left to the host.
+BOOL CQuorvelRhinoPlugIn::CallWriteDocument(const CRhinoFileWriteOptions&) { return m_client && m_client->fetch_data(); }
 
 BOOL CQuorvelRhinoPlugIn::WriteDocument(CRhinoDoc&, ON_BinaryArchive& archive, const CRhinoFileWriteOptions& options)
 {
-    if (options.Mode(write_nothing_flag))
+    if (options.Mode(write_nothing_flag) || !m_client)
         return true;
     ON_BinaryArchive* handle = &archive;
     return m_client->save_data(&handle);
@@ -107,18 +123,23 @@ BOOL CQuorvelRhinoPlugIn::WriteDocument(CRhinoDoc&, ON_BinaryArchive& archive, c
 
 BOOL CQuorvelRhinoPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, const CRhinoFileReadOptions& options)
 {
-    if (!options.Mode(read_plug_in_data_flag))
+    if (!options.Mode(read_plug_in_data_flag) || !m_client)
         return true;
     ON_BinaryArchive* handle = &archive;
     return m_client->load_data(&handle);
 }
 
-void CQuorvelRhinoEventWatcher::OnNewDocument(CRhinoDoc&) { thePlugIn.client()->reset(); }
+void CQuorvelRhinoEventWatcher::OnNewDocument(CRhinoDoc&)
+{
+    if (auto* client = thePlugIn.client())
+        client->reset();
+}
 
 void CQuorvelRhinoEventWatcher::OnEndOpenDocument(CRhinoDoc& document, const wchar_t*, BOOL, BOOL)
 {
     CRhinoDoc* handle = &document;
-    thePlugIn.client()->update(&handle);
+    if (auto* client = thePlugIn.client())
+        client->update(&handle);
 }
 
 UUID CCommandQuorvelRhinoRender::CommandUUID() { return ON_UuidFromString("DA65F72B-989A-4DB2-A25F-A83AD5157C9D"); }
@@ -127,26 +148,29 @@ UUID CCommandQuorvelRhinoClose::CommandUUID() { return ON_UuidFromString("1EE48B
 
 CRhinoCommand::result CCommandQuorvelRhinoRender::RunCommand(const CRhinoCommandContext& context)
 {
-    if (context.IsInteractive()) {
+    auto* client = thePlugIn.client();
+    if (client && context.IsInteractive()) {
         CRhinoDoc* document = context.Document();
-        thePlugIn.client()->render(&document);
+        client->render(&document);
     }
     return success;
 }
 
 CRhinoCommand::result CCommandQuorvelRhinoCleanup::RunCommand(const CRhinoCommandContext& context)
 {
-    if (context.IsInteractive()) {
+    auto* client = thePlugIn.client();
+    if (client && context.IsInteractive()) {
         CRhinoDoc* document = context.Document();
-        if (thePlugIn.client()->clear(&document))
-            thePlugIn.client()->close();
+        if (client->clear(&document))
+            client->close();
     }
     return success;
 }
 
 CRhinoCommand::result CCommandQuorvelRhinoClose::RunCommand(const CRhinoCommandContext& context)
 {
-    if (context.IsInteractive())
-        thePlugIn.client()->close();
+    auto* client = thePlugIn.client();
+    if (client && context.IsInteractive())
+        client->close();
     return success;
 }

@@ -11,6 +11,7 @@
 
 #include "integration/link_protocol.h"
 #include "integration/testing/scratch_folder.h"
+#include "integration/testing/unnameable_links.h"
 
 extern "C" {
 int RhinoPlugInSdkVersion();
@@ -209,6 +210,48 @@ TEST_F(PlugInShell, DocumentDataThroughTheCallbacks)
     EXPECT_TRUE(read_chunk(block));
     rhino_standin::watchers()[0]->OnNewDocument(document_);
     EXPECT_EQ(bytes_t(16, 0), client_data());
+}
+
+TEST_F(PlugInShell, ALinkThatCannotBeMadeRefusesTheLoadAndLeavesEveryEntryHarmless)
+{
+    plug_in().OnUnloadPlugIn();
+    boxes.clear();
+    {
+        const QuorvelIntegration::testing::unnameable_links_t refused;
+        EXPECT_FALSE(plug_in().OnLoadPlugIn());
+    }
+    // told once, with the reason; nothing kept, and no notification is delivered
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].rfind(L"Error|Cannot open the link to Quorvel RT: ", 0)) << boxes[0];
+    EXPECT_EQ(nullptr, plug_in().client());
+    EXPECT_EQ(nullptr, plug_in().host());
+    ASSERT_EQ(1u, rhino_standin::watchers().size());
+    EXPECT_FALSE(rhino_standin::watchers()[0]->IsEnabled());
+
+    // a host that still calls in reaches nothing and shows nothing more
+    for (const wchar_t* name : {L"QuorvelRhinoRender", L"QuorvelRhinoCleanup", L"QuorvelRhinoClose"}) {
+        CRhinoCommandContext context;
+        context.m_doc = &document_;
+        EXPECT_EQ(CRhinoCommand::success, command(name).RunCommand(context)) << name;
+    }
+    rhino_standin::watchers()[0]->OnNewDocument(document_);
+    rhino_standin::watchers()[0]->OnEndOpenDocument(document_, nullptr, false, false);
+    CRhinoFileWriteOptions write_options;
+    EXPECT_FALSE(plug_in().CallWriteDocument(write_options));
+    ON_BinaryArchive written;
+    EXPECT_TRUE(plug_in().WriteDocument(document_, written, write_options));
+    EXPECT_TRUE(written.Bytes().empty());
+    ON_BinaryArchive stored(bytes_t{1, 0, 0, 0});
+    CRhinoFileReadOptions read_options;
+    read_options.m_flags = 2;
+    EXPECT_TRUE(plug_in().ReadDocument(document_, stored, read_options));
+    EXPECT_EQ(1u, boxes.size());
+    plug_in().OnUnloadPlugIn();
+
+    // once names are taken again the plug-in loads whole
+    ASSERT_TRUE(plug_in().OnLoadPlugIn());
+    EXPECT_NE(nullptr, plug_in().client());
+    EXPECT_TRUE(rhino_standin::watchers()[0]->IsEnabled());
 }
 
 } // namespace

@@ -101,4 +101,30 @@ TEST_F(RhinoSim, ScriptedCommandsDoNothing)
     EXPECT_FALSE(saved.get_optional<std::string>("plugin_data"));
 }
 
+TEST_F(RhinoSim, ADocumentOpenedWhileLinkedIsSeenAsARenderShowsIt)
+{
+    // the box seen from the front, a little above it and looking slightly down
+    std::string tilted = box_document;
+    const auto replace = [&tilted](const std::string& from, const std::string& to) {
+        const auto at = tilted.find(from);
+        ASSERT_NE(std::string::npos, at) << from;
+        tilted.replace(at, from.size(), to);
+    };
+    replace("\"location\": [300, -300, 250], \"direction\": [-0.6, 0.6, -0.5]",
+            "\"location\": [0, -5000, 600], \"direction\": [0, 1, -0.1]");
+    std::ofstream(path("tilted.json")) << tilted;
+    run("open " + path("box.json") + "\nrender\nopen " + path("tilted.json") + "\nrender\nunload\n");
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0",
+                                        // the open: the document's (empty) block and its scene, whose camera
+                                        // is not framed anew
+                                        "request 1 0 0", "request 2 0 0",
+                                        // the render: the scene alone
+                                        "request 2 0 0", "request 5 0 0", "request 3 0 0", "request 0 0 0", "exit"}),
+              requests());
+    // the open sent the scene and camera the render sends
+    const std::string opened = file(record() / "transfer-4");
+    EXPECT_GT(opened.size(), 16u);
+    EXPECT_EQ(opened, file(record() / "transfer-5"));
+}
+
 } // namespace
