@@ -465,8 +465,8 @@ void sketchup_host_t::walk_container_entities(VALUE container, std::int32_t id, 
             // build kept one. Comparing with the inherited object does not tell: faces and containers of one
             // plain colour share one record, so a face's own red may be the red its instance hands down.
             const bool own = entry != table.entries.end() || kept != entity_materials.end();
-            // Kept across builds only when it is the face's own: an inherited one changes with its container
-            // and differs between the instances of a component.
+            // Kept across builds only when it is the face's own (it has an entry): an inherited one changes
+            // with its container and differs between the instances of a component.
             if (entry != table.entries.end())
                 entity_materials[face_id] = {material, entry->second.front};
             // The faces that inherit share the open slot, which each instance fills with its own material.
