@@ -203,7 +203,9 @@ void scene_sync_t::add_instance(const iptr<i_instance_t>& instance, const matrix
     mesh_normals.resize(base + n);
     float3* normals_out = mesh_normals.data() + base;
     if (normals.empty()) {
-        std::fill(normals_out, normals_out + n, float3{0, 1, 0});
+        // No normal is made up: a fixed one would lie in the plane of every wall, whose shading would then
+        // change at the eye's height. A zero normal tells the core to shade each triangle by its own.
+        std::fill(normals_out, normals_out + n, float3{0, 0, 0});
     } else {
         const auto r = normal_matrix(w);
         for (std::size_t k = 0; k < n; ++k) {

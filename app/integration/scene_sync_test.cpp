@@ -164,8 +164,9 @@ TEST_F(scene_sync_test, InstancesAreFlattenedIntoTheOneHostMeshInWorldSpace)
     EXPECT_EQ(m.triangles, expected);
     const std::size_t quad = triangle_first ? 3 : 0;
     EXPECT_EQ(m.positions[quad + 3], (sml::float3{6, 2, 0})) << "scene x transform x point";
+    // meshes without normals of their own are shaded by their triangles' own (see the test below)
     for (const auto& n : m.normals)
-        EXPECT_EQ(n, (sml::float3{0, 1, 0}));
+        EXPECT_EQ(n, (sml::float3{0, 0, 0}));
     for (const auto& uv : m.texcoords)
         EXPECT_EQ(uv, (sml::float2{0, 0}));
     EXPECT_EQ(network_names(), (std::vector<std::string>{"brick"}));
@@ -183,6 +184,33 @@ TEST_F(scene_sync_test, NormalsTakeTheInverseTransposeAndAreNotRenormalised)
     EXPECT_EQ(m.normals[0], (sml::float3{0.5f, 0, 0}));
     EXPECT_EQ(m.normals[2], (sml::float3{0.5f, 1, 0}));
     EXPECT_EQ(m.texcoords[0], (sml::float2{0.5f, 0.25f}));
+}
+
+// A wall without normals, standing in a z-up host's axes under a root that turns z up into y up, beside a
+// mesh with normals of its own. A normal made up for the wall (a fixed "up") would lie in the wall's plane,
+// and its shading would then change with the side of the eye's height a point lies on. A zero normal is
+// the core's sign for none: each triangle is shaded by its own face's normal.
+TEST_F(scene_sync_test, AMeshWithoutNormalsIsShadedByItsTrianglesOwnNormals)
+{
+    auto wall = make<triangle_mesh_t>();
+    wall->positions() = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    wall->indices() = {0, 1, 2, 0, 2, 3};
+    query<i_geometry_t>(wall)->material_indices() = {0, 0};
+    auto floor = fan(3);
+    floor->normals() = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    auto scene = scene_of({instance_of(wall, {material("wall")}), instance_of(floor, {material("floor")})});
+    query<i_matrix_transform_t>(scene)->matrix() = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    merge(scene);
+
+    const mesh_data_t m = mesh();
+    ASSERT_EQ(m.normals.size(), 7u);
+    // the instances come in the children's address order: the wall's four vertices first, or the floor's three
+    const bool wall_first = m.triangles.size() == 9 && m.triangles[5] == 3;
+    const std::size_t wall_base = wall_first ? 0 : 3, floor_base = wall_first ? 4 : 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(m.normals[wall_base + k], (sml::float3{0, 0, 0})) << "wall vertex " << k;
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(m.normals[floor_base + k], (sml::float3{0, 1, 0})) << "floor vertex " << k;
 }
 
 TEST_F(scene_sync_test, ASceneWithoutInstancesEmptiesTheMeshAndNonMeshGeometryStillNumbersItsMaterials)

@@ -335,6 +335,111 @@ TEST_F(SketchUpFake, EditsBetweenRendersShowInTheNextScene)
     expect_link_gone();
 }
 
+// One triangle of a scene: where its placement puts the triangle's first vertex (x and height, in inches),
+// the material of its slot in its instance, and the texture coordinate of that vertex.
+struct placed_triangle_t {
+    long x;
+    long height;
+    std::string material;
+    float2 uv;
+    bool operator==(const placed_triangle_t& other) const
+    {
+        return std::tie(x, height, material, uv) == std::tie(other.x, other.height, other.material, other.uv);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const placed_triangle_t& t)
+{
+    return out << "(" << t.x << ", " << t.height << ", " << t.material << ", " << t.uv[0] << " " << t.uv[1] << ")";
+}
+
+std::vector<placed_triangle_t> placed_triangles(const iptr<i_scene_t>& root)
+{
+    std::vector<std::pair<matrix_t, iptr<i_instance_t>>> instances;
+    collect_instances(query<i_group_t>(root), query<i_matrix_transform_t>(root)->matrix(), instances);
+    std::vector<placed_triangle_t> out;
+    for (const auto& [matrix, instance] : instances) {
+        auto mesh = query<i_triangle_mesh_t>(instance->geometry());
+        const auto& slots = instance->geometry()->material_indices();
+        for (std::size_t t = 0; t < slots.size(); ++t) {
+            const std::uint32_t first = mesh->indices().at(3 * t);
+            // the root turns inches into metres and SketchUp's z into y
+            const float3 placed = transform_point(matrix, mesh->positions().at(first));
+            out.push_back({std::lround(placed[0] / 0.0254f), std::lround(placed[1] / 0.0254f),
+                           query<i_material_t>(instance->materials().at(slots[t]))->name(), mesh->uvs().at(first)});
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return std::tie(a.x, a.height) < std::tie(b.x, b.height); });
+    return out;
+}
+
+// A definition whose face on the ground is painted red and whose face above it has no material, placed by
+// an instance painted red and one painted blue: equal colours share one material record, so the face's own
+// red is the very object that the red instance hands down.
+const char* const shared_definition_document = R"({
+ "materials": [{"name": "red", "color": [255, 0, 0]}, {"name": "blue", "color": [0, 0, 255]}],
+ "definitions": [{"name": "box", "entities": [
+   {"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "material": "red"},
+   {"type": "face", "points": [[0, 0, 1], [1, 0, 1], [1, 1, 1]]}]}],
+ "entities": [
+  {"type": "instance", "name": "i1", "definition": "box", "material": "red", "transformation": [10, 0, 0]},
+  {"type": "instance", "name": "i2", "definition": "box", "material": "blue", "transformation": [20, 0, 0]}]
+})";
+
+// A face's own material shows in every placement of its definition; only the face without one takes the
+// instance's, also when an edit has one instance walked again while the other is reused.
+TEST_F(SketchUpFake, AFacesOwnMaterialShowsInEveryInstance)
+{
+    std::ofstream(path("shared.json")) << shared_definition_document;
+    const struct {
+        const char* edit;
+        std::vector<std::pair<long, std::string>> triangles;   // (x, material), ground face first
+    } steps[] = {
+        {"", {{10, "red"}, {10, "red"}, {20, "red"}, {20, "blue"}}},
+        {"paint i1 blue", {{10, "red"}, {10, "blue"}, {20, "red"}, {20, "blue"}}},
+        {"paint i2 red", {{10, "red"}, {10, "blue"}, {20, "red"}, {20, "red"}}},
+    };
+    std::string script = "open " + path("shared.json") + "\n";
+    for (const auto& step : steps)
+        script += std::string(step.edit) + "\nrender\n";
+    run(script + "quit\n");
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(steps[k].edit);
+        const auto root = scene(int(k) + 2);
+        ASSERT_TRUE(root);
+        std::vector<std::pair<long, std::string>> seen;
+        for (const auto& triangle : placed_triangles(root))
+            seen.emplace_back(triangle.x, triangle.material);
+        EXPECT_EQ(steps[k].triangles, seen);
+    }
+}
+
+// Faces without a material of their own inside a group and inside an instance whose material is
+// textured, each with given texture coordinates (its back side's are those mirrored in u).
+const char* const inherited_texture_document = R"({
+ "materials": [{"name": "checker", "texture": {"filename": "checker.png", "size": [10, 10],
+                 "pixels": [[[255, 0, 0, 255], [0, 255, 0, 255]], [[0, 0, 255, 255], [255, 255, 0, 255]]]}}],
+ "definitions": [{"name": "tile", "entities": [
+   {"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "uvs": [[0.25, 0.5, 1], [1, 0, 1], [1, 1, 1]]}]}],
+ "entities": [
+  {"type": "group", "name": "g1", "material": "checker", "transformation": [10, 0, 0],
+   "entities": [{"type": "face", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "uvs": [[1, 2, 2], [1, 0, 1], [1, 1, 1]]}]},
+  {"type": "instance", "name": "i1", "definition": "tile", "material": "checker", "transformation": [20, 0, 0]}]
+})";
+
+// The inherited texture is shown on the face's front: it is mapped with the front's coordinates, not
+// mirrored by the back's.
+TEST_F(SketchUpFake, AnInheritedTextureTakesTheFrontsCoordinates)
+{
+    std::ofstream(path("inherited.json")) << inherited_texture_document;
+    run("open " + path("inherited.json") + "\nrender\nquit\n");
+    const auto root = scene(2);
+    ASSERT_TRUE(root);
+    EXPECT_EQ((std::vector<placed_triangle_t>{{10, 0, "checker", {1.0f, 2.0f}}, {20, 0, "checker", {0.25f, 0.5f}}}),
+              placed_triangles(root));
+}
+
 // Opening another model ends the application of the one before, whose texture folder goes with it.
 TEST_F(SketchUpFake, OpeningAnotherModelClosesTheApplicationOfTheModelBefore)
 {

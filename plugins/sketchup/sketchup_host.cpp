@@ -460,27 +460,34 @@ void sketchup_host_t::walk_container_entities(VALUE container, std::int32_t id, 
             const std::int32_t face_id = entity_id_of(child);
             material_ptr material = entity_material(child, inherited, table);
             const auto entry = table.entries.find(face_id);
-            // Kept across builds only when it is the face's own: an inherited one changes with its container
-            // and differs between the instances of a component.
-            if (entry != table.entries.end() && material != inherited)
+            const auto kept = entity_materials.find(face_id);
+            // A face has a material of its own when this build's collection gave it a record or an earlier
+            // build kept one. Comparing with the inherited object does not tell: faces and containers of one
+            // plain colour share one record, so a face's own red may be the red its instance hands down.
+            const bool own = entry != table.entries.end() || kept != entity_materials.end();
+            // Kept across builds only when it is the face's own (it has an entry): an inherited one changes
+            // with its container and differs between the instances of a component.
+            if (entry != table.entries.end())
                 entity_materials[face_id] = {material, entry->second.front};
+            // The faces that inherit share the open slot, which each instance fills with its own material.
+            i_material_t* const slot_key = own ? material.get() : nullptr;
             std::uint32_t slot = 0;
-            const auto found = buffers.slots.find(material.get());
+            const auto found = buffers.slots.find(slot_key);
             if (found != buffers.slots.end()) {
                 slot = found->second;
             } else {
                 slot = std::uint32_t(buffers.slot_materials.size());
-                buffers.slot_materials.push_back(material == inherited ? nullptr : material);
-                buffers.slots[material.get()] = slot;
+                buffers.slot_materials.push_back(own ? material : nullptr);
+                buffers.slots[slot_key] = slot;
             }
-            // A face whose material was kept from an earlier build has no entry: its side was kept with it.
-            bool front = false;
-            if (entry != table.entries.end()) {
+            // The side the material came from gives the texture coordinates; a face whose material was kept
+            // from an earlier build has no entry, and its side was kept with it. An inherited material is
+            // shown on the front, so it is mapped with the front's coordinates (the back's run mirrored).
+            bool front = true;
+            if (entry != table.entries.end())
                 front = entry->second.front;
-            } else {
-                const auto kept = entity_materials.find(face_id);
-                front = kept != entity_materials.end() && kept->second.front;
-            }
+            else if (kept != entity_materials.end())
+                front = kept->second.front;
             export_face(child, buffers, front, slot);
         } else if (is_type(child, "ComponentInstance") || is_type(child, "Group") || is_type(child, "Image")) {
             walk_entity(child, holder, inherited, table);
