@@ -600,30 +600,38 @@ void client_t::render(void* document)
 {
     show_held_messages();
     locks_t locks(*this, false);
-    // The receive thread, stopped and started again here, enters the section in a closing exchange.
-    if (queues_suspect_ && !launcher_->has_process()) {
+    // An application found dead is reported and then started anew, as when none runs; one that this
+    // render started itself is not started again, so that a program that cannot live is not started for ever.
+    for (bool started_here = false;;) {
+        // The receive thread, stopped and started again here, enters the section in a closing exchange.
+        if (queues_suspect_ && !launcher_->has_process()) {
+            try {
+                renew_queues();
+            } catch (...) {
+                queues_.clear();
+                throw;
+            }
+        }
+        std::lock_guard<std::mutex> section(*section_);
         try {
-            renew_queues();
-        } catch (...) {
-            queues_.clear();
-            throw;
-        }
-    }
-    std::lock_guard<std::mutex> section(*section_);
-    try {
-        bool started_without_data = false;
-        if (!launcher_->has_process()) {
-            if (!launch_application(*host_, base_name_, *launcher_))
+            bool started_without_data = false;
+            if (!launcher_->has_process()) {
+                if (!launch_application(*host_, base_name_, *launcher_))
+                    return;
+                started_here = true;
+                first_answer_ = true;
+                send_app_data();
+                started_without_data = data_.size() == header_size;
+            }
+            send_scene(document);
+            if (started_without_data && host_->get_name() == "Shade3D" && launcher_->has_process())
+                frame_scene();
+            return;
+        } catch (const exchange_failed_t& failure) {
+            report_failure(failure);
+            if (started_here || failure.kind != exchange_failed_t::gone)
                 return;
-            first_answer_ = true;
-            send_app_data();
-            started_without_data = data_.size() == header_size;
         }
-        send_scene(document);
-        if (started_without_data && host_->get_name() == "Shade3D" && launcher_->has_process())
-            frame_scene();
-    } catch (const exchange_failed_t& failure) {
-        report_failure(failure);
     }
 }
 

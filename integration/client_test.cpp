@@ -657,16 +657,18 @@ TEST_F(Client, KilledApplicationsNeverFreezeTheHost)
                 return end == std::string::npos || text.compare(end + 2, 1, "Z") == 0;
             }));
             script("");
+            forget_record();
             messages_.taken();
+            // The render says what it found and then starts a new application, which gets the scene.
             returns_in_time("the render after the kill", [&] { client_->render(&host_.window); });
-            EXPECT_FALSE(client_->launcher().has_process());
+            EXPECT_TRUE(client_->launcher().has_process());
+            EXPECT_NE(pid, recorder_pid());
             const auto shown = messages_.taken();
             ASSERT_EQ(1u, shown.size());
             EXPECT_EQ("The Quorvel RT application has ended unexpectedly.\nThe data it last handed over is kept.",
                       shown[0].text);
 
-            forget_record();
-            for (int scene = 0; scene < 4; ++scene)
+            for (int scene = 0; scene < 3; ++scene)
                 returns_in_time("a render of the new application", [&] { client_->render(&host_.window); });
             renders += 4;
             EXPECT_TRUE(messages_.taken().empty());
@@ -680,6 +682,58 @@ TEST_F(Client, KilledApplicationsNeverFreezeTheHost)
         }
     }
     std::printf("kills %d, renders after them %d\n", kills, renders);
+}
+
+// An application that dies holding one of the queues' own mutexes, as a kill in the few microseconds of
+// any message can leave it, holds that mutex for good. No wait of the host may stay on it: the render says
+// that the application ended, starts a new one on new queues and sends it the scene, and the host's exit
+// returns.
+TEST_F(Client, ApplicationDeadHoldingAQueueLockNeverFreezesTheHost)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    struct held_case {
+        const char* what;
+        link_queue_index_t queue;
+    } cases[] = {
+        {"the answers that the render waits for", queue_application_answers},
+        {"the receive thread's queue", queue_application_requests},
+        {"the queue of the host's requests", queue_client_requests},
+        {"the host's answers in a closing exchange", queue_client_answers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!client_) {
+            client_ = new client_t(&host_);
+            client_->launcher().set_exit_waits(std::chrono::seconds(5), std::chrono::seconds(5));
+        }
+        script("");
+        forget_record();
+        load(kept);
+        returns_in_time("the render that starts the application", [&] { client_->render(&host_.window); });
+        const pid_t first = recorder_pid();
+        script("lock-exit 2 " + std::to_string(c.queue) + "\n");
+        forget_record();
+        messages_.taken();
+
+        returns_in_time("the render that finds the lock held", [&] { client_->render(&host_.window); });
+        const auto shown = messages_.taken();
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ("The Quorvel RT application has ended unexpectedly.\nThe data it last handed over is kept.",
+                  shown[0].text);
+        EXPECT_TRUE(client_->launcher().has_process());
+        EXPECT_NE(first, recorder_pid());
+        EXPECT_EQ((std::vector<std::string>{"request 2 0 0", "locking " + std::to_string(c.queue), "request 1 0 0",
+                                            "request 2 0 0"}),
+                  requests());
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), transfer(1));
+        EXPECT_EQ(16 + expected_scene_stream().size(), transfer(2).size());
+
+        const std::string base = client_->base_name();
+        returns_in_time("the host's exit", [&] { client_->release(); });
+        client_ = nullptr;
+        EXPECT_EQ("exit", requests().back());
+        EXPECT_TRUE(shared_objects(base).empty());
+    }
 }
 
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)
