@@ -3,9 +3,12 @@
 // under way instead of freezing the host.
 #include "integration/client.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,17 +107,24 @@ bool link_object_suffix(const std::string& suffix)
     return false;
 }
 
-// The base names of the link objects that some process has mapped: a link lives while its client or its
-// application runs, and both keep the lock word and the queues mapped for as long.
-std::set<std::string> mapped_base_names()
+// The base names of the link objects that some process has mapped, as far as /proc shows them: a link lives
+// while its client or its application runs, and both keep the lock word and the queues mapped for as long.
+// Nothing when some process's mappings cannot be read (it may use any link) or when processes of other pid
+// namespaces, which this /proc does not show, may share /dev/shm.
+std::optional<std::set<std::string>> mapped_base_names()
 {
-    std::set<std::string> found;
     std::error_code error;
+    if (std::filesystem::read_symlink("/proc/self/ns/pid", error) != "pid:[4026531836]")
+        return std::nullopt;
+    std::set<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
         std::ifstream maps(entry.path() / "maps");
+        // a process that ended meanwhile maps nothing; any other that cannot be read counts as a user
+        if (!maps && std::filesystem::exists(entry.path(), error))
+            return std::nullopt;
         for (std::string line; std::getline(maps, line);) {
             const std::size_t at = line.find("/dev/shm/");
             if (at == std::string::npos)
@@ -126,6 +136,62 @@ std::set<std::string> mapped_base_names()
     }
     return found;
 }
+
+// The objects of one link, each held under a write lease while it is removed. The kernel grants such a
+// lease only while no other open file refers to the object (a mapping holds one), in whatever process or
+// namespace, so a link whose every object is leased has no user left.
+class leased_link_t {
+public:
+    enum class state_t { unused, in_use, unknown };
+
+    explicit leased_link_t(const std::vector<std::string>& names)
+    {
+        for (const auto& name : names) {
+            state_ = lease("/dev/shm/" + name);
+            if (state_ != state_t::unused)
+                return;
+        }
+    }
+    ~leased_link_t()
+    {
+        for (int descriptor : descriptors_) {
+            ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+            ::close(descriptor);
+        }
+    }
+    leased_link_t(const leased_link_t&) = delete;
+    leased_link_t& operator=(const leased_link_t&) = delete;
+
+    state_t state() const { return state_; }
+
+private:
+    state_t lease(const std::string& path)
+    {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == ENOENT)
+                return state_t::unused;
+            // leased by another sweep at this moment
+            return errno == EWOULDBLOCK ? state_t::in_use : state_t::unknown;
+        }
+        // A process that opens the object while it is leased breaks the lease with a signal to this one: one
+        // that is ignored unless handled, rather than SIGIO, which would end the host.
+        if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0) {
+            ::close(descriptor);
+            return state_t::unknown;
+        }
+        if (::fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0) {
+            const int error = errno;
+            ::close(descriptor);
+            return error == EAGAIN || error == EBUSY ? state_t::in_use : state_t::unknown;
+        }
+        descriptors_.push_back(descriptor);
+        return state_t::unused;
+    }
+
+    std::vector<int> descriptors_;
+    state_t state_ = state_t::unused;
+};
 
 } // namespace
 
@@ -149,13 +215,21 @@ std::vector<std::string> remove_leftover_links(std::chrono::seconds settle)
             recent.insert(base);
         objects[base].push_back(name);
     }
-    if (objects.empty())
-        return {};
-    const std::set<std::string> mapped = mapped_base_names();
+    // Where leases cannot be had, /proc tells the users, when it shows them all.
+    std::optional<std::optional<std::set<std::string>>> mapped;
     std::vector<std::string> removed;
     for (const auto& [base, names] : objects) {
-        if (recent.count(base) || mapped.count(base))
+        if (recent.count(base))
             continue;
+        const leased_link_t leased(names);
+        if (leased.state() == leased_link_t::state_t::in_use)
+            continue;
+        if (leased.state() == leased_link_t::state_t::unknown) {
+            if (!mapped)
+                mapped = mapped_base_names();
+            if (!*mapped || (*mapped)->count(base))
+                continue;
+        }
         for (const auto& name : names)
             bip::shared_memory_object::remove(name.c_str());
         removed.push_back(base);
@@ -605,30 +679,38 @@ void client_t::render(void* document)
 {
     show_held_messages();
     locks_t locks(*this, false);
-    // The receive thread, stopped and started again here, enters the section in a closing exchange.
-    if (queues_suspect_ && !launcher_->has_process()) {
+    // An application found dead is reported and then started anew, as when none runs; one that this
+    // render started itself is not started again, so that a program that cannot live is not started for ever.
+    for (bool started_here = false;;) {
+        // The receive thread, stopped and started again here, enters the section in a closing exchange.
+        if (queues_suspect_ && !launcher_->has_process()) {
+            try {
+                renew_queues();
+            } catch (...) {
+                queues_.clear();
+                throw;
+            }
+        }
+        std::lock_guard<std::mutex> section(*section_);
         try {
-            renew_queues();
-        } catch (...) {
-            queues_.clear();
-            throw;
-        }
-    }
-    std::lock_guard<std::mutex> section(*section_);
-    try {
-        bool started_without_data = false;
-        if (!launcher_->has_process()) {
-            if (!launch_application(*host_, base_name_, *launcher_))
+            bool started_without_data = false;
+            if (!launcher_->has_process()) {
+                if (!launch_application(*host_, base_name_, *launcher_))
+                    return;
+                started_here = true;
+                first_answer_ = true;
+                send_app_data();
+                started_without_data = data_.size() == header_size;
+            }
+            send_scene(document);
+            if (started_without_data && host_->get_name() == "Shade3D" && launcher_->has_process())
+                frame_scene();
+            return;
+        } catch (const exchange_failed_t& failure) {
+            report_failure(failure);
+            if (started_here || failure.kind != exchange_failed_t::gone)
                 return;
-            first_answer_ = true;
-            send_app_data();
-            started_without_data = data_.size() == header_size;
         }
-        send_scene(document);
-        if (started_without_data && host_->get_name() == "Shade3D" && launcher_->has_process())
-            frame_scene();
-    } catch (const exchange_failed_t& failure) {
-        report_failure(failure);
     }
 }
 

@@ -159,9 +159,10 @@ private:
 // the link cannot be made.
 i_client_t* create_client(i_host_t* host);
 
-// Removes the named objects of earlier links that no process maps any more (their host and application
-// are gone) and that are older than `settle`, so that a link being made is never taken for one; returns
-// the base names removed. Only objects of the calling user are looked at.
+// Removes the named objects of earlier links that no process has open or mapped any more (their host and
+// application are gone) and that are older than `settle`, so that a link being made is never taken for one;
+// returns the base names removed. Only objects of the calling user are looked at. A link whose users cannot
+// all be seen (a process whose mappings cannot be read, one in another pid namespace) is kept.
 std::vector<std::string> remove_leftover_links(std::chrono::seconds settle = std::chrono::seconds(60));
 
 // A random version-4 UUID in its 36-character lower-case text form.

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
-#include <boost/interprocess/ipc/message_queue.hpp>
 #include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 

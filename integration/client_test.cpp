@@ -3,7 +3,11 @@
 #include "integration/client.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <gtest/gtest.h>
 
@@ -670,16 +675,18 @@ TEST_F(Client, KilledApplicationsNeverFreezeTheHost)
                 return end == std::string::npos || text.compare(end + 2, 1, "Z") == 0;
             }));
             script("");
+            forget_record();
             messages_.taken();
+            // The render says what it found and then starts a new application, which gets the scene.
             returns_in_time("the render after the kill", [&] { client_->render(&host_.window); });
-            EXPECT_FALSE(client_->launcher().has_process());
+            EXPECT_TRUE(client_->launcher().has_process());
+            EXPECT_NE(pid, recorder_pid());
             const auto shown = messages_.taken();
             ASSERT_EQ(1u, shown.size());
             EXPECT_EQ("The Quorvel RT application has ended unexpectedly.\nThe data it last handed over is kept.",
                       shown[0].text);
 
-            forget_record();
-            for (int scene = 0; scene < 4; ++scene)
+            for (int scene = 0; scene < 3; ++scene)
                 returns_in_time("a render of the new application", [&] { client_->render(&host_.window); });
             renders += 4;
             EXPECT_TRUE(messages_.taken().empty());
@@ -693,6 +700,58 @@ TEST_F(Client, KilledApplicationsNeverFreezeTheHost)
         }
     }
     std::printf("kills %d, renders after them %d\n", kills, renders);
+}
+
+// An application that dies holding one of the queues' own mutexes, as a kill in the few microseconds of
+// any message can leave it, holds that mutex for good. No wait of the host may stay on it: the render says
+// that the application ended, starts a new one on new queues and sends it the scene, and the host's exit
+// returns.
+TEST_F(Client, ApplicationDeadHoldingAQueueLockNeverFreezesTheHost)
+{
+    const bytes_t kept = data_block(application_data_version, "kept");
+    struct held_case {
+        const char* what;
+        link_queue_index_t queue;
+    } cases[] = {
+        {"the answers that the render waits for", queue_application_answers},
+        {"the receive thread's queue", queue_application_requests},
+        {"the queue of the host's requests", queue_client_requests},
+        {"the host's answers in a closing exchange", queue_client_answers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!client_) {
+            client_ = new client_t(&host_);
+            client_->launcher().set_exit_waits(std::chrono::seconds(5), std::chrono::seconds(5));
+        }
+        script("");
+        forget_record();
+        load(kept);
+        returns_in_time("the render that starts the application", [&] { client_->render(&host_.window); });
+        const pid_t first = recorder_pid();
+        script("lock-exit 2 " + std::to_string(c.queue) + "\n");
+        forget_record();
+        messages_.taken();
+
+        returns_in_time("the render that finds the lock held", [&] { client_->render(&host_.window); });
+        const auto shown = messages_.taken();
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ("The Quorvel RT application has ended unexpectedly.\nThe data it last handed over is kept.",
+                  shown[0].text);
+        EXPECT_TRUE(client_->launcher().has_process());
+        EXPECT_NE(first, recorder_pid());
+        EXPECT_EQ((std::vector<std::string>{"request 2 0 0", "locking " + std::to_string(c.queue), "request 1 0 0",
+                                            "request 2 0 0"}),
+                  requests());
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), transfer(1));
+        EXPECT_EQ(16 + expected_scene_stream().size(), transfer(2).size());
+
+        const std::string base = client_->base_name();
+        returns_in_time("the host's exit", [&] { client_->release(); });
+        client_ = nullptr;
+        EXPECT_EQ("exit", requests().back());
+        EXPECT_TRUE(shared_objects(base).empty());
+    }
 }
 
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)
@@ -779,6 +838,143 @@ TEST(ClientStart, LeftoversOfEndedLinksAreRemoved)
     boost::interprocess::shared_memory_object::remove(stranger.c_str());
     EXPECT_EQ(5u, shared_objects(static_cast<client_t*>(client)->base_name()).size());
     client->release();
+}
+
+// Takes on `uid` for good, as an unprivileged user of it (root keeps it as it is).
+bool become(uid_t uid)
+{
+    if (::geteuid() == uid)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
+
+// The user a sweep runs as to meet what an unprivileged host meets: root cannot be kept from reading
+// another process's mappings, so a root test sweeps as nobody.
+uid_t unprivileged_user() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
+
+// A process apart that maps the lock word of `base` until it is destroyed, as a live host keeps it mapped;
+// run as `uid`, and not dumpable when asked, which closes its /proc files to its own user.
+struct mapping_process_t {
+    mapping_process_t(const std::string& base, uid_t uid, bool dumpable)
+    {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ends[0]);
+            if (!become(uid) || (!dumpable && ::prctl(PR_SET_DUMPABLE, 0) != 0))
+                ::_exit(1);
+            namespace bip = boost::interprocess;
+            bip::shared_memory_object lock(bip::open_only, (base + lock_word_suffix).c_str(), bip::read_write);
+            bip::mapped_region mapped(lock, bip::read_write);
+            if (::write(ends[1], "m", 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ends[1]);
+        char mapped = 0;
+        ready = pid > 0 && ::read(ends[0], &mapped, 1) == 1;
+        ::close(ends[0]);
+    }
+    ~mapping_process_t()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    bool ready = false;
+};
+
+// Runs `body` in a child process and returns what it returned there.
+std::string run_apart(const std::function<std::string()>& body)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const std::string said = body();
+        const ssize_t written = ::write(ends[1], said.data(), said.size());
+        ::_exit(written == ssize_t(said.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(got));
+    ::close(ends[0]);
+    ::waitpid(child, nullptr, 0);
+    return child > 0 ? said : "no child";
+}
+
+// A sweep that must keep `live` and remove `ended`; what it got wrong.
+std::string sweep_keeps(const std::string& live, const std::string& ended)
+{
+    const auto removed = remove_leftover_links();
+    std::string faults;
+    if (std::count(removed.begin(), removed.end(), live))
+        faults += "the live link was removed. ";
+    if (!std::count(removed.begin(), removed.end(), ended))
+        faults += "the ended link was kept. ";
+    return faults;
+}
+
+// A live link whose users the sweeping host cannot see through /proc stays; an ended one beside it goes.
+TEST(ClientStart, LinksWhoseUsersCannotAllBeSeenAreKept)
+{
+    const auto hour = std::chrono::hours(1);
+    {
+        SCOPED_TRACE("a host whose mappings its own user cannot read");
+        const uid_t user = unprivileged_user();
+        left_link_t live(hour), ended(hour);
+        for (const auto* link : {&live, &ended})
+            for (const auto& suffix : shared_objects(link->base))
+                ASSERT_EQ(0, ::chown(("/dev/shm/" + link->base + suffix).c_str(), user, gid_t(-1)));
+        mapping_process_t host(live.base, user, false);
+        ASSERT_TRUE(host.ready);
+        EXPECT_EQ("", run_apart([&]() -> std::string {
+            if (!become(user))
+                return "cannot become the user " + std::to_string(user);
+            if (std::ifstream("/proc/" + std::to_string(host.pid) + "/maps"))
+                return "the host's mappings can be read: the case is not made";
+            return sweep_keeps(live.base, ended.base);
+        }));
+        EXPECT_EQ(6u, shared_objects(live.base).size());
+    }
+    {
+        SCOPED_TRACE("a host in another pid namespace that shares /dev/shm");
+        left_link_t live(hour), ended(hour);
+        mapping_process_t host(live.base, ::geteuid(), true);
+        ASSERT_TRUE(host.ready);
+        // The sweep runs as the first process of a namespace of its own, with a /proc of it: the host, in
+        // the namespace above, is not in it.
+        const std::string said = run_apart([&]() -> std::string {
+            if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+                return "skip: no pid namespace can be made here";
+            const pid_t first = ::fork();
+            if (first != 0) {
+                ::waitpid(first, nullptr, 0);
+                return "";
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", 0, nullptr) != 0)
+                return "cannot mount a /proc of the namespace";
+            if (::getpid() != 1 || fs::exists("/proc/" + std::to_string(host.pid)))
+                return "the host is seen from the namespace: the case is not made";
+            return sweep_keeps(live.base, ended.base);
+        });
+        if (said.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << said.substr(6);
+        EXPECT_EQ("", said);
+        EXPECT_EQ(6u, shared_objects(live.base).size());
+    }
 }
 
 // A host killed with its client leaves the link's objects; once they have settled, the next client removes

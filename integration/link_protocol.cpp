@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/detail/atomic.hpp>
 #include <boost/interprocess/sync/spin/wait.hpp>
 
@@ -14,17 +14,12 @@ namespace {
 
 using clock_t_ = std::chrono::steady_clock;
 
-// The end of the next slice as the queue wants it, never past the wait's deadline.
-boost::posix_time::ptime next_slice_end(const link_wait_t& wait)
-{
-    auto now = clock_t_::now();
-    auto slice = std::chrono::duration_cast<std::chrono::microseconds>(link_wait_slice);
-    if (wait.deadline != clock_t_::time_point::max()) {
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(wait.deadline - now);
-        slice = std::max(std::chrono::microseconds(0), std::min(slice, left));
-    }
-    return boost::posix_time::microsec_clock::universal_time() + boost::posix_time::microseconds(slice.count());
-}
+// Between a wait's tries: for its first tens of microseconds only a yield of the processor, so that a
+// quick answer is seen at once; then sleeps from tens of microseconds doubling to a few milliseconds, so
+// that a long wait costs little.
+constexpr std::chrono::microseconds yielding_span{50};
+constexpr std::chrono::microseconds first_pause{50};
+constexpr std::chrono::microseconds longest_pause{5000};
 
 // After a slice ended without success: whether the wait goes on, and if not, why.
 bool keep_waiting(const link_wait_t& wait, link_wait_result_t& result)
@@ -40,6 +35,44 @@ bool keep_waiting(const link_wait_t& wait, link_wait_result_t& result)
     return true;
 }
 
+clock_t_::time_point next_slice_end(const link_wait_t& wait)
+{
+    const auto now = clock_t_::now();
+    return wait.deadline - now < link_wait_slice ? wait.deadline : now + link_wait_slice;
+}
+
+// Repeats `try_once` (true when done) until it succeeds or the wait ends.
+template <class try_once_t>
+link_wait_result_t keep_trying(const link_wait_t& wait, try_once_t try_once)
+{
+    auto pause = first_pause;
+    const auto yielding_end = clock_t_::now() + yielding_span;
+    auto slice_end = next_slice_end(wait);
+    link_wait_result_t result = link_wait_result_t::done;
+    for (;;) {
+        try {
+            if (try_once())
+                return link_wait_result_t::done;
+        } catch (const boost::interprocess::interprocess_exception& error) {
+            // the queue's lock was held for a whole slice: by a peer that may have died holding it
+            if (error.get_error_code() != boost::interprocess::timeout_when_locking_error)
+                throw;
+        }
+        const auto now = clock_t_::now();
+        if (now >= slice_end) {
+            if (!keep_waiting(wait, result))
+                return result;
+            slice_end = next_slice_end(wait);
+        }
+        if (now < yielding_end) {
+            std::this_thread::yield();
+            continue;
+        }
+        std::this_thread::sleep_for(std::min<clock_t_::duration>(pause, slice_end - now));
+        pause = std::min(pause * 2, longest_pause);
+    }
+}
+
 } // namespace
 
 bool data_block_well_formed(const void* bytes, std::size_t size)
@@ -53,25 +86,17 @@ bool data_block_well_formed(const void* bytes, std::size_t size)
 
 link_wait_result_t send_message(link_queue_t& queue, const link_message_t& message, const link_wait_t& wait)
 {
-    link_wait_result_t result = link_wait_result_t::done;
-    do {
-        if (queue.timed_send(&message, sizeof message, 0, next_slice_end(wait)))
-            return link_wait_result_t::done;
-    } while (keep_waiting(wait, result));
-    return result;
+    return keep_trying(wait, [&] { return queue.try_send(&message, sizeof message, 0); });
 }
 
 link_wait_result_t receive_message(link_queue_t& queue, link_message_t& message, const link_wait_t& wait)
 {
-    link_wait_result_t result = link_wait_result_t::done;
-    do {
+    return keep_trying(wait, [&] {
         message = link_unset_message;
         link_queue_t::size_type received = 0;
         unsigned int priority = 0;
-        if (queue.timed_receive(&message, sizeof message, received, priority, next_slice_end(wait)))
-            return link_wait_result_t::done;
-    } while (keep_waiting(wait, result));
-    return result;
+        return queue.try_receive(&message, sizeof message, received, priority);
+    });
 }
 
 bool try_take_lock_word(volatile std::uint32_t* word)

@@ -8,6 +8,14 @@
 #include <functional>
 #include <string>
 
+// The queue's mutex is not robust: a peer that dies holding it leaves it taken for good. With these two
+// definitions its lock is a timed lock that throws, so that a wait here can give up on it. They change the
+// queue's inline code, so every unit that includes the queue must see them alike: they come with the
+// integration_link target, and cmake/check_queue_units.cmake finds any unit that includes the queue's
+// headers other than through this one.
+#if !defined(BOOST_INTERPROCESS_ENABLE_TIMEOUT_WHEN_LOCKING) || !defined(BOOST_INTERPROCESS_TIMEOUT_WHEN_LOCKING_DURATION_MS)
+#error "the host link's units are built with the definitions of the integration_link target"
+#endif
 #include <boost/interprocess/ipc/message_queue.hpp>
 #include <boost/interprocess/offset_ptr.hpp>
 
@@ -86,8 +94,14 @@ inline bool transfer_length_acceptable(std::uint64_t length, std::uint64_t mappe
 bool data_block_well_formed(const void* bytes, std::size_t size);
 
 // Waiting. Every send, receive and lock wait runs in slices of 100 ms and asks between them whether the
-// peer is still there; a peer that is gone fails the wait, and so does a deadline when one is set.
+// peer is still there; a peer that is gone fails the wait, and so does a deadline when one is set. A queue
+// is only ever tried, never waited on inside: its own waits sleep on a condition variable, which takes the
+// queue's mutex back without a time limit, so they would stay for good on a mutex that a dead peer holds.
+// Between tries the wait sleeps, briefly at first and longer the longer it waits. A try whose lock is not
+// had within a slice counts as a failed try: the peer is asked whether it lives, as after any slice.
 constexpr std::chrono::milliseconds link_wait_slice{100};
+static_assert(BOOST_INTERPROCESS_TIMEOUT_WHEN_LOCKING_DURATION_MS == link_wait_slice.count(),
+              "a queue's lock is given up after one slice");
 
 enum class link_wait_result_t { done, peer_gone, timed_out };
 

@@ -1,8 +1,16 @@
-// The wire: message and header layout, size limits, waits that end on a gone peer or a deadline, the lock word.
+// The wire: message and header layout, size limits, waits that end on a gone peer or a deadline or that a
+// dead peer's queue mutex ends, the lock word.
 #include "integration/link_protocol.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -10,6 +18,8 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 #include <gtest/gtest.h>
+
+#include "integration/testing/queue_mutex.h"
 
 namespace QuorvelIntegration {
 namespace {
@@ -124,6 +134,59 @@ TEST(LinkWire, WaitsEndWhenThePeerIsGoneOrTheDeadlinePasses)
         ASSERT_EQ(link_wait_result_t::done, send_message(q.queue, {link_done, 0, 0}, {}));
     checks = 0;
     EXPECT_EQ(link_wait_result_t::peer_gone, send_message(q.queue, {link_done, 0, 0}, {[&] { return ++checks < 1; }}));
+}
+
+// A queue's mutex is held for microseconds by a live peer, for good by one killed while it held it. A
+// wait outlasts a holder that lets go after more than a slice, and gives up on one that has died.
+TEST(LinkWire, WaitsNeverStayOnAQueueMutexThatADeadPeerHolds)
+{
+    test_queue_t q;
+    testing::queue_mutex_t mutex(q.name);
+    {
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            mutex.lock();
+            held = true;
+            std::this_thread::sleep_for(3 * link_wait_slice);
+            mutex.unlock();
+        });
+        while (!held)
+            std::this_thread::yield();
+        int checks = 0;
+        EXPECT_EQ(link_wait_result_t::done, send_message(q.queue, {link_done, 0, 7}, {[&] { return ++checks > 0; }}));
+        EXPECT_GE(checks, 2);
+        holder.join();
+    }
+
+    const pid_t peer = ::fork();
+    ASSERT_GE(peer, 0);
+    if (peer == 0) {
+        mutex.lock();
+        ::_exit(0);
+    }
+    ASSERT_EQ(peer, ::waitpid(peer, nullptr, 0));
+    struct wait_case {
+        const char* what;
+        std::function<link_wait_result_t(const link_wait_t&)> wait;
+    } cases[] = {
+        {"a receive", [&](const link_wait_t& wait) {
+             link_message_t message{};
+             return receive_message(q.queue, message, wait);
+         }},
+        {"a send", [&](const link_wait_t& wait) { return send_message(q.queue, {link_done, 0, 0}, wait); }},
+    };
+    for (const auto& c : cases) {
+        auto outcome = std::async(std::launch::async, [&] {
+            int checks = 0;
+            return c.wait({[&] { return ++checks < 2; }});
+        });
+        if (outcome.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << " stays on the mutex";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        EXPECT_EQ(link_wait_result_t::peer_gone, outcome.get()) << c.what;
+    }
 }
 
 TEST(LinkWire, LockWordIsExclusiveAndGivenBack)

@@ -13,6 +13,9 @@
 //                                                 answers the send waits for room that never comes)
 //   close-announce <value>                        the size the closing exchange announces
 //   close-hang                                    announce the closing exchange, log "hanging", then never go on
+//   lock-exit <request code> <queue index>        on that request remove the script (so that the recorder
+//                                                 started next answers plainly), log "locking <queue index>",
+//                                                 take that queue's own mutex and _exit holding it
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,6 +39,7 @@
 #include <boost/interprocess/shared_memory_object.hpp>
 
 #include "integration/link_protocol.h"
+#include "integration/testing/queue_mutex.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ struct recorder_t {
     std::map<int, int> floods;
     std::optional<std::uint64_t> close_announce;
     bool close_hang = false;
+    std::map<int, int> lock_exits;
     int transfers = 0;
 
     void log(const std::string& line)
@@ -81,6 +86,7 @@ struct recorder_t {
         floods.clear();
         close_announce.reset();
         close_hang = false;
+        lock_exits.clear();
         std::ifstream in(folder + "/script");
         for (std::string line; std::getline(in, line);) {
             std::istringstream words(line);
@@ -101,6 +107,10 @@ struct recorder_t {
                 floods[request] = count;
             } else if (verb == "close-hang") {
                 close_hang = true;
+            } else if (verb == "lock-exit") {
+                int request = 0, queue = 0;
+                words >> request >> queue;
+                lock_exits[request] = queue;
             } else if (verb == "close-announce") {
                 std::uint64_t value = 0;
                 words >> value;
@@ -149,12 +159,25 @@ struct recorder_t {
         std::memcpy(region.get_address(), bytes.data(), std::min(bytes.size(), region.get_size()));
     }
 
+    // Ends this process inside the window that a kill may hit in any message: the queue's mutex taken, as
+    // its own send and receive take it, and never given back.
+    [[noreturn]] void lock_queue_and_exit(int queue)
+    {
+        std::remove((folder + "/script").c_str());
+        testing::queue_mutex_t mutex(base + queue_suffixes[queue]);
+        log("locking " + std::to_string(queue));
+        mutex.lock();
+        ::_exit(0);
+    }
+
     // One request; false when the recorder is to end.
     bool serve(const link_message_t& request)
     {
         read_script();
         log("request " + std::to_string(request.code) + " " + std::to_string(request.aux) + " " +
             std::to_string(request.value));
+        if (const auto lock_exit = lock_exits.find(request.code); lock_exit != lock_exits.end())
+            lock_queue_and_exit(lock_exit->second);
         if (hang_on && *hang_on == request.code) {
             for (;;)
                 std::this_thread::sleep_for(link_wait_slice);

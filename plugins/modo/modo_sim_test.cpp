@@ -63,6 +63,19 @@ TEST_F(ModoSim, RenderSaveReopenExit)
     expect_link_gone();
 }
 
+// A render that finds the application killed says so, starts a new one and sends it the data and the scene.
+TEST_F(ModoSim, RenderAfterTheApplicationWasKilledStartsItAnew)
+{
+    const auto log = run("init\nopen " + path("cube.lxo") + "\ndo 0\nsave\n" + kill_program() + "do 0\nexit\n");
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        // the render after the kill: a new application, the kept block, the scene
+                                        "request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit"}),
+              requests());
+    expect_started_anew_after_kill(log, 3);
+    expect_link_gone();
+}
+
 TEST_F(ModoSim, SaveAsKeepsTheDataBesideTheNewFile)
 {
     const auto log = run("init\nopen " + path("cube.lxo") + "\ndo 0\nsave-as " + path("copy.lxo") + "\nexit\n");

@@ -73,6 +73,20 @@ TEST_F(RhinoSim, RenderSaveReopenUnload)
     expect_link_gone();
 }
 
+// A render that finds the application killed says so, starts a new one and sends it the data and the scene.
+TEST_F(RhinoSim, RenderAfterTheApplicationWasKilledStartsItAnew)
+{
+    const auto log = run("open " + path("box.json") + "\nrender\nsave " + path("saved.json") + "\n" + kill_program() +
+                         "render\nunload\n");
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        // the render after the kill: a new application, the kept block, the scene
+                                        "request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit"}),
+              requests());
+    expect_started_anew_after_kill(log, 3);
+    expect_link_gone();
+}
+
 TEST_F(RhinoSim, CleanupAsksFirst)
 {
     const auto log = run("open " + path("box.json") + "\nrender\nanswer cancel\ncleanup\nanswer ok\ncleanup\n" +

@@ -75,6 +75,22 @@ TEST_F(ShadeSim, RenderSaveCloseReopen)
     expect_link_gone();
 }
 
+// A render that finds the application killed says so, starts a new one and sends it the data and the scene.
+TEST_F(ShadeSim, RenderAfterTheApplicationWasKilledStartsItAnew)
+{
+    const auto log = run("open " + path("cube.json") + "\nbutton 0\nsave " + path("saved.json") + "\n" + kill_program() +
+                         "button 0\nunload\n");
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 6 0 0", "request 5 0 0",
+                                        "request 3 0 0",
+                                        // the render after the kill: a new application, the kept block (so no
+                                        // framing), the scene
+                                        "request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit"}),
+              requests());
+    expect_started_anew_after_kill(log, 3);
+    expect_link_gone();
+}
+
 TEST_F(ShadeSim, ClearAsksFirstAndEmptiesTheDocument)
 {
     const auto log = run("open " + path("cube.json") + "\nbutton 0\nanswer cancel\nbutton 1\nanswer ok\nbutton 1\n" +

@@ -143,6 +143,20 @@ TEST_F(SketchUpFake, RenderSaveReopenQuit)
     EXPECT_TRUE(fs::is_empty(texture_folder()));
 }
 
+// A render that finds the application killed says so, starts a new one and sends it the data and the scene.
+TEST_F(SketchUpFake, RenderAfterTheApplicationWasKilledStartsItAnew)
+{
+    const auto log = run("open " + path("model.json") + "\nrender\nsave " + path("saved.json") + "\n" + kill_program() +
+                         "render\nquit\n");
+    EXPECT_EQ((std::vector<std::string>{"request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        // the render after the kill: a new application, the kept block, the scene
+                                        "request 1 0 0", "request 2 0 0", "request 5 0 0", "request 3 0 0",
+                                        "request 0 0 0", "exit"}),
+              requests());
+    expect_started_anew_after_kill(log, 3);
+    expect_link_gone();
+}
+
 TEST_F(SketchUpFake, SceneOfTheModel)
 {
     run("open " + path("model.json") + "\nrender\nquit\n");

@@ -1,6 +1,9 @@
 // The fake hosts' program and script driver.
 #include "plugins/testing/fake_host_driver.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +52,15 @@ void driver_t::run(std::istream& script)
             words >> from >> to;
             std::filesystem::rename(from, to);
             show("moved " + from);
+        } else if (verb == "kill-program") {
+            std::string path;
+            words >> path;
+            pid_t pid = 0;
+            std::ifstream(path) >> pid;
+            siginfo_t ended{};
+            if (pid <= 0 || ::kill(pid, SIGKILL) != 0 || ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) != 0)
+                throw std::runtime_error("cannot kill the program of " + path);
+            show("killed the program");
         } else {
             throw std::runtime_error("unknown script line: " + line);
         }

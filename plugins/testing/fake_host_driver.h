@@ -3,6 +3,8 @@
 //   answer <ok|cancel>           how the user answers the next message boxes that ask
 //   wait-file <path> <seconds>   wait until a file exists (for the application's frame)
 //   move-file <from> <to>        rename a file, so that the next wait sees a fresh one
+//   kill-program <pid file>      kill -9 the process whose id the file holds (the application, a child of
+//                                the host) and wait until it has died, leaving it for the plug-in to reap
 // and each host adds its own. Blank lines and lines starting with '#' are passed over. Every event goes to
 // the log, one line each.
 #pragma once

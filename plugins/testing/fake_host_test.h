@@ -100,6 +100,27 @@ protected:
             EXPECT_NE(0u, entry.path().filename().string().rfind(base, 0)) << entry.path();
     }
 
+    // The script line that kills the application as kill -9 does.
+    std::string kill_program() const { return "kill-program " + (record() / "pid").string() + "\n"; }
+    // What a render after that kill shows: the host said once, after the kill, that the application ended,
+    // and a new application was sent, in transfer `data_transfer`, the block that the killed one handed over
+    // (the recorder's), then a scene.
+    void expect_started_anew_after_kill(const std::vector<std::string>& log, int data_transfer) const
+    {
+        const auto killed = std::find(log.begin(), log.end(), "killed the program");
+        ASSERT_NE(log.end(), killed);
+        const std::string ended = "message Error | The Quorvel RT application has ended unexpectedly.\\n"
+                                  "The data it last handed over is kept. | ok";
+        EXPECT_EQ(0, std::count(log.begin(), killed, ended));
+        EXPECT_EQ(1, std::count(killed, log.end(), ended));
+        const std::string block = file(record() / ("transfer-" + std::to_string(data_transfer)));
+        ASSERT_EQ(24u, block.size());
+        EXPECT_EQ("QVRECORD", block.substr(16));
+        const std::string scene = file(record() / ("transfer-" + std::to_string(data_transfer + 1)));
+        ASSERT_GT(scene.size(), 16u);
+        EXPECT_EQ(std::string("\x00\x00\x01\x00", 4), scene.substr(0, 4));   // a scene's stream version
+    }
+
     QuorvelIntegration::scratch_folder_t scratch_;
 
 private:

@@ -16,6 +16,8 @@
 #   call <function> [json args]   call a function of the module Quorvel
 #   wait-file <file> <seconds>    wait for a file (logged as "file present" or "file missing")
 #   move-file <from> <to>
+#   kill-program <pid file>       kill -9 the process whose id the file holds (the application, a child of
+#                                 SketchUp) and wait until it has died, leaving it for the extension to reap
 #   quit                          SketchUp quits
 require_relative 'fake_sketchup'
 
@@ -63,6 +65,18 @@ File.readlines(script, chomp: true).each do |line|
     sleep 0.1 until File.exist?(words[0]) || Time.now > limit
     FakeSketchUp.log("file #{File.exist?(words[0]) ? 'present' : 'missing'} #{words[0]}")
   when 'move-file' then File.rename(words[0], words[1])
+  when 'kill-program'
+    pid = File.read(words[0]).to_i
+    Process.kill(:KILL, pid)
+    # dead once its state, after the name in brackets, is Z (a zombie until the extension reaps it) or it is gone
+    dead = lambda do
+      stat = File.read("/proc/#{pid}/stat")
+      stat[stat.rindex(')') + 2] == 'Z'
+    rescue Errno::ENOENT, Errno::ESRCH
+      true
+    end
+    sleep 0.001 until dead.call
+    FakeSketchUp.log('killed the program')
   when 'quit' then Sketchup.quit
   else abort "unknown script line: #{line}"
   end
