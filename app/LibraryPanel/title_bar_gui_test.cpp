@@ -103,6 +103,23 @@ struct title_bar_test : ::testing::Test {
         EXPECT_EQ(frame->GetPosition(), before);
         EXPECT_FALSE(shown.bar->HasCapture());
     }
+    // A press at `at` (bar coordinates) starts a drag, the bar holding the mouse; a pull moves the frame by
+    // as much, and the release ends the drag and frees the bar.
+    void expect_drag(const shown_panel_t& shown, const wxPoint& at, const wxPoint& pull)
+    {
+        const wxPoint before = frame->GetPosition();
+        ASSERT_TRUE(move_mouse_to(shown.bar, at));
+        mouse.MouseDown();
+        ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
+        EXPECT_TRUE(shown.bar->HasCapture());
+        mouse.MouseMove(wxGetMousePosition() + pull);
+        ASSERT_TRUE(pump_until([&] { return frame->GetPosition() == before + pull; }))
+            << "moved to " << frame->GetPosition().x << ", " << frame->GetPosition().y;
+        EXPECT_EQ(frame->GetSize(), wxSize(700, 450));
+        mouse.MouseUp();
+        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging(); }));
+        EXPECT_FALSE(shown.bar->HasCapture());
+    }
     bool click(wxAuiToolBar* bar, int id)
     {
         if (!move_mouse_to(bar, tool_centre(bar, id)))
@@ -165,17 +182,7 @@ TEST_F(title_bar_test, AFloatingPanelsBarEndsInFrameToolsAndMovesItsFrame)
 
         // a press on empty space and a motion move the frame by the pointer's movement
         const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(bar, shown.empty_space(bar)));
-        mouse.MouseDown();
-        ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
-        EXPECT_TRUE(bar->HasCapture());
-        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
-        ASSERT_TRUE(pump_until([&] { return frame->GetPosition() == before + wxPoint(40, 30); }))
-            << "moved to " << frame->GetPosition().x << ", " << frame->GetPosition().y;
-        EXPECT_EQ(frame->GetSize(), wxSize(700, 450));
-        mouse.MouseUp();
-        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging(); }));
-        EXPECT_FALSE(bar->HasCapture());
+        expect_drag(shown, shown.empty_space(bar), wxPoint(40, 30));
 
         // a press on a tool, the panel's own or a frame tool, starts no drag (released away, it clicks nothing)
         for (int id : {shown.own_tool, id_panel_close()}) {
@@ -280,17 +287,7 @@ TEST_F(title_bar_test, APressOnASeparatorOfTheLibraryPanelsBarMovesItsFrame)
         ++separators;
         SCOPED_TRACE("separator " + std::to_string(i));
         const wxRect slot = item->GetSizerItem()->GetRect();
-        const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(bar, wxPoint(slot.x + slot.width / 2, slot.y + slot.height / 2)));
-        mouse.MouseDown();
-        ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
-        EXPECT_TRUE(bar->HasCapture());
-        mouse.MouseMove(wxGetMousePosition() + wxPoint(30, 20));
-        EXPECT_TRUE(pump_until([&] { return frame->GetPosition() == before + wxPoint(30, 20); }))
-            << "moved to " << frame->GetPosition().x << ", " << frame->GetPosition().y;
-        mouse.MouseUp();
-        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging(); }));
-        EXPECT_FALSE(bar->HasCapture());
+        expect_drag(shown, wxPoint(slot.x + slot.width / 2, slot.y + slot.height / 2), wxPoint(30, 20));
     }
     EXPECT_EQ(separators, 2); // after Delete Folder and after Share
 }
