@@ -102,17 +102,37 @@ bool panel_title_bar_t::tool_at(const wxPoint& point) const
     return false;
 }
 
+void panel_title_bar_t::end_unfinished_press()
+{
+    // The bar still holds the mouse when a press comes: the release of the one before went elsewhere. That
+    // press is over; its capture goes with the notice of its loss, which resets the bar's own state too.
+    if (!bar_->HasCapture())
+        return;
+    bar_->ReleaseMouse();
+    wxMouseCaptureLostEvent lost(bar_->GetId());
+    lost.SetEventObject(bar_);
+    bar_->GetEventHandler()->ProcessEvent(lost);
+}
+
+bool panel_title_bar_t::title_space_at(const wxPoint& point) const
+{
+    // (a bar that holds the mouse gets presses from anywhere on the screen)
+    return wxRect(bar_->GetClientSize()).Contains(point) && !tool_at(point);
+}
+
 void panel_title_bar_t::on_left_down(wxMouseEvent& event)
 {
-    if (!dragging_) {
-        last_mouse_ = wxGetMousePosition();
-        if (!tool_at(bar_->ScreenToClient(last_mouse_))) {
-            dragging_ = true;
-            if (!bar_->HasCapture())
-                bar_->CaptureMouse();
-        }
+    end_unfinished_press();
+    // Where the button went down, not where the pointer is by now: a busy program handles the press after
+    // the pointer has moved on, and the bar judges it by its position too.
+    if (!title_space_at(event.GetPosition())) {
+        event.Skip(); // the bar's: it takes the mouse for the item under the press
+        return;
     }
-    event.Skip();
+    dragging_ = true;
+    last_mouse_ = bar_->ClientToScreen(event.GetPosition());
+    bar_->CaptureMouse();
+    // Not passed on: the bar would take the mouse a second time for a separator or a filter's slot.
 }
 
 void panel_title_bar_t::on_motion(wxMouseEvent& event)
@@ -145,10 +165,14 @@ void panel_title_bar_t::on_capture_lost(wxMouseCaptureLostEvent& event)
 
 void panel_title_bar_t::on_double_click(wxMouseEvent& event)
 {
-    if (!tool_at(event.GetPosition()))
-        if (wxTopLevelWindow* window = top_window())
-            window->Maximize(!window->IsMaximized());
-    event.Skip();
+    // the bar takes a double click as a press of its own
+    end_unfinished_press();
+    if (!title_space_at(event.GetPosition())) {
+        event.Skip();
+        return;
+    }
+    if (wxTopLevelWindow* window = top_window())
+        window->Maximize(!window->IsMaximized());
 }
 
 } // namespace dorevezuvi

@@ -31,6 +31,10 @@ private:
     wxTopLevelWindow* top_window() const;
     // Whether a press at `point` (bar coordinates) is on the bar's items rather than its empty space.
     bool tool_at(const wxPoint& point) const;
+    // Whether a press at `point` drags the window: on the bar, off its items.
+    bool title_space_at(const wxPoint& point) const;
+    // Ends a press whose release never came to the bar, before the next one.
+    void end_unfinished_press();
     void on_left_down(wxMouseEvent& event);
     void on_left_up(wxMouseEvent& event);
     void on_motion(wxMouseEvent& event);

@@ -81,20 +81,44 @@ struct title_bar_test : ::testing::Test {
         EXPECT_TRUE(pump_until([&] { return frame->IsActive() && shown.bar->IsShownOnScreen(); }));
         return shown;
     }
-    // A press at `at` (bar coordinates), a pull and the release leave the frame where it was.
-    void expect_no_move(const shown_panel_t& shown, const wxPoint& at)
+    // A press at `at` (bar coordinates), a pull and the release leave the frame where it was, and the bar
+    // free. Pulled at once, the pointer is away before the program handles the press, as on a busy machine.
+    void expect_no_move(const shown_panel_t& shown, const wxPoint& at, bool pulled_at_once = false)
+    {
+        const wxPoint before = frame->GetPosition();
+        ASSERT_TRUE(move_mouse_to(shown.bar, at));
+        const wxPoint pulled_to = wxGetMousePosition() + wxPoint(40, 30);
+        // (the bar takes the mouse itself on a press on one of its items: a drag shows in the title bar)
+        const auto no_drag = [&] { return shown.title_bar ? !shown.title_bar->dragging() : !shown.bar->HasCapture(); };
+        mouse.MouseDown();
+        if (!pulled_at_once) {
+            pump_events();
+            EXPECT_TRUE(no_drag());
+        }
+        mouse.MouseMove(pulled_to); // (it runs the events that came before it)
+        pump_events();
+        EXPECT_TRUE(no_drag());
+        mouse.MouseUp();
+        pump_events();
+        EXPECT_EQ(frame->GetPosition(), before);
+        EXPECT_FALSE(shown.bar->HasCapture());
+    }
+    // A press at `at` (bar coordinates) starts a drag, the bar holding the mouse; a pull moves the frame by
+    // as much, and the release ends the drag and frees the bar.
+    void expect_drag(const shown_panel_t& shown, const wxPoint& at, const wxPoint& pull)
     {
         const wxPoint before = frame->GetPosition();
         ASSERT_TRUE(move_mouse_to(shown.bar, at));
         mouse.MouseDown();
-        pump_events();
-        // (the bar takes the mouse itself on a press on one of its items: a drag shows in the title bar)
-        EXPECT_FALSE(shown.title_bar ? shown.title_bar->dragging() : shown.bar->HasCapture());
-        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
-        pump_events();
+        ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
+        EXPECT_TRUE(shown.bar->HasCapture());
+        mouse.MouseMove(wxGetMousePosition() + pull);
+        ASSERT_TRUE(pump_until([&] { return frame->GetPosition() == before + pull; }))
+            << "moved to " << frame->GetPosition().x << ", " << frame->GetPosition().y;
+        EXPECT_EQ(frame->GetSize(), wxSize(700, 450));
         mouse.MouseUp();
-        pump_events();
-        EXPECT_EQ(frame->GetPosition(), before);
+        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging(); }));
+        EXPECT_FALSE(shown.bar->HasCapture());
     }
     bool click(wxAuiToolBar* bar, int id)
     {
@@ -158,17 +182,7 @@ TEST_F(title_bar_test, AFloatingPanelsBarEndsInFrameToolsAndMovesItsFrame)
 
         // a press on empty space and a motion move the frame by the pointer's movement
         const wxPoint before = frame->GetPosition();
-        ASSERT_TRUE(move_mouse_to(bar, shown.empty_space(bar)));
-        mouse.MouseDown();
-        ASSERT_TRUE(pump_until([&] { return shown.title_bar->dragging(); }));
-        EXPECT_TRUE(bar->HasCapture());
-        mouse.MouseMove(wxGetMousePosition() + wxPoint(40, 30));
-        ASSERT_TRUE(pump_until([&] { return frame->GetPosition() == before + wxPoint(40, 30); }))
-            << "moved to " << frame->GetPosition().x << ", " << frame->GetPosition().y;
-        EXPECT_EQ(frame->GetSize(), wxSize(700, 450));
-        mouse.MouseUp();
-        ASSERT_TRUE(pump_until([&] { return !shown.title_bar->dragging(); }));
-        EXPECT_FALSE(bar->HasCapture());
+        expect_drag(shown, shown.empty_space(bar), wxPoint(40, 30));
 
         // a press on a tool, the panel's own or a frame tool, starts no drag (released away, it clicks nothing)
         for (int id : {shown.own_tool, id_panel_close()}) {
@@ -251,9 +265,102 @@ TEST_F(title_bar_test, NoItemOfTheBrowsersBarStartsAFrameMove)
             presses.push_back({"stretch spacer", middle});
     }
     ASSERT_GE(presses.size(), 6u); // two separators, the spacer, three filter pieces
-    for (const press_t& press : presses) {
-        SCOPED_TRACE(press.what);
-        expect_no_move(shown, press.at);
+    for (const bool pulled_at_once : {false, true})
+        for (const press_t& press : presses) {
+            SCOPED_TRACE(press.what + (pulled_at_once ? ", pulled at once" : ""));
+            expect_no_move(shown, press.at, pulled_at_once);
+        }
+}
+
+// Where only the tools are not title space, a separator is: a press there drags the frame, the bar taking
+// the mouse once.
+TEST_F(title_bar_test, APressOnASeparatorOfTheLibraryPanelsBarMovesItsFrame)
+{
+    ASSERT_TRUE(bound);
+    const shown_panel_t shown = show(&title_bar_test::library, true);
+    wxAuiToolBar* bar = shown.bar;
+    int separators = 0;
+    for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+        const wxAuiToolBarItem* item = bar->FindToolByIndex(int(i));
+        if (item->GetKind() != wxITEM_SEPARATOR)
+            continue;
+        ++separators;
+        SCOPED_TRACE("separator " + std::to_string(i));
+        const wxRect slot = item->GetSizerItem()->GetRect();
+        expect_drag(shown, wxPoint(slot.x + slot.width / 2, slot.y + slot.height / 2), wxPoint(30, 20));
+    }
+    EXPECT_EQ(separators, 2); // after Delete Folder and after Share
+}
+
+// Presses, releases and lost captures in any order. A press whose release never came (it went elsewhere),
+// or whose capture the system took, is over when the next press comes: the bar never takes the mouse twice
+// (the toolkit asserts, and keeps the mouse after the release), and the last release leaves it free. The
+// events are sent to the bar as the toolkit delivers them, since no X server loses a release.
+TEST_F(title_bar_test, APressAfterAnUnfinishedOneTakesTheMouseOnce)
+{
+    ASSERT_TRUE(bound);
+    const shown_panel_t shown = show(&title_bar_test::library, true);
+    wxAuiToolBar* bar = shown.bar;
+    const wxAuiToolBarItem* separator = nullptr;
+    for (size_t i = 0; i < bar->GetToolCount() && !separator; ++i)
+        if (bar->FindToolByIndex(int(i))->GetKind() == wxITEM_SEPARATOR)
+            separator = bar->FindToolByIndex(int(i));
+    ASSERT_NE(separator, nullptr);
+    const wxRect separator_slot = separator->GetSizerItem()->GetRect();
+
+    enum step_t { press_space, press_tool, press_separator, press_outside, double_click_tool, capture_taken };
+    const auto point_of = [&](step_t step) {
+        switch (step) {
+        case press_tool:
+        case double_click_tool:
+            return tool_centre(bar, shown.own_tool);
+        case press_separator:
+            return wxPoint(separator_slot.x + separator_slot.width / 2, separator_slot.y + separator_slot.height / 2);
+        case press_outside: // below the bar, which gets the press while it holds the mouse
+            return wxPoint(bar->GetClientSize().x / 2, bar->GetClientSize().y + 60);
+        default:
+            return empty_title_space(bar);
+        }
+    };
+    const auto send = [&](wxEventType type, const wxPoint& at) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(event);
+    };
+    const struct {
+        const char* name;
+        std::vector<step_t> steps;
+        bool dragging, holds_mouse; // after the last step
+    } cases[] = {
+        {"a press on a tool after one on empty space", {press_space, press_tool}, false, true},
+        {"a press on empty space after one on a tool", {press_tool, press_space}, true, true},
+        {"a press on a separator after one on empty space", {press_space, press_separator}, true, true},
+        {"a double click on a tool after a press on empty space", {press_space, double_click_tool}, false, true},
+        {"a press outside the bar after one on a tool", {press_tool, press_outside}, false, false},
+        {"a press on empty space after the capture of one was taken", {press_space, capture_taken, press_space}, true, true},
+        {"a press on a tool after the capture of one was taken", {press_tool, capture_taken, press_tool}, false, true},
+    };
+    for (const auto& sequence : cases) {
+        SCOPED_TRACE(sequence.name);
+        // the pointer where the first press is (a handler may read it)
+        ASSERT_TRUE(move_mouse_to(bar, point_of(sequence.steps.front())));
+        for (step_t step : sequence.steps) {
+            if (step == capture_taken)
+                bar->GTKReleaseMouseAndNotify(); // what the toolkit does when a grab of the system breaks ours
+            else
+                send(step == double_click_tool ? wxEVT_LEFT_DCLICK : wxEVT_LEFT_DOWN, point_of(step));
+            pump_events();
+        }
+        EXPECT_EQ(shown.title_bar->dragging(), sequence.dragging);
+        EXPECT_EQ(bar->HasCapture(), sequence.holds_mouse);
+        send(wxEVT_LEFT_UP, empty_title_space(bar)); // away from the tool: it clicks nothing
+        pump_events();
+        EXPECT_FALSE(shown.title_bar->dragging());
+        EXPECT_FALSE(bar->HasCapture());
+        while (wxWindow* holder = wxWindow::GetCapture()) // a failed case leaves the next one a free mouse
+            holder->ReleaseMouse();
     }
 }
 

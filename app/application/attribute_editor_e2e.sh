@@ -22,14 +22,11 @@ find_main_window() { find_window '^Quorvel RT - '; }
 # The graph canvas, as the graph view's end-to-end test finds it. Sets cx cy cw ch.
 find_canvas() { find_graph_canvas; }
 # The attribute editor is docked top left: the upper half of the column above the graph view, short of
-# the render view beside it.
+# the render view beside it. Its white regions: a swatch, and text fields.
+pane() { "$regions" 0 0 "$((cx + cw - 40))" "$((cy / 2))" 255 200; }
 # A swatch is a short white bar about one line of text high, in the left half of the pane (a text field
-# may be white too, but it is long).
-swatch() {
-  "$regions" 0 0 "$((cx + cw - 40))" "$((cy / 2))" 255 200 |
-    awk -v half=$(((cx + cw) / 2)) '$4 < half && $6 >= 20 && $6 <= 60 && $7 >= 10 && $7 <= 30' | head -n 1
-}
-has_swatch() { [ -n "$(swatch)" ]; }
+# may be white too, but it is long), among the pane's white regions on the input.
+swatch_of() { awk -v half=$(((cx + cw) / 2)) '$4 < half && $6 >= 20 && $6 <= 60 && $7 >= 10 && $7 <= 30' | head -n 1; }
 # The main tool bar's Save and Undo tools (the typed field keeps the keyboard, so its keys stay there).
 click_tool() { xdotool mousemove --window "$window" "$1" 45 click 1; }
 save_and_dump() { # $1: the dump file; the saved file differs from the one before
@@ -61,22 +58,30 @@ cx= cy= cw= ch=
 wait_for 100 find_canvas || fail "no graph canvas among the main window's windows"
 xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
 for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
-# the wheel's notches may still be on their way: the canvas is read once it shows the same over a second
+# the wheel's notches may still be on their way: the canvas is read once it shows the same over a second,
+# and its nodes are taken from that read
 nodes_shown() { "$regions" "$cx" "$cy" "$cw" "$ch" 70 300; }
 wait_for 100 unchanged_for_a_second nodes_shown || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body, or no still one"
-has_swatch && fail "a value shows before anything is selected"
+mapfile -t nodes <<<"$still"
+wait_for 100 same_for_a_second pane || fail "the attribute editor does not settle"
+[ -z "$(swatch_of <<<"$still")" ] || fail "a value shows before anything is selected"
 
-# nodes taken one after the other until one shows a value with a swatch
-found=
-mapfile -t nodes < <(nodes_shown)
+# Nodes taken one after the other until one shows a value with a swatch. The page read is the one of the
+# node clicked last (the canvas shows it selected, in grey 120), once the pane shows the same over a
+# second: the page is drawn some time after the selection, and drawn anew a moment later.
+selected_at() { "$regions" "$cx" "$cy" "$cw" "$ch" 120 100 | awk -v x="$1" -v y="$2" '($1-x)^2 + ($2-y)^2 < 400 { found=1 } END { exit !found }'; }
+swatch=
 for node in "${nodes[@]}"; do
   read -r nx ny _ <<<"$node"
-  sleep 0.6 # no double click
+  # (a second or more after the last click, which the waits below take: no double click)
   xdotool mousemove "$nx" "$ny" click 1
-  if wait_for 20 has_swatch; then found=1; break; fi
+  wait_for 100 selected_at "$nx" "$ny" || fail "a click on the node at $nx,$ny selected nothing"
+  wait_for 100 same_for_a_second pane || fail "the attribute editor does not settle after the click on $nx,$ny"
+  swatch=$(swatch_of <<<"$still")
+  if [ -n "$swatch" ]; then break; fi
 done
-[ -n "$found" ] || fail "no node of the graph view shows a value in the attribute editor"
-read -r _ sy _ sl _ sw _ < <(swatch)
+[ -n "$swatch" ] || fail "no node of the graph view shows a value in the attribute editor"
+read -r _ sy _ sl _ sw _ <<<"$swatch"
 fx=$((sl + sw + 50)) fy=$sy
 
 type_value 0.25

@@ -15,17 +15,21 @@ wait_for() {
   return 1
 }
 
-# True when the output of the command that follows is not empty and stays the same over a second (read
-# three times): a canvas whose last wheel notches and repaints have arrived.
-unchanged_for_a_second() {
+# True when the output of the command that follows stays the same over a second (read three times): a
+# canvas or pane whose last wheel notches and repaints have arrived. The output is left in $still, and the
+# caller acts on that: a new read can meet the screen in the middle of a repaint (the program draws a
+# changed pane anew some time after it changed, through a moment in which it shows blank).
+same_for_a_second() {
   local shown
   shown=$("$@") || return 1
-  [ -n "$shown" ] || return 1
   sleep 0.5
   [ "$shown" = "$("$@")" ] || return 1
   sleep 0.5
-  [ "$shown" = "$("$@")" ]
+  [ "$shown" = "$("$@")" ] || return 1
+  still=$shown
 }
+# The same, of an output that is not empty.
+unchanged_for_a_second() { [ -n "$("$@")" ] && same_for_a_second "$@" && [ -n "$still" ]; }
 
 # Answers the usage notice of a first start when it is up; true once the log ($1) shows the start-up finished.
 answer_notice() {

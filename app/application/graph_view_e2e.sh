@@ -51,16 +51,17 @@ wait_for 100 find_canvas || fail "no graph canvas among the main window's window
 xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
 for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
 # the wheel's notches may still be on their way (on a loaded machine for a while): the canvas is read once it
-# shows the same three times over a second
+# shows the same three times over a second, and acted on as that read shows it
 wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body, or no still one"
 no_regions 120 || fail "a node is selected before any click"
 
 # the first node: clicked it is selected, dragged it moves, Ctrl+Z puts it back
-# a node wholly on the canvas and not overlapping another (one body high), its middle on its body
+# of the bodies on the input, a node wholly on the canvas and not overlapping another (one body high), its
+# middle on its body
 single_bodies() {
-  regions_of 70 | awk -v l="$cx" -v t="$cy" -v r=$((cx + cw)) -v b=$((cy + ch)) '$4 > l && $5 > t && $4 + $6 < r && $5 + $7 < b && $7 <= 20'
+  awk -v l="$cx" -v t="$cy" -v r=$((cx + cw)) -v b=$((cy + ch)) '$4 > l && $5 > t && $4 + $6 < r && $5 + $7 < b && $7 <= 20'
 }
-read -r ax ay _ < <(single_bodies) || true
+read -r ax ay _ < <(single_bodies <<<"$still") || true
 [ -n "$ax" ] || fail "no node on its own on the canvas: $(regions_of 70 | head -n 3)"
 xdotool mousemove "$ax" "$ay" click 1
 wait_for 50 has_regions 120 || fail "a click on the node at $ax,$ay selected nothing"
@@ -74,7 +75,8 @@ back_at() { regions_of 120 | awk -v x="$1" -v y="$2" '($1-x)^2 + ($2-y)^2 < 225 
 wait_for 100 back_at "$ax" "$ay" || fail "Ctrl+Z did not put the node back: $(regions_of 120 | head -n 3)"
 
 # a second node, away from the first, dragged and saved
-read -r bx by _ < <(single_bodies | awk -v x="$ax" -v y="$ay" '($1-x)^2 + ($2-y)^2 > 900' | head -n 1) || true
+wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas does not settle after Ctrl+Z"
+read -r bx by _ < <(single_bodies <<<"$still" | awk -v x="$ax" -v y="$ay" '($1-x)^2 + ($2-y)^2 > 900' | head -n 1) || true
 [ -n "$bx" ] || fail "no second node on the canvas"
 xdotool mousemove "$bx" "$by" click 1
 # the drag starts once the click took: a slow program may still be handling it
@@ -89,9 +91,10 @@ tool_icons() {
     awk '{ print $1, $2 }' | sort -n |
     awk 'NR > 1 && $1 - last > 8 { print int(sx / n), int(sy / n); sx = sy = n = 0 } { sx += $1; sy += $2; n++; last = $1 } END { if (n) print int(sx / n), int(sy / n) }'
 }
-read -r fitx fity < <(tool_icons | sed -n 4p) || true
-read -r addx addy < <(tool_icons | sed -n 5p) || true
-[ -n "$addx" ] || fail "not five tools on the view's tool bar: $(tool_icons | tr '\n' ' ')"
+mapfile -t tools < <(tool_icons)
+read -r fitx fity <<<"${tools[3]:-}"
+read -r addx addy <<<"${tools[4]:-}"
+[ -n "$addx" ] || fail "not five tools on the view's tool bar: ${tools[*]}"
 # The regions of one grey ($1) on the canvas down to $2 pixels, as regions_of gives them. A body's right
 # end is where its node ends; its left end lies past the icon. A node is 1 unit high and as wide as the
 # larger of its inputs + 1 and 0.45 per letter of its name + 2: node47 is 4.7 units wide, a new Scene 4.25.
@@ -100,15 +103,15 @@ bodies() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" "${2:-20}"; }
 # Where node47, a surface instance, is: the sample's nodes stand in 8 columns 8 units apart and 12 rows 3
 # units apart, upwards on the screen, node47 last in the seventh row from the top (56, 15). Zoomed to fit,
 # every node is on the canvas, small enough for its caption to cut its body into pieces; the pieces'
-# middles give the rows.
-rows() { bodies 70 5 | awk '{ print $5 + int($7 / 2) }' | sort -n | awk 'NR > 1 && $1 - last > 8 { print int(s / n); s = n = 0 } { s += $1; n++; last = $1 } END { if (n) print int(s / n) }'; }
-fitted() { [ "$(rows | wc -l)" = 12 ]; }
+# middles give the rows. Both are measured on the one read that showed the twelve rows.
+rows() { awk '{ print $5 + int($7 / 2) }' | sort -n | awk 'NR > 1 && $1 - last > 8 { print int(s / n); s = n = 0 } { s += $1; n++; last = $1 } END { if (n) print int(s / n) }'; }
+fitted() { pieces=$(bodies 70 5); [ "$(rows <<<"$pieces" | wc -l)" = 12 ]; }
 xdotool mousemove "$fitx" "$fity" click 1
-wait_for 100 fitted || fail "zoom extents shows not 12 rows of nodes: $(rows | tr '\n' ' ')"
-unit=$(rows | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", (last - first) / 33 }')
+wait_for 100 fitted || fail "zoom extents shows not 12 rows of nodes: $(rows <<<"$pieces" | tr '\n' ' ')"
+unit=$(rows <<<"$pieces" | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", (last - first) / 33 }')
 # the right end of node47, the furthest of its row, and the row's middle
-py=$(rows | sed -n 7p)
-px=$(bodies 70 5 | awk -v y="$py" '($5 + $7 / 2 - y)^2 < 64 && $4 + $6 > right { right = $4 + $6 } END { print right + 0 }')
+py=$(rows <<<"$pieces" | sed -n 7p)
+px=$(awk -v y="$py" '($5 + $7 / 2 - y)^2 < 64 && $4 + $6 > right { right = $4 + $6 } END { print right + 0 }' <<<"$pieces")
 
 # thirteen notches of the wheel about it (the point under the pointer stays), then a pan with the right button
 # that takes it left and down of the canvas centre, where the new node will be added: right of the grid
@@ -119,9 +122,10 @@ unit=$(awk -v u="$unit" -v n="$notches" 'BEGIN { printf "%.3f", u * 1.15 ^ n }')
 big() { [ "$(bodies 70 300 | awk '{ print $7; exit }')" -ge "$(awk -v u="$unit" 'BEGIN { printf "%d", 0.8 * u }')" ]; }
 wait_for 100 big || fail "the wheel did not zoom in: $(bodies 70 | head -n 1)"
 wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas does not settle after the zoom"
-# the body whose right end and middle are nearest to x y: its right end, top and bottom
+# of the bodies on the input, the one whose right end and middle are nearest to x y: its right end, top
+# and bottom
 nearest() {
-  bodies 70 300 | awk -v x="$1" -v y="$2" '{ d = ($4 + $6 - x)^2 + ($5 + $7 / 2 - y)^2; if (best == "" || d < best) { best = d; line = $4 + $6 " " $5 " " $5 + $7 } } END { print line }'
+  awk -v x="$1" -v y="$2" '{ d = ($4 + $6 - x)^2 + ($5 + $7 / 2 - y)^2; if (best == "" || d < best) { best = d; line = $4 + $6 " " $5 " " $5 + $7 } } END { print line }'
 }
 pan() { # by dx dy, in small steps from where the canvas has room for it
   local fromx=$((cx + cw / 2 - $1 / 2)) fromy=$((cy + ch / 2 - $2 / 2))
@@ -136,7 +140,7 @@ canvas_changed() { [ "$(bodies 70)" != "$1" ]; }
 wantx=$(awk -v c=$((cx + cw / 2)) -v u="$unit" 'BEGIN { printf "%d", c - 8 * u + 2.35 * u }')
 wanty=$(awk -v c=$((cy + ch / 2)) -v u="$unit" 'BEGIN { printf "%d", c + 2 * u }')
 for attempt in 1 2 3 4; do
-  read -r right top bottom < <(nearest "$px" "$py") || true
+  read -r right top bottom < <(nearest "$px" "$py" <<<"$still") || true
   [ -n "$right" ] || fail "node47 is not on the canvas"
   px=$right py=$(((top + bottom) / 2))
   dx=$((wantx - px)) dy=$((wanty - py))
@@ -145,7 +149,7 @@ for attempt in 1 2 3 4; do
   pan "$dx" "$dy"
   # measured again once the canvas shows the move (a pan that did not take is tried again)
   wait_for 50 canvas_changed "$shown" || true
-  wait_for 100 unchanged_for_a_second regions_of 70 || true
+  wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas does not settle after a pan"
   px=$((px + dx)) py=$((py + dy))
 done
 
@@ -154,15 +158,16 @@ done
 # of the view and selected.
 menu_shown() { [ -n "$("$regions" 0 0 1280 1024 255 20000)" ]; }
 added_at_centre() { bodies 120 100 | awk -v x=$((cx + cw / 2)) -v y=$((cy + ch / 2)) -v u="$unit" '($1-x)^2 + ($2-y)^2 < (2 * u)^2 { found=1 } END { exit !found }'; }
+added=
 for attempt in 1 2 3; do
   xdotool mousemove "$addx" "$addy" click 1
   if wait_for 100 menu_shown; then
     for key in Down Down Down Down Right Down Down Return; do xdotool key "$key"; sleep 0.2; done
-    wait_for 100 added_at_centre && break
+    if wait_for 100 added_at_centre; then added=1; break; fi
   fi
   xdotool key Escape
 done
-added_at_centre || fail "no node was added at the canvas centre through \"Add...\""
+[ -n "$added" ] || fail "no node was added at the canvas centre through \"Add...\""
 # the Add is one undo step of its own: Ctrl+Z takes the node away at once, Ctrl+Y brings it back
 not_at_centre() { ! added_at_centre; }
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+z
@@ -174,9 +179,11 @@ wait_for 100 added_at_centre || fail "Ctrl+Y did not bring the added node back"
 # quarter of its width from its left end on its top edge. The points are drawn on the bodies' edges, and a
 # press there takes the point, not the body under it. The Scene's pieces of the selected grey (its caption
 # and icon cut them) make up its box.
-read -r right top bottom < <(nearest "$px" "$py") || true
+wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas does not settle after Ctrl+Y"
+read -r right top bottom < <(nearest "$px" "$py" <<<"$still") || true
 [ -n "$right" ] || fail "node47 is not on the canvas after the pan"
-read -r sright stop < <(bodies 120 10 | awk '{ r = $4 + $6; if (r > right) right = r; if (top == "" || $5 < top) top = $5 } END { print right, top }') || true
+wait_for 100 unchanged_for_a_second bodies 120 10 || fail "the added node is not drawn still"
+read -r sright stop < <(awk '{ r = $4 + $6; if (r > right) right = r; if (top == "" || $5 < top) top = $5 } END { print right, top }' <<<"$still") || true
 fromx=$(awk -v r="$right" -v u="$unit" 'BEGIN { printf "%d", r - 2.35 * u }')
 fromy=$bottom
 tox=$(awk -v r="$sright" -v u="$unit" 'BEGIN { printf "%d", r - 0.75 * 4.25 * u }')
@@ -213,8 +220,8 @@ new_edges=$(diff <(grep '^edge ' "$home/before.txt") <(grep '^edge ' "$home/afte
 # of the nodes from before, one moved to the right
 changed=$(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt" | grep -v "^node $added ") | grep -c '^>' || true)
 [ "$changed" = 1 ] || { diff "$home/before.txt" "$home/after.txt" >&2; fail "$changed nodes moved, not one"; }
-read -r _ name x0 _ < <(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt") | grep '^<' | sed 's/^< //')
-read -r _ name1 x1 _ < <(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt" | grep -v "^node $added ") | grep '^>' | sed 's/^> //')
+read -r _ name x0 _ < <(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt") | grep '^<' | sed 's/^< //' || true) # (diff fails on files that differ)
+read -r _ name1 x1 _ < <(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt" | grep -v "^node $added ") | grep '^>' | sed 's/^> //' || true)
 [ "$name" = "$name1" ] || fail "the moved node changed its name: $name / $name1"
 awk -v a="$x0" -v b="$x1" 'BEGIN { exit !(b > a) }' || fail "$name moved from x $x0 to $x1, not to the right"
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"

@@ -69,11 +69,12 @@ wait_for 100 title_is "Quorvel RT - untitled" || fail "No did not start a new pr
 # File > Exit on a modified project, Cancel: the window stays. The menu is used with the mouse: Exit is the
 # last item of the File menu's popup.
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
-popup() { xdotool search --onlyvisible --name '^quorvelrt$' 2>/dev/null | head -n 1 || true; }
-has_popup() { [ -n "$(popup)" ]; }
+# sets popup to the menu's window, which is then clicked where that one stands
+has_popup() { popup=$(xdotool search --onlyvisible --name '^quorvelrt$' 2>/dev/null | head -n 1) || true; [ -n "$popup" ]; }
 xdotool windowactivate --sync "$window" mousemove --window "$window" 20 12 click 1
+popup=
 wait_for 50 has_popup || fail "the File menu did not open"
-eval "$(xdotool getwindowgeometry --shell "$(popup)")"
+eval "$(xdotool getwindowgeometry --shell "$popup")"
 xdotool mousemove $((X + 30)) $((Y + HEIGHT - 12)) click 1
 wait_for 100 find_question || fail "Exit on a modified project asked nothing"
 xdotool windowactivate --sync "$question" key --clearmodifiers Escape
