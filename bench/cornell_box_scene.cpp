@@ -1,5 +1,6 @@
-// Builds a quad scene through the core's public entry: each quad a two-triangle mesh with a diffuse or an
-// emitting generic material, a pinhole camera on a look-at transform, the path tracer and a box filter.
+// Builds a quad scene through the core's public entry: each quad a two-triangle mesh on an identity
+// transform with a diffuse or an emitting generic material, a pinhole camera on a look-at transform, the
+// path tracer and a box filter.
 #include "bench/cornell_box_scene.h"
 
 #include <algorithm>
@@ -29,35 +30,23 @@ namespace {
 constexpr float colour_gamma = 2.2f;
 constexpr float pi = 3.14159265358979f;
 
-iptr<api::i_node1_t> float3_node(const public_entry_t& entry, const sml::float3& v)
+iptr<api::i_node1_t> float3_node(const public_entry_t& entry, const sml::float3& v, const std::string& name)
 {
-    auto node = entry.make(api::clsids::Float3);
+    auto node = entry.make(api::clsids::Float3, name);
     query<api::i_float3_t>(node)->set_value(v);
     return node;
 }
 
 // A linear RGB colour, possibly above 1, as an RGBSpectrum node.
-iptr<api::i_node1_t> rgb_node(const public_entry_t& entry, const sml::float3& linear)
+iptr<api::i_node1_t> rgb_node(const public_entry_t& entry, const sml::float3& linear, const std::string& name)
 {
     const float scale = std::max({linear[0], linear[1], linear[2], 1e-9f});
     sml::float3 encoded;
     for (int i = 0; i < 3; ++i)
         encoded[i] = std::pow(linear[i] / scale, 1.0f / colour_gamma);
-    auto node = entry.make(api::clsids::RGBSpectrum);
+    auto node = entry.make(api::clsids::RGBSpectrum, name);
     query<api::i_rgb_spectrum_t>(node)->set_value(scale, encoded);
     return node;
-}
-
-void attach(const iptr<api::i_node1_t>& node, const std::string& plug_name, const iptr<api::i_node1_t>& source)
-{
-    const auto plug = node->find_plug(plug_name);
-    if (!plug)
-        throw std::runtime_error("no plug \"" + plug_name + "\"");
-    if (!plug->is_multiple())
-        while (!plug->connections().empty())
-            node->disconnect(plug, *plug->connections().begin());
-    if (!node->connect(plug, source))
-        throw std::runtime_error("the plug \"" + plug_name + "\" refused its source");
 }
 
 sml::float3 float3_of(const ptree& list)
@@ -74,8 +63,9 @@ sml::float3 float3_of(const ptree& list)
     return v;
 }
 
-// One quad as a surface instance: a two-triangle mesh with a diffuse or an emitting material.
-iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad)
+// One quad as a surface instance on an identity transform: a two-triangle mesh with a diffuse or an
+// emitting material, its nodes named after the quad.
+iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad, const std::string& name)
 {
     std::vector<sml::float3> positions;
     for (const auto& vertex : quad.get_child("vertices"))
@@ -84,32 +74,36 @@ iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad)
         throw std::runtime_error("a quad without four vertices");
     const std::uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
     const std::int32_t groups[2] = {0, 0};
-    auto mesh = entry.make(api::clsids::TriangleMeshSurface);
+    auto mesh = entry.make(api::clsids::TriangleMeshSurface, name + " mesh");
     query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(4, positions.data(), sizeof(sml::float3), nullptr, 0, nullptr, 0,
                                                         2, triangles, 3 * sizeof(std::uint32_t), 1, groups,
                                                         sizeof(std::int32_t));
-    auto instance = entry.make(api::clsids::SurfaceInstance);
-    attach(instance, "geometry", mesh);
+    auto instance = entry.make(api::clsids::SurfaceInstance, name);
+    entry.connect(instance, "geometry", mesh);
     instance->update(nullptr, false); // its material plug comes with the mesh's face group
+    entry.connect(instance, "transform", entry.make(api::clsids::SRTTransform, name + " transform"));
 
-    auto material = entry.make(api::clsids::GenericMaterial);
-    auto diffuse = entry.make(clsids::DiffuseScattering);
+    auto material = entry.make(api::clsids::GenericMaterial, name + " material");
+    auto diffuse = entry.make(clsids::DiffuseScattering, name + " scattering");
     // an emitter reflects nothing unless its description gives a reflectance
     const auto reflectance = quad.get_child_optional("reflectance_rgb");
-    attach(diffuse, "reflectance", rgb_node(entry, reflectance ? float3_of(*reflectance) : sml::float3{{0.0f, 0.0f, 0.0f}}));
+    entry.connect(diffuse, "reflectance",
+                  rgb_node(entry, reflectance ? float3_of(*reflectance) : sml::float3{{0.0f, 0.0f, 0.0f}},
+                           name + " reflectance"));
     if (const auto radiance = quad.get_child_optional("emitted_radiance_rgb")) {
         // The area emission's intensity is the power leaving a unit of area; a one-sided Lambertian
         // emitter of radiance L gives off pi L, and only toward the side of the quad's normal.
         const sml::float3 l = float3_of(*radiance);
-        auto emission = entry.make(clsids::UniformAreaEmission);
-        attach(emission, "intensity", rgb_node(entry, sml::float3{{pi * l[0], pi * l[1], pi * l[2]}}));
-        attach(material, "area_emission", emission);
-        attach(material, "directional_emission", entry.make(clsids::HemiEmission));
+        auto emission = entry.make(clsids::UniformAreaEmission, name + " emission");
+        entry.connect(emission, "intensity",
+                      rgb_node(entry, sml::float3{{pi * l[0], pi * l[1], pi * l[2]}}, name + " intensity"));
+        entry.connect(material, "area_emission", emission);
+        entry.connect(material, "directional_emission", entry.make(clsids::HemiEmission, name + " hemisphere"));
     } else if (!reflectance) {
         throw std::runtime_error("a quad that neither reflects nor emits");
     }
-    attach(material, "scattering", diffuse);
-    attach(instance, "material", material);
+    entry.connect(material, "scattering", diffuse);
+    entry.connect(instance, "material", material);
     return instance;
 }
 
@@ -121,14 +115,32 @@ public_entry_t::public_entry_t()
     registry = root->object_factory();
 }
 
-iptr<api::i_node1_t> public_entry_t::make(const iface::guid_t& clsid) const
+iptr<api::i_node1_t> public_entry_t::make(const iface::guid_t& clsid, const std::string& name) const
 {
     if (maker)
-        return maker(clsid);
+        return maker(clsid, name);
     iptr<api::i_node1_t> node;
     if (!registry->create(clsid, nullptr, nullptr, api::i_node1_t::iid, node.slot()))
         throw std::runtime_error("the registry made no node of a class the scene needs");
     return node;
+}
+
+void public_entry_t::connect(const iptr<api::i_node1_t>& node, const std::string& plug_name,
+                             const iptr<api::i_node1_t>& source) const
+{
+    const auto plug = node->find_plug(plug_name);
+    if (!plug)
+        throw std::runtime_error("no plug \"" + plug_name + "\"");
+    if (connector) {
+        if (!connector(node, plug_name, source))
+            throw std::runtime_error("the plug \"" + plug_name + "\" refused its source");
+        return;
+    }
+    if (!plug->is_multiple())
+        while (!plug->connections().empty())
+            node->disconnect(plug, *plug->connections().begin());
+    if (!node->connect(plug, source))
+        throw std::runtime_error("the plug \"" + plug_name + "\" refused its source");
 }
 
 built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& description)
@@ -158,45 +170,51 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
 
     {
         edit_t edit(entry, &built.end_edit_milliseconds);
-        auto scene = entry.make(api::clsids::Scene);
-        for (const auto& quad : description.get_child("quads"))
-            attach(scene, "instances", make_quad(entry, quad.second));
+        auto scene = entry.make(api::clsids::Scene, "Scene");
+        int index = 0;
+        for (const auto& quad : description.get_child("quads")) {
+            const std::string name = quad.second.get<std::string>("name", "quad " + std::to_string(index + 1));
+            entry.connect(scene, "instances", make_quad(entry, quad.second, name));
+            ++index;
+        }
 
         const ptree& view = description.get_child("camera");
-        auto camera = entry.make(api::clsids::PinholeCamera);
-        auto look = entry.make(api::clsids::LookAtTransform);
-        attach(look, "eye", float3_node(entry, float3_of(view.get_child("eye"))));
-        attach(look, "target", float3_node(entry, float3_of(view.get_child("target"))));
-        attach(look, "up", float3_node(entry, float3_of(view.get_child("up"))));
-        attach(camera, "transform", look);
-        auto fov = entry.make(api::clsids::Float);
+        auto camera = entry.make(api::clsids::PinholeCamera, "Camera");
+        auto look = entry.make(api::clsids::LookAtTransform, "Camera look-at");
+        entry.connect(look, "eye", float3_node(entry, float3_of(view.get_child("eye")), "Camera eye"));
+        entry.connect(look, "target", float3_node(entry, float3_of(view.get_child("target")), "Camera target"));
+        entry.connect(look, "up", float3_node(entry, float3_of(view.get_child("up")), "Camera up"));
+        entry.connect(camera, "transform", look);
+        auto fov = entry.make(api::clsids::Float, "Camera field of view");
         query<api::i_float_t>(fov)->set_value(view.get<float>("vertical_fov_degrees"));
-        attach(camera, "fov", fov);
+        entry.connect(camera, "fov", fov);
 
         const std::string integrator_name = description.get<std::string>("render.integrator", "path");
         if (integrator_name != "path" && integrator_name != "bidirectional" && integrator_name != "bidirectional11")
             throw std::runtime_error("the integrator is \"path\", \"bidirectional\" or \"bidirectional11\"");
         // "bidirectional11" is the deprecated bidirectional class that stored projects name, with one length
-        auto integrator = entry.make(integrator_name == "path"            ? api::clsids::PathTraceIntegrator
-                                     : integrator_name == "bidirectional" ? clsids::BidirectionalIntegrator
-                                                                          : clsids::BidirectionalIntegrator11_Deprecated);
-        auto length = entry.make(api::clsids::Int);
+        auto integrator = integrator_name == "path"
+                              ? entry.make(api::clsids::PathTraceIntegrator, "Path tracer")
+                              : entry.make(integrator_name == "bidirectional" ? clsids::BidirectionalIntegrator
+                                                                              : clsids::BidirectionalIntegrator11_Deprecated,
+                                           "Bidirectional integrator");
+        auto length = entry.make(api::clsids::Int, "Path length");
         query<api::i_int_t>(length)->set_value(built.path_length);
-        attach(integrator, "max path length", length);
+        entry.connect(integrator, "max path length", length);
         // the box filter of one pixel, as the scene asks
-        auto filter = entry.make(clsids::BoxFilter);
-        auto filter_size = entry.make(api::clsids::Float2);
+        auto filter = entry.make(clsids::BoxFilter, "Box filter");
+        auto filter_size = entry.make(api::clsids::Float2, "Filter size");
         query<api::i_float2_t>(filter_size)->set_value(sml::float2{{1.0f, 1.0f}});
-        attach(filter, "size", filter_size);
+        entry.connect(filter, "size", filter_size);
 
-        built.renderer = entry.make(api::clsids::IntegratorRenderer);
-        attach(built.renderer, "scene", scene);
-        attach(built.renderer, "camera", camera);
-        auto resolution = entry.make(api::clsids::Int2);
+        built.renderer = entry.make(api::clsids::IntegratorRenderer, "Renderer");
+        entry.connect(built.renderer, "scene", scene);
+        entry.connect(built.renderer, "camera", camera);
+        auto resolution = entry.make(api::clsids::Int2, "Resolution");
         query<api::i_int2_t>(resolution)->set_value(built.size);
-        attach(built.renderer, "resolution", resolution);
-        attach(built.renderer, "integrator", integrator);
-        attach(built.renderer, "filter", filter);
+        entry.connect(built.renderer, "resolution", resolution);
+        entry.connect(built.renderer, "integrator", integrator);
+        entry.connect(built.renderer, "filter", filter);
     }
     return built;
 }

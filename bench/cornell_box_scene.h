@@ -18,10 +18,21 @@ namespace quorvel::bench {
 
 struct public_entry_t {
     public_entry_t();
-    iface::iptr<api::i_node1_t> make(const iface::guid_t& clsid) const;
+    // A node of `clsid`, named for what it is in the scene ("red", "red material", "Camera"); the core keeps
+    // no names, only `maker` sees them.
+    iface::iptr<api::i_node1_t> make(const iface::guid_t& clsid, const std::string& name) const;
+    // Feeds `source` to the named plug of `node`, in place of what a single plug held. Throws
+    // std::runtime_error when the plug is missing or refuses the source.
+    void connect(const iface::iptr<api::i_node1_t>& node, const std::string& plug,
+                 const iface::iptr<api::i_node1_t>& source) const;
 
-    // When set, nodes are made by it instead of the registry (the application wraps them for its editor).
-    std::function<iface::iptr<api::i_node1_t>(const iface::guid_t& clsid)> maker;
+    // When set, nodes are made and connected by these instead of the registry and the core (the
+    // application wraps the nodes for its editor, names them and shows each connection as an edge). The
+    // connector answers false for a connection it cannot make.
+    std::function<iface::iptr<api::i_node1_t>(const iface::guid_t& clsid, const std::string& name)> maker;
+    std::function<bool(const iface::iptr<api::i_node1_t>& node, const std::string& plug,
+                       const iface::iptr<api::i_node1_t>& source)>
+        connector;
 
     iface::iptr<api::i_quorvel_t> root;
     iface::iptr<iface::i_object_factory_t> registry;
@@ -35,8 +46,9 @@ struct built_scene_t {
     double end_edit_milliseconds = 0.0; // the closing end_edit, which runs the render set-up
 };
 
-// Builds the description's quads, camera, path tracer and box filter and a renderer over them, inside one
-// edit. Throws std::runtime_error on a description it cannot build.
+// Builds the description's quads (each on a transform of its own, named after the quad's "name", "quad 1"
+// ... for a quad without one), camera, path tracer and box filter and a renderer over them, inside one edit.
+// Throws std::runtime_error on a description it cannot build.
 built_scene_t build_quad_scene(const public_entry_t& entry, const boost::property_tree::ptree& description);
 
 struct render_result_t {

@@ -58,8 +58,12 @@ drag() { # from $1,$2 to $3,$4 with the left button, in small steps
   sleep 1
   xdotool "${gesture[@]}" sleep 0.5 mouseup 1
 }
-# from the grid's first cell to the middle of the graph canvas, where the dropped item then stands
-drag_first_item() { drag "$(grid_x)" "$(grid_y)" $((cx + cw / 2)) $((cy + ch / 2)); }
+# from the grid's first cell to the graph canvas, where the dropped item then stands: in the middle of its
+# width, a sixth of its height from the top, above the project's graph (a wide tree fitted to the canvas),
+# where no edge passes
+drop_x() { echo $((cx + cw / 2)); }
+drop_y() { echo $((cy + ch / 6)); }
+drag_first_item() { drag "$(grid_x)" "$(grid_y)" "$(drop_x)" "$(drop_y)"; }
 save() { # $1: what is being saved, for the message; done once the file was written anew
   local before
   before=$(stat -c %y "$home/project.qvt")
@@ -109,7 +113,7 @@ wait_for 50 test -d "$user_library" || fail "New User Library made no folder"
 sleep 1
 xdotool mousemove $((cx + 76)) $((cy - 205)) click 1
 sleep 1
-drag $((cx + cw / 2)) $((cy + ch / 2)) "$(grid_x)" "$(grid_y)"
+drag "$(drop_x)" "$(drop_y)" "$(grid_x)" "$(grid_y)"
 saved_item() { compgen -G "$user_library/*.qvn" >/dev/null; }
 wait_for 100 saved_item || fail "the container dropped on the new user library wrote no file: $(ls -A "$user_library")"
 [ "$(od -An -tx4 -N4 "$user_library"/*.qvn | tr -d ' ')" = a0f0aeff ] || fail "the dropped item's file is no library file"

@@ -9,6 +9,7 @@
 #include "app/commands/graph_commands.h"
 #include "object_model/basic_unknown_map.h"
 
+#include <wx/arrstr.h>
 #include <wx/dc.h>
 #include <wx/imaglist.h>
 
@@ -81,6 +82,24 @@ int OutlinerTreeStore::Compare(const wxDataViewItem& item1, const wxDataViewItem
         return 0;
     if (node1->IsContainer() != node2->IsContainer())
         return node1->IsContainer() ? -1 : 1;
+    // By name as a reader orders them ("s2" before "s10"), then by place in the graph: one project lists its
+    // nodes in one order however often it is opened, which the store nodes' addresses did not.
+    const int by_name = wxCmpNatural(node1->GetText(), node2->GetText());
+    if (by_name != 0)
+        return by_name < 0 ? -1 : 1;
+    const int by_text = node1->GetText().Cmp(node2->GetText());
+    if (by_text != 0)
+        return by_text < 0 ? -1 : 1;
+    const auto place = [](const wxDataViewTreeStoreNode* node) {
+        const auto* data = dynamic_cast<const OutlinerTreeItemData*>(node->GetData());
+        const auto shape = data ? iface::query<GraphEditor::i_shape_t>(data->m_node) : nullptr;
+        return shape ? shape->position() : GraphEditor::vector2f{{0.0f, 0.0f}};
+    };
+    const GraphEditor::vector2f place1 = place(node1), place2 = place(node2);
+    for (const int axis : {0, 1})
+        if (place1[axis] != place2[axis])
+            return place1[axis] < place2[axis] ? -1 : 1;
+    // one name in one place: a fixed order while both live
     return node1 < node2 ? -1 : node1 > node2 ? 1 : 0;
 }
 

@@ -63,7 +63,7 @@ wxDataViewIconRefText& operator<<(wxDataViewIconRefText& value, const wxVariant&
 wxDataViewIconText icon_text_of(const wxVariant& variant);
 
 // The outliner's model: the toolkit's tree store that hands out icon-reference values and orders siblings,
-// containers first, by a comparison of constant cost.
+// containers first, then by name (numbers within names by their value), then by place in the graph.
 class OutlinerTreeStore : public DataViewTreeStore {
 public:
     explicit OutlinerTreeStore(wxDataViewTreeCtrl* tree) : DataViewTreeStore(tree) {}

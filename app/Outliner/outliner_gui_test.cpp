@@ -10,9 +10,11 @@
 #include <wx/menu.h>
 
 #include "app/GraphEditor/events.h"
+#include "app/GraphEditor/queries.h"
 #include "app/Outliner/Outliner.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
+#include "app/application/test_folder.h"
 #include "app/commands/connections.h"
 #include "app/commands/graph_commands.h"
 #include "core/api/ids.h"
@@ -67,20 +69,28 @@ struct outliner_test : ::testing::Test {
             labels.push_back(tree->GetItemText(tree->GetNthChild(item, unsigned(i))).utf8_string());
         return labels;
     }
-    // The children of an expanded item as the control shows them, top to bottom.
-    std::vector<std::string> rows_of(const wxDataViewItem& item)
+    // The children of an expanded item as the control shows them, top to bottom: the items.
+    std::vector<wxDataViewItem> shown_children(const wxDataViewItem& item)
     {
         OutlinerTreeCtrl* tree = outliner->panel()->tree();
         pump_events();
-        std::vector<std::pair<int, std::string>> rows;
+        std::vector<std::pair<int, wxDataViewItem>> rows;
         for (int i = 0; i < tree->GetChildCount(item); ++i) {
             const wxDataViewItem child = tree->GetNthChild(item, unsigned(i));
-            rows.emplace_back(tree->GetItemRect(child).y, tree->GetItemText(child).utf8_string());
+            rows.emplace_back(tree->GetItemRect(child).y, child);
         }
-        std::sort(rows.begin(), rows.end());
-        std::vector<std::string> labels;
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<wxDataViewItem> items;
         for (const auto& row : rows)
-            labels.push_back(row.second);
+            items.push_back(row.second);
+        return items;
+    }
+    // Their labels.
+    std::vector<std::string> rows_of(const wxDataViewItem& item)
+    {
+        std::vector<std::string> labels;
+        for (const auto& child : shown_children(item))
+            labels.push_back(outliner->panel()->tree()->GetItemText(child).utf8_string());
         return labels;
     }
     wxDataViewItem top() { return outliner->panel()->tree()->GetNthChild(wxDataViewItem(), 0); }
@@ -217,6 +227,40 @@ TEST_F(outliner_test, ALateContainerTakesItsPlaceBeforeTheLeaves)
     auto late = add_container("late box");
     tree->on_node_added(iface::query<GraphEditor::i_item_t>(late));
     EXPECT_EQ(rows_of(top()), (std::vector<std::string>{"late box", "brick"}));
+}
+
+TEST_F(outliner_test, ASavedProjectListsItsNodesInOneOrderEachTimeItIsOpened)
+{
+    ASSERT_TRUE(bound);
+    // made in an order unlike the one shown; two of one name, told apart by their places in the graph
+    const char* made[] = {"s10", "twin", "Box filter", "red material", "s2",   "camera",
+                          "a 20", "light", "Camera",   "red",          "twin", "a 3"};
+    float twin_x = 5;
+    for (const char* name : made) {
+        const auto node = add(quorvel::api::clsids::GenericMaterial, name);
+        if (std::string(name) == "twin") {
+            iface::query<GraphEditor::i_shape_t>(node)->set_position(GraphEditor::vector2f{{twin_x, 0}});
+            twin_x -= 10;
+        }
+    }
+    testing::temp_folder_t folder;
+    const wxString saved = wxString::FromUTF8((folder.path / "order.qvt").string());
+    ASSERT_TRUE(c->save_project_checked(saved));
+    // by name as a reader orders them (numbers by their value, case second), then from left to right
+    const std::vector<std::string> listed = {"a 3",  "a 20", "Box filter", "Camera", "camera", "light",
+                                             "red",  "red material", "s2", "s10", "twin", "twin"};
+    for (int opening = 1; opening <= 3; ++opening) {
+        c->open_project(saved);
+        if (!outliner)
+            make();
+        ASSERT_TRUE(top().IsOk());
+        EXPECT_EQ(rows_of(top()), listed) << "opening " << opening;
+        std::vector<float> twins;
+        for (const auto& item : shown_children(top()))
+            if (outliner->panel()->tree()->GetItemText(item) == "twin")
+                twins.push_back(GraphEditor::shape_position(outliner->panel()->tree()->data_of(item)->m_node)[0]);
+        EXPECT_EQ(twins, (std::vector<float>{-5, 5})) << "opening " << opening;
+    }
 }
 
 TEST_F(outliner_test, TheScrollBarMovesTheTreeByRowsAndFollowsIt)

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <set>
+#include <string>
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -18,6 +20,7 @@
 #include <wx/uiaction.h>
 
 #include "app/GraphEditor/commands.h"
+#include "app/GraphEditor/queries.h"
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
@@ -48,12 +51,14 @@ using testing::pump_events;
 using testing::pump_until;
 using testing::temp_folder_t;
 
-// One project for the whole program: the sample, written once by the sample maker.
+// One project for the whole program: the sample, written once by the sample maker, rendering on the two
+// processors the test is given.
 const std::filesystem::path& sample_project()
 {
     static const std::filesystem::path path = [] {
         const auto file = std::filesystem::temp_directory_path() / ("render_view_sample_" + std::to_string(getpid()) + ".qvt");
-        const std::string command = std::string(QUORVEL_SAMPLE_MAKER) + " " + QUORVEL_SAMPLE_SCENE + " " + file.string() + " >/dev/null";
+        const std::string command =
+            std::string(QUORVEL_SAMPLE_MAKER) + " --threads 2 " + QUORVEL_SAMPLE_SCENE + " " + file.string() + " >/dev/null";
         if (std::system(command.c_str()) != 0)
             ADD_FAILURE() << "the sample maker failed";
         return file;
@@ -134,13 +139,19 @@ struct view_test : ::testing::Test {
     }
     std::size_t undo_steps() const { return c->command_manager().undo_stack().size(); }
 
-    // A new scale-rotate-translate transform at `translation`, its inputs held by the value nodes that
-    // the node connected at its first update.
+    // A new scale-rotate-translate transform at `translation`.
     iface::iptr<GraphEditor::i_node_t> make_transform(const sml::float3& translation)
     {
         const auto root = iface::query<iface::i_unknown_t>(c->root_graph());
         auto transform = make_graph_node(root, c->get_object_factory(), api::clsids::SRTTransform, "moved", GraphEditor::vector2f{{0, 0}});
         attach_node_to_graph(transform);
+        place_transform(transform, translation);
+        return transform;
+    }
+    // Moves a scale-rotate-translate transform to `translation`, unscaled and unturned, through the value
+    // nodes that the node connected at its first update; `transform_ready` tells whether its matrix took it.
+    void place_transform(const iface::iptr<GraphEditor::i_node_t>& transform, const sml::float3& translation)
+    {
         const auto core = iface::query<api::i_node1_t>(transform);
         {
             edit_scope_t edit(c->get_core());
@@ -159,7 +170,6 @@ struct view_test : ::testing::Test {
         float m[16] = {};
         iface::query<api::i_transform_t>(transform)->get_matrix(m);
         transform_ready = m[3] == translation[0] && m[7] == translation[1] && m[11] == translation[2];
-        return transform;
     }
     sml::float3 input_value(const iface::iptr<GraphEditor::i_node_t>& transform, const char* plug)
     {
@@ -239,6 +249,72 @@ struct view_test : ::testing::Test {
         attach_node_to_graph(node);
         return node;
     }
+
+    // The node of the project's root graph named `name` (empty when none is).
+    iface::iptr<GraphEditor::i_node_t> node_named(const std::string& name) const
+    {
+        for (const auto& node : c->root_graph()->nodes())
+            if (get_node_display_name(iface::query<iface::i_unknown_t>(node)) == name)
+                return node;
+        return nullptr;
+    }
+    template <class T>
+    static std::string name_of(const iface::iptr<T>& item)
+    {
+        return get_node_display_name(iface::query<iface::i_unknown_t>(item));
+    }
+    // Whether the project shows every core connection between two of its root graph's nodes as an edge
+    // from the source's output to the plug's point, and has no other edge.
+    ::testing::AssertionResult every_connection_an_edge() const
+    {
+        const auto graph = c->root_graph();
+        std::size_t connections = 0;
+        for (const auto& node : graph->nodes())
+            for (const auto& entry : iface::query<api::i_node1_t>(node)->plugs())
+                for (const auto& source : entry.second->connections()) {
+                    const auto from = iface::query<GraphEditor::i_node_t>(source);
+                    if (!from || !graph->nodes().count(from))
+                        continue; // a default value the node made for itself
+                    ++connections;
+                    const auto point = node->top_connection_points().find(entry.second->index());
+                    bool shown = false;
+                    if (point != node->top_connection_points().end())
+                        for (const auto& edge : point->second->outer_edges())
+                            shown = shown || GraphEditor::owner_node_of(edge->from_point()).get() == from.get();
+                    if (!shown)
+                        return ::testing::AssertionFailure() << "no edge shows " << name_of(from) << " -> "
+                                                             << name_of(node) << " \"" << entry.second->name() << "\"";
+                }
+        if (connections == 0 || graph->edges().size() != connections)
+            return ::testing::AssertionFailure() << connections << " connections, " << graph->edges().size()
+                                                 << " edges";
+        return ::testing::AssertionSuccess();
+    }
+    // The mean of the red or the green channel over the 5 x 5 pixels about image pixel (x, y) of a picture.
+    static double patch(const wxImage& image, int x, int y, bool red)
+    {
+        double sum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                sum += red ? image.GetRed(x + dx, y + dy) : image.GetGreen(x + dx, y + dy);
+        return sum / 25;
+    }
+    // Pumps until the render shows the red wall or shows the box without it: the wall's place is red, or is
+    // black while the back wall beside it is lit, in one read of the output.
+    bool red_wall_shown(bool shown)
+    {
+        return pump_until([&] {
+            wxImage picture;
+            if (!page() || !page()->read_output_rgb8(picture) || picture.GetWidth() != 512)
+                return false;
+            const double red = patch(picture, red_wall.x, red_wall.y, true);
+            const double green = patch(picture, red_wall.x, red_wall.y, false);
+            if (shown)
+                return red > 30 && red > 2 * green;
+            return red < 2 && patch(picture, back_wall.x, back_wall.y, true) > 30;
+        }, std::chrono::seconds(60));
+    }
+    const wxPoint red_wall{480, 100}, back_wall{256, 150}; // image pixels, rows from the top
 
     controller_holder_t c;
     message_recorder_t messages{message_ok};
@@ -401,7 +477,7 @@ TEST_F(view_test, ClickSelectsInstanceAndMaterialAsOneStepAndOutsideClears)
     const std::size_t before = undo_steps();
     auto down = mouse(wxEVT_LEFT_DOWN, image_point(256, 480)); // the floor
     canvas()->on_left_down(down);
-    EXPECT_EQ(c->selection().size(), 2u); // the quad's instance and its material: no transform above it
+    EXPECT_EQ(c->selection().size(), 3u); // the quad's instance, its material and its transform
     EXPECT_EQ(undo_steps(), before + 1);
     bool instance = false, material = false;
     for (const auto& item : c->selection()) {
@@ -414,17 +490,17 @@ TEST_F(view_test, ClickSelectsInstanceAndMaterialAsOneStepAndOutsideClears)
     auto again = mouse(wxEVT_LEFT_DOWN, image_point(256, 480), true);
     canvas()->on_left_down(again);
     EXPECT_EQ(undo_steps(), before + 1);
-    // Ctrl on another wall adds its instance and material
+    // Ctrl on another wall adds its instance, material and transform
     auto wall = mouse(wxEVT_LEFT_DOWN, image_point(20, 256), true);
     canvas()->on_left_down(wall);
-    EXPECT_EQ(c->selection().size(), 4u);
+    EXPECT_EQ(c->selection().size(), 6u);
     // outside the image: the selection is cleared
     auto outside = mouse(wxEVT_LEFT_DOWN, wxPoint(2, 2));
     canvas()->on_left_down(outside);
     EXPECT_TRUE(c->selection().empty());
     EXPECT_EQ(undo_steps(), before + 3);
     c->undo();
-    EXPECT_EQ(c->selection().size(), 4u);
+    EXPECT_EQ(c->selection().size(), 6u);
     // the selection's mask is fetched for the next paint and the outline drawn without error
     EXPECT_TRUE(page()->mask_dirty());
     canvas()->Refresh();
@@ -597,16 +673,96 @@ TEST_F(view_test, DeleteRemovesTheSelectionAsOneStep)
     ASSERT_TRUE(frame_shown());
     auto down = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
     canvas()->on_left_down(down);
-    ASSERT_EQ(c->selection().size(), 2u);
+    ASSERT_EQ(c->selection().size(), 3u);
     const std::size_t nodes = c->root_graph()->nodes().size();
     const std::size_t before = undo_steps();
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = WXK_DELETE;
     canvas()->on_key_down(key);
-    EXPECT_EQ(c->root_graph()->nodes().size(), nodes - 2);
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes - 3);
     EXPECT_EQ(undo_steps(), before + 1);
     c->undo();
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+}
+
+TEST_F(view_test, TheSampleNamesItsNodesAndShowsEveryConnectionAsAnEdge)
+{
+    ASSERT_TRUE(bound);
+    EXPECT_TRUE(every_connection_an_edge());
+    // every node but the renderer feeds another, and no two have one name
+    std::set<std::string> names, twice, feeding_nothing;
+    for (const auto& node : c->root_graph()->nodes()) {
+        if (!names.insert(name_of(node)).second)
+            twice.insert(name_of(node));
+        const auto& output = node->bottom_connection_points().begin()->second;
+        if (!iface::query<api::i_renderer_t>(node) && output->outer_edges().empty())
+            feeding_nothing.insert(name_of(node));
+    }
+    EXPECT_TRUE(twice.empty()) << "names of more than one node: " << ::testing::PrintToString(twice);
+    EXPECT_TRUE(feeding_nothing.empty()) << "nodes that feed nothing: " << ::testing::PrintToString(feeding_nothing);
+    // named after the scene file's quads and after what they are, and fed as their names say
+    const struct {
+        const char* name;
+        iface::guid_t iid;
+        std::set<std::string> inputs;
+    } nodes[] = {
+        {"red", api::iids::i_surface_instance_t, {"red mesh", "red transform", "red material"}},
+        {"red mesh", api::iids::i_surface_geometry_t, {}},
+        {"red transform", api::iids::i_transform_t, {}},
+        {"red material", api::iids::i_material_t, {"red scattering"}},
+        {"light material", api::iids::i_material_t, {"light emission", "light hemisphere", "light scattering"}},
+        {"Scene", api::iids::i_scene_t, {"floor", "ceiling", "back", "green", "red", "s1", "s2", "s3", "s4", "s5",
+                                         "t1", "t2", "t3", "t4", "t5", "light"}},
+        {"Camera", api::iids::i_camera_t, {"Camera look-at", "Camera field of view"}},
+        {"Renderer", api::iids::i_renderer_t, {"Scene", "Camera", "Resolution", "Path tracer", "Box filter"}},
+    };
+    for (const auto& expected : nodes) {
+        const auto node = node_named(expected.name);
+        ASSERT_TRUE(node) << expected.name;
+        iface::iptr<iface::i_unknown_t> probe;
+        EXPECT_TRUE(node->query_interface(expected.iid, probe.slot())) << expected.name;
+        std::set<std::string> inputs;
+        for (const auto& point : node->top_connection_points())
+            for (const auto& edge : point.second->outer_edges())
+                inputs.insert(name_of(GraphEditor::owner_node_of(edge->from_point())));
+        EXPECT_EQ(inputs, expected.inputs) << expected.name;
+    }
+}
+
+TEST_F(view_test, ADeletedWallLeavesTheRenderAlsoAfterSaveAsAndReopening)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(red_wall_shown(true));
+    // a click on the red wall picks the wall, its material and its transform, by their names
+    auto down = mouse(wxEVT_LEFT_DOWN, image_point(red_wall.x, red_wall.y));
+    canvas()->on_left_down(down);
+    std::set<std::string> picked;
+    for (const auto& item : c->selection())
+        picked.insert(name_of(item));
+    EXPECT_EQ(picked, (std::set<std::string>{"red", "red material", "red transform"}));
+
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    canvas()->on_key_down(key);
+    EXPECT_FALSE(node_named("red"));
+    EXPECT_TRUE(red_wall_shown(false)) << "the deleted wall is still in the picture";
+    c->undo();
+    EXPECT_TRUE(node_named("red"));
+    EXPECT_TRUE(red_wall_shown(true)) << "the undone delete did not bring the wall back";
+    c->redo();
+    EXPECT_TRUE(red_wall_shown(false)) << "the redone delete left the wall";
+
+    // saved under a new name and opened again: the wall stays out of the graph and the picture
+    const auto saved = folder.path / "without red.qvt";
+    ASSERT_TRUE(c->save_project_checked(wxString::FromUTF8(saved.string())));
+    c->open_project(wxString::FromUTF8(saved.string()));
+    pump_events();
+    ASSERT_TRUE(page() && page()->output() && page()->output()->image);
+    EXPECT_FALSE(node_named("red"));
+    EXPECT_TRUE(node_named("green"));
+    EXPECT_TRUE(every_connection_an_edge());
+    EXPECT_TRUE(red_wall_shown(false)) << "the reopened project shows the deleted wall";
 }
 
 TEST_F(view_test, SavesByExtensionAndReportsAWriterFailure)
@@ -710,31 +866,23 @@ TEST_F(view_test, ControlDragCopiesTheSelectionAndOneUndoRemovesTheCopies)
 {
     ASSERT_TRUE(bound);
     ASSERT_TRUE(frame_shown());
-    // the floor's instance, placed by a transform of its own
+    // the floor's instance, picked with its material and its transform, which is moved off the camera's axis
     auto down = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
     canvas()->on_left_down(down);
     iface::iptr<GraphEditor::i_item_t> floor;
+    iface::iptr<GraphEditor::i_node_t> transform;
     for (const auto& item : c->selection()) {
         iface::iptr<iface::i_unknown_t> probe;
         if (item && item->query_interface(api::iids::i_surface_instance_t, probe.slot()))
             floor = item;
+        if (iface::query<api::i_transform_t>(item))
+            transform = iface::query<GraphEditor::i_node_t>(item);
     }
-    ASSERT_TRUE(floor);
+    ASSERT_TRUE(floor && transform);
     const sml::float3 centre{{150, 280, 150}};
-    const auto transform = make_transform(centre);
+    place_transform(transform, centre);
     ASSERT_TRUE(transform_ready);
-    {
-        edit_scope_t edit(c->get_core());
-        const auto instance = iface::query<api::i_node1_t>(floor);
-        const auto plug = instance->find_plug("transform");
-        const std::vector<iface::iptr<api::i_node1_t>> old(plug->connections().begin(), plug->connections().end());
-        for (const auto& source : old)
-            instance->disconnect(plug, source);
-        ASSERT_TRUE(instance->connect(plug, iface::query<api::i_node1_t>(transform)));
-    }
-    GraphEditor::item_set chosen = c->selection();
-    chosen.insert(iface::query<GraphEditor::i_item_t>(transform));
-    c->set_selection(chosen);
+    const GraphEditor::item_set chosen = c->selection();
     const std::size_t nodes = c->root_graph()->nodes().size();
     const std::size_t before = undo_steps();
 
@@ -1091,13 +1239,14 @@ TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
               iface::identity(page()->output_node()).get());
     EXPECT_EQ(undo_steps(), before + 1);
 
-    // the camera menu: the connected camera checked; select and duplicate act on it. The sample joins its
-    // nodes in the core only: the menu's own connection draws the edge it lists cameras by.
+    // the camera menu: the connected camera checked; select and duplicate act on it. The menu's connection
+    // of the camera connected already leaves one edge at the plug.
     const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
     const auto camera = iface::query<GraphEditor::i_node_t>(*iface::query<api::i_node1_t>(renderer)->find_plug("camera")->connections().begin());
     ASSERT_TRUE(camera);
     view->connect_camera(first_output(camera), find_plug_by_name(renderer, "camera"));
     ASSERT_EQ(get_camera_node(renderer).get(), camera.get());
+    EXPECT_EQ(find_plug_by_name(renderer, "camera")->outer_edges().size(), 1u);
     auto cameras = view->build_menu(ids::change_camera);
     ASSERT_TRUE(cameras);
     int checked_cameras = 0;
@@ -1109,7 +1258,7 @@ TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
     EXPECT_EQ(iface::query<GraphEditor::i_node_t>(*c->selection().begin()).get(), camera.get());
     const std::size_t nodes = c->root_graph()->nodes().size();
     choose(*cameras, "Duplicate Camera Node");
-    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 1);
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes + 6); // the camera and the five nodes that feed it
     EXPECT_EQ(undo_steps(), before + 4);
     c->undo();
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes);

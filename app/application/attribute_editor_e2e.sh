@@ -46,6 +46,13 @@ type_value() { # into the number field beside the swatch
   sleep 0.5
 }
 changed_values() { diff <(grep '^value ' "$home/before.txt") <(grep '^value ' "$1") | grep '^>' | sed 's/^> //' || true; }
+# A value line, "value <name> <number> [<number>...]", as "name|first number|the others": a name may hold
+# spaces.
+split_value() {
+  awk '{ for (i = 2; i < NF && $i !~ /^-?[0-9.]+$/; ++i) name = name (name == "" ? "" : " ") $i
+         for (j = i + 1; j <= NF; ++j) rest = rest (rest == "" ? "" : " ") $j
+         print name "|" $i "|" rest }'
+}
 
 "$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &
 pid=$!
@@ -56,8 +63,10 @@ wait_for 100 find_main_window || fail "no main window"
 xdotool windowactivate --sync "$window"
 cx= cy= cw= ch=
 wait_for 100 find_canvas || fail "no graph canvas among the main window's windows"
+# ten notches of the wheel zoom in on the middle of the fitted graph, where the nodes are large enough to
+# take with the mouse
 xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
-for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
+for _ in $(seq 1 10); do xdotool click 4; sleep 0.1; done
 # the wheel's notches may still be on their way: the canvas is read once it shows the same over a second,
 # and its nodes are taken from that read
 nodes_shown() { "$regions" "$cx" "$cy" "$cw" "$ch" 70 300; }
@@ -87,7 +96,7 @@ fx=$((sl + sw + 50)) fy=$sy
 type_value 0.25
 save_and_dump "$home/first.txt"
 [ "$(changed_values "$home/first.txt" | wc -l)" = 1 ] || fail "typing 0.25 changed: $(changed_values "$home/first.txt")"
-read -r _ name value rest < <(changed_values "$home/first.txt")
+IFS='|' read -r name value rest < <(changed_values "$home/first.txt" | split_value)
 [ "$value" = 0.2500 ] || fail "$name holds $value after typing 0.25"
 
 # (the toolkit takes the two clicks in order: the undo is done before the save)

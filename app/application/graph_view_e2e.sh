@@ -2,10 +2,11 @@
 # End-to-end run of the real program's graph view under a window manager, with HOME in a temporary folder.
 # The sample project is opened; the graph canvas is the X window OpenGL draws into, zoomed in with the
 # wheel, and its nodes are the regions of the body grey (70) on it. A click on a node paints it in the selected grey (120); a drag moves
-# it, Ctrl+Z puts it back; a second node is dragged. The view is then fitted, zoomed in on node47 (a
-# surface instance of the sample) and panned until the canvas centre lies right of the grid; a Scene is
-# added there through the view's "Add..." tool, undone and redone, and node47 is connected to its first
-# input by a drag between their points; the project is saved with Ctrl+S. The saved file, read back, holds that one node moved to the right, every other node
+# it, Ctrl+Z puts it back; a second node is dragged. s3 (one of the sample's surface instances, the last of
+# its row) is then found through the outliner, which brings it into the view, and the view panned until the
+# canvas centre lies in the free space right of it; a Scene is added there through the view's "Add..." tool,
+# undone and redone, and s3 is connected to its first input by a drag between their points; the project is
+# saved with Ctrl+S. The saved file, read back, holds that one node moved to the right, every other node
 # where it was, the new node where it was added and the one new edge.
 # Usage: run_under_xvfb.sh --window-manager -- graph_view_e2e.sh quorvelrt make_sample_project scene.json \
 #          dump_project screen_regions
@@ -19,6 +20,15 @@ fail() { echo "graph view e2e: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1;
 
 "$maker" --threads 2 "$scene" "$home/sample.qvt" >/dev/null # renders on two threads beside other tests
 "$dump" "$home/sample.qvt" >"$home/before.txt"
+# The dump's node lines are "node <name> <x> <y>", and names may hold spaces: the name is all but the
+# first field and the last two.
+node_lines() { grep '^node ' "$1" | awk '{ name = $2; for (i = 3; i <= NF - 2; ++i) name = name " " $i; print name "|" $(NF - 1) "|" $NF }'; }
+target=s3
+IFS='|' read -r _ tx ty < <(node_lines "$home/before.txt" | grep "^$target|") || true
+[ -n "$ty" ] || fail "the sample has no node $target"
+# s3 is the last of its row: right of it is room for the node the test adds
+node_lines "$home/before.txt" | awk -F'|' -v x="$tx" -v y="$ty" '$3 == y && $2 > x { exit 1 }' ||
+  fail "$target is not the last node of its row"
 
 find_main_window() { find_window '^Quorvel RT - '; }
 
@@ -46,10 +56,10 @@ wait_for 100 find_main_window || fail "no main window"
 xdotool windowactivate --sync "$window"
 cx= cy= cw= ch=
 wait_for 100 find_canvas || fail "no graph canvas among the main window's windows"
-# six notches of the wheel zoom in on the middle of the fitted graph, where the nodes are large enough
+# ten notches of the wheel zoom in on the middle of the fitted graph, where the nodes are large enough
 # to take with the mouse
 xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
-for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
+for _ in $(seq 1 10); do xdotool click 4; sleep 0.1; done
 # the wheel's notches may still be on their way (on a loaded machine for a while): the canvas is read once it
 # shows the same three times over a second, and acted on as that read shows it
 wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas at ${cw}x${ch}+${cx}+${cy} shows no node body, or no still one"
@@ -57,9 +67,9 @@ no_regions 120 || fail "a node is selected before any click"
 
 # the first node: clicked it is selected, dragged it moves, Ctrl+Z puts it back
 # of the bodies on the input, a node wholly on the canvas and not overlapping another (one body high), its
-# middle on its body
+# middle on its body, with room on the canvas for the drag below
 single_bodies() {
-  awk -v l="$cx" -v t="$cy" -v r=$((cx + cw)) -v b=$((cy + ch)) '$4 > l && $5 > t && $4 + $6 < r && $5 + $7 < b && $7 <= 20'
+  awk -v l="$cx" -v t="$cy" -v r=$((cx + cw)) -v b=$((cy + ch)) '$4 > l && $5 > t && $4 + $6 + 60 < r && $5 + $7 + 25 < b && $7 <= 20'
 }
 read -r ax ay _ < <(single_bodies <<<"$still") || true
 [ -n "$ax" ] || fail "no node on its own on the canvas: $(regions_of 70 | head -n 3)"
@@ -92,39 +102,38 @@ tool_icons() {
     awk 'NR > 1 && $1 - last > 8 { print int(sx / n), int(sy / n); sx = sy = n = 0 } { sx += $1; sy += $2; n++; last = $1 } END { if (n) print int(sx / n), int(sy / n) }'
 }
 mapfile -t tools < <(tool_icons)
-read -r fitx fity <<<"${tools[3]:-}"
 read -r addx addy <<<"${tools[4]:-}"
 [ -n "$addx" ] || fail "not five tools on the view's tool bar: ${tools[*]}"
 # The regions of one grey ($1) on the canvas down to $2 pixels, as regions_of gives them. A body's right
 # end is where its node ends; its left end lies past the icon. A node is 1 unit high and as wide as the
-# larger of its inputs + 1 and 0.45 per letter of its name + 2: node47 is 4.7 units wide, a new Scene 4.25.
+# larger of its inputs + 1 and 0.45 per letter of its name + 2: s3, with its geometry, transform and
+# material inputs, is 4 units wide, a new Scene 4.25.
 bodies() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" "${2:-20}"; }
+half=2
 
-# Where node47, a surface instance, is: the sample's nodes stand in 8 columns 8 units apart and 12 rows 3
-# units apart, upwards on the screen, node47 last in the seventh row from the top (56, 15). Zoomed to fit,
-# every node is on the canvas, small enough for its caption to cut its body into pieces; the pieces'
-# middles give the rows. Both are measured on the one read that showed the twelve rows.
-rows() { awk '{ print $5 + int($7 / 2) }' | sort -n | awk 'NR > 1 && $1 - last > 8 { print int(s / n); s = n = 0 } { s += $1; n++; last = $1 } END { if (n) print int(s / n) }'; }
-fitted() { pieces=$(bodies 70 5); [ "$(rows <<<"$pieces" | wc -l)" = 12 ]; }
-xdotool mousemove "$fitx" "$fity" click 1
-wait_for 100 fitted || fail "zoom extents shows not 12 rows of nodes: $(rows <<<"$pieces" | tr '\n' ' ')"
-unit=$(rows <<<"$pieces" | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", (last - first) / 33 }')
-# the right end of node47, the furthest of its row, and the row's middle
-py=$(rows <<<"$pieces" | sed -n 7p)
-px=$(awk -v y="$py" '($5 + $7 / 2 - y)^2 < 64 && $4 + $6 > right { right = $4 + $6 } END { print right + 0 }' <<<"$pieces")
+# s3 is found by its name: typed into the outliner's name filter (the attribute editor's left pane, docked
+# at a fixed offset above the graph canvas at this screen size), s3 is the first row below "Project", and
+# a click on it selects it and brings it to the middle of the graph view, as large as the view's focus
+# makes one node. Its box, the one selected, is then measured.
+# The filter's rows are clicked once they show the same over a second (the rows only: the field's caret blinks).
+outliner_rows() { import -window root -crop 330x250+"$cx"+$((cy - 645)) rgb:- 2>/dev/null | md5sum; }
+xdotool mousemove $((cx + 167)) $((cy - 670)) click 1
+sleep 0.5 # (a hand's pause between the click and the typing)
+xdotool type --delay 50 "$target"
+wait_for 100 same_for_a_second outliner_rows || fail "the outliner does not settle after the filter's text"
+xdotool mousemove $((cx + 99)) $((cy - 628)) click 1
+# the selected body in the middle of the canvas: its right end, top and bottom
+focused() {
+  bodies 120 300 | awk -v x=$((cx + cw / 2)) -v y=$((cy + ch / 2)) 'NR == 1 && ($1-x)^2 + ($2-y)^2 < 2500 { print $4 + $6, $5, $5 + $7, $6 }'
+}
+wait_for 100 unchanged_for_a_second focused || fail "a click on $target in the outliner did not bring it to the graph view's middle"
+read -r px top bottom width <<<"$still"
+py=$(((top + bottom) / 2))
+unit=$(awk -v w="$width" -v h="$half" 'BEGIN { printf "%.3f", w / (2 * h) }')
 
-# thirteen notches of the wheel about it (the point under the pointer stays), then a pan with the right button
-# that takes it left and down of the canvas centre, where the new node will be added: right of the grid
-notches=13
-xdotool mousemove "$px" "$py"
-for _ in $(seq 1 "$notches"); do xdotool click 4; sleep 0.1; done
-unit=$(awk -v u="$unit" -v n="$notches" 'BEGIN { printf "%.3f", u * 1.15 ^ n }')
-big() { [ "$(bodies 70 300 | awk '{ print $7; exit }')" -ge "$(awk -v u="$unit" 'BEGIN { printf "%d", 0.8 * u }')" ]; }
-wait_for 100 big || fail "the wheel did not zoom in: $(bodies 70 | head -n 1)"
-wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas does not settle after the zoom"
-# of the bodies on the input, the one whose right end and middle are nearest to x y: its right end, top
-# and bottom
-nearest() {
+# a pan with the right button takes it left of the canvas centre, where the new node will be added: in its
+# row, right of it, where the sample has no node
+nearest() { # of the bodies on the input, the one whose right end and middle are nearest to x y: its right end, top and bottom
   awk -v x="$1" -v y="$2" '{ d = ($4 + $6 - x)^2 + ($5 + $7 / 2 - y)^2; if (best == "" || d < best) { best = d; line = $4 + $6 " " $5 " " $5 + $7 } } END { print line }'
 }
 pan() { # by dx dy, in small steps from where the canvas has room for it
@@ -136,12 +145,13 @@ pan() { # by dx dy, in small steps from where the canvas has room for it
   xdotool "${gesture[@]}" sleep 0.3 mouseup 3
 }
 canvas_changed() { [ "$(bodies 70)" != "$1" ]; }
-# where node47's right end and middle should go: 8 units left of the canvas centre, 2 below
-wantx=$(awk -v c=$((cx + cw / 2)) -v u="$unit" 'BEGIN { printf "%d", c - 8 * u + 2.35 * u }')
-wanty=$(awk -v c=$((cy + ch / 2)) -v u="$unit" 'BEGIN { printf "%d", c + 2 * u }')
+# where s3's right end and middle should go: 8 units left of the canvas centre
+wantx=$(awk -v c=$((cx + cw / 2)) -v u="$unit" -v h="$half" 'BEGIN { printf "%d", c - 8 * u + h * u }')
+wanty=$((cy + ch / 2))
 for attempt in 1 2 3 4; do
+  wait_for 100 unchanged_for_a_second bodies 120 300 || fail "$target is not on the canvas, or not drawn still"
   read -r right top bottom < <(nearest "$px" "$py" <<<"$still") || true
-  [ -n "$right" ] || fail "node47 is not on the canvas"
+  [ -n "$right" ] || fail "$target is not on the canvas"
   px=$right py=$(((top + bottom) / 2))
   dx=$((wantx - px)) dy=$((wanty - py))
   [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ] && break
@@ -175,16 +185,16 @@ wait_for 100 not_at_centre || fail "Ctrl+Z right after \"Add...\" left the new n
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+y
 wait_for 100 added_at_centre || fail "Ctrl+Y did not bring the added node back"
 
-# From node47's one output, in the middle of its bottom edge, to the Scene's first of three inputs, a
-# quarter of its width from its left end on its top edge. The points are drawn on the bodies' edges, and a
-# press there takes the point, not the body under it. The Scene's pieces of the selected grey (its caption
-# and icon cut them) make up its box.
-wait_for 100 unchanged_for_a_second regions_of 70 || fail "the canvas does not settle after Ctrl+Y"
+# From s3's one output, in the middle of its bottom edge, to the Scene's first of three inputs, a quarter
+# of its width from its left end on its top edge. The points are drawn on the bodies' edges, and a press
+# there takes the point, not the body under it. The Scene's pieces of the selected grey (its caption and
+# icon cut them) make up its box.
+wait_for 100 unchanged_for_a_second bodies 70 300 || fail "the canvas does not settle after Ctrl+Y"
 read -r right top bottom < <(nearest "$px" "$py" <<<"$still") || true
-[ -n "$right" ] || fail "node47 is not on the canvas after the pan"
+[ -n "$right" ] || fail "$target is not on the canvas after the pan"
 wait_for 100 unchanged_for_a_second bodies 120 10 || fail "the added node is not drawn still"
 read -r sright stop < <(awk '{ r = $4 + $6; if (r > right) right = r; if (top == "" || $5 < top) top = $5 } END { print right, top }' <<<"$still") || true
-fromx=$(awk -v r="$right" -v u="$unit" 'BEGIN { printf "%d", r - 2.35 * u }')
+fromx=$(awk -v r="$right" -v u="$unit" -v h="$half" 'BEGIN { printf "%d", r - h * u }')
 fromy=$bottom
 tox=$(awk -v r="$sright" -v u="$unit" 'BEGIN { printf "%d", r - 0.75 * 4.25 * u }')
 toy=$stop
@@ -206,23 +216,25 @@ program_pid=
 
 # the saved project: the same edges, one node moved to the right, the others where they were
 "$dump" "$home/sample.qvt" >"$home/after.txt" || fail "the saved project cannot be read"
-# the new node: one more than before, under a name of its own, right of the grid between the rows 15 and 18
-names_before=$(awk '$1 == "node" { print $2 }' "$home/before.txt")
-read -r _ added ax ay < <(awk -v names="$names_before" 'BEGIN { n = split(names, a, "\n"); for (i = 1; i <= n; ++i) old[a[i]] = 1 }
-  $1 == "node" && !($2 in old)' "$home/after.txt") || true
 [ "$(grep -c '^node ' "$home/after.txt")" = $(($(grep -c '^node ' "$home/before.txt") + 1)) ] ||
   { diff "$home/before.txt" "$home/after.txt" >&2; fail "not one node more"; }
-[ -n "$added" ] || fail "the added node is not in the saved project"
-awk -v x="$ax" -v y="$ay" 'BEGIN { exit !(x > 59 && y > 15 && y < 18) }' || fail "$added was saved at $ax $ay, not where it was added"
-# the new edge: node47's output to the new node's first input, besides the edges from before
+# Of the node lines, one went (the moved node where it was) and two came (it where it went, and the new
+# node). The new node is the one in s3's row right of it, where it was added: it may share its name with a
+# node of the sample (a Scene), so its place tells it.
+changes=$(diff <(node_lines "$home/before.txt" | sort) <(node_lines "$home/after.txt" | sort) || true)
+gone=$(printf '%s\n' "$changes" | sed -n 's/^< //p')
+came=$(printf '%s\n' "$changes" | sed -n 's/^> //p')
+[ "$(printf '%s\n' "$gone" | grep -c .)" = 1 ] && [ "$(printf '%s\n' "$came" | grep -c .)" = 2 ] ||
+  { diff "$home/before.txt" "$home/after.txt" >&2; fail "not one node moved and one added"; }
+added_line=$(printf '%s\n' "$came" | awk -F'|' -v x="$tx" -v y="$ty" '$2 > x + 4 && ($3 - y)^2 < 2.25' | head -n 1)
+[ -n "$added_line" ] || fail "no new node was saved right of $target: $came"
+IFS='|' read -r added ax ay <<<"$added_line"
+IFS='|' read -r name1 x1 _ < <(printf '%s\n' "$came" | grep -vxF "$added_line")
+IFS='|' read -r name x0 _ <<<"$gone"
+# the new edge: s3's output to the new node's first input, besides the edges from before
 new_edges=$(diff <(grep '^edge ' "$home/before.txt") <(grep '^edge ' "$home/after.txt") | grep '^[<>]' || true)
-[ "$new_edges" = "> edge node47:0 $added:0" ] || fail "the edges changed other than by node47 -> $added: $new_edges"
-# of the nodes from before, one moved to the right
-changed=$(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt" | grep -v "^node $added ") | grep -c '^>' || true)
-[ "$changed" = 1 ] || { diff "$home/before.txt" "$home/after.txt" >&2; fail "$changed nodes moved, not one"; }
-read -r _ name x0 _ < <(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt") | grep '^<' | sed 's/^< //' || true) # (diff fails on files that differ)
-read -r _ name1 x1 _ < <(diff <(grep '^node ' "$home/before.txt") <(grep '^node ' "$home/after.txt" | grep -v "^node $added ") | grep '^>' | sed 's/^> //' || true)
+[ "$new_edges" = "> edge $target:0 $added:0" ] || fail "the edges changed other than by $target -> $added: $new_edges"
 [ "$name" = "$name1" ] || fail "the moved node changed its name: $name / $name1"
 awk -v a="$x0" -v b="$x1" 'BEGIN { exit !(b > a) }' || fail "$name moved from x $x0 to $x1, not to the right"
 [ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
-echo "graph view e2e: passed ($name moved from x $x0 to $x1, $added added at $ax $ay and fed by node47)"
+echo "graph view e2e: passed ($name moved from x $x0 to $x1, $added added at $ax $ay and fed by $target)"
