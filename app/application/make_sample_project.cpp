@@ -1,6 +1,8 @@
 // Writes a sample project: the bench's Cornell box, every node made as an application wrapper through the
-// editor's node helpers, saved as a project file. Usage: make_sample_project [--threads N] scene.json out.qvt
-// (--threads: the renderers' thread count, for tests that run the program beside others; all cores otherwise)
+// editor's node helpers, saved as a project file.
+// Usage: make_sample_project [--threads N] [--transforms N] scene.json out.qvt
+// (--threads: the renderers' thread count, for tests that run the program beside others; all cores otherwise;
+// --transforms: a chain of that many SRT transforms above every surface instance, none otherwise)
 // With --eye, prints the eye of a project's first renderer's look-at camera instead (the render view's tests
 // read a saved camera move): make_sample_project --eye project.qvt
 #include <boost/property_tree/json_parser.hpp>
@@ -13,6 +15,7 @@
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
+#include "core/api/ids.h"
 #include "core/api/renderer.h"
 #include "core/api/values.h"
 #include "bench/cornell_box_scene.h"
@@ -40,6 +43,37 @@ int print_eye(const char* project)
     return 1;
 }
 
+// Puts a chain of `count` SRT transforms above every surface instance of the graph: the first feeds the
+// instance's "transform", each further one the "parent" of the one before.
+void chain_transforms(const quorvel::bench::public_entry_t& entry, GraphEditor::i_graph_t& graph, int count)
+{
+    std::vector<iface::iptr<quorvel::api::i_node1_t>> instances;
+    for (const auto& node : graph.nodes()) {
+        iface::iptr<iface::i_unknown_t> instance;
+        if (node->query_interface(quorvel::api::iids::i_surface_instance_t, instance.slot()))
+            instances.push_back(iface::query<quorvel::api::i_node1_t>(node));
+    }
+    entry.root->begin_edit();
+    struct end_t {
+        const quorvel::bench::public_entry_t& entry;
+        ~end_t() { entry.root->end_edit(); }
+    } end{entry};
+    for (auto child : instances) {
+        std::string plug = "transform";
+        for (int i = 0; i < count; ++i) {
+            auto transform = entry.make(quorvel::api::clsids::SRTTransform);
+            const auto input = child ? child->find_plug(plug) : nullptr;
+            if (input) // the plug's default value goes
+                while (!input->connections().empty())
+                    child->disconnect(input, *input->connections().begin());
+            if (!input || !child->connect(input, transform))
+                throw std::runtime_error("the plug \"" + plug + "\" took no transform");
+            child = transform;
+            plug = "parent";
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,13 +86,18 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    int threads = -1;
-    if (argc == 5 && std::string(argv[1]) == "--threads") {
-        threads = std::atoi(argv[2]);
-        argv += 2, argc -= 2;
+    int threads = -1, transforms = 0;
+    for (; argc >= 5 && std::string(argv[1]).rfind("--", 0) == 0; argv += 2, argc -= 2) {
+        const std::string option = argv[1];
+        if (option == "--threads")
+            threads = std::atoi(argv[2]);
+        else if (option == "--transforms")
+            transforms = std::atoi(argv[2]);
+        else
+            threads = 0; // refused below
     }
-    if (argc != 3 || threads == 0 || threads < -1) {
-        std::cerr << "usage: make_sample_project [--threads N] scene.json out.qvt\n";
+    if (argc != 3 || threads == 0 || threads < -1 || transforms < 0) {
+        std::cerr << "usage: make_sample_project [--threads N] [--transforms N] scene.json out.qvt\n";
         return 2;
     }
     try {
@@ -79,6 +118,8 @@ int main(int argc, char** argv)
             return iface::query<quorvel::api::i_node1_t>(node);
         };
         quorvel::bench::build_quad_scene(entry, description);
+        if (transforms > 0)
+            chain_transforms(entry, *root, transforms);
         if (threads > 0) {
             int set = 0;
             for (const auto& node : root->nodes())
