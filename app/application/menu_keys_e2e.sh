@@ -118,14 +118,5 @@ what="graph view, T"
 step "${undo[@]}" "${pick[@]}" mousemove "$gx" "$gy" click 2 key t key BackSpace
 deleted_only "$topmost"
 
-find_question() { question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true; [ -n "$question" ]; }
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-question=
-if wait_for 30 find_question; then
-  xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
-fi
-wait_for 300 bash -c "! kill -0 $program_pid 2>/dev/null" || { kill -9 "$program_pid"; fail "the program did not end"; }
-wait "$program_pid" || fail "the program ended with $?"
-program_pid=
-! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
+close_without_saving
 echo "menu keys e2e: passed (I, G, T and P from the render view and from the graph view)"

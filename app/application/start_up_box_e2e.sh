@@ -50,14 +50,5 @@ xdotool windowactivate --sync "$box" key Return
 wait_for 300 grep -q '^Resuming renderers...done$' "$log" || fail "start-up did not go on after the box"
 title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 title_is "Quorvel RT - untitled" || fail "the title reads \"$(xdotool getwindowname "$window")\", not untitled"
-find_question() { question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true; [ -n "$question" ]; }
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-question=
-if wait_for 30 find_question; then
-  xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
-fi
-wait_for 300 bash -c "! kill -0 $program_pid 2>/dev/null" || { kill -9 "$program_pid"; fail "the program did not end"; }
-wait "$program_pid" || fail "the program ended with $?"
-program_pid=
-! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
+close_without_saving
 echo "start-up box e2e: passed"
