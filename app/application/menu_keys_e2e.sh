@@ -48,12 +48,17 @@ node_names() { sed -n 's/^node \(.*\) [^ ]* [^ ]*$/\1/p' "$1" | sort; }
 removed() { comm -23 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd ' '; }
 added() { comm -13 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd '|'; }
 saved() { [ "$(stat -c %Y "$project" 2>/dev/null)" != 0 ]; }
-# One step: the gesture (xdotool's arguments, one run, so that the server takes them in order), then Ctrl+S;
-# the saved project is dumped into after.txt. The file is dated 1970 first: the save gives it today's date.
+# One step, named $1: Ctrl+Z takes the step before back, a click in the render view picks the wall, then
+# the rest of the arguments (xdotool's) and Ctrl+S, all in one run, so that the server takes them in order;
+# the saved project is dumped into after.txt. Each pick lies a little right of the one before: two clicks
+# in one place would make a double click. The file is dated 1970 first: the save gives it today's date.
+undo=() picks=0
 step() {
+  what=$1
+  shift
   touch -d @0 "$project"
-  sleep 0.6 # no double click with the step before
-  xdotool "$@" key --clearmodifiers ctrl+s
+  xdotool "${undo[@]}" mousemove $((rx - 40 + 10 * picks)) "$ry" click 1 "$@" key --clearmodifiers ctrl+s
+  undo=(key --clearmodifiers ctrl+z) picks=$((picks + 1))
   wait_for 300 saved || fail "$what: Ctrl+S saved nothing"
   "$dump" "$project" >"$home/after.txt" || fail "$what: the saved project cannot be read"
 }
@@ -86,36 +91,25 @@ wait_for 100 find_graph_canvas || fail "no graph canvas among the main window's 
 gx=$((cx + cw / 2)) gy=$((cy + ch / 2))
 [ "$rx $ry" != "$gx $gy" ] || fail "the render and the graph canvas are one window at $rx $ry"
 
-pick=(mousemove "$rx" "$ry" click 1)
-undo=()
 # from the render view, the wall picked there
-what="render view, I"
-step "${pick[@]}" key i key Delete
+step "render view, I" key i key Delete
 deleted_only "$instance"
-undo=(key --clearmodifiers ctrl+z)
-what="render view, T"
-step "${undo[@]}" "${pick[@]}" key t key Delete
+step "render view, T" key t key Delete
 deleted_only "$topmost"
-what="render view, G"
-step "${undo[@]}" "${pick[@]}" key g key Delete
+step "render view, G" key g key Delete
 deleted_only "$mesh"
-what="render view, P"
-step "${undo[@]}" "${pick[@]}" key p
+step "render view, P" key p
 parented
 
 # from the graph view: a node picked there, which the key before brought to the middle of the graph
 # canvas, or the wall picked in the render view and the graph canvas given the keyboard with a middle click
-what="graph view, G on the instance picked there"
-step "${undo[@]}" "${pick[@]}" key i mousemove "$gx" "$gy" click 1 key g key BackSpace
+step "graph view, G on the instance picked there" key i mousemove "$gx" "$gy" click 1 key g key BackSpace
 deleted_only "$mesh"
-what="graph view, P on the transform picked there"
-step "${undo[@]}" "${pick[@]}" key t mousemove "$gx" "$gy" click 1 key p
+step "graph view, P on the transform picked there" key t mousemove "$gx" "$gy" click 1 key p
 parented
-what="graph view, I"
-step "${undo[@]}" "${pick[@]}" mousemove "$gx" "$gy" click 2 key i key BackSpace
+step "graph view, I" mousemove "$gx" "$gy" click 2 key i key BackSpace
 deleted_only "$instance"
-what="graph view, T"
-step "${undo[@]}" "${pick[@]}" mousemove "$gx" "$gy" click 2 key t key BackSpace
+step "graph view, T" mousemove "$gx" "$gy" click 2 key t key BackSpace
 deleted_only "$topmost"
 
 close_without_saving
