@@ -5,9 +5,9 @@
 # in the render view picks the wall's instance, material and topmost transform; a key then changes that
 # selection, and the view's own delete key deletes what it holds (Delete in the render view; Backspace in
 # the graph view, which the render view does not take, so a key sent to the wrong view shows); or P parents
-# it. The project saved after each step
-# shows what the key did: I leaves the instance, G its mesh, T its topmost transform to be deleted, P adds
-# a transform above that one. Ctrl+Z takes each step back before the next.
+# it. The project saved after each step shows what the key did: I leaves the instance, G its mesh, T its
+# topmost transform to be deleted, P adds a transform above that one. Ctrl+Z takes each step back before
+# the next.
 # Usage: run_under_xvfb.sh --window-manager -- menu_keys_e2e.sh quorvelrt make_sample_project scene.json \
 #          dump_project
 set -euo pipefail
