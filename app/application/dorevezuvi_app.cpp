@@ -4,6 +4,7 @@
 extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with ours
 #include <cstdlib>
 #include <cxxabi.h>
+#include <gtk/gtk.h>
 #include <typeinfo>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -38,6 +39,36 @@ wxString box_title(const std::string& caption)
     return title == wxMessageBoxCaptionStr ? title + " " : title;
 }
 
+// Whether the window is on the screen (or minimised there), laid out to its size.
+bool on_screen(wxWindow* window)
+{
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (!widget)
+        return true;
+    GdkWindow* shown = gtk_widget_get_window(widget);
+    GtkAllocation size{};
+    gtk_widget_get_allocation(widget, &size);
+    return shown && !(gdk_window_get_state(shown) & GDK_WINDOW_STATE_WITHDRAWN) && size.width > 1 && size.height > 1;
+}
+
+// The parent of a box or dialog, on the screen. A top-level window that the program has just shown reaches
+// the screen only later: the toolkit maps it once the window manager has told it the frame's size, and
+// lays it out after that (so at start-up, when the main window is the top window but not yet mapped). A
+// box centred on it then would stand in the screen's corner, centred on a window of no size there; the
+// events that bring the window onto the screen are handled first (as the box's own modal loop would
+// handle them), for a few seconds at most.
+wxWindow* box_parent(wxWindow* given)
+{
+    wxWindow* parent = dialog_parent(given);
+    if (!parent)
+        return nullptr;
+    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!on_screen(parent) && g_get_monotonic_time() < until)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10000);
+    return parent;
+}
+
 void install_toolkit_dialogs()
 {
     static_assert(message_ok == wxOK && message_cancel == wxCANCEL && message_yes == wxYES && message_no == wxNO &&
@@ -45,11 +76,11 @@ void install_toolkit_dialogs()
                   message_icon_error == wxICON_ERROR && message_icon_information == wxICON_INFORMATION);
     // a box centred (wxCENTRE) is centred on the window it belongs to, and stays above it
     set_message_box([](const std::string& text, const std::string& caption, long style) -> long {
-        return wxMessageBox(wxString::FromUTF8(text), box_title(caption), int(style), dialog_parent(nullptr));
+        return wxMessageBox(wxString::FromUTF8(text), box_title(caption), int(style), box_parent(nullptr));
     });
     set_file_chooser([](const std::string& title, const std::string& wildcard, bool save, const file_dialog_options& options) {
         const long open = options.must_exist ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_OPEN;
-        wxFileDialog dialog(dialog_parent(options.parent), wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
+        wxFileDialog dialog(box_parent(options.parent), wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
                             wxString::FromUTF8(wildcard), save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : open,
                             wxDefaultPosition, wxDefaultSize, "filedlg");
         if (dialog.ShowModal() != wxID_OK)

@@ -98,3 +98,19 @@ find_graph_canvas() {
   [ -n "$line" ] || return 1
   read -r _ cw ch cx cy <<<"$line"
 }
+
+# Closes the program's main window ($window) with Alt+F4, answering No to the save question when it comes;
+# the program ($program_pid) ends well and its output ($home/out.txt) holds no toolkit warning, or the
+# script's own fail says what went wrong.
+close_without_saving() {
+  local question=
+  find_question() { question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true; [ -n "$question" ]; }
+  xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+  if wait_for 30 find_question; then
+    xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
+  fi
+  wait_for 300 bash -c "! kill -0 $program_pid 2>/dev/null" || { kill -9 "$program_pid"; fail "the program did not end"; }
+  wait "$program_pid" || fail "the program ended with $?"
+  program_pid=
+  ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
+}

@@ -1,7 +1,10 @@
 // Prints what a project file holds, for the end-to-end tests to compare: one line per node of every graph,
 // "node <path> <x> <y>" (the names of the containers above it and its own, joined by "/"), and one per
 // edge, "edge <path>:<point index> <path>:<point index>" from source to target, and one per number or
-// colour value node, "value <path> <value>" (a colour: its intensity, then red, green, blue), all sorted.
+// colour value node, "value <path> <value>" (a colour: its intensity, then red, green, blue); for a node
+// of a kind the selection keys pick, "kind <path> instance|geometry|transform|material"; and one per source
+// node of the project feeding a plug, "plug <path>:<plug name> <- <source's name>" (the render core's own
+// connections, which the graph's edges need not show), all sorted.
 // Usage: dump_project project.qvt
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include "app/application/core_binding.h"
 #include "app/application/project_file.h"
 #include "bench/cornell_box_scene.h"
+#include "core/api/ids.h"
+#include "core/api/node.h"
 #include "core/api/values.h"
 #include "core/api/wavelength_values.h"
 
@@ -32,6 +37,12 @@ std::string point_text(const std::string& prefix, const iface::iptr<GraphEditor:
     return prefix + name_of(iface::query<iface::i_unknown_t>(owner)) + ":" + std::to_string(point ? point->index() : -1);
 }
 
+namespace iids = quorvel::api::iids;
+const std::pair<iface::guid_t, const char*> kinds[] = {{iids::i_surface_instance_t, "instance"},
+                                                       {iids::i_surface_geometry_t, "geometry"},
+                                                       {iids::i_transform_t, "transform"},
+                                                       {iids::i_material_t, "material"}};
+
 void dump(const iface::iptr<GraphEditor::i_graph_t>& graph, const std::string& prefix, std::vector<std::string>& lines,
           int depth)
 {
@@ -43,6 +54,17 @@ void dump(const iface::iptr<GraphEditor::i_graph_t>& graph, const std::string& p
         const GraphEditor::vector2f at = GraphEditor::shape_position(item);
         std::snprintf(buffer, sizeof buffer, " %.3f %.3f", at[0], at[1]);
         lines.push_back("node " + prefix + name_of(item) + buffer);
+        for (const auto& [iid, kind] : kinds) {
+            iface::iptr<iface::i_unknown_t> answer;
+            if (item->query_interface(iid, answer.slot()))
+                lines.push_back("kind " + prefix + name_of(item) + " " + kind);
+        }
+        if (auto core = iface::query<quorvel::api::i_node1_t>(node))
+            for (const auto& [index, plug] : core->plugs())
+                for (const auto& source : plug->connections())
+                    if (iface::query<GraphEditor::i_node_t>(source)) // not a default value
+                            lines.push_back("plug " + prefix + name_of(item) + ":" + plug->name() + " <- " +
+                                        name_of(iface::query<iface::i_unknown_t>(source)));
         if (auto value = iface::query<quorvel::api::i_float_t>(node)) {
             float stored = 0.0f;
             value->get_value(stored);

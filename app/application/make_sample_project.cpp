@@ -1,7 +1,8 @@
 // Writes a sample project: the bench's Cornell box made as a user's project is made, every node an
 // application wrapper named for what it is and every connection an editor edge, laid out as the tree it is,
-// saved as a project file. Usage: make_sample_project [--threads N] scene.json out.qvt
-// (--threads: the renderers' thread count, for tests that run the program beside others; all cores otherwise)
+// saved as a project file. Usage: make_sample_project [--threads N] [--transforms N] scene.json out.qvt
+// (--threads: the renderers' thread count, for tests that run the program beside others; all cores otherwise;
+// --transforms: a chain of that many more transforms above every object's own, none otherwise)
 // With --eye, prints the eye of a project's first renderer's look-at camera instead (the render view's tests
 // read a saved camera move): make_sample_project --eye project.qvt
 #include <boost/property_tree/json_parser.hpp>
@@ -149,6 +150,34 @@ int print_eye(const char* project)
     return 1;
 }
 
+// Puts `count` transforms above each surface instance's own transform, each the parent of the one below,
+// connected as the scene's own connections are.
+void chain_transforms(const quorvel::bench::public_entry_t& entry, const std::vector<node_ptr>& nodes, int count)
+{
+    std::vector<std::pair<std::string, iface::iptr<quorvel::api::i_node1_t>>> tops;
+    for (const auto& node : nodes) {
+        iface::iptr<iface::i_unknown_t> instance;
+        if (!node->query_interface(quorvel::api::iids::i_surface_instance_t, instance.slot()))
+            continue;
+        const auto own = iface::query<quorvel::api::i_node1_t>(dorevezuvi::get_connected_node_as(
+            iface::query<iface::i_unknown_t>(node), "transform", quorvel::api::i_node1_t::iid));
+        if (!own)
+            throw std::runtime_error("an object of the scene has no transform of its own");
+        tops.emplace_back(dorevezuvi::get_node_display_name(iface::query<iface::i_unknown_t>(node)), own);
+    }
+    entry.root->begin_edit();
+    struct end_t {
+        const quorvel::bench::public_entry_t& entry;
+        ~end_t() { entry.root->end_edit(); }
+    } end{entry};
+    for (auto& [name, top] : tops)
+        for (int i = 1; i <= count; ++i) {
+            auto parent = entry.make(quorvel::api::clsids::SRTTransform, name + " parent " + std::to_string(i));
+            entry.connect(top, "parent", parent);
+            top = parent;
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,13 +190,18 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    int threads = -1;
-    if (argc == 5 && std::string(argv[1]) == "--threads") {
-        threads = std::atoi(argv[2]);
-        argv += 2, argc -= 2;
+    int threads = -1, transforms = 0;
+    for (; argc >= 5 && std::string(argv[1]).rfind("--", 0) == 0; argv += 2, argc -= 2) {
+        const std::string option = argv[1];
+        if (option == "--threads")
+            threads = std::atoi(argv[2]);
+        else if (option == "--transforms")
+            transforms = std::atoi(argv[2]);
+        else
+            threads = 0; // refused below
     }
-    if (argc != 3 || threads == 0 || threads < -1) {
-        std::cerr << "usage: make_sample_project [--threads N] scene.json out.qvt\n";
+    if (argc != 3 || threads == 0 || threads < -1 || transforms < 0) {
+        std::cerr << "usage: make_sample_project [--threads N] [--transforms N] scene.json out.qvt\n";
         return 2;
     }
     try {
@@ -201,6 +235,8 @@ int main(int argc, char** argv)
             return true;
         };
         quorvel::bench::build_quad_scene(entry, description);
+        if (transforms > 0)
+            chain_transforms(entry, std::vector<node_ptr>(made), transforms);
         tree_layout_t(inputs).lay_out(made);
         if (threads > 0) {
             int set = 0;

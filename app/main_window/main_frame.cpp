@@ -241,24 +241,48 @@ void MainFrame::on_close(wxCloseEvent& event)
     Destroy();
 }
 
+namespace {
+
+// The menu command of a shortcut without modifier, 0 for any other key.
+int plain_shortcut_command(const wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (key == WXK_UP || key == WXK_DOWN)
+        return event.HasAnyModifiers() ? 0 : key == WXK_UP ? ids::select_parent : ids::select_child;
+    if (event.GetModifiers() != wxMOD_NONE)
+        return 0;
+    switch (key) {
+    case 'P': case 'p': return ids::parent_selected;
+    case 'G': case 'g': return ids::select_geometry;
+    case 'I': case 'i': return ids::select_instance;
+    case 'T': case 't': return ids::select_transform;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 void MainFrame::on_char_hook(wxKeyEvent& event)
 {
-    // GTK takes no menu shortcut on an arrow without a modifier, so Up and Down are the window's own keys
-    // here: they select the parent and the child transform. An open menu walks its items with them, and a
-    // text field keeps them: one of several lines moves its caret; a one-line field does nothing with them
-    // (GTK would move the focus away instead).
-    const int key = event.GetKeyCode();
-    if ((key != WXK_UP && key != WXK_DOWN) || event.HasAnyModifiers() || m_openMenus > 0) {
+    // The shortcuts without a modifier are the window's own keys, taken here before the focused window
+    // sees them: GTK takes no menu shortcut on an arrow without a modifier, and a window the program draws
+    // itself (the render and graph canvases) hands a letter to its input method, which keeps it from the
+    // menus. An open menu walks its items with these keys, and a text field keeps them: it types the
+    // letters; one of several lines moves its caret with the arrows, a one-line field does nothing with
+    // them (GTK would move the focus away instead).
+    const int id = plain_shortcut_command(event);
+    if (id == 0 || m_openMenus > 0) {
         event.Skip();
         return;
     }
     if (plain_shortcut_for_text_field(event)) {
         const auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
-        if (field && field->IsMultiLine())
+        const int key = event.GetKeyCode();
+        if ((key != WXK_UP && key != WXK_DOWN) || (field && field->IsMultiLine()))
             event.Skip();
         return;
     }
-    wxCommandEvent command(wxEVT_MENU, key == WXK_UP ? ids::select_parent : ids::select_child);
+    wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(this);
     ProcessWindowEvent(command);
 }

@@ -581,16 +581,34 @@ TEST_F(main_frame_test, PlainShortcutsStayInAFocusedField)
     pump_events();
     EXPECT_TRUE(ran.empty()) << ran.front();
 
-    // the same keys outside a field run their commands
+    // the same keys outside a field run their commands: from a native control, and from a window the
+    // program draws itself, as the render and graph canvases are (the toolkit's input method takes the
+    // letters there before any menu shortcut is tried)
     auto* button = new wxButton(frame, wxID_ANY, "button");
+    auto* drawn = new wxWindow(frame, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxWANTS_CHARS);
     frame->docking_manager().AddPane(button, wxAuiPaneInfo().Name("button").Right());
+    frame->docking_manager().AddPane(drawn, wxAuiPaneInfo().Name("drawn").Bottom());
     frame->docking_manager().Update();
-    button->SetFocus();
-    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == button; }));
-    keys.Char('g');
-    keys.Char(WXK_DOWN);
-    ASSERT_TRUE(pump_until([&] { return ran.size() == 2; }));
-    EXPECT_EQ(ran, (std::vector<int>{ids::select_geometry, ids::select_child}));
+    const std::vector<int> every{ids::parent_selected, ids::select_geometry, ids::select_instance,
+                                 ids::select_transform, ids::select_parent, ids::select_child};
+    for (wxWindow* holder : {static_cast<wxWindow*>(button), drawn}) {
+        ran.clear();
+        holder->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == holder; }));
+        keys.Text("pgit");
+        keys.Char(WXK_UP);
+        keys.Char(WXK_DOWN);
+        ASSERT_TRUE(pump_until([&] { return ran.size() >= every.size(); }))
+            << holder->GetClassInfo()->GetClassName() << ": " << ran.size() << " commands";
+        pump_events();
+        EXPECT_EQ(ran, every) << holder->GetClassInfo()->GetClassName();
+    }
+    // with a modifier they are no shortcuts
+    ran.clear();
+    keys.Char('g', wxMOD_SHIFT);
+    keys.Char('t', wxMOD_ALT);
+    pump_events();
+    EXPECT_TRUE(ran.empty()) << ran.front();
 }
 
 TEST_F(main_frame_test, PlainShortcutRule)
