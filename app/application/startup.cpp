@@ -484,7 +484,7 @@ int app_manager_t::filter_event(wxEvent& event)
             drop_library_items(wxFindWindowAtPointer(at));
         }
     } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_ &&
-               !plain_shortcut_for_text_field(static_cast<wxKeyEvent&>(event))) {
+               !plain_shortcut_kept_by_focus(static_cast<wxKeyEvent&>(event))) {
         auto& key = static_cast<wxKeyEvent&>(event);
         const int id = host_key_command(key.GetKeyCode(), key.ControlDown(), key.ShiftDown());
         if (id != 0) {

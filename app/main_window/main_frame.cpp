@@ -269,16 +269,15 @@ void MainFrame::on_char_hook(wxKeyEvent& event)
     // itself (the render and graph canvases) hands a letter to its input method, which keeps it from the
     // menus. An open menu walks its items with these keys, and a text field keeps them: it types the
     // letters; one of several lines moves its caret with the arrows, a one-line field does nothing with
-    // them (GTK would move the focus away instead).
+    // them (GTK would move the focus away instead). A grid or tree walks its items with Up and Down.
     const int id = plain_shortcut_command(event);
     if (id == 0 || m_openMenus > 0) {
         event.Skip();
         return;
     }
-    if (plain_shortcut_for_text_field(event)) {
-        const auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+    if (plain_shortcut_kept_by_focus(event)) {
         const int key = event.GetKeyCode();
-        if ((key != WXK_UP && key != WXK_DOWN) || (field && field->IsMultiLine()))
+        if ((key != WXK_UP && key != WXK_DOWN) || focus_walks_with_arrows())
             event.Skip();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -194,6 +195,20 @@ struct seams_t {
     message_box_function previous_box;
     file_dialog_function previous_dialog;
     address_launcher_function previous_launcher;
+};
+
+// A window that walks its own items with the arrow keys, as the library's grids do; it records the arrows
+// that reach it.
+struct walking_grid_t : wxWindow, arrow_keys_list_t {
+    explicit walking_grid_t(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxWANTS_CHARS)
+    {
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& key) {
+            if (key.GetKeyCode() == WXK_UP || key.GetKeyCode() == WXK_DOWN)
+                arrows.push_back(key.GetKeyCode());
+            key.Skip();
+        });
+    }
+    std::vector<int> arrows;
 };
 
 struct main_frame_test : ::testing::Test {
@@ -609,6 +624,21 @@ TEST_F(main_frame_test, PlainShortcutsStayInAFocusedField)
     keys.Char('t', wxMOD_ALT);
     pump_events();
     EXPECT_TRUE(ran.empty()) << ran.front();
+
+    // a grid that walks its items with the arrows keeps Up and Down, and the letters still run their commands
+    auto* grid = new walking_grid_t(frame);
+    frame->docking_manager().AddPane(grid, wxAuiPaneInfo().Name("grid").Top());
+    frame->docking_manager().Update();
+    ran.clear();
+    grid->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == grid; }));
+    keys.Char(WXK_UP);
+    keys.Char(WXK_DOWN);
+    keys.Text("pgit");
+    ASSERT_TRUE(pump_until([&] { return ran.size() >= 4; })) << ran.size() << " commands";
+    pump_events();
+    EXPECT_EQ(ran, (std::vector<int>{ids::parent_selected, ids::select_geometry, ids::select_instance, ids::select_transform}));
+    EXPECT_EQ(grid->arrows, (std::vector<int>{WXK_UP, WXK_DOWN}));
 }
 
 TEST_F(main_frame_test, PlainShortcutRule)
@@ -616,27 +646,42 @@ TEST_F(main_frame_test, PlainShortcutRule)
     // the rule the window's keys and the linked mode's key translation both ask
     auto* field = new wxTextCtrl(frame, wxID_ANY);
     auto* button = new wxButton(frame, wxID_ANY, "button");
+    auto* tree = new wxDataViewTreeCtrl(frame, wxID_ANY);
+    auto* grid = new walking_grid_t(frame);
     frame->docking_manager().AddPane(field, wxAuiPaneInfo().Name("field").Left());
     frame->docking_manager().AddPane(button, wxAuiPaneInfo().Name("button").Right());
+    frame->docking_manager().AddPane(tree, wxAuiPaneInfo().Name("tree").Bottom());
+    frame->docking_manager().AddPane(grid, wxAuiPaneInfo().Name("grid").Top());
     frame->docking_manager().Update();
     ASSERT_TRUE(testing::move_mouse_to(frame, wxPoint(300, 300)));
     struct case_t {
         int key;
         int modifiers;
-        bool in_field; // the answer while the field holds the keyboard; elsewhere it is always false
+        bool in_field; // the answer while the field holds the keyboard
+        bool in_list;  // while the tree or the grid holds it; while the button does, always false
     } cases[] = {
-        {'G', wxMOD_NONE, true}, {'g', wxMOD_NONE, true},  {'I', wxMOD_NONE, true},        {'P', wxMOD_NONE, true},
-        {'T', wxMOD_NONE, true}, {WXK_UP, wxMOD_NONE, true}, {WXK_DOWN, wxMOD_NONE, true}, {'Z', wxMOD_CONTROL, false},
-        {'H', wxMOD_CONTROL, false}, {'G', wxMOD_CONTROL, false}, {'X', wxMOD_NONE, false}, {WXK_LEFT, wxMOD_NONE, false},
+        {'G', wxMOD_NONE, true, false},     {'g', wxMOD_NONE, true, false},     {'I', wxMOD_NONE, true, false},
+        {'P', wxMOD_NONE, true, false},     {'T', wxMOD_NONE, true, false},     {WXK_UP, wxMOD_NONE, true, true},
+        {WXK_DOWN, wxMOD_NONE, true, true}, {'Z', wxMOD_CONTROL, false, false}, {'H', wxMOD_CONTROL, false, false},
+        {'G', wxMOD_CONTROL, false, false}, {'X', wxMOD_NONE, false, false},    {WXK_LEFT, wxMOD_NONE, false, false},
+        {WXK_UP, wxMOD_CONTROL, false, false},
     };
-    for (wxWindow* holder : {static_cast<wxWindow*>(field), static_cast<wxWindow*>(button)}) {
+    for (wxWindow* holder : {static_cast<wxWindow*>(field), static_cast<wxWindow*>(button), static_cast<wxWindow*>(tree),
+                             static_cast<wxWindow*>(grid)}) {
         holder->SetFocus();
-        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == holder; }));
+        ASSERT_TRUE(pump_until([&] {
+            for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                if (w == holder)
+                    return true;
+            return false;
+        })) << holder->GetClassInfo()->GetClassName();
         for (const auto& c_ : cases) {
             wxKeyEvent key(wxEVT_KEY_DOWN);
             key.m_keyCode = c_.key;
             key.SetControlDown(c_.modifiers & wxMOD_CONTROL);
-            EXPECT_EQ(plain_shortcut_for_text_field(key), holder == field && c_.in_field) << c_.key << " " << c_.modifiers;
+            const bool expected = holder == field ? c_.in_field : holder != button && c_.in_list;
+            EXPECT_EQ(plain_shortcut_kept_by_focus(key), expected)
+                << holder->GetClassInfo()->GetClassName() << " " << c_.key << " " << c_.modifiers;
         }
     }
 }

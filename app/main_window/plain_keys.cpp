@@ -1,21 +1,49 @@
-// Plain shortcuts and text fields.
+// Plain shortcuts and the focused window.
 #include "app/main_window/plain_keys.h"
 
+#include <wx/dataview.h>
 #include <wx/event.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
 #include <wx/textentry.h>
+#include <wx/toplevel.h>
+#include <wx/treectrl.h>
 #include <wx/window.h>
 
 namespace dorevezuvi {
 
-bool plain_shortcut_for_text_field(const wxKeyEvent& key)
+namespace {
+
+// The focused window, or the window it is part of (a tree's inner window), is a list.
+bool focus_is_list()
+{
+    for (wxWindow* window = wxWindow::FindFocus(); window && !window->IsTopLevel(); window = window->GetParent())
+        if (dynamic_cast<arrow_keys_list_t*>(window) || dynamic_cast<wxDataViewCtrl*>(window) ||
+            dynamic_cast<wxListBox*>(window) || dynamic_cast<wxListCtrl*>(window) || dynamic_cast<wxTreeCtrl*>(window))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool focus_walks_with_arrows()
+{
+    const auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+    return (field && field->IsMultiLine()) || focus_is_list();
+}
+
+bool plain_shortcut_kept_by_focus(const wxKeyEvent& key)
 {
     if (key.HasAnyModifiers())
         return false;
     switch (key.GetKeyCode()) {
-    case 'P': case 'G': case 'I': case 'T': case 'p': case 'g': case 'i': case 't': case WXK_UP: case WXK_DOWN: break;
+    case 'P': case 'G': case 'I': case 'T': case 'p': case 'g': case 'i': case 't':
+        return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr;
+    case WXK_UP: case WXK_DOWN:
+        return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr || focus_is_list();
     default: return false;
     }
-    return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr;
 }
 
 } // namespace dorevezuvi

@@ -1,12 +1,23 @@
-// The menus' shortcuts without a modifier (P, G, I, T, Up, Down) yield to a focused text field: the field
-// keeps the key and no command runs.
+// The menus' shortcuts without a modifier (P, G, I, T, Up, Down) yield to the focused window that has a use
+// for them: a text field keeps them all, a list that walks its items with the arrows keeps Up and Down.
+// What it keeps runs no command.
 #pragma once
 
 class wxKeyEvent;
 
 namespace dorevezuvi {
 
-// Whether the key is one of the plain shortcuts and a text field holds the keyboard.
-bool plain_shortcut_for_text_field(const wxKeyEvent& key);
+// A window that walks its own items with the arrow keys (the library's and browser's grids); the toolkit's
+// trees and lists are known without it.
+class arrow_keys_list_t {
+public:
+    virtual ~arrow_keys_list_t() = default;
+};
+
+// Whether the key is one of the plain shortcuts and the focused window keeps it.
+bool plain_shortcut_kept_by_focus(const wxKeyEvent& key);
+
+// Whether the focused window moves in itself with Up and Down: a list, or a text field of several lines.
+bool focus_walks_with_arrows();
 
 } // namespace dorevezuvi

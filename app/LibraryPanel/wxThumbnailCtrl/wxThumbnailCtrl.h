@@ -13,6 +13,7 @@
 #include <wx/scrolwin.h>
 
 #include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_grid.h"
+#include "app/main_window/plain_keys.h"
 
 namespace dorevezuvi {
 
@@ -77,7 +78,10 @@ wxDECLARE_EVENT(wxEVT_THUMB_MIDDLE_DOWN, wxThumbnailEvent);
 wxDECLARE_EVENT(wxEVT_THUMB_LEFT_DCLICK, wxThumbnailEvent);
 wxDECLARE_EVENT(wxEVT_THUMB_RETURN, wxThumbnailEvent);
 
-class wxThumbnailCtrl : public wxScrolledWindow, private thumbnail_grid_t::host_t, private thumbnail_grid_t::scroller_t {
+class wxThumbnailCtrl : public wxScrolledWindow,
+                        public dorevezuvi::arrow_keys_list_t,
+                        private thumbnail_grid_t::host_t,
+                        private thumbnail_grid_t::scroller_t {
 public:
     wxThumbnailCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize, long style = wxTHC_SHOW_LABEL);
