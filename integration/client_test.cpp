@@ -783,6 +783,18 @@ TEST_F(Client, DestroyingARunningClientEndsItsApplication)
 }
 
 // The objects of a link that a host and its application left behind, aged by `age`.
+// Whether the objects of `base` are gone within a second: a sweep running beside the one a test made may
+// hold them under its leases while it removes them.
+bool gone_soon(const std::string& base)
+{
+    for (int wait = 0; wait < 100; ++wait, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+        if (shared_objects(base).empty())
+            return true;
+    return false;
+}
+
+// A link's objects as a host leaves them, `age` old. A link that is to be in use is made new and aged once
+// its user maps it: old and unmapped, the sweep of any client running beside the test may remove it first.
 struct left_link_t {
     explicit left_link_t(std::chrono::seconds age, bool with_transfer = true)
     {
@@ -795,11 +807,15 @@ struct left_link_t {
             const std::string name = base + suffix;
             bip::shared_memory_object object(bip::create_only, name.c_str(), bip::read_write, bip::permissions(0600));
             object.truncate(64);
-            const auto then = std::chrono::system_clock::now() - age;
-            const timespec times[2] = {{std::chrono::system_clock::to_time_t(then), 0},
-                                       {std::chrono::system_clock::to_time_t(then), 0}};
-            ::utimensat(AT_FDCWD, ("/dev/shm/" + name).c_str(), times, 0);
         }
+        make_old(age);
+    }
+    void make_old(std::chrono::seconds age) const
+    {
+        const auto then = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - age);
+        const timespec times[2] = {{then, 0}, {then, 0}};
+        for (const auto& suffix : shared_objects(base))
+            ::utimensat(AT_FDCWD, ("/dev/shm/" + base + suffix).c_str(), times, 0);
     }
     ~left_link_t()
     {
@@ -812,12 +828,14 @@ struct left_link_t {
 TEST(ClientStart, LeftoversOfEndedLinksAreRemoved)
 {
     const auto hour = std::chrono::hours(1);
-    left_link_t ended(hour), ended_between_exchanges(hour, false), settling(std::chrono::seconds(0)), in_use(hour);
+    const std::chrono::seconds now(0);
+    left_link_t ended(hour), ended_between_exchanges(hour, false), settling(now), in_use(now);
     // a process that still maps one of its objects keeps the link
     boost::interprocess::shared_memory_object lock(boost::interprocess::open_only,
                                                    (in_use.base + lock_word_suffix).c_str(),
                                                    boost::interprocess::read_write);
     boost::interprocess::mapped_region mapped(lock, boost::interprocess::read_write);
+    in_use.make_old(hour);
     // not a link's name: never touched
     const std::string stranger = "quorvel-test-" + make_base_name() + "-mutex-shm";
     {
@@ -830,8 +848,8 @@ TEST(ClientStart, LeftoversOfEndedLinksAreRemoved)
     message_recorder_t messages;
     test_host_t host;
     i_client_t* client = create_client(&host);
-    EXPECT_TRUE(shared_objects(ended.base).empty());
-    EXPECT_TRUE(shared_objects(ended_between_exchanges.base).empty());
+    EXPECT_TRUE(gone_soon(ended.base));
+    EXPECT_TRUE(gone_soon(ended_between_exchanges.base));
     EXPECT_EQ(6u, shared_objects(settling.base).size());
     EXPECT_EQ(6u, shared_objects(in_use.base).size());
     EXPECT_TRUE(fs::exists("/dev/shm/" + stranger));
@@ -914,14 +932,15 @@ std::string run_apart(const std::function<std::string()>& body)
     return child > 0 ? said : "no child";
 }
 
-// A sweep that must keep `live` and remove `ended`; what it got wrong.
+// A sweep that must keep `live` and remove `ended`; what it got wrong. (The sweep of a client running
+// beside the test may take the ended link first: then it is gone, though this sweep does not list it.)
 std::string sweep_keeps(const std::string& live, const std::string& ended)
 {
     const auto removed = remove_leftover_links();
     std::string faults;
     if (std::count(removed.begin(), removed.end(), live))
         faults += "the live link was removed. ";
-    if (!std::count(removed.begin(), removed.end(), ended))
+    if (!std::count(removed.begin(), removed.end(), ended) && !gone_soon(ended))
         faults += "the ended link was kept. ";
     return faults;
 }
@@ -933,12 +952,13 @@ TEST(ClientStart, LinksWhoseUsersCannotAllBeSeenAreKept)
     {
         SCOPED_TRACE("a host whose mappings its own user cannot read");
         const uid_t user = unprivileged_user();
-        left_link_t live(hour), ended(hour);
+        left_link_t live(std::chrono::seconds(0)), ended(hour);
         for (const auto* link : {&live, &ended})
             for (const auto& suffix : shared_objects(link->base))
                 ASSERT_EQ(0, ::chown(("/dev/shm/" + link->base + suffix).c_str(), user, gid_t(-1)));
         mapping_process_t host(live.base, user, false);
         ASSERT_TRUE(host.ready);
+        live.make_old(hour);
         EXPECT_EQ("", run_apart([&]() -> std::string {
             if (!become(user))
                 return "cannot become the user " + std::to_string(user);
@@ -950,9 +970,10 @@ TEST(ClientStart, LinksWhoseUsersCannotAllBeSeenAreKept)
     }
     {
         SCOPED_TRACE("a host in another pid namespace that shares /dev/shm");
-        left_link_t live(hour), ended(hour);
+        left_link_t live(std::chrono::seconds(0)), ended(hour);
         mapping_process_t host(live.base, ::geteuid(), true);
         ASSERT_TRUE(host.ready);
+        live.make_old(hour);
         // The sweep runs as the first process of a namespace of its own, with a /proc of it: the host, in
         // the namespace above, is not in it.
         const std::string said = run_apart([&]() -> std::string {
