@@ -7,14 +7,20 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 
+#include "app/LibraryPanel/Browser.h"
 #include "app/LibraryPanel/DataViewTreeStore.h"
 #include "app/LibraryPanel/LibraryPanel.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
+#include "app/application/project_file.h"
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
+#include "app/commands/core_wiring_testing.h"
+#include "app/import/default_scene.h"
 #include "app/graph_editing/interaction_states.h"
 #include "app/library/library_node_file.h"
 #include "app/library/library_thumbnail.h"
@@ -538,6 +544,134 @@ TEST_F(library_panel_test, TheTreeColoursBySelectionAndEditsBesideTheIcon)
     empty << wxDataViewIconText("", renderer->value().GetIcon());
     renderer->SetValue(empty);
     EXPECT_EQ(renderer->GetSize(), wxSize(80, 20));
+}
+
+// A project as a user opens it, with the browser beside the library panel: every item of the browser,
+// and an object and a light dragged out of the graph, dropped on a user library, on a folder of one and on
+// the standard library. The project wires some of its nodes in the core alone, as projects made without
+// the editor do.
+TEST_F(library_panel_test, EveryDraggedItemDroppedOnALibraryListIsSavedOrRefused)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    const fs::path project = folder.path / "project.qvt";
+    {
+        const auto root = c->root_graph();
+        const auto scene = create_default_scene(*c.controller, root);
+        const auto add = [&](const iface::guid_t& core_class, const char* name, const iface::iptr<GraphEditor::i_graph_t>& graph) {
+            auto node = make_graph_node(iface::query<iface::i_unknown_t>(graph), c->get_object_factory(), core_class, name,
+                                        GraphEditor::vector2f{{0, 0}});
+            attach_node_to_graph(node);
+            return node;
+        };
+        // fed by a scattering and used by an object in the core alone
+        const auto painted = add(quorvel::api::clsids::GenericMaterial, "Painted", root);
+        const auto box = add(quorvel::api::clsids::SurfaceInstance, "Box", root);
+        feed_in_core(add(quorvel::api::clsids::ObjScattering, "Coat", root), painted, "scattering");
+        feed_in_core(painted, box, "material");
+        feed_in_core(box, scene.scene, "instances");
+        // a checker feeding a scattering feeding a material, through the editor
+        const auto wired = add(quorvel::api::clsids::GenericMaterial, "Wired", root);
+        const auto coat = add(quorvel::api::clsids::ObjScattering, "Wired Coat", root);
+        connect_to_plug(add(quorvel::api::clsids::Checker2DTexture, "Squares", root), coat, "diffuse");
+        connect_to_plug(coat, wired, "scattering");
+        // a material feeding the container it lies in
+        const auto paint_box = make_container_node(root, "Paint Box", GraphEditor::vector2f{{0, 0}}, 1, 0);
+        attach_node_to_graph(paint_box);
+        const auto boxed = add(quorvel::api::clsids::GenericMaterial, "Boxed", iface::query<GraphEditor::i_graph_t>(paint_box));
+        ASSERT_TRUE(connect_points(nullptr, first_output(boxed), first_output(paint_box)));
+        add(quorvel::api::clsids::Float3, "unrelated-node", root);
+        write_project_file(project, false, iface::query<iface::i_unknown_t>(root));
+        c->new_project();
+    }
+    make();
+    auto* browser = new Browser(frame, c.controller, c.controller, false);
+    frame->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    frame->GetSizer()->Add(browser, 1, wxEXPAND);
+    frame->GetSizer()->Add(panel, 1, wxEXPAND);
+    frame->Layout();
+    c->open_project(wxString::FromUTF8(project.string()));
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+
+    // what is dragged: each browser item as the browser's list starts its drag, and nodes of the graph
+    struct source_t {
+        std::string what;
+        std::function<void()> start;
+    };
+    std::vector<source_t> sources;
+    for (std::size_t page = 0; page < 2; ++page) {
+        BrowserListCtrl* list = browser->page(page)->list();
+        for (int n = 0; n < list->GetCount(); ++n)
+            sources.push_back({list->GetItem(n)->m_label.utf8_string(), [list, n] {
+                                   send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, n);
+                                   wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+                                   leave.SetEventObject(list);
+                                   list->ProcessWindowEvent(leave);
+                               }});
+    }
+    ASSERT_EQ(sources.size(), 4u); // three materials and the checker
+    for (const char* name : {"Box", "Environment"})
+        for (const auto& node : c->root_graph()->nodes())
+            if (get_node_display_name(iface::query<iface::i_unknown_t>(node)) == name)
+                sources.push_back({name, [this, node] {
+                                       const iface::iptr<iface::i_event_t> drag(static_cast<iface::i_event_t*>(
+                                           new GraphEditor::drag_nodes_event_t(frame, c->root_graph(),
+                                                                               {iface::query<GraphEditor::i_item_t>(node)})));
+                                       c->handle(drag);
+                                   }});
+    ASSERT_EQ(sources.size(), 6u);
+
+    const wxDataViewItem standard_root = panel->tree()->GetNthChild(wxDataViewItem(), 0);
+    const struct {
+        wxDataViewItem folder;
+        fs::path path;
+        bool writable;
+    } targets[] = {{child_named(wxDataViewItem(), "Mine"), user / "Mine", true},
+                   {child_named(child_named(wxDataViewItem(), "Mine"), "Sub"), user / "Mine" / "Sub", true},
+                   {child_named(standard_root, "Materials"), standard / "Materials", false}};
+    const auto listed = [](const fs::path& path) {
+        const auto files = listed_library_files(path);
+        return std::set<fs::path>(files.begin(), files.end());
+    };
+    const fs::path copies = folder.path / "copies";
+    fs::create_directories(copies);
+    for (const auto& target : targets) {
+        ASSERT_TRUE(target.folder.IsOk()) << target.path;
+        select(target.folder);
+        for (const auto& source : sources) {
+            SCOPED_TRACE(source.what + " onto " + target.path.string());
+            const std::set<fs::path> before = listed(target.path);
+            messages.messages.clear();
+            source.start();
+            ASSERT_TRUE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
+            c->drop_library_items(panel->list());
+            EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
+            const std::set<fs::path> after = listed(target.path);
+            if (!target.writable) {
+                ASSERT_EQ(messages.messages.size(), 1u);
+                EXPECT_EQ(messages.messages[0].text, "The Standard Library cannot be modified, only user libraries can be.");
+                EXPECT_EQ(after, before);
+                continue;
+            }
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+            ASSERT_EQ(after.size(), before.size() + 1);
+            EXPECT_EQ(panel->list()->GetCount(), int(after.size()));
+            fs::path written;
+            for (const auto& file : after)
+                if (!before.count(file))
+                    written = file;
+            // the item alone, without the rest of the project; read back, it is written again as it is
+            EXPECT_EQ(file_bytes(written).find("unrelated-node"), std::string::npos);
+            GraphEditor::item_set items;
+            load_library_file(c->get_object_factory(), written.string(), items);
+            EXPECT_FALSE(items.empty());
+            std::string again;
+            c->save_to_library_file(copies.string(), items, again, true);
+            EXPECT_TRUE(fs::exists(again));
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 } // namespace
