@@ -784,11 +784,13 @@ TEST_F(library_panel_test, EveryStandardLibraryItemShowsWhatItsNameSaysIsWiredAn
             EXPECT_GT(*std::max_element(picture.begin(), picture.end()), 100);
             node_set nodes{GraphEditor::to_node(*items.begin())};
             const bool shown = std::string(want->file).rfind("Materials/", 0) == 0 || std::string(want->file).rfind("Textures/", 0) == 0;
-            if (shown)
+            if (shown) {
                 EXPECT_TRUE(picture != make_library_thumbnail(nodes, {}, 128, 128)) << "the icon of a file without a picture";
+            }
             // a plain white material pictures as "Generic" does, but for the render's noise
-            if (want->pattern)
+            if (want->pattern) {
                 EXPECT_GT(mean_difference(picture, plain), 8.0) << "pictured as a plain material";
+            }
 
             // the wiring: what a container holds feeds what it puts out
             for (const auto& item : items)

@@ -96,7 +96,7 @@ void release(void* p) noexcept
 
 } // namespace
 
-// the library's own forms call these
+// the runtime's other forms of new and delete (arrays, no-throw) call these
 void* operator new(std::size_t size) { return allocate(size, alignof(std::max_align_t)); }
 void* operator new(std::size_t size, std::align_val_t alignment) { return allocate(size, std::size_t(alignment)); }
 void operator delete(void* p) noexcept { release(p); }
