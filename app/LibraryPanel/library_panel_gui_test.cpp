@@ -6,15 +6,25 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <set>
 
+#include "app/LibraryPanel/Browser.h"
 #include "app/LibraryPanel/DataViewTreeStore.h"
 #include "app/LibraryPanel/LibraryPanel.h"
+#include "app/GraphEditor/queries.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
+#include "app/application/project_file.h"
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
+#include "app/commands/core_wiring_testing.h"
+#include "app/graph_editing/node_drop.h"
+#include "app/graph_editing/render_drop_testing.h"
+#include "app/import/default_scene.h"
 #include "app/graph_editing/interaction_states.h"
 #include "app/library/library_node_file.h"
 #include "app/library/library_thumbnail.h"
@@ -538,6 +548,277 @@ TEST_F(library_panel_test, TheTreeColoursBySelectionAndEditsBesideTheIcon)
     empty << wxDataViewIconText("", renderer->value().GetIcon());
     renderer->SetValue(empty);
     EXPECT_EQ(renderer->GetSize(), wxSize(80, 20));
+}
+
+// A project as a user opens it, with the browser beside the library panel: every item of the browser,
+// and an object and a light dragged out of the graph, dropped on a user library, on a folder of one and on
+// the standard library. The project wires some of its nodes in the core alone, as projects made without
+// the editor do.
+TEST_F(library_panel_test, EveryDraggedItemDroppedOnALibraryListIsSavedOrRefused)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    const fs::path project = folder.path / "project.qvt";
+    {
+        const auto root = c->root_graph();
+        const auto scene = create_default_scene(*c.controller, root);
+        const auto add = [&](const iface::guid_t& core_class, const char* name, const iface::iptr<GraphEditor::i_graph_t>& graph) {
+            auto node = make_graph_node(iface::query<iface::i_unknown_t>(graph), c->get_object_factory(), core_class, name,
+                                        GraphEditor::vector2f{{0, 0}});
+            attach_node_to_graph(node);
+            return node;
+        };
+        // fed by a scattering and used by an object in the core alone
+        const auto painted = add(quorvel::api::clsids::GenericMaterial, "Painted", root);
+        const auto box = add(quorvel::api::clsids::SurfaceInstance, "Box", root);
+        feed_in_core(add(quorvel::api::clsids::ObjScattering, "Coat", root), painted, "scattering");
+        feed_in_core(painted, box, "material");
+        feed_in_core(box, scene.scene, "instances");
+        // a checker feeding a scattering feeding a material, through the editor
+        const auto wired = add(quorvel::api::clsids::GenericMaterial, "Wired", root);
+        const auto coat = add(quorvel::api::clsids::ObjScattering, "Wired Coat", root);
+        connect_to_plug(add(quorvel::api::clsids::Checker2DTexture, "Squares", root), coat, "diffuse");
+        connect_to_plug(coat, wired, "scattering");
+        // a material feeding the container it lies in
+        const auto paint_box = make_container_node(root, "Paint Box", GraphEditor::vector2f{{0, 0}}, 1, 0);
+        attach_node_to_graph(paint_box);
+        const auto boxed = add(quorvel::api::clsids::GenericMaterial, "Boxed", iface::query<GraphEditor::i_graph_t>(paint_box));
+        ASSERT_TRUE(connect_points(nullptr, first_output(boxed), first_output(paint_box)));
+        add(quorvel::api::clsids::Float3, "unrelated-node", root);
+        write_project_file(project, false, iface::query<iface::i_unknown_t>(root));
+        c->new_project();
+    }
+    make();
+    auto* browser = new Browser(frame, c.controller, c.controller, false);
+    frame->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    frame->GetSizer()->Add(browser, 1, wxEXPAND);
+    frame->GetSizer()->Add(panel, 1, wxEXPAND);
+    frame->Layout();
+    c->open_project(wxString::FromUTF8(project.string()));
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+
+    // what is dragged: each browser item as the browser's list starts its drag, and nodes of the graph
+    struct source_t {
+        std::string what;
+        std::function<void()> start;
+    };
+    std::vector<source_t> sources;
+    for (std::size_t page = 0; page < 2; ++page) {
+        BrowserListCtrl* list = browser->page(page)->list();
+        for (int n = 0; n < list->GetCount(); ++n)
+            sources.push_back({list->GetItem(n)->m_label.utf8_string(), [list, n] {
+                                   send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, n);
+                                   wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+                                   leave.SetEventObject(list);
+                                   list->ProcessWindowEvent(leave);
+                               }});
+    }
+    ASSERT_EQ(sources.size(), 4u); // three materials and the checker
+    for (const char* name : {"Box", "Environment"})
+        for (const auto& node : c->root_graph()->nodes())
+            if (get_node_display_name(iface::query<iface::i_unknown_t>(node)) == name)
+                sources.push_back({name, [this, node] {
+                                       const iface::iptr<iface::i_event_t> drag(static_cast<iface::i_event_t*>(
+                                           new GraphEditor::drag_nodes_event_t(frame, c->root_graph(),
+                                                                               {iface::query<GraphEditor::i_item_t>(node)})));
+                                       c->handle(drag);
+                                   }});
+    ASSERT_EQ(sources.size(), 6u);
+
+    const wxDataViewItem standard_root = panel->tree()->GetNthChild(wxDataViewItem(), 0);
+    const struct {
+        wxDataViewItem folder;
+        fs::path path;
+        bool writable;
+    } targets[] = {{child_named(wxDataViewItem(), "Mine"), user / "Mine", true},
+                   {child_named(child_named(wxDataViewItem(), "Mine"), "Sub"), user / "Mine" / "Sub", true},
+                   {child_named(standard_root, "Materials"), standard / "Materials", false}};
+    const auto listed = [](const fs::path& path) {
+        const auto files = listed_library_files(path);
+        return std::set<fs::path>(files.begin(), files.end());
+    };
+    const fs::path copies = folder.path / "copies";
+    fs::create_directories(copies);
+    for (const auto& target : targets) {
+        ASSERT_TRUE(target.folder.IsOk()) << target.path;
+        select(target.folder);
+        for (const auto& source : sources) {
+            SCOPED_TRACE(source.what + " onto " + target.path.string());
+            const std::set<fs::path> before = listed(target.path);
+            messages.messages.clear();
+            source.start();
+            ASSERT_TRUE(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status()));
+            c->drop_library_items(panel->list());
+            EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
+            const std::set<fs::path> after = listed(target.path);
+            if (!target.writable) {
+                ASSERT_EQ(messages.messages.size(), 1u);
+                EXPECT_EQ(messages.messages[0].text, "The Standard Library cannot be modified, only user libraries can be.");
+                EXPECT_EQ(after, before);
+                continue;
+            }
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+            ASSERT_EQ(after.size(), before.size() + 1);
+            EXPECT_EQ(panel->list()->GetCount(), int(after.size()));
+            fs::path written;
+            for (const auto& file : after)
+                if (!before.count(file))
+                    written = file;
+            // the item alone, without the rest of the project; read back, it is written again as it is
+            EXPECT_EQ(file_bytes(written).find("unrelated-node"), std::string::npos);
+            GraphEditor::item_set items;
+            load_library_file(c->get_object_factory(), written.string(), items);
+            EXPECT_FALSE(items.empty());
+            std::string again;
+            c->save_to_library_file(copies.string(), items, again, true);
+            EXPECT_TRUE(fs::exists(again));
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// The standard library as the build writes it, item by item through the panel: its picture, its wiring
+// (inside a container every node feeds another or the container's output, which is fed), and a drop on an
+// object of the render view, which attaches it to the project as the plain "Generic" material is attached.
+TEST_F(library_panel_test, EveryStandardLibraryItemShowsWhatItsNameSaysIsWiredAndDropsOnAnObject)
+{
+    ASSERT_TRUE(bound);
+    c->get_settings()["library-version"] = std::string("1.2.4");
+    standard = fs::path(QUORVEL_CORE_DIR) / "StandardLibrary";
+    // the render set-up and an object painted with a material whose scattering is a node of the graph
+    const auto scene = create_default_scene(*c.controller, c->root_graph());
+    const auto add = [&](const iface::guid_t& core_class, const char* name) {
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(), core_class,
+                                    name, GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(node);
+        return node;
+    };
+    const auto object = add(quorvel::api::clsids::SurfaceInstance, "Object");
+    const auto paint = add(quorvel::api::clsids::GenericMaterial, "Paint");
+    const auto paint_scattering = add(quorvel::api::clsids::ObjScattering, "Paint Scattering");
+    connect_to_plug(paint_scattering, paint, "scattering");
+    connect_to_plug(paint, object, "material");
+    connect_to_plug(object, scene.scene, "instances");
+    testing::fake_render_view_t view;
+    view.renderer = scene.renderer;
+    view.pick.object = iface::query<iface::i_unknown_t>(object);
+    view.pick.part = find_plug_by_name(object, "material")->index();
+
+    // what the drop of each item feeds, and with which of its nodes (a plug of any name when none is given)
+    struct expected_t {
+        const char* file;
+        const char* source;
+        iface::iptr<GraphEditor::i_node_t> target;
+        const char* plug;
+        bool pattern; // the name says a pattern: the picture is no plain material's
+    };
+    const expected_t expected[] = {
+        {"Materials/Generic", "Generic", object, "material", false},
+        {"Materials/Checkered Material", "Checkered", object, "material", true},
+        {"Textures/Checker", "Checker", paint_scattering, nullptr, true},
+        {"Textures/FBm Noise", "FBm Noise", paint_scattering, nullptr, true},
+        {"Textures/Turbulence", "Turbulence", paint_scattering, nullptr, true},
+        {"Textures/Windy", "Windy", paint_scattering, nullptr, true},
+        {"Textures/Terracotta Tiles", "Terracotta Tiles", paint_scattering, nullptr, true},
+        {"Textures/Slate Tiles", "Slate Tiles", paint_scattering, nullptr, true},
+        {"Media/Heterogeneous Medium", "Heterogeneous Medium", paint, "medium", false},
+        {"Lights/Sun", "Sun", scene.scene, "environment", false},
+        {"Lights/Sun and Sky", "Sun and Sky", scene.scene, "environment", false},
+        {"Environments/Clear Day", "Clear Day", scene.scene, "environment", false},
+        {"Environments/Dusk", "Dusk", scene.scene, "environment", false},
+    };
+    const auto name_of = [](const auto& node) { return get_node_display_name(iface::query<iface::i_unknown_t>(node)); };
+    const auto fed_by = [&](const iface::iptr<GraphEditor::i_node_t>& target, const char* plug, const char* source) {
+        for (const auto& [index, point] : target->top_connection_points()) {
+            const auto core_plug = iface::query<quorvel::api::i_node1_t>(target)->plugs().at(index);
+            if (plug && core_plug->name() != plug)
+                continue;
+            for (const auto& fed : core_plug->connections())
+                if (name_of(fed) == source)
+                    return true;
+        }
+        return false;
+    };
+    const auto pixels = [](const std::string& file) {
+        wxImage picture;
+        read_library_thumbnail(file, picture);
+        return picture.IsOk() ? std::vector<unsigned char>(picture.GetData(), picture.GetData() + picture.GetWidth() * picture.GetHeight() * 3)
+                              : std::vector<unsigned char>();
+    };
+    const auto mean_difference = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        double sum = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+        return a.empty() || a.size() != b.size() ? 0.0 : sum / double(a.size());
+    };
+    const std::vector<unsigned char> plain = pixels((standard / "Materials" / "Generic.qvn").string());
+
+    make();
+    std::set<std::string> seen;
+    std::vector<int> menu_ids;
+    int fresh_id = 1;
+    const wxDataViewItem root = panel->tree()->GetNthChild(wxDataViewItem(), 0);
+    for (int f = 0; f < panel->tree()->GetChildCount(root); ++f) {
+        const wxDataViewItem category = panel->tree()->GetNthChild(root, unsigned(f));
+        select(category);
+        for (int n = 0; n < panel->list()->GetCount(); ++n) {
+            const auto listed = panel->list()->GetItem(n);
+            const std::string file = (panel->tree()->GetItemText(category) + "/" + listed->m_label).utf8_string();
+            SCOPED_TRACE(file);
+            seen.insert(file);
+            const auto* want = std::find_if(std::begin(expected), std::end(expected),
+                                            [&](const expected_t& e) { return file == e.file; });
+            ASSERT_NE(want, std::end(expected)) << "an item this test does not know";
+
+            // dragged out of the list, its nodes are what the drop reads from its file
+            send_thumbnail_event(*panel->list(), wxEVT_THUMB_LEFT_DOWN, n);
+            const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
+            ASSERT_TRUE(drag);
+            const GraphEditor::item_set items = dropped_items(c->get_object_factory(), *drag);
+            ASSERT_EQ(items.size(), 1u);
+
+            // the picture: never black; a material's or a texture's shows it, not the icon of a file without one
+            const std::vector<unsigned char> picture = pixels(listed->m_filename.utf8_string());
+            ASSERT_EQ(picture.size(), 128u * 128u * 3u);
+            EXPECT_GT(*std::max_element(picture.begin(), picture.end()), 100);
+            node_set nodes{GraphEditor::to_node(*items.begin())};
+            const bool shown = std::string(want->file).rfind("Materials/", 0) == 0 || std::string(want->file).rfind("Textures/", 0) == 0;
+            if (shown) {
+                EXPECT_TRUE(picture != make_library_thumbnail(nodes, {}, 128, 128)) << "the icon of a file without a picture";
+            }
+            // a plain white material pictures as "Generic" does, but for the render's noise
+            if (want->pattern) {
+                EXPECT_GT(mean_difference(picture, plain), 8.0) << "pictured as a plain material";
+            }
+
+            // the wiring: what a container holds feeds what it puts out
+            for (const auto& item : items)
+                if (const auto container = iface::query<GraphEditor::i_graph_t>(item)) {
+                    for (const auto& [index, out] : GraphEditor::to_node(item)->bottom_connection_points())
+                        EXPECT_FALSE(out->inner_edges().empty()) << "an output fed by nothing";
+                    for (const auto& inner : container->nodes()) {
+                        bool feeds_out = false;
+                        for (const auto& [index, point] : inner->bottom_connection_points())
+                            for (const auto& edge : point->outer_edges())
+                                feeds_out = feeds_out || GraphEditor::to_item(GraphEditor::owner_node_of(edge->to_point())) == item;
+                        const auto core = iface::query<quorvel::api::i_node1_t>(inner);
+                        EXPECT_TRUE(feeds_out || (core && !core->dependents().empty())) << name_of(inner) << ": No Connection";
+                    }
+                }
+
+            // the drop: one undo step that feeds the expected plug with the item's node
+            const std::size_t steps = c->command_manager().undo_stack().size();
+            menu_id_cursor_t cursor(menu_ids, [&fresh_id] { return fresh_id++; });
+            drop_on_render_view(*c.controller, *drag, items, view, false, cursor);
+            c->set_state(std::make_shared<app_idle_t>());
+            ASSERT_EQ(c->command_manager().undo_stack().size(), steps + 1) << "the drop did nothing";
+            EXPECT_TRUE(fed_by(want->target, want->plug, want->source));
+            c->command_manager().undo();
+            EXPECT_FALSE(fed_by(want->target, want->plug, want->source));
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size(expected));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "app/graph_editing/graph_editing_testing.h"
+#include "app/graph_editing/render_drop_testing.h"
 #include "object_model/basic_unknown_map.h"
 
 namespace dorevezuvi {
@@ -128,26 +129,6 @@ TEST_F(node_drop_test, AnUpstreamNodeWithoutANameGetsNoSubMenu)
             EXPECT_EQ(menu.back().label, wxString::FromUTF8(plug_label + c.sub_menu).ToStdWstring());
     }
 }
-
-// A render view as a drop sees it: a fixed pick, a renderer, and a menu that chooses its first item.
-struct fake_render_view_t final : render_drop_view_t {
-    render_pick_t pick;
-    iptr<GraphEditor::i_node_t> renderer;
-    std::vector<std::wstring> shown; // labels of the items of each menu shown
-    render_pick_t pick_under_pointer() override { return pick; }
-    iptr<GraphEditor::i_node_t> current_renderer() override { return renderer; }
-    void popup(const menu_entries_t& menu) override
-    {
-        for (const auto& entry : menu)
-            if (entry.kind == menu_entry_t::item)
-                shown.push_back(entry.label);
-        for (const auto& entry : menu)
-            if (entry.kind == menu_entry_t::item) {
-                entry.run();
-                return;
-            }
-    }
-};
 
 struct render_view_drop_test : node_drop_test {
     void drop(const item_set& items, bool control = false)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/queries.h"
@@ -72,6 +73,124 @@ void skip_interface_sets(const iptr<iface::i_serializer_t>& reader, std::uint32_
     }
 }
 
+// What a stream of `items` takes along through the core: a written node writes its plugs' sources and
+// its dependents, and each of them its own node in the editor, with that node's owner.
+struct stream_reach_t {
+    // the items, what lies inside them, and the editor nodes of every source upstream of these
+    GraphEditor::item_set reached;
+    // those of them whose owner is a graph that neither is an item nor lies inside one: a project's
+    // node connected in the core alone, with no edge in the editor, written with its owner would bring
+    // that graph, and so the whole project, into the stream
+    GraphEditor::item_set owned_outside;
+    // the core nodes of everything reached, and the sources without a node of their own (default values)
+    std::vector<iptr<quorvel::api::i_node1_t>> core_nodes;
+    std::unordered_set<const quorvel::api::i_node1_t*> core_set;
+};
+
+stream_reach_t stream_reach(const GraphEditor::item_set& items)
+{
+    stream_reach_t reach;
+    std::vector<iptr<GraphEditor::i_item_t>> inside(items.begin(), items.end());
+    std::unordered_set<GraphEditor::i_item_t*> held;
+    for (std::size_t i = 0; i < inside.size(); ++i)
+        if (auto graph = GraphEditor::to_graph(inside[i]); graph && held.insert(inside[i].get()).second)
+            for (const auto& node : graph->nodes())
+                inside.push_back(GraphEditor::to_item(node));
+    std::vector<iptr<quorvel::api::i_node1_t>> pending;
+    const auto add = [&](const iptr<GraphEditor::i_item_t>& item) {
+        if (!item || !reach.reached.insert(item).second)
+            return;
+        if (const auto owner = item->owner(); owner && !held.count(owner.get()))
+            reach.owned_outside.insert(item);
+    };
+    for (const auto& item : inside) {
+        add(item);
+        if (auto core = iface::query<quorvel::api::i_node1_t>(item))
+            pending.push_back(core);
+    }
+    while (!pending.empty()) {
+        const auto core = pending.back();
+        pending.pop_back();
+        if (!reach.core_set.insert(core.get()).second)
+            continue;
+        reach.core_nodes.push_back(core);
+        for (const auto& entry : core->plugs())
+            for (const auto& source : entry.second->connections()) {
+                add(iface::query<GraphEditor::i_item_t>(source));
+                pending.push_back(source);
+            }
+    }
+    return reach;
+}
+
+// While a stream is written: the core's connections from what it reaches to dependents outside it (those
+// the editor draws went with the edit before). Undo connects them again.
+class outside_dependents_cut_t final : public command_t {
+public:
+    outside_dependents_cut_t(command_host_t* controller, const stream_reach_t& reach) : command_t(controller)
+    {
+        for (const auto& source : reach.core_nodes)
+            for (quorvel::api::i_plug1_t* plug : source->dependents())
+                if (const auto owner = plug->owner(); owner && !reach.core_set.count(owner.get()))
+                    cut_.emplace_back(iptr<quorvel::api::i_plug1_t>(plug), source);
+    }
+    bool empty() const { return cut_.empty(); }
+    void execute() override
+    {
+        for (const auto& [plug, source] : cut_)
+            if (const auto owner = plug->owner())
+                owner->disconnect(plug, source);
+    }
+    void undo() override
+    {
+        for (auto pair = cut_.rbegin(); pair != cut_.rend(); ++pair) {
+            const auto& [plug, source] = *pair;
+            const auto owner = plug->owner();
+            if (!owner)
+                continue;
+            // a single plug may have taken its default value meanwhile
+            if (!plug->is_multiple() && !plug->connections().empty())
+                owner->disconnect(plug, *plug->connections().begin());
+            owner->connect(plug, source);
+        }
+    }
+
+private:
+    std::vector<std::pair<iptr<quorvel::api::i_plug1_t>, iptr<quorvel::api::i_node1_t>>> cut_;
+};
+
+// Streams of earlier writers can hold nodes owned outside together with the graph they sat in, which
+// the reader lets go once it is done. While that graph still lives, each such node is taken out of it,
+// keeping only its edges to nodes that stay: nothing read names an owner that is gone.
+void detach_from_unheld_graphs(const stream_reach_t& reach)
+{
+    const auto stays = [&](const point_t& point) {
+        const auto owner = GraphEditor::owner_of(point);
+        return owner && reach.reached.count(owner);
+    };
+    for (const auto& item : reach.owned_outside) {
+        item->set_owner(nullptr);
+        const auto node = GraphEditor::to_node(item);
+        if (!node)
+            continue;
+        for (const auto* side : {&node->top_connection_points(), &node->bottom_connection_points()})
+            for (const auto& entry : *side) {
+                const GraphEditor::edge_set edges = entry.second->outer_edges();
+                for (const auto& edge : edges) {
+                    const point_t from = edge->from_point(), to = edge->to_point();
+                    if (stays(from) && stays(to)) {
+                        if (auto edge_item = GraphEditor::to_item(edge))
+                            edge_item->set_owner(nullptr);
+                        continue;
+                    }
+                    for (const auto& end : {from, to})
+                        if (end)
+                            end->outer_edges().erase(edge);
+                }
+            }
+    }
+}
+
 } // namespace
 
 void read_library_header(const std::string& path, library_node_header& header)
@@ -113,6 +232,7 @@ void read_library_nodes(const iptr<iface::i_object_factory_t>& factory, const st
             if (auto item = iface::query<GraphEditor::i_item_t>(object))
                 read.insert(item);
         }
+        detach_from_unheld_graphs(stream_reach(read));
     }
     items.swap(read);
     for (const auto& item : items)
@@ -171,8 +291,28 @@ void write_library_nodes(command_host_t& controller, const std::shared_ptr<std::
 
     edit_scope_t bracket(controller.engine_root());
     auto& manager = controller.command_manager();
-    manager.execute(temporary);
+    std::vector<iptr<iface::i_command_t>> applied;
+    const auto undo_applied = [&] {
+        for (auto command = applied.rbegin(); command != applied.rend(); ++command)
+            manager.undo_command(*command);
+    };
     try {
+        manager.execute(temporary);
+        applied.push_back(temporary);
+        // what feeds the saved nodes from outside in the core alone is written out of its graph as well,
+        // and nothing outside that uses them is written at all
+        const stream_reach_t reach = stream_reach(objects);
+        if (!reach.owned_outside.empty()) {
+            const auto detach = make_app_command<nodes_change_graph_command_t>(&controller, reach.owned_outside, nullptr);
+            manager.execute(detach);
+            applied.push_back(detach);
+        }
+        auto* cut = new outside_dependents_cut_t(&controller, reach);
+        const iptr<iface::i_command_t> cut_command(static_cast<iface::i_command_t*>(cut));
+        if (!cut->empty()) {
+            manager.execute(cut_command);
+            applied.push_back(cut_command);
+        }
         const auto writer = iface::make_writer(stream, library_stream_version);
         for (const auto& core : core_nodes) {
             const iface::guid_set& ids = core->supported_interfaces();
@@ -188,10 +328,10 @@ void write_library_nodes(command_host_t& controller, const std::shared_ptr<std::
             writer->write_object(serializable);
         }
     } catch (...) {
-        manager.undo_command(temporary);
+        undo_applied();
         throw;
     }
-    manager.undo_command(temporary);
+    undo_applied();
 }
 
 void save_to_library_file(command_host_t& controller, const std::string& target, const GraphEditor::item_set& items,

@@ -48,15 +48,17 @@ void read_library_header(const std::string& path, library_node_header& header);
 void read_library_interface_sets(const iface::iptr<iface::i_object_factory_t>& factory, const std::string& path,
                                  interface_set_list& sets);
 // Reads a whole stream from its current position; `items` is replaced by the items read, their plug
-// points completed. An empty stream gives no items.
+// points completed. An empty stream gives no items. A node of the stream whose graph the stream holds but
+// does not list (streams of earlier writers) comes out of that graph, which goes.
 void read_library_nodes(const iface::iptr<iface::i_object_factory_t>& factory, const std::shared_ptr<std::istream>& stream,
                         GraphEditor::item_set& items);
 void load_library_file(const iface::iptr<iface::i_object_factory_t>& factory, const std::string& path,
                        GraphEditor::item_set& items);
 // Writes the editor nodes among `items` (with everything they reference), detached from their graphs
 // and, with `recentre`, centred on the origin while they are written: a temporary edit run and undone
-// through the controller's command manager inside one edit bracket. The project is as before afterwards,
-// also when writing fails.
+// through the controller's command manager inside one edit bracket. What feeds them in the core alone
+// goes along out of its graph; what uses them from outside the stream is disconnected meanwhile. The
+// project is as before afterwards, also when writing fails.
 void write_library_nodes(command_host_t& controller, const std::shared_ptr<std::ostream>& stream,
                          const GraphEditor::item_set& items, bool recentre);
 

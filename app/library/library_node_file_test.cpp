@@ -13,6 +13,8 @@
 
 #include "app/GraphEditor/queries.h"
 #include "app/commands/commands_testing.h"
+#include "app/commands/core_wiring_testing.h"
+#include "object_model/basic_serializer.h"
 
 namespace dorevezuvi {
 namespace {
@@ -52,6 +54,12 @@ struct library_file_test : ::testing::Test, graph_fixture_t {
         return std::string(reinterpret_cast<const char*>(words), sizeof words);
     }
     static std::string name_of(const iptr<GraphEditor::i_item_t>& item) { return get_node_display_name(item); }
+    // The editor node that feeds `node`'s plug first in the core.
+    static iptr<GraphEditor::i_item_t> fed_by(const iptr<GraphEditor::i_item_t>& node, const char* plug_name)
+    {
+        const auto& sources = iface::query<api::i_node1_t>(node)->find_plug(plug_name)->connections();
+        return sources.empty() ? nullptr : iface::query<GraphEditor::i_item_t>(*sources.begin());
+    }
 };
 
 TEST_F(library_file_test, HeaderBytesAndLayout)
@@ -155,6 +163,69 @@ TEST_F(library_file_test, FileHeaderAndInterfaceSets)
     EXPECT_EQ(loaded.size(), 2u);
     std::remove(path.c_str());
     EXPECT_THROW(read_library_header(path, header), std::runtime_error);
+}
+
+TEST_F(library_file_test, WhatTheCoreAloneConnectsTakesNoNodeOfTheProjectAlong)
+{
+    // a scattering feeds the saved material, and the material an object, in the core alone; beside them
+    // a node that nothing connects
+    auto material = node(api::clsids::GenericMaterial, "paint"), scattering = node(api::clsids::ObjScattering, "coat");
+    auto object = node(api::clsids::SurfaceInstance, "user-of-paint");
+    node(api::clsids::Float3, "unrelated-node");
+    feed_in_core(scattering, material, "scattering");
+    feed_in_core(material, object, "material");
+    const std::string bytes = write({item(material)}, false);
+    for (const char* outside : {"unrelated-node", "user-of-paint"})
+        EXPECT_EQ(bytes.find(outside), std::string::npos) << outside;
+
+    // the copy keeps what fed it: a copy of the scattering, in no graph
+    const auto copies = read(bytes);
+    ASSERT_EQ(copies.size(), 1u);
+    const auto coat = fed_by(*copies.begin(), "scattering");
+    ASSERT_TRUE(coat);
+    EXPECT_NE(coat, item(scattering));
+    EXPECT_EQ(name_of(coat), "coat");
+    EXPECT_FALSE(coat->owner());
+    // the project is as before: the scattering in its graph, every connection back
+    EXPECT_EQ(GraphEditor::owner_graph_of(scattering), root);
+    EXPECT_EQ(root->nodes().count(GraphEditor::to_node(scattering)), 1u);
+    EXPECT_TRUE(feeds(scattering, material, "scattering"));
+    EXPECT_TRUE(feeds(material, object, "material"));
+    EXPECT_EQ(host.root.depth, 0);
+    EXPECT_TRUE(manager.undo_stack().empty());
+}
+
+TEST_F(library_file_test, AStreamHoldingItsSourcesGraphReadsWithoutOwnersThatAreGone)
+{
+    // as earlier writers wrote one: the saved material out of its graph, but the scattering that feeds
+    // it in the core written with its graph, the scattering's edge to another material and a node that
+    // nothing connects
+    auto material = node(api::clsids::GenericMaterial, "paint"), scattering = node(api::clsids::ObjScattering, "coat");
+    auto other = node(api::clsids::GenericMaterial, "other");
+    node(api::clsids::Float3, "unrelated-node");
+    connect(out(scattering), plug(other, "scattering"));
+    root->remove_node(material);
+    item(material)->set_owner(nullptr);
+    feed_in_core(scattering, material, "scattering");
+    auto stream = std::make_shared<std::stringstream>();
+    const library_node_header header;
+    stream->write(reinterpret_cast<const char*>(&header), sizeof header);
+    const auto writer = iface::make_writer(stream, library_stream_version);
+    iface::write_value(writer, std::uint32_t{1});
+    writer->write_object(iface::query<iface::i_serializable_t>(material));
+    ASSERT_NE(stream->str().find("unrelated-node"), std::string::npos); // the whole graph is in it
+
+    const auto copies = read(stream->str());
+    ASSERT_EQ(copies.size(), 1u);
+    const auto coat = fed_by(*copies.begin(), "scattering");
+    ASSERT_TRUE(coat);
+    EXPECT_FALSE(coat->owner());
+    // its edge led to a node that is gone with the graph
+    EXPECT_TRUE(out(GraphEditor::to_node(coat))->outer_edges().empty());
+    // written again, the copies hold nothing more
+    const std::string again = write(copies, false);
+    EXPECT_EQ(again.find("unrelated-node"), std::string::npos);
+    EXPECT_EQ(read(again).size(), 1u);
 }
 
 } // namespace

@@ -15,12 +15,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include <tbb/global_control.h>
@@ -28,6 +30,7 @@
 
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/graph.h"
+#include "app/GraphEditor/queries.h"
 #include "app/application/core_binding.h"
 #include "app/commands/command_host.h"
 #include "app/commands/commands.h"
@@ -40,7 +43,66 @@
 #include "core/api/image_preview.h"
 #include "core/api/image_texture.h"
 #include "core/api/quorvel.h"
+#include "core/api/values.h"
 #include "object_model/basic_unknown_map.h"
+
+// The editor keeps a container's nodes and edges in the order of their addresses, and the writer writes
+// them in that order. The engine's threads allocate and free while the main thread makes a container, so
+// its allocator would hand out addresses that differ from run to run. While a container is made, the main
+// thread takes its memory from one region instead, each request after the one before: what a container
+// holds lies in the order it was made, in every run. That memory is never given back.
+namespace {
+
+struct ordered_memory_t {
+    alignas(64) static inline unsigned char region[std::size_t(64) << 20];
+    static inline std::size_t used = 0;
+    static inline thread_local bool active = false;
+
+    static void* take(std::size_t size, std::size_t alignment)
+    {
+        const std::size_t at = (used + alignment - 1) / alignment * alignment;
+        if (at > sizeof region || size > sizeof region - at)
+            throw std::bad_alloc();
+        used = at + size;
+        return region + at;
+    }
+    static bool holds(const void* p) { return p >= region && p < region + sizeof region; }
+};
+
+// Memory from the ordered region for this thread while it lives.
+struct ordered_memory_scope_t {
+    ordered_memory_scope_t() { ordered_memory_t::active = true; }
+    ~ordered_memory_scope_t() { ordered_memory_t::active = false; }
+    ordered_memory_scope_t(const ordered_memory_scope_t&) = delete;
+    ordered_memory_scope_t& operator=(const ordered_memory_scope_t&) = delete;
+};
+
+void* allocate(std::size_t size, std::size_t alignment)
+{
+    if (ordered_memory_t::active)
+        return ordered_memory_t::take(size ? size : 1, alignment);
+    void* p = alignment <= alignof(std::max_align_t) ? std::malloc(size ? size : 1)
+                                                     : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void release(void* p) noexcept
+{
+    if (!ordered_memory_t::holds(p))
+        std::free(p);
+}
+
+} // namespace
+
+// the runtime's other forms of new and delete (arrays, no-throw) call these
+void* operator new(std::size_t size) { return allocate(size, alignof(std::max_align_t)); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocate(size, std::size_t(alignment)); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 
 namespace {
 
@@ -183,6 +245,12 @@ wxImage preview_picture(const iptr<iface::i_unknown_t>& node, int size)
     return picture;
 }
 
+// A node's first output; for a container, its first "Out" point.
+iptr<GraphEditor::i_connection_point_t> first_output(const iptr<GraphEditor::i_node_t>& node)
+{
+    return node && !node->bottom_connection_points().empty() ? node->bottom_connection_points().begin()->second : nullptr;
+}
+
 struct library_maker_t {
     writer_host_t& host;
     fs::path folder;
@@ -205,50 +273,99 @@ struct library_maker_t {
         dorevezuvi::attach_node_to_graph(made);
         return iface::query<GraphEditor::i_graph_t>(made);
     }
-    // A container whose nodes the graph lists in the order they were made. The graph keeps its nodes in
-    // the order of their addresses, which can differ from run to run; a container that comes out in another
-    // order is kept aside (so its addresses stay taken) and made again.
+    // A container whose nodes and edges the graph lists in the order they were made, as it keeps them in
+    // the order of their addresses: it is made in ordered memory.
     iptr<GraphEditor::i_graph_t> ordered_container(const std::string& name,
                                                    const std::function<void(const iptr<GraphEditor::i_graph_t>&)>& fill)
     {
-        for (int attempt = 0; attempt < 64; ++attempt) {
-            auto box = container(name);
-            made_in_container.clear();
-            fill(box);
-            std::vector<std::string> names;
-            for (const auto& node : box->nodes())
-                names.push_back(iface::get_string_value(iface::query<iface::i_unknown_map_t>(node), "name"));
-            if (names == made_in_container)
-                return box;
-            set_aside.push_back(box);
-        }
-        throw std::runtime_error("the nodes of \"" + name + "\" never came out in the order they were made");
+        const ordered_memory_scope_t ordered;
+        auto box = container(name);
+        made_in_container.clear();
+        fed_in_container.clear();
+        fill(box);
+        std::vector<std::string> names;
+        for (const auto& node : box->nodes())
+            names.push_back(name_of(node));
+        std::vector<std::pair<std::string, std::string>> edges;
+        for (const auto& edge : box->edges())
+            edges.emplace_back(name_of(GraphEditor::owner_node_of(edge->from_point())),
+                               name_of(GraphEditor::owner_node_of(edge->to_point())));
+        if (names != made_in_container || edges != fed_in_container)
+            throw std::runtime_error("the nodes and edges of \"" + name + "\" did not come out in the order they were made");
+        return box;
     }
-    std::vector<iptr<GraphEditor::i_graph_t>> set_aside;
-    std::vector<std::string> made_in_container;
-
-    // Feeds `source`'s output into `target`'s plug; a pair the editor refuses is left apart.
-    static void feed(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEditor::i_node_t>& target, const std::string& plug)
+    std::vector<std::string> made_in_container{};
+    // the ends of each connection `feed` made, by name, in the order they were made
+    std::vector<std::pair<std::string, std::string>> fed_in_container{};
+    static std::string name_of(const iptr<GraphEditor::i_node_t>& node)
     {
-        const auto outputs = source->bottom_connection_points();
-        const auto input = dorevezuvi::find_plug_by_name(target, plug);
-        if (!outputs.empty() && input)
-            dorevezuvi::connect_points(nullptr, outputs.begin()->second, input);
+        return dorevezuvi::get_node_display_name(iface::query<iface::i_unknown_t>(node));
     }
-    void save(const std::string& category, const std::string& name, const iptr<iface::i_unknown_t>& item)
+
+    // Feeds `source`'s output into `target`'s plug, or, without a plug name, into `target`'s "Out" point,
+    // through which a container puts out what it holds. A connection the editor refuses ends the run: an
+    // item wired short would look and drop as something else than its name says.
+    void feed(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEditor::i_node_t>& target, const std::string& plug = {})
+    {
+        const auto output = first_output(source);
+        const auto input = plug.empty() ? first_output(target) : dorevezuvi::find_plug_by_name(target, plug);
+        if (!output || !input || !dorevezuvi::connect_points(nullptr, output, input))
+            throw std::runtime_error("cannot feed \"" + (plug.empty() ? std::string("Out") : plug) + "\" of \"" +
+                                     name_of(target) + "\"");
+        fed_in_container.emplace_back(name_of(source), name_of(target));
+    }
+    // What an item's thumbnail shows: a material as the browser renders it, a procedural texture on a
+    // material (its flat picture spans one unit square of texture space, a single cell of a checker), a
+    // container what it puts out. An image texture keeps the picture of its pixels that the writer made.
+    wxImage picture_of(const iptr<GraphEditor::i_node_t>& node)
+    {
+        if (iface::query<GraphEditor::i_graph_t>(node)) {
+            const auto out = first_output(node);
+            if (!out || out->inner_edges().empty())
+                return {};
+            return picture_of(GraphEditor::owner_node_of((*out->inner_edges().begin())->from_point()));
+        }
+        const auto unknown = iface::query<iface::i_unknown_t>(node);
+        if (offers(unknown, api::iids::i_material_t))
+            return preview_picture(unknown, int(dorevezuvi::library_thumbnail_size));
+        if (!offers(unknown, api::iids::i_texture_t) || iface::query<api::i_image_texture_t>(unknown))
+            return {};
+        auto scattering = this->node(api::clsids::ObjScattering, "Texture Preview Scattering");
+        auto material = this->node(api::clsids::GenericMaterial, "Texture Preview");
+        feed(node, scattering, "diffuse");
+        feed(scattering, material, "scattering");
+        return picture_of(material);
+    }
+    static bool offers(const iptr<iface::i_unknown_t>& node, const iface::guid_t& iid)
+    {
+        iptr<iface::i_unknown_t> answer;
+        return node && node->query_interface(iid, answer.slot());
+    }
+    void save(const std::string& category, const std::string& name, const iptr<GraphEditor::i_node_t>& item)
     {
         const fs::path target = folder / category / (name + ".qvn");
         fs::create_directories(target.parent_path());
         std::string written;
         dorevezuvi::save_to_library_file(host, target.string(), {iface::query<GraphEditor::i_item_t>(item)}, written, true);
         fix_grid_ids(target, category + "/" + name);
-        // materials and textures show what the browser shows of them
-        const wxImage picture = preview_picture(item, int(dorevezuvi::library_thumbnail_size));
+        const wxImage picture = picture_of(item);
         if (picture.IsOk())
             dorevezuvi::replace_library_thumbnail(target.string(), picture);
         std::cout << "  " << category << "/" << target.filename().string() << '\n';
     }
 };
+
+// A checker's cells are the unit squares of its mapping's space, and the default mapping puts a surface's
+// whole texture space in one of them: `repeats` cells across make it read as a checker.
+void repeat_checker(const iptr<GraphEditor::i_node_t>& checker, float repeats)
+{
+    const auto mapping = dorevezuvi::get_connected_node_as(iface::query<iface::i_unknown_t>(checker), "mapping",
+                                                           api::i_node1_t::iid);
+    const auto scale = iface::query<api::i_float2_t>(dorevezuvi::get_connected_node_as(mapping, "scale", api::i_float2_t::iid));
+    if (!scale)
+        throw std::runtime_error("the checker's mapping has no scale");
+    scale->set_value(sml::float2{{repeats, repeats}});
+}
 
 // A small latitude-longitude sky: a horizon band fading to `zenith` above and to `ground` below.
 std::vector<float> sky_pixels(int width, int height, const float zenith[3], const float horizon[3], const float ground[3])
@@ -282,15 +399,20 @@ std::vector<unsigned char> tile_pixels(int size, int tiles, const unsigned char 
 
 void make_library(library_maker_t& library)
 {
-    // materials: the generic material in a few namings; a container keeps a material with its texture
+    constexpr float checker_repeats = 8.0f;
+    // materials: the generic material; a container keeps a material with its scattering and texture
     library.save("Materials", "Generic", library.node(api::clsids::GenericMaterial, "Generic"));
     {
         auto box = library.ordered_container("Checkered Material", [&](const iptr<GraphEditor::i_graph_t>& graph) {
             auto material = library.node(api::clsids::GenericMaterial, "Checkered", graph);
+            auto scattering = library.node(api::clsids::ObjScattering, "Checkered Scattering", graph);
             auto checker = library.node(api::clsids::Checker2DTexture, "Checker", graph);
-            library.feed(checker, material, "diffuse");
+            repeat_checker(checker, checker_repeats);
+            library.feed(checker, scattering, "diffuse");
+            library.feed(scattering, material, "scattering");
+            library.feed(material, iface::query<GraphEditor::i_node_t>(graph));
         });
-        library.save("Materials", "Checkered Material", box);
+        library.save("Materials", "Checkered Material", iface::query<GraphEditor::i_node_t>(box));
     }
 
     // textures: procedural ones and generated images
@@ -300,8 +422,12 @@ void make_library(library_maker_t& library)
         {"Turbulence", api::clsids::TurbolenceTexture},
         {"Windy", api::clsids::WindyTexture},
     };
-    for (const auto& [name, clsid] : procedural)
-        library.save("Textures", name, library.node(clsid, name));
+    for (const auto& [name, clsid] : procedural) {
+        auto texture = library.node(clsid, name);
+        if (clsid == api::clsids::Checker2DTexture)
+            repeat_checker(texture, checker_repeats);
+        library.save("Textures", name, texture);
+    }
     const unsigned char terracotta[3] = {170, 80, 50}, clay[3] = {190, 110, 70};
     const unsigned char slate[3] = {70, 80, 95}, pale[3] = {200, 200, 190};
     const struct {
@@ -338,8 +464,9 @@ void make_library(library_maker_t& library)
             auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph);
             iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(256, 128, pixels.data(), 1.0f);
             library.feed(map, environment, "environment");
+            library.feed(environment, iface::query<GraphEditor::i_node_t>(graph));
         });
-        library.save("Environments", sky.name, box);
+        library.save("Environments", sky.name, iface::query<GraphEditor::i_node_t>(box));
     }
 }
 
@@ -351,8 +478,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: make_standard_library <application folder> <core build file>\n";
         return 2;
     }
-    // The writer orders the nodes of a container by address: without address randomisation and with one
-    // thread the same program makes them at the same addresses, so every run writes the same order.
+    // Without address randomisation and with one thread the same program makes most of its objects at the
+    // same addresses in every run (what a container holds lies in ordered memory whatever the other threads do).
     const int persona = personality(0xffffffff);
     if (persona != -1 && !(persona & ADDR_NO_RANDOMIZE) && personality(persona | ADDR_NO_RANDOMIZE) != -1) {
         execv("/proc/self/exe", argv);
