@@ -7,10 +7,11 @@
 # name with the container's nodes below it. The library's New User Library tool makes "UserLibrary"; with it
 # selected, the container is dragged from the graph view onto the library grid and a library file holding
 # it appears in that folder. A second start in the same home updates no library.
-# Usage: run_under_xvfb.sh --window-manager -- library_e2e.sh quorvelrt make_sample_project scene.json dump_project
+# Usage: run_under_xvfb.sh --window-manager -- library_e2e.sh quorvelrt make_sample_project scene.json dump_project \
+#          screen_regions
 set -euo pipefail
 
-program=$1 maker=$2 scene=$3 dump=$4
+program=$1 maker=$2 scene=$3 dump=$4 regions=$5
 source "$(dirname "$0")/../application/drive_program.sh"
 program_pid=
 use_test_home library program_pid
@@ -89,17 +90,22 @@ save "after the second drag"
 holds "Checkered Material" || fail "the second drag brought nothing"
 
 # the outliner: the container is the first row below "Project" (containers come first) and selected since
-# the drop; a click on the selected row opens its editor
+# the drop, in the theme's selection blue; a click on the selected row opens its editor, a white field over
+# the row, and Return closes it on the new name
 rx=$((cx + 99)) ry=$((cy - 628))
-sleep 1
+row_shows() { # a region of the colour $1 over the row's point
+  "$regions" 0 $((ry - 12)) $((rx + 100)) 24 "$1" 100 |
+    awk -v x="$rx" -v y="$ry" '$4 <= x && x < $4 + $6 && $5 <= y && y < $5 + $7 { found = 1 } END { exit !found }'
+}
+editing() { row_shows 255; }
+selected() { row_shows 53,132,228 && ! editing; }
+wait_for 100 selected || fail "the outliner does not show the container's row at $rx,$ry selected"
 xdotool mousemove "$rx" "$ry" click 1
-sleep 1.5
-xdotool click 1
-sleep 1
+wait_for 100 editing || fail "a click on the selected row at $rx,$ry opened no editor"
 xdotool key --clearmodifiers ctrl+a
 xdotool type "Renamed Box"
 xdotool key Return
-sleep 0.5
+wait_for 100 selected || fail "Return left the outliner's editor open"
 save "after the rename"
 holds "Renamed Box" || fail "the rename in the outliner is not in the saved project: $("$dump" "$home/project.qvt" | head -n 5)"
 holds "Renamed Box/Checkered" || fail "the renamed container lost its nodes"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end run of the real program's attribute editor under a window manager, with HOME in a temporary
 # folder. In the sample project's graph view (zoomed in with the wheel) nodes are clicked until the
-# attribute editor shows a section with a value's swatch (the one pure white region of its pane); the
-# number field beside the swatch takes a typed value and Enter, Undo takes it back, a second value is
-# typed (Save and Undo are the main tool bar's). Saved after the undo and after the second value, the file holds first the value as it was, then
+# attribute editor shows a section with a value's swatch (the one pure white region of its pane), each page
+# drawn once in its own look, watched from the click until it stands still; the number field beside the
+# swatch takes a typed value and Enter, Undo takes it back, a second value is typed (Save and Undo are the
+# main tool bar's). Saved after the undo and after the second value, the file holds first the value as it was, then
 # the second one, and no other value changed (a colour keeps its hue).
 # Usage: run_under_xvfb.sh --window-manager -- attribute_editor_e2e.sh quorvelrt make_sample_project \
 #          scene.json dump_project screen_regions
@@ -45,6 +46,35 @@ type_value() { # into the number field beside the swatch
   xdotool key Return
   sleep 0.5
 }
+# Reads the pane from a click on, as often as it can, until the command that follows ($2...) has found that
+# the click took and the pane has shown the same for a second since; leaves that last read in $still (false
+# after ten seconds, with $took empty when the click never took). From the first read that differs from $1
+# (the pane before the click) on, every read must be the last one: a page drawn in more than one look (its
+# fields in the theme's white on the way to their colours, a blank moment between two drawings) leaves the
+# first other read in $flicker.
+now_ms() { date +%s%3N; }
+watch_pane() {
+  local before=$1 shown last= start since read changed=
+  local -a reads=()
+  shift
+  flicker= took=
+  start=$(now_ms) since=$start
+  until [ -n "$took" ] && [ $(($(now_ms) - since)) -ge 1000 ]; do
+    [ $(($(now_ms) - start)) -lt 10000 ] || return 1
+    shown=$(pane) || return 1
+    reads+=("$shown")
+    [ ${#reads[@]} -gt 1 ] && [ "$shown" = "$last" ] || { last=$shown; since=$(now_ms); }
+    if [ -z "$took" ] && "$@"; then took=1 since=$(now_ms); fi
+  done
+  still=$last
+  for read in "${reads[@]}"; do
+    [ -n "$changed" ] || [ "$read" = "$before" ] || changed=1
+    if [ -n "$changed" ] && [ "$read" != "$still" ]; then
+      flicker=$read
+      return 0
+    fi
+  done
+}
 changed_values() { diff <(grep '^value ' "$home/before.txt") <(grep '^value ' "$1") | grep '^>' | sed 's/^> //' || true; }
 # A value line, "value <name> <number> [<number>...]", as "name|first number|the others": a name may hold
 # spaces.
@@ -77,15 +107,19 @@ wait_for 100 same_for_a_second pane || fail "the attribute editor does not settl
 
 # Nodes taken one after the other until one shows a value with a swatch. The page read is the one of the
 # node clicked last (the canvas shows it selected, in grey 120), once the pane shows the same over a
-# second: the page is drawn some time after the selection, and drawn anew a moment later.
+# second: the page is drawn some time after the selection; the pane is watched from the click on.
 selected_at() { "$regions" "$cx" "$cy" "$cw" "$ch" 120 100 | awk -v x="$1" -v y="$2" '($1-x)^2 + ($2-y)^2 < 400 { found=1 } END { exit !found }'; }
 swatch=
 for node in "${nodes[@]}"; do
   read -r nx ny _ <<<"$node"
   # (a second or more after the last click, which the waits below take: no double click)
+  before=$still
   xdotool mousemove "$nx" "$ny" click 1
-  wait_for 100 selected_at "$nx" "$ny" || fail "a click on the node at $nx,$ny selected nothing"
-  wait_for 100 same_for_a_second pane || fail "the attribute editor does not settle after the click on $nx,$ny"
+  if ! watch_pane "$before" selected_at "$nx" "$ny"; then
+    [ -n "$took" ] || fail "a click on the node at $nx,$ny selected nothing"
+    fail "the attribute editor does not settle after the click on $nx,$ny"
+  fi
+  [ -z "$flicker" ] || fail "after the click on $nx,$ny the pane showed white regions \"$flicker\" on the way to \"$still\""
   swatch=$(swatch_of <<<"$still")
   if [ -n "$swatch" ]; then break; fi
 done

@@ -17,8 +17,7 @@ wait_for() {
 
 # True when the output of the command that follows stays the same over a second (read three times): a
 # canvas or pane whose last wheel notches and repaints have arrived. The output is left in $still, and the
-# caller acts on that: a new read can meet the screen in the middle of a repaint (the program draws a
-# changed pane anew some time after it changed, through a moment in which it shows blank).
+# caller acts on that: a new read can meet the screen in the middle of a repaint.
 same_for_a_second() {
   local shown
   shown=$("$@") || return 1

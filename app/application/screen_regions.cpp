@@ -1,8 +1,9 @@
-// Finds, for the end-to-end tests, the places on the X screen that show one exact grey inside a rectangle:
+// Finds, for the end-to-end tests, the places on the X screen that show one exact colour inside a rectangle:
 // every 4-connected region of at least `smallest` pixels, one line each, largest first:
 // "<centre x> <centre y> <pixels> <left> <top> <width> <height>" in screen coordinates. The graph canvas
 // paints node bodies in one grey and selected ones in another, which is how a test finds a node to take.
-// Usage: screen_regions <x> <y> <width> <height> <grey> [smallest]
+// The colour is a grey (one value) or red,green,blue.
+// Usage: screen_regions <x> <y> <width> <height> <grey | red,green,blue> [smallest]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -33,11 +34,13 @@ unsigned char channel(unsigned long pixel, unsigned long mask)
 int main(int argc, char** argv)
 {
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: screen_regions <x> <y> <width> <height> <grey> [smallest]\n");
+        std::fprintf(stderr, "usage: screen_regions <x> <y> <width> <height> <grey | red,green,blue> [smallest]\n");
         return 2;
     }
     const int x0 = std::atoi(argv[1]), y0 = std::atoi(argv[2]);
-    const int grey = std::atoi(argv[5]);
+    int red = 0, green = 0, blue = 0;
+    if (std::sscanf(argv[5], "%d,%d,%d", &red, &green, &blue) != 3)
+        green = blue = red; // one value: a grey
     const long smallest = argc == 7 ? std::atol(argv[6]) : 40;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -65,9 +68,9 @@ int main(int argc, char** argv)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            wanted[std::size_t(y) * width + x] = channel(pixel, image->red_mask) == grey &&
-                                                 channel(pixel, image->green_mask) == grey &&
-                                                 channel(pixel, image->blue_mask) == grey;
+            wanted[std::size_t(y) * width + x] = channel(pixel, image->red_mask) == red &&
+                                                 channel(pixel, image->green_mask) == green &&
+                                                 channel(pixel, image->blue_mask) == blue;
         }
     XDestroyImage(image);
     XCloseDisplay(display);

@@ -6,6 +6,7 @@
 #include <wx/slider.h>
 
 #include "app/GraphEditor/events.h"
+#include "app/attribute_editor/native_styles.h"
 #include "app/attribute_editor/node_panel.h"
 #include "app/attribute_editor/numeric_ctrls.h"
 #include "app/attribute_editor/value_ctrls.h"
@@ -166,7 +167,10 @@ AttributeEditorPanelSW::AttributeEditorPanelSW(wxWindow* parent)
 
 void AttributeEditorPanelSW::DoScroll(int x, int y)
 {
-    Update();
+    // A frozen window draws nothing but its parent's background: an update now would put a blank page on
+    // the screen. Frozen, the page is being rebuilt and is drawn whole once it thaws.
+    if (!IsFrozen())
+        Update();
     Freeze();
     wxScrolled<wxPanel>::DoScroll(x, y);
     Thaw();
@@ -281,6 +285,7 @@ NodePanel* AttributeEditorPanel::add_node_section(wxWindow* parent, const iface:
                                   label_width, wxString::FromUTF8(class_label), depth, expanded);
     register_window(node, section);
     section->SetBackgroundColour(colour);
+    show_colours_at_once(section);
     if (expanded)
         fill_section(section, node, colour, label_width, depth + 1, expander);
     return section;
@@ -311,6 +316,7 @@ void AttributeEditorPanel::fill_section(NodePanel* section, const node_ptr& node
         control = new StringCtrl(section, this, unknown, depth);
     if (control) {
         control->SetBackgroundColour(colour);
+        show_colours_at_once(control);
         register_window(node, control);
         const auto fit = [](wxWindow* window) {
             if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxSlider*>(window))
@@ -431,10 +437,9 @@ void AttributeEditorPanel::on_selection_changed()
                     target = top;
             }
     }
-    if (target) {
+    // The scroll is drawn with the rest once the page thaws: drawn now, a frozen page would show blank.
+    if (target)
         area_->Scroll(0, *target);
-        Update();
-    }
     area_->Thaw();
     Thaw();
 }

@@ -2,6 +2,7 @@
 // sections a selection gives, and how typing, spinning, sliding, the popups, switches, texts, save paths
 // and names change the nodes, each interaction one undo step.
 #include <wx/checkbox.h>
+#include <wx/eventfilter.h>
 #include <wx/statbmp.h>
 #include <wx/uiaction.h>
 
@@ -187,6 +188,91 @@ TEST_F(page_test, LockedPageKeepsItsSectionsButFollowsValues)
     page->on_project_replaced();
     EXPECT_TRUE(page->sections().empty());
     EXPECT_EQ(page->window_count(), 0u);
+}
+
+// --- drawing
+
+// Reads the screen at sample points at every paint of one of the page's windows: the paints come in drawing
+// order, so each read shows what the screen holds at that moment of a frame. Counts the size events that
+// reach the page or a window in it.
+struct screen_watch_t final : wxEventFilter {
+    screen_watch_t(AttributeEditorPanel* page, std::vector<sample_t> samples) : page(page), samples(std::move(samples))
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~screen_watch_t() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (!window || (window != page && !page->IsDescendant(window)))
+            return Event_Skip;
+        if (event.GetEventType() == wxEVT_PAINT) {
+            last_paint = std::chrono::steady_clock::now();
+            ++paints;
+            read("a paint");
+        } else if (event.GetEventType() == wxEVT_SIZE) {
+            ++size_events;
+        }
+        return Event_Skip;
+    }
+    // Keeps the first read that differs (its picture too).
+    void read(const char* when)
+    {
+        if (!failure.empty())
+            return;
+        const wxRect area(page->GetScreenPosition(), page->GetClientSize());
+        std::vector<sample_t> at_screen = samples;
+        for (sample_t& sample : at_screen)
+            sample.at -= area.GetTopLeft();
+        if (const ::testing::AssertionResult result = samples_match(grab_screen(area), at_screen); !result)
+            failure = std::string("at ") + when + " (paint " + std::to_string(paints) + "): " + result.message();
+    }
+
+    AttributeEditorPanel* page;
+    std::vector<sample_t> samples; // in screen coordinates
+    std::chrono::steady_clock::time_point last_paint{};
+    int paints = 0;
+    int size_events = 0;
+    std::string failure;
+};
+
+TEST_F(page_test, ASelectionIsDrawnOnceInItsOwnColoursAndLaidOutOnce)
+{
+    // two pages alike: whatever the screen holds of either, old or new, shows the same colours at the samples
+    auto first = node(api::clsids::Float, "first");
+    auto second = node(api::clsids::Float, "second");
+    select({first});
+    ASSERT_TRUE(pump_until([&] { return window_of<FloatCtrl>(first) && window_of<FloatCtrl>(first)->IsShownOnScreen(); }));
+    const auto samples = [&](const iptr<GraphEditor::i_node_t>& shown) {
+        wxTextCtrl* name = window_of<NodePanel>(shown)->name_field();
+        wxTextCtrl* value = window_of<FloatCtrl>(shown)->field();
+        const wxSize name_size = name->GetClientSize(), value_size = value->GetClientSize();
+        // beside each field's text: the name is left-aligned, the number right-aligned
+        return std::vector<sample_t>{
+            {"name field", name->ClientToScreen(wxPoint(name_size.x - 3, name_size.y / 2)), wxColour(70, 70, 70)},
+            {"value field", value->ClientToScreen(wxPoint(2, value_size.y / 2)), wxColour(20, 20, 20)},
+        };
+    };
+    {
+        // the first page, drawn to the end: the colours the samples expect
+        screen_watch_t settled(page, samples(first));
+        ASSERT_TRUE(pump_until([&] { return settled.paints > 0 && std::chrono::steady_clock::now() - settled.last_paint > std::chrono::milliseconds(300); }));
+        settled.failure.clear();
+        settled.read("the end");
+        ASSERT_TRUE(settled.failure.empty()) << settled.failure;
+    }
+
+    select({second});
+    screen_watch_t watch(page, samples(second));
+    watch.read("the rebuild's end"); // whatever the rebuild drew at once
+    // watched until no window of the page has drawn for longer than the theme takes to fade a colour in
+    ASSERT_TRUE(pump_until([&] {
+        watch.read("a round of events");
+        return watch.paints > 0 && std::chrono::steady_clock::now() - watch.last_paint > std::chrono::milliseconds(300);
+    }));
+    EXPECT_TRUE(watch.failure.empty()) << watch.failure;
+    // built and laid out within the rebuild: nothing sizes the page or its windows again afterwards
+    EXPECT_EQ(watch.size_events, 0);
 }
 
 // --- numbers typed, spun and slid

@@ -8,6 +8,7 @@
 
 #include "app/GraphEditor/commands.h"
 #include "app/attribute_editor/attribute_editor_panel.h"
+#include "app/attribute_editor/native_styles.h"
 #include "app/commands/commands.h"
 #include "app/main_window/bitmap_toggle.h"
 #include "object_model/basic_unknown_map.h"
@@ -52,7 +53,8 @@ NodePanel::NodePanel(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<i
                      int level, bool expanded)
     : NodeCtrl(parent, page, std::move(node), level), connection_label_(connection_label), label_width_(label_width)
 {
-    SetDoubleBuffered(false);
+    // Double-buffered as its base makes it: unbuffered, the toolkit draws a section twice a frame and straight
+    // onto the screen, where its body shows blank until its children are drawn over it.
     auto* section = new wxBoxSizer(wxVERTICAL);
     auto* header = new wxBoxSizer(wxHORIZONTAL);
     expander_ = new BitmapToggle(this, arrow("icons/NodePanelArrowRight.png"), arrow("icons/NodePanelArrowDown.png"));
@@ -60,7 +62,7 @@ NodePanel::NodePanel(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<i
     header->Add(label_width + 34, 0);
     name_field_ = new wxTextCtrl(this, wxID_ANY, name, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTE_PROCESS_ENTER,
                                  wxDefaultValidator, "text");
-    name_field_->SetFont(section_font());
+    set_font_size(name_field_, section_font().GetPointSize()); // the section font is the default face at that size
     name_field_->SetBackgroundColour(parent->GetBackgroundColour());
     name_field_->SetToolTip(type_name);
     header->Add(name_field_, 1, wxALIGN_CENTER | wxALL, 3);
