@@ -128,8 +128,9 @@ TEST(Release, FromTwoThreadsAtOnceReportsWhatEachLeft)
         for (const auto& pair : left)
             wrong += std::min(pair[0], pair[1]) != 0 || std::max(pair[0], pair[1]) != 1;
         EXPECT_EQ(wrong, 0) << "rounds in which the two releases did not report 1 and 0";
-        if (kind.counts_destructions)
+        if (kind.counts_destructions) {
             EXPECT_EQ(destroyed, rounds);
+        }
     }
 }
 

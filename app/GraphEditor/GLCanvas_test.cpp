@@ -284,7 +284,7 @@ TEST(GLCanvas, PointsArePickedOnlyAboveFivePixelsPerUnit)
     ASSERT_TRUE(f.show());
     const auto point = node->top_connection_points().at(1);
     const float width = f.canvas->GetClientSize().x;
-    for (const auto [pixels_per_unit, picked] : {std::pair{5.0f, false}, std::pair{5.5f, true}, std::pair{40.0f, true}}) {
+    for (const auto& [pixels_per_unit, picked] : {std::pair{5.0f, false}, std::pair{5.5f, true}, std::pair{40.0f, true}}) {
         f.canvas->view().view = scaling(pixels_per_unit / width);
         auto traversal = iface::query<i_traversal_context_t>(f.canvas->view().make_pick_context());
         const vector2f at = node->connection_point_position(traversal, point);
@@ -360,7 +360,7 @@ TEST(MainPanel, ToolsZoomAndLockViewToggles)
     ASSERT_TRUE(f.show());
     auto* tools = f.panel->tool_bar();
     EXPECT_EQ(tools->GetToolCount(), 5u);
-    for (const auto [id, label] : {std::pair{10000, "Lock View"}, std::pair{10001, "Zoom In"},
+    for (const auto& [id, label] : {std::pair{10000, "Lock View"}, std::pair{10001, "Zoom In"},
                                    std::pair{10002, "Zoom Out"}, std::pair{10003, "Zoom Extents"}})
         EXPECT_EQ(tools->FindTool(id)->GetLabel(), label);
 

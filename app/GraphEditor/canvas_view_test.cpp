@@ -189,7 +189,7 @@ TEST_F(canvas_fixture, ConnectGoesFromTheAnchorToTheJoinablePoint)
 TEST_F(canvas_fixture, TheEdgeEndNearerThePressFollowsThePointer)
 {
     // P, the from end, sits at x = -2.5 (pixel 150); Q at -0.5 (pixel 350)
-    for (const auto [x, fixed] : {std::pair{225, q}, std::pair{275, p}}) {
+    for (const auto& [x, fixed] : {std::pair{225, q}, std::pair{275, p}}) {
         canvas->state = std::make_shared<idle_t>();
         run({{'L', x, 203}});
         auto* moving = dynamic_cast<moving_edge_t*>(canvas->state.get());

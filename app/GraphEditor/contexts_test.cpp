@@ -142,7 +142,7 @@ TEST(contexts, IconTextureIsTheCanvasTextureAtTheManagersIndex)
     ASSERT_TRUE(draw_context_t::create(nullptr, manager.as_manager(), make_graph(), {}, {}, window, {1, 0.75f},
                                        identity_matrix(), identity_matrix(), resources, i_draw_context_t::iid,
                                        draw.slot()));
-    for (const auto [index, texture] : {std::pair{0, 11}, std::pair{2, 13}, std::pair{3, 0}, std::pair{-1, 0}}) {
+    for (const auto& [index, texture] : {std::pair{0, 11}, std::pair{2, 13}, std::pair{3, 0}, std::pair{-1, 0}}) {
         manager->icon = index;
         EXPECT_EQ(draw->icon_texture(to_item(make_node())), texture) << index;
     }

@@ -151,7 +151,7 @@ TEST(view_math, WheelZoomKeepsThePointUnderThePointer)
 TEST(view_math, WheelStepWithoutAFiniteFactorLeavesTheView)
 {
     // 1 - 0.15 × 800/120 is zero (or nearly): no usable factor; a zero delta neither
-    for (const auto [rotation, delta] : {std::pair{-800, 120}, std::pair{120, 0}, std::pair{0, 0}}) {
+    for (const auto& [rotation, delta] : {std::pair{-800, 120}, std::pair{120, 0}, std::pair{0, 0}}) {
         const matrix3f view = wheel_zoom_view(identity_matrix(), width, height, pixel2i{{1, 1}},
                                               wheel_zoom_factor(rotation, delta));
         EXPECT_TRUE(invertible(view)) << rotation << "/" << delta;

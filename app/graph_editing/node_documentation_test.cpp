@@ -204,8 +204,9 @@ TEST_F(wrapped_node_documentation_test, AWrappedNodeIsDocumentedAsTheCoreNodeItW
         EXPECT_NE(page->find("<h1>" + title + "</h1>\n"), std::string::npos) << *page;
         EXPECT_EQ(page->find("QuorvelNode"), std::string::npos) << *page;
         EXPECT_EQ(page->find("my node"), std::string::npos) << *page; // the class, not the node's own name
-        if (c.plug_line)
+        if (c.plug_line) {
             EXPECT_NE(page->find(c.plug_line), std::string::npos) << *page;
+        }
     }
 }
 

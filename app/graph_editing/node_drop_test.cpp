@@ -125,8 +125,9 @@ TEST_F(node_drop_test, AnUpstreamNodeWithoutANameGetsNoSubMenu)
         ASSERT_EQ(menu.size(), c.sub_menu ? 4u : 3u);
         for (const auto& entry : menu)
             EXPECT_EQ(entry.kind == menu_entry_t::submenu, c.sub_menu && &entry == &menu.back());
-        if (c.sub_menu)
+        if (c.sub_menu) {
             EXPECT_EQ(menu.back().label, wxString::FromUTF8(plug_label + c.sub_menu).ToStdWstring());
+        }
     }
 }
 

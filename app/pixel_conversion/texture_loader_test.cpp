@@ -132,8 +132,9 @@ TEST(TextureLoader, ClassGammaAndCompressionFollowThePicture)
         EXPECT_EQ(dorevezuvi::get_node_display_name(node), std::filesystem::path(c.file).stem().string()) << c.file;
         const GraphEditor::vector2f at = iface::query<GraphEditor::i_shape_t>(node)->position();
         EXPECT_TRUE(at[0] == 10.0f && at[1] == 20.0f) << c.file;
-        if (c.clsid == api::clsids::ImageTextureRGB8)
+        if (c.clsid == api::clsids::ImageTextureRGB8) {
             EXPECT_EQ(saves_jpeg(node), c.compression == 3) << c.file;
+        }
     }
     // a 3 x 2 picture: six pixels, the lower row first
     const received_t plain = load(folder.file("plain.png"));

@@ -59,8 +59,9 @@ void connect_float(const iptr<api::i_node1_t>& node, std::int32_t index, float v
     iptr<api::i_node1_t> source;
     ASSERT_TRUE(float_t::create(nullptr, value, api::i_node1_t::iid, source.slot()));
     const auto plug = node->plugs().at(index);
-    if (!plug->connections().empty())
+    if (!plug->connections().empty()) {
         ASSERT_TRUE(node->disconnect(plug, *plug->connections().begin()));
+    }
     ASSERT_TRUE(node->connect(plug, source));
     node->update(nullptr, false);
 }

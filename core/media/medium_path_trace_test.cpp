@@ -68,8 +68,9 @@ iptr<api::i_node1_t> medium_with(float sigma_s, float sigma_a, const iface::guid
         EXPECT_TRUE(float_t::create(nullptr, value, api::i_node1_t::iid, source.slot()));
         EXPECT_TRUE(node->connect(node->plugs().at(plug), source));
     }
-    if (phase)
+    if (phase) {
         EXPECT_TRUE(node->connect(node->plugs().at(H::phase_function_plug), testing::make_node(*phase)));
+    }
     node->update(nullptr, false);
     query<api::i_int_t>(*node->plugs().at(H::sampling_strategy_plug)->connections().begin())->set_value(strategy);
     query<api::i_float_t>(*node->plugs().at(H::sampling_weight_plug)->connections().begin())->set_value(weight);
