@@ -31,19 +31,7 @@ start() {
   cx= cy= cw= ch=
   wait_for 100 find_graph_canvas || fail "no graph canvas among the main window's windows"
 }
-# Closes the program, answering No should it ask about changes after a save.
-stop() {
-  find_question() { question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true; [ -n "$question" ]; }
-  xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-  question=
-  if wait_for 30 find_question; then
-    xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
-  fi
-  wait_for 300 bash -c "! kill -0 $program_pid 2>/dev/null" || { kill -9 "$program_pid"; fail "the program did not end"; }
-  wait "$program_pid" || fail "the program ended with $?"
-  program_pid=
-  ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
-}
+stop() { close_without_saving; } # No, should it ask about changes after a save
 # The default layout docks the library panel above the graph view and the attribute editor, whose left pane
 # is the outliner, above the library; both sit at fixed offsets from the graph canvas at this screen size.
 grid_x() { echo $((cx + 251)); }
