@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include <boost/interprocess/detail/atomic.hpp>
 #include <boost/interprocess/sync/spin/wait.hpp>
 
 namespace QuorvelIntegration {
@@ -99,11 +98,6 @@ link_wait_result_t receive_message(link_queue_t& queue, link_message_t& message,
     });
 }
 
-bool try_take_lock_word(volatile std::uint32_t* word)
-{
-    return boost::interprocess::ipcdetail::atomic_cas32(word, 1, 0) == 0;
-}
-
 link_wait_result_t take_lock_word(volatile std::uint32_t* word, const link_wait_t& wait)
 {
     boost::interprocess::spin_wait back_off;
@@ -120,11 +114,6 @@ link_wait_result_t take_lock_word(volatile std::uint32_t* word, const link_wait_
             slice_end = now + link_wait_slice;
         }
     }
-}
-
-void give_back_lock_word(volatile std::uint32_t* word)
-{
-    boost::interprocess::ipcdetail::atomic_cas32(word, 0, 1);
 }
 
 const char* describe(link_wait_result_t result)

@@ -115,10 +115,22 @@ link_wait_result_t send_message(link_queue_t& queue, const link_message_t& messa
 link_wait_result_t receive_message(link_queue_t& queue, link_message_t& message, const link_wait_t& wait);
 
 // The lock word: a 32-bit word in shared memory, 0 free and 1 held, taken by compare-and-swap with the
-// interprocess library's spin back-off and given back by compare-and-swap from 1 to 0.
-bool try_take_lock_word(volatile std::uint32_t* word);
+// interprocess library's spin back-off and given back by compare-and-swap from 1 to 0. Taking it is an
+// acquire and giving it back a release, so what the holder reads and writes stays between the two
+// wherever the calls are inlined. On x86 either is the lock-prefixed compare-and-exchange that the
+// interprocess library's own compare-and-swap is, so a peer built with that one shares the word.
+inline bool try_take_lock_word(volatile std::uint32_t* word)
+{
+    std::uint32_t expected = 0;
+    return __atomic_compare_exchange_n(word, &expected, 1u, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
+}
 link_wait_result_t take_lock_word(volatile std::uint32_t* word, const link_wait_t& wait);
-void give_back_lock_word(volatile std::uint32_t* word);
+// Giving back a free word leaves it free.
+inline void give_back_lock_word(volatile std::uint32_t* word)
+{
+    std::uint32_t expected = 1;
+    __atomic_compare_exchange_n(word, &expected, 0u, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
+}
 
 // The text of a wait's outcome for messages and logs.
 const char* describe(link_wait_result_t result);

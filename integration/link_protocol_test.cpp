@@ -2,6 +2,8 @@
 // dead peer's queue mutex ends, the lock word.
 #include "integration/link_protocol.h"
 
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -236,6 +239,50 @@ TEST(LinkWire, ManyThreadsNeverHoldTheWordTogether)
         t.join();
     EXPECT_EQ(1, most);
     EXPECT_EQ(8000, total);
+}
+
+// The word as the link shares it: in memory mapped by several processes, each taking and giving it back
+// through the inlined calls while it rewrites what the word guards.
+TEST(LinkWire, ProcessesSharingTheWordNeverHoldItTogether)
+{
+    struct shared_t {
+        volatile std::uint32_t word;
+        long count, first, second;   // first and second are equal outside the word
+    };
+    void* mapped = ::mmap(nullptr, sizeof(shared_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, mapped);
+    auto* shared = new (mapped) shared_t{0, 0, 0, 0};
+    constexpr int processes = 4, rounds = 5000;
+    const auto work = [shared] {
+        int torn = 0;
+        for (int i = 0; i < rounds; ++i) {
+            while (!try_take_lock_word(&shared->word))
+                ::sched_yield();
+            torn += shared->first != shared->second;
+            shared->first = shared->count;
+            ++shared->count;
+            shared->second = shared->first;
+            give_back_lock_word(&shared->word);
+        }
+        return torn;
+    };
+    std::vector<pid_t> children;
+    for (int p = 1; p < processes; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            std::_Exit(work() == 0 ? 0 : 1);
+        children.push_back(child);
+    }
+    EXPECT_EQ(0, work());
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child saw a holder's writes half done";
+    }
+    EXPECT_EQ(long(processes) * rounds, shared->count);
+    EXPECT_EQ(0u, shared->word);
+    ::munmap(mapped, sizeof(shared_t));
 }
 
 } // namespace
