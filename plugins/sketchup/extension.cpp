@@ -23,8 +23,8 @@
 #ifndef QUORVEL_SKETCHUP_ENTRY
 #error "the build names its entry"
 #endif
-#ifndef QUORVEL_SKETCHUP_PROGRAM_FOLDER
-#define QUORVEL_SKETCHUP_PROGRAM_FOLDER 0
+#ifndef QUORVEL_SKETCHUP_PLUGIN_DATA_FOLDER
+#define QUORVEL_SKETCHUP_PLUGIN_DATA_FOLDER 0
 #endif
 
 namespace QuorvelSketchUp {
@@ -274,26 +274,20 @@ void on_ruby_end(VALUE)
     ruby_running = false;
 }
 
+// The folder made current for the scripts. SketchUp 2013 and 2014 keep an extension's data beside its
+// module file; SketchUp 8 keeps it in "QuorvelSketchUp" of its own plug-in folder, the folder it requires
+// its extensions from, which holds the module file. Either way the folder follows from the module's own
+// file, never from the process's program (here the Ruby interpreter, not the host).
 std::string module_folder()
 {
-#if QUORVEL_SKETCHUP_PROGRAM_FOLDER
-    // The running program's folder, as SketchUp 8 keeps its plug-ins below its own folder; the tests name
-    // the program in QUORVEL_SKETCHUP_PROGRAM.
-    std::string program;
-    if (const char* given = std::getenv("QUORVEL_SKETCHUP_PROGRAM"))
-        program = given;
-    else {
-        char path[PATH_MAX] = {};
-        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-        if (length > 0)
-            program.assign(path, std::size_t(length));
-    }
-    return std::filesystem::path(program).parent_path().string() + "/plugins/QuorvelSketchUp";
-#else
     Dl_info info{};
     if (!::dladdr(reinterpret_cast<void*>(&module_folder), &info) || !info.dli_fname)
         return ".";
-    return std::filesystem::absolute(info.dli_fname).parent_path().string();
+    const std::filesystem::path own_folder = std::filesystem::absolute(info.dli_fname).parent_path();
+#if QUORVEL_SKETCHUP_PLUGIN_DATA_FOLDER
+    return (own_folder / "QuorvelSketchUp").string();
+#else
+    return own_folder.string();
 #endif
 }
 

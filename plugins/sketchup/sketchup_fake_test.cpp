@@ -492,19 +492,39 @@ TEST_F(SketchUpFake, HostileDictionariesLoadAsNoData)
     }
 }
 
-// Each build loads and runs its scripts in its own folder: the module's for 2013 and 2014, the running
-// program's plug-in folder for SketchUp 8 (the tests name that program). With no model, a command does nothing.
-TEST_F(SketchUpFake, EveryBuildLoads)
+// Each build, run by the command the README gives (from the source folder, paths relative to it), loads,
+// makes its folder current and finds its icons there: the module's own folder for 2013 and 2014,
+// "QuorvelSketchUp" in the plug-in folder that holds the module for SketchUp 8, wherever that lies. With no
+// model, a command does nothing.
+TEST_F(SketchUpFake, EveryBuildLoadsByTheReadmeCommandAndFindsItsIcons)
 {
-    const fs::path program = scratch_.path() / "SketchUp/SketchUp";
-    fs::create_directories(scratch_.path() / "SketchUp/plugins/QuorvelSketchUp/icons");
-    ::setenv("QUORVEL_SKETCHUP_PROGRAM", program.c_str(), 1);
-    for (const char* build : {"QuorvelSketchUp8", "QuorvelSketchUp2013", "QuorvelSketchUp2014_win32"}) {
-        const auto log = run("call render\n", build);
-        EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown")) << build;
-        EXPECT_TRUE(has(log, "end")) << build;
+    const fs::path source = SKETCHUP_SOURCE_FOLDER;
+    const fs::path built = fs::relative(SKETCHUP_FOLDER, source);
+    const fs::path installed = scratch_.path() / "SketchUp/plugins";
+    fs::create_directories(installed / "QuorvelSketchUp");
+    fs::copy_file(fs::path(SKETCHUP_FOLDER) / "QuorvelSketchUp8.so", installed / "QuorvelSketchUp8.so");
+    fs::copy(fs::path(SKETCHUP_FOLDER) / "icons", installed / "QuorvelSketchUp/icons");
+    const struct {
+        fs::path extension;   // as the command names it
+        fs::path folder;      // made current
+    } cases[] = {
+        {built / "QuorvelSketchUp8.so", fs::path(SKETCHUP_FOLDER) / "QuorvelSketchUp"},
+        {built / "QuorvelSketchUp2013.so", SKETCHUP_FOLDER},
+        {built / "QuorvelSketchUp2014_win32.so", SKETCHUP_FOLDER},
+        {installed / "QuorvelSketchUp8.so", installed / "QuorvelSketchUp"},
+    };
+    for (const auto& c : cases) {
+        const auto log = run_host("cd '" + source.string() + "' && " SKETCHUP_RUBY_ENVIRONMENT
+                                  "ruby plugins/sketchup/fake/driver.rb '" + c.extension.string() + "'",
+                                  "call render\n");
+        EXPECT_TRUE(has(log, "toolbar Quorvel Render, Clear Quorvel, Close Quorvel shown")) << c.extension;
+        EXPECT_TRUE(has(log, "toolbar icons read")) << c.extension;
+        const auto current = std::find_if(log.begin(), log.end(),
+                                          [](const std::string& line) { return line.rfind("current folder ", 0) == 0; });
+        ASSERT_NE(log.end(), current) << c.extension;
+        EXPECT_TRUE(fs::equivalent(c.folder, current->substr(15))) << c.extension << ": " << *current;
+        EXPECT_TRUE(has(log, "end")) << c.extension;
     }
-    ::unsetenv("QUORVEL_SKETCHUP_PROGRAM");
     EXPECT_FALSE(fs::exists(record() / "argv"));
 }
 

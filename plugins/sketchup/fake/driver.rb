@@ -32,6 +32,9 @@ require File.expand_path(extension)
 
 toolbar = UI::Toolbar.find('Quorvel RT') or abort 'the extension made no toolbar'
 FakeSketchUp.log("toolbar #{toolbar.items.map(&:name).join(', ')} #{toolbar.visible? ? 'shown' : 'hidden'}")
+FakeSketchUp.log("current folder #{Dir.pwd}")
+missing = toolbar.items.flat_map(&:missing_icons)
+FakeSketchUp.log(missing.empty? ? 'toolbar icons read' : "toolbar icons missing #{missing.join(', ')}")
 commands = { 'render' => 'Quorvel Render', 'clear' => 'Clear Quorvel', 'close' => 'Close Quorvel' }
 
 File.readlines(script, chomp: true).each do |line|

@@ -842,13 +842,26 @@ end
 
 module UI
   class Command
-    attr_accessor :small_icon, :large_icon, :tooltip, :status_bar_text, :menu_text
-    attr_reader :name
+    attr_accessor :tooltip, :status_bar_text, :menu_text
+    attr_reader :name, :small_icon, :large_icon, :missing_icons
 
     def initialize(name, &block)
       @name = name
       @block = block
       @validation = nil
+      @missing_icons = []
+    end
+
+    # SketchUp reads an icon when it is set, a relative path from the current folder; one it can't read
+    # stays blank.
+    def small_icon=(path)
+      @small_icon = path
+      @missing_icons << path unless File.file?(path)
+    end
+
+    def large_icon=(path)
+      @large_icon = path
+      @missing_icons << path unless File.file?(path)
     end
 
     def set_validation_proc(&block)
