@@ -50,8 +50,15 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& scene : scenes_)
+        // The host destroys the case's scenes, then shuts the module down. The module stays loaded in this
+        // program, so its records stay too where no listener dropped them (none is installed before
+        // "quorvel.init"): the case drops them as unloading would, and leaves the module as it found it.
+        for (auto& scene : scenes_) {
             host().notify_scene_destroyed(*scene);
+            host().current_scene = scene.get();
+            drop_current_plugin();
+        }
+        EXPECT_EQ(0u, live_plugin_count());
         modo_standin::reset_host();
         for (auto& [name, value] : saved_)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
