@@ -159,17 +159,17 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         logger->log(5, extension);
     switch (model_importer_for(extension)) {
     case model_importer::assimp:
-        add_model_node(controller_, [&] {
+        add_model_node(controller_, path, [&] {
             return import_assimp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
         });
         break;
     case model_importer::rhino:
-        add_model_node(controller_, [&] {
+        add_model_node(controller_, path, [&] {
             return import_3dm_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
         });
         break;
     case model_importer::sketchup:
-        add_model_node(controller_, [&] {
+        add_model_node(controller_, path, [&] {
             return import_skp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
         });
         break;
