@@ -10,6 +10,7 @@
 
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
+#include "app/application/page_links.h"
 #include "app/application/popups.h"
 #include "app/application/settings.h"
 #include "app/application/version.h"
@@ -378,7 +379,7 @@ void MainFrame::on_view_help(wxCommandEvent&) { m_helpController->DisplayContent
 void MainFrame::open_page(const char* address_key)
 {
     wxBusyCursor busy;
-    open_address(address_setting(m_controller->get_settings(), address_key));
+    open_in_browser(address_setting(m_controller->get_settings(), address_key));
 }
 
 void MainFrame::on_tutorial_videos(wxCommandEvent&) { open_page(address_keys::tutorial_videos); }

@@ -3,7 +3,9 @@
 // shortcuts in text fields, the host-link form, help, About, closing and the order of destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
+#include <wx/html/htmlcell.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -19,9 +22,11 @@
 #include "app/GraphEditor/graph.h"
 #include "app/application/controller_testing.h"
 #include "app/application/message_box.h"
+#include "app/application/page_links.h"
 #include "app/application/panels.h"
 #include "app/application/popups.h"
 #include "app/application/project_file.h"
+#include "app/application/settings.h"
 #include "app/application/test_folder.h"
 #include "app/commands/graph_commands.h"
 #include "app/commands/node_helpers.h"
@@ -45,6 +50,7 @@ using iface::iptr;
 using testing::controller_holder_t;
 using testing::describe;
 using testing::pump_events;
+using testing::move_mouse_to;
 using testing::pump_until;
 using testing::temp_folder_t;
 
@@ -394,6 +400,93 @@ TEST_F(main_frame_test, CommandsReachTheController)
     menu_command(frame, ids::new_project);
     EXPECT_EQ(seams.take(), std::vector<std::string>{"box Quorvel RT: Project modified, save changes?"});
     EXPECT_TRUE(c->command_manager().undo_stack().empty());
+}
+
+TEST_F(main_frame_test, AboutAndWebPagesWithoutABrowser)
+{
+    // a site the user set is shown under the version; the help book's own page is not
+    c->get_settings()[address_keys::product_site] = std::string("https://example.org/quorvel");
+    menu_command(frame, ids::about);
+    const auto about = seams.take();
+    ASSERT_EQ(about.size(), 1u);
+    EXPECT_EQ(about[0].rfind("box Quorvel RT: Quorvel RT 1.2.4\n\nhttps://example.org/quorvel\n\nQuorvel RT uses ", 0), 0u)
+        << about[0];
+
+    // a page of the book that no browser opens: the box names the file to open by hand
+    set_address_launcher([this](const std::string& address) {
+        seams.log.push_back("address " + address);
+        return false;
+    });
+    menu_command(frame, ids::report_bug);
+    const std::string file = (fs::current_path() / "doc/En_US/report_bug.html").lexically_normal().string();
+    EXPECT_EQ(seams.take(), (std::vector<std::string>{
+                                "address file:doc/En_US/report_bug.html",
+                                "box Message: No web browser could be started. Open this file in a browser:\n" + file}));
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+// The first cell of each link of a page, by the link's target, in the page's order.
+void collect_links(wxHtmlCell* cell, std::vector<std::pair<std::string, wxHtmlCell*>>& links)
+{
+    for (; cell; cell = cell->GetNext()) {
+        if (const wxHtmlLinkInfo* link = cell->GetLink()) {
+            const std::string href = wx_to_utf8(link->GetHref());
+            if (std::none_of(links.begin(), links.end(), [&](const auto& known) { return known.first == href; }))
+                links.emplace_back(href, cell);
+        }
+        collect_links(cell->GetFirstChild(), links);
+    }
+}
+
+TEST_F(main_frame_test, GettingStartedLinksOpenTheBooksOwnFiles)
+{
+    bool browser = true;
+    set_address_launcher([&](const std::string& address) {
+        seams.log.push_back("address " + address);
+        return browser;
+    });
+    menu_command(frame, ids::getting_started);
+    auto* page = dynamic_cast<HtmlPanel*>(frame->docking_manager().GetPane("GettingStarted 0").window);
+    ASSERT_NE(page, nullptr);
+    wxHtmlWindow* html = page->html_window();
+    ASSERT_TRUE(pump_until([&] { return html->IsShownOnScreen() && html->GetInternalRepresentation(); }));
+    std::vector<std::pair<std::string, wxHtmlCell*>> links;
+    collect_links(html->GetInternalRepresentation(), links);
+    ASSERT_EQ(links.size(), 3u);
+
+    // Clicks on each link, as a user does, and answers what the panel handed on.
+    const auto click = [&](wxHtmlCell* cell) {
+        html->Scroll(0, 0);
+        pump_events();
+        const wxPoint at = cell->GetAbsPos() + wxPoint(cell->GetWidth() / 2, cell->GetHeight() / 2);
+        if (!move_mouse_to(html, html->CalcScrolledPosition(at)))
+            return std::vector<std::string>{"the pointer did not get there"};
+        wxUIActionSimulator mouse;
+        mouse.MouseClick();
+        // the launcher and the box both run in the click's handler
+        pump_until([&] { return !seams.log.empty(); });
+        return seams.take();
+    };
+    std::set<std::string> opened;
+    for (const auto& [href, cell] : links) {
+        const auto seen = click(cell);
+        ASSERT_EQ(seen.size(), 1u) << href;
+        ASSERT_EQ(seen[0].rfind("address file:///", 0), 0u) << seen[0];
+        const fs::path file = local_file_of(seen[0].substr(8));
+        EXPECT_TRUE(fs::is_regular_file(file)) << href << " opened " << seen[0];
+        EXPECT_EQ(file.parent_path().filename(), "En_US") << seen[0];
+        opened.insert(file.filename().string());
+    }
+    EXPECT_EQ(opened, (std::set<std::string>{"getting_started.html", "render_view.html", "shortcuts.html"}));
+
+    // no browser: the box says which file to open
+    browser = false;
+    const auto shortcuts = std::find_if(links.begin(), links.end(), [](const auto& l) { return l.first.find("shortcuts") != std::string::npos; });
+    ASSERT_NE(shortcuts, links.end());
+    const std::string file = (fs::current_path() / "doc/En_US/shortcuts.html").lexically_normal().string();
+    const auto seen = click(shortcuts->second);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "box Message: No web browser could be started. Open this file in a browser:\n" + file);
 }
 
 TEST_F(main_frame_test, HelpShowsTheBookContents)
