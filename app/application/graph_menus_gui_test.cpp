@@ -181,8 +181,14 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         const auto before = c->root_graph()->nodes();
         const std::size_t steps = c->command_manager().undo_stack().size();
         std::vector<std::string> titles;
-        auto previous_dialog = set_file_chooser([&](const std::string& title, const std::string&, bool save,
+        auto previous_dialog = set_file_chooser([&](const std::string& title, const std::string& wildcard, bool save,
                                                     const file_dialog_options& options) {
+            if (std::string(e.entry) == "From file...") {
+                // the model library's formats that "All Model Files" leaves out are reached this way
+                const std::string all = "|All files (*)|*";
+                EXPECT_TRUE(wildcard.size() > all.size() && wildcard.compare(wildcard.size() - all.size(), all.size(), all) == 0)
+                    << wildcard;
+            }
             EXPECT_FALSE(save);
             EXPECT_TRUE(options.must_exist);
             EXPECT_EQ(options.parent, panel); // over the view whose menu it came from

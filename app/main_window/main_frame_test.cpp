@@ -326,7 +326,7 @@ TEST_F(main_frame_test, CommandsReachTheController)
     };
 
     const std::string about =
-        "box Quorvel RT: Quorvel RT 1.2.4\n\nfile:doc/En_US/index.html\n\nQuorvel RT uses the following Open Source "
+        "box Quorvel RT: Quorvel RT 1.2.4\n\nQuorvel RT uses the following Open Source "
         "libraries: \nIntel Embree, Dreamworks OpenVDB, Assimp\n\nEmbree is licensed under the Apache 2.0 Licence:\n"
         "https://www.apache.org/licenses/LICENSE-2.0\n\nOpenVDB is licensed under the Mozilla Licence:\n"
         "https://www.mozilla.org/en-US/MPL/2.0/\n\nAssimp is licensed under the BSD Licence:\n"
@@ -335,8 +335,8 @@ TEST_F(main_frame_test, CommandsReachTheController)
         "dialog Import model | All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;"
         "*.skp;*.3dm;*.stl;*.dae;*.3ds;*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp "
         "files (*.skp)|*.skp|Rhino OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files "
-        "(*.dae)|*.dae|3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x | "
-        "open";
+        "(*.dae)|*.dae|3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x|"
+        "All files (*)|* | open";
     struct row_t {
         int id;
         items selected;                // the selection before the command
