@@ -393,8 +393,8 @@ void MainFrame::on_about(wxCommandEvent&)
 {
     const any_map& settings = m_controller->get_settings();
     const auto address = [&settings](const char* key) { return address_setting(settings, key); };
-    // A site that is a page of the local help book (the default) is no address a reader can use: the box
-    // leaves it out rather than show a bare relative "file:" line.
+    // A local page in place of the site (by default the help book's first page) is no address a reader can
+    // use: the box leaves it out rather than show a bare "file:" line under the version.
     const std::string site = address(address_keys::product_site);
     const std::string site_lines = site.rfind("file:", 0) == 0 ? "" : site + "\n\n";
     const std::string text = get_vers()->product_name_version() + "\n\n" + site_lines +
