@@ -17,6 +17,7 @@
 #include "app/GraphEditor/graph.h"
 #include "app/graph_editing/graph_answers.h"
 #include "app/graph_editing/graph_events.h"
+#include "app/graph_editing/graph_operations.h"
 #include "app/graph_editing/menu_binding.h"
 #include "app/graph_editing/node_drop.h"
 #include "app/graph_editing/node_icons.h"
@@ -547,11 +548,9 @@ void app_manager_t::import_model(const wxString& path)
         broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
         if (renderers_.size() == 1)
             resume_renderers();
-    } catch (const unrecognized_format&) {
-        show_message("Unrecongnized file format", "Message");
     } catch (const std::exception& error) {
-        // the importer's reason below the fixed text
-        show_message("Can't open file: " + wx_to_utf8(path) + "\n" + error.what(), "Message");
+        // the importer's reason below the fixed text, as Add > Objects > From file... says it
+        show_message(model_import_failure(wx_to_utf8(path), error), "Message");
     }
 }
 

@@ -8,6 +8,7 @@ extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with
 #include <typeinfo>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 #include <xmmintrin.h>
@@ -15,6 +16,7 @@ extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with
 #include "app/application/app_manager.h"
 #include "app/application/import_dialogs.h"
 #include "app/application/message_box.h"
+#include "app/application/page_links.h"
 
 wxIMPLEMENT_APP_NO_MAIN(dorevezuvi::DorevezUvi);
 
@@ -94,11 +96,9 @@ void install_toolkit_dialogs()
     });
     install_import_dialogs();
     set_address_launcher([](const std::string& address) {
-        wxString url = wxString::FromUTF8(address);
-        // a page of the help book, relative to the application folder (the working directory)
-        if (url.StartsWith("file:") && !url.StartsWith("file:/"))
-            url = "file://" + wxGetCwd() + "/" + url.Mid(5);
-        return wxLaunchDefaultBrowser(url, 0);
+        // the toolkit's own report of a failure names no file: the caller says what to open instead
+        wxLogNull quiet;
+        return wxLaunchDefaultBrowser(wxString::FromUTF8(absolute_address(address)), 0);
     });
 }
 

@@ -150,7 +150,8 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         "All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;*.skp;*.3dm;*.stl;*.dae;"
         "*.3ds;*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp files (*.skp)|*.skp|"
         "Rhino OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files (*.dae)|*.dae|"
-        "3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x",
+        "3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x"
+        "|All files (*)|*", // .blend, .lxo, .lwo and .lws, which the importer takes too
         false, {panel_});
     if (path.empty())
         return;
@@ -159,17 +160,17 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         logger->log(5, extension);
     switch (model_importer_for(extension)) {
     case model_importer::assimp:
-        add_model_node(controller_, [&] {
+        add_model_node(controller_, path, [&] {
             return import_assimp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
         });
         break;
     case model_importer::rhino:
-        add_model_node(controller_, [&] {
+        add_model_node(controller_, path, [&] {
             return import_3dm_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
         });
         break;
     case model_importer::sketchup:
-        add_model_node(controller_, [&] {
+        add_model_node(controller_, path, [&] {
             return import_skp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
         });
         break;

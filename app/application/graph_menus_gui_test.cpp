@@ -22,6 +22,7 @@
 namespace dorevezuvi {
 namespace {
 
+namespace fs = std::filesystem;
 using iface::iptr;
 using testing::controller_holder_t;
 using testing::message_recorder_t;
@@ -135,29 +136,40 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
     const std::string gone = (folder.path / "gone.obj").string();
     const std::string notes = write("notes.txt", "not a model\n");
     const std::string unreadable = (folder.path / "missing.nk").string();
+    // the modeller's version 8 file cut short
+    std::ifstream whole(fs::path(QUORVEL_3DM_FIXTURES) / "render_meshes_v8.3dm", std::ios::binary);
+    std::string head(3000, '\0');
+    ASSERT_TRUE(whole.read(head.data(), std::streamsize(head.size())));
+    const std::string cut = (folder.path / "cut.3dm").string();
+    std::ofstream(cut, std::ios::binary) << head;
+    const std::string gone_3dm = (folder.path / "gone.3dm").string(), gone_skp = (folder.path / "gone.skp").string();
+    const std::string format = "File format not supported";
 
     struct case_t {
         const char* entry;
         std::string file;
         std::set<std::string> added;    // display names of the new nodes
         bool selects;                   // the selection becomes the one new node
-        bool format_message;            // "File format not supported" was shown
+        std::string message;            // the box shown, if any
         bool importer_message;          // the model importer showed its own failure
     };
     const case_t cases[] = {
-        {"Spectrum from file...", glass, {"glass spectrum"}, false, false, false},
-        {"Refraction-Absorption(nk) from file...", gold, {"gold refraction", "gold absorption"}, false, false, false},
-        {"From file...", chair, {"Model (chair.obj)"}, true, false, false},
-        {"Spectrum from file...", no_samples, {}, false, true, false},
-        {"Refraction-Absorption(nk) from file...", unreadable, {}, false, true, false},
-        {"Refraction-Absorption(nk) from file...", glass, {}, false, true, false}, // two columns, not three
+        {"Spectrum from file...", glass, {"glass spectrum"}, false, "", false},
+        {"Refraction-Absorption(nk) from file...", gold, {"gold refraction", "gold absorption"}, false, "", false},
+        {"From file...", chair, {"Model (chair.obj)"}, true, "", false},
+        {"Spectrum from file...", no_samples, {}, false, format, false},
+        {"Refraction-Absorption(nk) from file...", unreadable, {}, false, format, false},
+        {"Refraction-Absorption(nk) from file...", glass, {}, false, format, false}, // two columns, not three
         // the model importer shows its own failure and hands back the empty container it made
-        {"From file...", gone, {"Model (gone.obj)"}, true, false, true},
-        // these two importers throw: the view's own message, nothing added
-        {"From file...", (folder.path / "gone.3dm").string(), {}, false, true, false},
-        {"From file...", (folder.path / "gone.skp").string(), {}, false, true, false},
-        {"From file...", notes, {}, false, false, false}, // no importer takes it: nothing happens
-        {"From file...", "", {}, false, false, false},    // the dialog cancelled
+        {"From file...", gone, {"Model (gone.obj)"}, true, "", true},
+        // these two importers throw: the path and the reader's reason, as File > Import says them; nothing added
+        {"From file...", gone_3dm, {}, false,
+         "Can't open file: " + gone_3dm + "\nCan't open OpenNURBS file\nNo such file or directory", false},
+        {"From file...", cut, {}, false, "Can't open file: " + cut + "\nCan't read OpenNURBS file\na chunk runs past its table",
+         false},
+        {"From file...", gone_skp, {}, false, "Can't open file: " + gone_skp + "\nCan't read SketchUp file", false},
+        {"From file...", notes, {}, false, "", false}, // no importer takes it: nothing happens
+        {"From file...", "", {}, false, "", false},    // the dialog cancelled
     };
     auto ui = std::make_shared<answering_import_ui_t>();
     auto previous_ui = install_import_ui(ui);
@@ -169,8 +181,14 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         const auto before = c->root_graph()->nodes();
         const std::size_t steps = c->command_manager().undo_stack().size();
         std::vector<std::string> titles;
-        auto previous_dialog = set_file_chooser([&](const std::string& title, const std::string&, bool save,
+        auto previous_dialog = set_file_chooser([&](const std::string& title, const std::string& wildcard, bool save,
                                                     const file_dialog_options& options) {
+            if (std::string(e.entry) == "From file...") {
+                // the model library's formats that "All Model Files" leaves out are reached this way
+                const std::string all = "|All files (*)|*";
+                EXPECT_TRUE(wildcard.size() > all.size() && wildcard.compare(wildcard.size() - all.size(), all.size(), all) == 0)
+                    << wildcard;
+            }
             EXPECT_FALSE(save);
             EXPECT_TRUE(options.must_exist);
             EXPECT_EQ(options.parent, panel); // over the view whose menu it came from
@@ -201,9 +219,9 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         EXPECT_EQ(added, e.added);
         EXPECT_EQ(c->command_manager().undo_stack().size(), steps + (e.added.empty() ? 0 : 1));
         EXPECT_EQ(c->selection(), e.selects ? new_items : kept_selected);
-        ASSERT_EQ(messages.messages.size(), e.format_message ? 1u : 0u);
-        if (e.format_message) {
-            EXPECT_EQ(messages.messages[0].text, "File format not supported");
+        ASSERT_EQ(messages.messages.size(), e.message.empty() ? 0u : 1u);
+        if (!e.message.empty()) {
+            EXPECT_EQ(messages.messages[0].text, e.message);
             EXPECT_EQ(messages.messages[0].caption, "Message");
         }
         EXPECT_EQ(ui->shown.size(), e.importer_message ? 1u : 0u);

@@ -6,6 +6,7 @@
 
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
+#include "app/application/page_links.h"
 
 namespace dorevezuvi {
 
@@ -23,8 +24,14 @@ bool HtmlPanel::SetBackgroundColour(const wxColour& colour)
 
 void HtmlPanel::on_link(wxHtmlLinkEvent& event)
 {
+    const std::string link = wx_to_utf8(event.GetLinkInfo().GetHref());
+    if (!link.empty() && link[0] == '#') {
+        event.Skip(); // a place on this page: the window scrolls there itself
+        return;
+    }
     wxBusyCursor busy;
-    open_address(wx_to_utf8(event.GetLinkInfo().GetHref()));
+    // the page's relative links name files beside it, which the browser finds only by their full path
+    open_in_browser(resolve_page_link(wx_to_utf8(m_htmlWindow->GetOpenedPage()), link));
 }
 
 } // namespace dorevezuvi

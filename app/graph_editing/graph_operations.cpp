@@ -20,6 +20,7 @@
 #include "app/graph_editing/graph_answers.h"
 #include "app/graph_editing/graph_events.h"
 #include "app/library/library_node_file.h"
+#include "app/library/unrecognized_format.h"
 #include "core/api/output.h"
 #include "core/api/text.h"
 #include "object_model/basic_unknown_map.h"
@@ -406,26 +407,40 @@ std::string file_extension(const std::string& file_name)
 namespace {
 
 // Runs `record`, which collects commands into the current state; when anything throws, the commands it
-// collected are undone and dropped and the file format message is shown.
-void record_from_file(graph_controller_t& controller, const std::function<void()>& record)
+// collected are undone and dropped and `failure` tells the user why.
+void record_from_file(graph_controller_t& controller, const std::function<void()>& record,
+                      const std::function<std::string(const std::exception&)>& failure)
 {
     const auto state = controller.status();
     const std::size_t before = state->commands.size();
     try {
         record();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         while (state->commands.size() > before) {
             auto command = state->commands.back();
             state->commands.pop_back();
             controller.command_manager().undo_command(command);
         }
-        controller.message_box(file_format_message, "Message");
+        controller.message_box(failure(error), "Message");
     }
+}
+
+void record_from_file(graph_controller_t& controller, const std::function<void()>& record)
+{
+    record_from_file(controller, record, [](const std::exception&) { return std::string(file_format_message); });
 }
 
 } // namespace
 
-void add_model_node(graph_controller_t& controller, const std::function<iptr<GraphEditor::i_node_t>()>& make)
+std::string model_import_failure(const std::string& path, const std::exception& error)
+{
+    if (dynamic_cast<const unrecognized_format*>(&error))
+        return "Unrecongnized file format";
+    return "Can't open file: " + path + "\n" + error.what();
+}
+
+void add_model_node(graph_controller_t& controller, const std::string& path,
+                    const std::function<iptr<GraphEditor::i_node_t>()>& make)
 {
     record_from_file(controller, [&] {
         auto node = make();
@@ -440,7 +455,7 @@ void add_model_node(graph_controller_t& controller, const std::function<iptr<Gra
             collect_and_execute(controller, make_app_command<connect_command_t>(
                                                 &controller, output, find_plug_by_name(*scenes.begin(), "instances")));
         collect_and_execute(controller, select(controller, item_set{item(node)}));
-    });
+    }, [&](const std::exception& error) { return model_import_failure(path, error); });
 }
 
 void add_file_node(graph_controller_t& controller, const std::function<iptr<GraphEditor::i_node_t>()>& make)

@@ -4,6 +4,7 @@
 // through one group of commands; `graph` is the graph the view shows.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -67,10 +68,14 @@ model_importer model_importer_for(const std::string& extension);
 // The extension of a file name as typed: the last "." and what follows, empty without one.
 std::string file_extension(const std::string& file_name);
 inline constexpr const char* file_format_message = "File format not supported";
-// Runs the model importer `make` and records the node it returns: added, fed into the project's one
-// scene when that lies in the node's graph, and selected. Whatever throws is reported as the file format
-// message and what was recorded is taken back: nothing is added.
-void add_model_node(graph_controller_t& controller, const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
+// What a model import that failed on `path` tells the user, as File > Import and Add > Objects > From
+// file... both do: "Can't open file: " and the path, then the reader's reason on a line of its own.
+std::string model_import_failure(const std::string& path, const std::exception& error);
+// Runs the model importer `make` on the file `path` and records the node it returns: added, fed into the
+// project's one scene when that lies in the node's graph, and selected. Whatever throws is reported as
+// `model_import_failure` and what was recorded is taken back: nothing is added.
+void add_model_node(graph_controller_t& controller, const std::string& path,
+                    const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
 // Runs `make` and records the node it returns, added and selected; failures as above.
 void add_file_node(graph_controller_t& controller, const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
 // Runs `make` and collects and executes the command it returns; failures as above.

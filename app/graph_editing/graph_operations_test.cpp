@@ -8,6 +8,7 @@
 #include "app/GraphEditor/queries.h"
 #include "app/graph_editing/graph_editing_testing.h"
 #include "app/graph_editing/graph_path.h"
+#include "app/library/unrecognized_format.h"
 #include "core/api/output.h"
 #include "core/api/text.h"
 #include "object_model/basic_unknown_map.h"
@@ -425,7 +426,7 @@ TEST_F(graph_operations_test, AModelJoinsTheOneSceneOfItsGraph)
     };
     iptr<GraphEditor::i_node_t> model;
     gesture([&] {
-        add_model_node(controller, [&] { return model = made(); });
+        add_model_node(controller, "model.obj", [&] { return model = made(); });
         EXPECT_EQ(controller.state->commands.size(), 3u);
     });
     EXPECT_EQ(root->nodes().count(model), 1u);
@@ -433,7 +434,7 @@ TEST_F(graph_operations_test, AModelJoinsTheOneSceneOfItsGraph)
     EXPECT_EQ(selected(), item_set{item(model)});
 
     node(api::clsids::Scene, "second scene");
-    gesture([&] { add_model_node(controller, [&] { return model = made(); }); });
+    gesture([&] { add_model_node(controller, "model.obj", [&] { return model = made(); }); });
     EXPECT_EQ(root->nodes().count(model), 1u);
     EXPECT_FALSE(feeds(model, scene, "instances")); // two scenes: no connection
     EXPECT_EQ(controller.undo_steps(), 2u);
@@ -446,23 +447,28 @@ TEST_F(graph_operations_test, AFailingImporterAddsNothingAndSaysSo)
     const node_set before = root->nodes();
     const auto fail_node = []() -> iptr<GraphEditor::i_node_t> { throw std::runtime_error("bad file"); };
     const auto fail_command = []() -> iptr<iface::i_command_t> { throw std::runtime_error("bad file"); };
+    const auto fail_format = []() -> iptr<GraphEditor::i_node_t> { throw unrecognized_format(); };
     gesture([&] {
         add_file_node(controller, fail_node);
-        add_model_node(controller, fail_node);
+        add_model_node(controller, "/models/cut.3dm", fail_node);
+        add_model_node(controller, "/models/other.qvt", fail_format);
         add_file_command(controller, fail_command);
     });
     EXPECT_EQ(root->nodes(), before);
     EXPECT_EQ(selected(), item_set{item(a)});
     EXPECT_EQ(controller.undo_steps(), 0u);
-    ASSERT_EQ(controller.messages.size(), 3u);
-    for (const auto& message : controller.messages)
-        EXPECT_EQ(message, std::make_pair(std::string("File format not supported"), std::string("Message")));
+    // a model names its file and the reader's reason, as File > Import does; the other files say no more
+    using shown = std::pair<std::string, std::string>;
+    EXPECT_EQ(controller.messages, (std::vector<shown>{{"File format not supported", "Message"},
+                                                       {"Can't open file: /models/cut.3dm\nbad file", "Message"},
+                                                       {"Unrecongnized file format", "Message"},
+                                                       {"File format not supported", "Message"}}));
 
     // a command that fails after the node was added takes the addition back
     controller.messages.clear();
     auto scene = node(api::clsids::Scene, "scene");
     gesture([&] {
-        add_model_node(controller, [&] {
+        add_model_node(controller, "wrong.obj", [&] {
             // an output the scene's instances refuse: the connection throws after the add
             return make_graph_node(iface::query<iface::i_unknown_t>(root), registry, api::clsids::Float3, "wrong",
                                    vector2f{{0, 0}});

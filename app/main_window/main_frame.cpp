@@ -10,6 +10,7 @@
 
 #include "app/application/app_manager.h"
 #include "app/application/message_box.h"
+#include "app/application/page_links.h"
 #include "app/application/popups.h"
 #include "app/application/settings.h"
 #include "app/application/version.h"
@@ -33,7 +34,9 @@ const char* const import_wildcard =
     "All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;*.skp;*.3dm;*.stl;*.dae;*.3ds;"
     "*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp files (*.skp)|*.skp|Rhino "
     "OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files (*.dae)|*.dae|3D Studio files "
-    "(*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x";
+    "(*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x"
+    // the formats the model library reads beyond those above (.blend, .lxo, .lwo, .lws) are picked here
+    "|All files (*)|*";
 
 // The address stored under `key`, or its default when the settings hold none of the right type.
 std::string address_setting(const any_map& settings, const char* key)
@@ -378,7 +381,7 @@ void MainFrame::on_view_help(wxCommandEvent&) { m_helpController->DisplayContent
 void MainFrame::open_page(const char* address_key)
 {
     wxBusyCursor busy;
-    open_address(address_setting(m_controller->get_settings(), address_key));
+    open_in_browser(address_setting(m_controller->get_settings(), address_key));
 }
 
 void MainFrame::on_tutorial_videos(wxCommandEvent&) { open_page(address_keys::tutorial_videos); }
@@ -390,7 +393,11 @@ void MainFrame::on_about(wxCommandEvent&)
 {
     const any_map& settings = m_controller->get_settings();
     const auto address = [&settings](const char* key) { return address_setting(settings, key); };
-    const std::string text = get_vers()->product_name_version() + "\n\n" + address(address_keys::product_site) + "\n\n" +
+    // A local page in place of the site (by default the help book's first page) is no address a reader can
+    // use: the box leaves it out rather than show a bare "file:" line under the version.
+    const std::string site = address(address_keys::product_site);
+    const std::string site_lines = site.rfind("file:", 0) == 0 ? "" : site + "\n\n";
+    const std::string text = get_vers()->product_name_version() + "\n\n" + site_lines +
                              "Quorvel RT uses the following Open Source libraries: \n" +
                              "Intel Embree, Dreamworks OpenVDB, Assimp\n\n" +
                              "Embree is licensed under the Apache 2.0 Licence:\n" + address(address_keys::apache_licence) +

@@ -3,7 +3,9 @@
 // shortcuts in text fields, the host-link form, help, About, closing and the order of destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
+#include <wx/html/htmlcell.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -19,9 +22,11 @@
 #include "app/GraphEditor/graph.h"
 #include "app/application/controller_testing.h"
 #include "app/application/message_box.h"
+#include "app/application/page_links.h"
 #include "app/application/panels.h"
 #include "app/application/popups.h"
 #include "app/application/project_file.h"
+#include "app/application/settings.h"
 #include "app/application/test_folder.h"
 #include "app/commands/graph_commands.h"
 #include "app/commands/node_helpers.h"
@@ -45,6 +50,7 @@ using iface::iptr;
 using testing::controller_holder_t;
 using testing::describe;
 using testing::pump_events;
+using testing::move_mouse_to;
 using testing::pump_until;
 using testing::temp_folder_t;
 
@@ -320,7 +326,7 @@ TEST_F(main_frame_test, CommandsReachTheController)
     };
 
     const std::string about =
-        "box Quorvel RT: Quorvel RT 1.2.4\n\nfile:doc/En_US/index.html\n\nQuorvel RT uses the following Open Source "
+        "box Quorvel RT: Quorvel RT 1.2.4\n\nQuorvel RT uses the following Open Source "
         "libraries: \nIntel Embree, Dreamworks OpenVDB, Assimp\n\nEmbree is licensed under the Apache 2.0 Licence:\n"
         "https://www.apache.org/licenses/LICENSE-2.0\n\nOpenVDB is licensed under the Mozilla Licence:\n"
         "https://www.mozilla.org/en-US/MPL/2.0/\n\nAssimp is licensed under the BSD Licence:\n"
@@ -329,8 +335,8 @@ TEST_F(main_frame_test, CommandsReachTheController)
         "dialog Import model | All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;"
         "*.skp;*.3dm;*.stl;*.dae;*.3ds;*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp "
         "files (*.skp)|*.skp|Rhino OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files "
-        "(*.dae)|*.dae|3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x | "
-        "open";
+        "(*.dae)|*.dae|3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x|"
+        "All files (*)|* | open";
     struct row_t {
         int id;
         items selected;                // the selection before the command
@@ -394,6 +400,93 @@ TEST_F(main_frame_test, CommandsReachTheController)
     menu_command(frame, ids::new_project);
     EXPECT_EQ(seams.take(), std::vector<std::string>{"box Quorvel RT: Project modified, save changes?"});
     EXPECT_TRUE(c->command_manager().undo_stack().empty());
+}
+
+TEST_F(main_frame_test, AboutAndWebPagesWithoutABrowser)
+{
+    // a site the user set is shown under the version; the help book's own page is not
+    c->get_settings()[address_keys::product_site] = std::string("https://example.org/quorvel");
+    menu_command(frame, ids::about);
+    const auto about = seams.take();
+    ASSERT_EQ(about.size(), 1u);
+    EXPECT_EQ(about[0].rfind("box Quorvel RT: Quorvel RT 1.2.4\n\nhttps://example.org/quorvel\n\nQuorvel RT uses ", 0), 0u)
+        << about[0];
+
+    // a page of the book that no browser opens: the box names the file to open by hand
+    set_address_launcher([this](const std::string& address) {
+        seams.log.push_back("address " + address);
+        return false;
+    });
+    menu_command(frame, ids::report_bug);
+    const std::string file = (fs::current_path() / "doc/En_US/report_bug.html").lexically_normal().string();
+    EXPECT_EQ(seams.take(), (std::vector<std::string>{
+                                "address file:doc/En_US/report_bug.html",
+                                "box Message: No web browser could be started. Open this file in a browser:\n" + file}));
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+// The first cell of each link of a page, by the link's target, in the page's order.
+void collect_links(wxHtmlCell* cell, std::vector<std::pair<std::string, wxHtmlCell*>>& links)
+{
+    for (; cell; cell = cell->GetNext()) {
+        if (const wxHtmlLinkInfo* link = cell->GetLink()) {
+            const std::string href = wx_to_utf8(link->GetHref());
+            if (std::none_of(links.begin(), links.end(), [&](const auto& known) { return known.first == href; }))
+                links.emplace_back(href, cell);
+        }
+        collect_links(cell->GetFirstChild(), links);
+    }
+}
+
+TEST_F(main_frame_test, GettingStartedLinksOpenTheBooksOwnFiles)
+{
+    bool browser = true;
+    set_address_launcher([&](const std::string& address) {
+        seams.log.push_back("address " + address);
+        return browser;
+    });
+    menu_command(frame, ids::getting_started);
+    auto* page = dynamic_cast<HtmlPanel*>(frame->docking_manager().GetPane("GettingStarted 0").window);
+    ASSERT_NE(page, nullptr);
+    wxHtmlWindow* html = page->html_window();
+    ASSERT_TRUE(pump_until([&] { return html->IsShownOnScreen() && html->GetInternalRepresentation(); }));
+    std::vector<std::pair<std::string, wxHtmlCell*>> links;
+    collect_links(html->GetInternalRepresentation(), links);
+    ASSERT_FALSE(links.empty());
+
+    // Clicks on each link, as a user does, and answers what the panel handed on.
+    const auto click = [&](wxHtmlCell* cell) {
+        html->Scroll(0, 0);
+        pump_events();
+        const wxPoint at = cell->GetAbsPos() + wxPoint(cell->GetWidth() / 2, cell->GetHeight() / 2);
+        if (!move_mouse_to(html, html->CalcScrolledPosition(at)))
+            return std::vector<std::string>{"the pointer did not get there"};
+        wxUIActionSimulator mouse;
+        mouse.MouseClick();
+        // the launcher and the box both run in the click's handler
+        pump_until([&] { return !seams.log.empty(); });
+        return seams.take();
+    };
+    std::set<std::string> opened;
+    for (const auto& [href, cell] : links) {
+        const auto seen = click(cell);
+        ASSERT_EQ(seen.size(), 1u) << href;
+        ASSERT_EQ(seen[0].rfind("address file:///", 0), 0u) << seen[0];
+        const fs::path file = local_file_of(seen[0].substr(8));
+        EXPECT_TRUE(fs::is_regular_file(file)) << href << " opened " << seen[0];
+        EXPECT_EQ(file.parent_path().filename(), "En_US") << seen[0];
+        opened.insert(file.filename().string());
+    }
+    EXPECT_EQ(opened.count("shortcuts.html"), 1u);
+
+    // no browser: the box says which file to open
+    browser = false;
+    const auto shortcuts = std::find_if(links.begin(), links.end(), [](const auto& l) { return l.first.find("shortcuts") != std::string::npos; });
+    ASSERT_NE(shortcuts, links.end());
+    const std::string file = (fs::current_path() / "doc/En_US/shortcuts.html").lexically_normal().string();
+    const auto seen = click(shortcuts->second);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "box Message: No web browser could be started. Open this file in a browser:\n" + file);
 }
 
 TEST_F(main_frame_test, HelpShowsTheBookContents)
