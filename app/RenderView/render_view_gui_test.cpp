@@ -38,6 +38,7 @@
 #include "app/import/default_scene.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
+#include "core/api/mesh.h"
 #include "app/main_window/window_ids.h"
 #include "core/api/node.h"
 #include "core/api/renderer.h"
@@ -472,6 +473,41 @@ TEST_F(view_test, AfterPauseTheScreenShowsTheOutputsOwnConversion)
     EXPECT_EQ(red.GetRed(at.x, at.y), expected.GetRed(256, 256));
     EXPECT_EQ(red.GetGreen(at.x, at.y), 0);
     EXPECT_EQ(red.GetBlue(at.x, at.y), 0);
+}
+
+// The sample project as the program reads it: every quad's mesh carries texture coordinates that are its
+// plane's own at one scale for all quads (each distance between two corners is the distance of their
+// coordinates times one length), so a texture dropped on a wall or a block keeps its shape.
+TEST_F(view_test, TheSampleProjectsQuadsCarryTheirPlanesTextureCoordinates)
+{
+    ASSERT_TRUE(bound);
+    double scale = 0;
+    int meshes = 0;
+    for (const auto& node : c->root_graph()->nodes()) {
+        const auto mesh = iface::query<api::i_triangle_mesh_t>(node);
+        if (!mesh)
+            continue;
+        ++meshes;
+        SCOPED_TRACE(name_of(node));
+        std::vector<sml::float3> positions, normals;
+        std::vector<sml::float2> texcoords;
+        std::vector<std::uint32_t> triangles;
+        std::uint64_t groups = 0;
+        std::vector<std::int32_t> face_groups;
+        mesh->get_mesh_data(positions, normals, texcoords, triangles, groups, face_groups);
+        ASSERT_EQ(texcoords.size(), positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            for (std::size_t j = i + 1; j < positions.size(); ++j) {
+                const double apart = std::hypot(positions[i][0] - positions[j][0], positions[i][1] - positions[j][1],
+                                                positions[i][2] - positions[j][2]);
+                const double in_texture = std::hypot(texcoords[i][0] - texcoords[j][0], texcoords[i][1] - texcoords[j][1]);
+                ASSERT_GT(in_texture, 0.0);
+                if (scale == 0)
+                    scale = apart / in_texture;
+                EXPECT_NEAR(apart / in_texture, scale, scale * 1e-4) << "corners " << i << " and " << j;
+            }
+    }
+    EXPECT_EQ(meshes, 16);
 }
 
 TEST_F(view_test, ClickSelectsInstanceAndMaterialAsOneStepAndOutsideClears)
