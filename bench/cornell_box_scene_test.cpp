@@ -359,7 +359,8 @@ TEST(QuadSceneEnvironment, TheMapsTopHalfIsAboveTheHorizon)
         camera.add_child("up", triple({0.0f, 1.0f, 0.0f}));
         camera.put("vertical_fov_degrees", 60.0f);
         d.add_child("camera", camera);
-        ptree quads; // a small quad straight overhead, out of the view
+        // a small quad straight overhead, out of the view: a scene of no quad at all renders black here
+        ptree quads;
         quads.push_back({"", quad("overhead", {{-1, 1000, -1}, {1, 1000, -1}, {1, 1000, 1}, {-1, 1000, 1}})});
         d.add_child("quads", quads);
 
