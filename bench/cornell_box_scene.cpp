@@ -1,5 +1,5 @@
-// Builds a quad scene through the core's public entry: each quad a two-triangle mesh on an identity
-// transform with a diffuse or an emitting generic material, a pinhole camera on a look-at transform, the
+// Builds a quad scene through the core's public entry: each quad a two-triangle mesh with planar texture
+// coordinates on an identity transform with a diffuse or an emitting generic material, a pinhole camera on a look-at transform, the
 // path tracer and a box filter.
 #include "bench/cornell_box_scene.h"
 
@@ -63,21 +63,81 @@ sml::float3 float3_of(const ptree& list)
     return v;
 }
 
-// One quad as a surface instance on an identity transform: a two-triangle mesh with a diffuse or an
-// emitting material, its nodes named after the quad.
-iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad, const std::string& name)
+std::vector<sml::float3> quad_positions(const ptree& quad)
 {
     std::vector<sml::float3> positions;
     for (const auto& vertex : quad.get_child("vertices"))
         positions.push_back(float3_of(vertex.second));
     if (positions.size() != 4)
         throw std::runtime_error("a quad without four vertices");
+    return positions;
+}
+
+sml::float3 minus(const sml::float3& a, const sml::float3& b) { return {{a[0] - b[0], a[1] - b[1], a[2] - b[2]}}; }
+float dot(const sml::float3& a, const sml::float3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+sml::float3 cross(const sml::float3& a, const sml::float3& b)
+{
+    return {{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
+}
+sml::float3 scaled(const sml::float3& a, float s) { return {{a[0] * s, a[1] * s, a[2] * s}}; }
+sml::float3 unit(const sml::float3& a)
+{
+    const float length = std::sqrt(dot(a, a));
+    return length > 0.0f ? scaled(a, 1.0f / length) : sml::float3{{0.0f, 0.0f, 0.0f}};
+}
+
+// How the quads' texture coordinates are laid: `length` of the scene is one unit of texture space on
+// every quad, v runs along the camera's up (or, on a quad that faces up or down, away from the camera) and
+// u to the right of it as the camera's side of the quad is seen.
+struct texture_frame_t {
+    float length = 1.0f;
+    sml::float3 eye{}, up{}, forward{};
+};
+
+// A quad's own texture coordinates: its vertices in an orthonormal frame of its plane, measured from its
+// lowest corner in units of the frame's length, so that a pattern keeps its shape on every quad (the
+// barycentric coordinates of a mesh without them shear it differently in each triangle).
+std::vector<sml::float2> planar_texcoords(const std::vector<sml::float3>& p, const texture_frame_t& frame)
+{
+    sml::float3 normal = unit(cross(minus(p[2], p[0]), minus(p[3], p[1])));
+    const sml::float3 centre = scaled({{p[0][0] + p[1][0] + p[2][0] + p[3][0], p[0][1] + p[1][1] + p[2][1] + p[3][1],
+                                        p[0][2] + p[1][2] + p[2][2] + p[3][2]}},
+                                      0.25f);
+    if (dot(normal, minus(frame.eye, centre)) < 0.0f)
+        normal = scaled(normal, -1.0f);
+    const auto in_plane = [&](const sml::float3& d) { return minus(d, scaled(normal, dot(d, normal))); };
+    sml::float3 v_axis = in_plane(frame.up);
+    if (dot(v_axis, v_axis) < 0.01f * dot(frame.up, frame.up))
+        v_axis = in_plane(frame.forward);
+    v_axis = unit(v_axis);
+    if (dot(v_axis, v_axis) == 0.0f) // neither up nor forward gives a direction in the plane
+        v_axis = unit(minus(p[1], p[0]));
+    const sml::float3 u_axis = cross(v_axis, normal);
+    std::vector<sml::float2> uv;
+    float low_u = INFINITY, low_v = INFINITY;
+    for (const auto& corner : p) {
+        uv.push_back({{dot(corner, u_axis), dot(corner, v_axis)}});
+        low_u = std::min(low_u, uv.back()[0]);
+        low_v = std::min(low_v, uv.back()[1]);
+    }
+    for (auto& t : uv)
+        t = {{(t[0] - low_u) / frame.length, (t[1] - low_v) / frame.length}};
+    return uv;
+}
+
+// One quad as a surface instance on an identity transform: a two-triangle mesh with a diffuse or an
+// emitting material, its nodes named after the quad.
+iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad, const std::string& name,
+                               const texture_frame_t& frame)
+{
+    const std::vector<sml::float3> positions = quad_positions(quad);
+    const std::vector<sml::float2> texcoords = planar_texcoords(positions, frame);
     const std::uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
     const std::int32_t groups[2] = {0, 0};
     auto mesh = entry.make(api::clsids::TriangleMeshSurface, name + " mesh");
-    query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(4, positions.data(), sizeof(sml::float3), nullptr, 0, nullptr, 0,
-                                                        2, triangles, 3 * sizeof(std::uint32_t), 1, groups,
-                                                        sizeof(std::int32_t));
+    query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(4, positions.data(), sizeof(sml::float3), nullptr, 0,
+                                                        texcoords.data(), sizeof(sml::float2), 2, triangles,
+                                                        3 * sizeof(std::uint32_t), 1, groups, sizeof(std::int32_t));
     auto instance = entry.make(api::clsids::SurfaceInstance, name);
     entry.connect(instance, "geometry", mesh);
     instance->update(nullptr, false); // its material plug comes with the mesh's face group
@@ -170,15 +230,29 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
 
     {
         edit_t edit(entry, &built.end_edit_milliseconds);
+        const ptree& view = description.get_child("camera");
+        // one length of texture space for the whole scene: its longest quad side
+        texture_frame_t frame;
+        frame.eye = float3_of(view.get_child("eye"));
+        frame.up = float3_of(view.get_child("up"));
+        frame.forward = minus(float3_of(view.get_child("target")), frame.eye);
+        float longest = 0.0f;
+        for (const auto& quad : description.get_child("quads")) {
+            const auto p = quad_positions(quad.second);
+            for (std::size_t i = 0; i < 4; ++i)
+                longest = std::max(longest, std::sqrt(dot(minus(p[(i + 1) % 4], p[i]), minus(p[(i + 1) % 4], p[i]))));
+        }
+        if (longest > 0.0f && std::isfinite(longest))
+            frame.length = longest;
+
         auto scene = entry.make(api::clsids::Scene, "Scene");
         int index = 0;
         for (const auto& quad : description.get_child("quads")) {
             const std::string name = quad.second.get<std::string>("name", "quad " + std::to_string(index + 1));
-            entry.connect(scene, "instances", make_quad(entry, quad.second, name));
+            entry.connect(scene, "instances", make_quad(entry, quad.second, name, frame));
             ++index;
         }
 
-        const ptree& view = description.get_child("camera");
         auto camera = entry.make(api::clsids::PinholeCamera, "Camera");
         auto look = entry.make(api::clsids::LookAtTransform, "Camera look-at");
         entry.connect(look, "eye", float3_node(entry, float3_of(view.get_child("eye")), "Camera eye"));

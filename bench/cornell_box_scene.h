@@ -48,6 +48,9 @@ struct built_scene_t {
 
 // Builds the description's quads (each on a transform of its own, named after the quad's "name", "quad 1"
 // ... for a quad without one), camera, path tracer and box filter and a renderer over them, inside one edit.
+// Each quad's texture coordinates are its corners in an orthonormal frame of its plane, from its lowest
+// corner, in units of the scene's longest quad side (the largest wall spans the unit square), v along the
+// camera's up (away from the camera on a floor or ceiling): a pattern keeps its shape and size on every quad.
 // Throws std::runtime_error on a description it cannot build.
 built_scene_t build_quad_scene(const public_entry_t& entry, const boost::property_tree::ptree& description);
 

@@ -1,12 +1,23 @@
 // The quad-scene builder and the renderer give light and surfaces the brightness their description states:
 // an emitter seen head-on reads its radiance, a Lambertian floor under an emitting ceiling that fills its
 // sky reads reflectance times radiance, and one beside a small light the analytic value of its cosines.
+// Textures keep their shape on the quads, and an environment map stands upright around them.
 #include "bench/cornell_box_scene.h"
 
 #include <gtest/gtest.h>
 
+#include <boost/property_tree/json_parser.hpp>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <string>
+
+#include "core/api/image_texture.h"
+#include "core/api/mesh.h"
+#include "core/api/values.h"
+#include "core/framework/class_table.h"
 
 namespace quorvel::bench {
 namespace {
@@ -131,6 +142,257 @@ TEST(QuadSceneBrightness, DescriptionsItCannotBuildAreRefused)
     ptree neither = floor_under_sky({1.0f, 1.0f, 1.0f}, 0.5f, true);
     neither.get_child("quads").front().second.erase("reflectance_rgb");
     EXPECT_THROW(build_quad_scene(entry, neither), std::runtime_error);
+}
+
+// An entry that makes its nodes through the registry and keeps each under its name.
+struct recording_entry_t : public_entry_t {
+    std::map<std::string, iface::iptr<api::i_node1_t>> made;
+    recording_entry_t()
+    {
+        maker = [this](const iface::guid_t& clsid, const std::string& name) {
+            iface::iptr<api::i_node1_t> node;
+            if (!registry->create(clsid, nullptr, nullptr, api::i_node1_t::iid, node.slot()))
+                throw std::runtime_error("the registry made no node of a class the scene needs");
+            made[name] = node;
+            return node;
+        };
+    }
+    const iface::iptr<api::i_node1_t>& operator[](const std::string& name) const { return made.at(name); }
+};
+
+using position_t = std::array<double, 3>;
+
+double distance(const position_t& a, const position_t& b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+ptree quad(const std::string& name, const std::vector<std::array<float, 3>>& corners)
+{
+    ptree q, vertices;
+    q.put("name", name);
+    for (const auto& v : corners)
+        vertices.push_back({"", triple(v)});
+    q.add_child("vertices", vertices);
+    q.add_child("reflectance_rgb", triple({0.5f, 0.5f, 0.5f}));
+    return q;
+}
+
+// Every quad's texture coordinates are its plane's coordinates, scaled alike on all quads: each distance
+// between two corners is the distance of their texture coordinates times the one scene length (a shear or
+// a fit of the corners onto the unit square changes some distance), and the largest wall spans about
+// the unit square.
+TEST(QuadTextureCoordinates, AreASimilarityOfEachQuadsPlaneWithOneScale)
+{
+    ptree box;
+    boost::property_tree::read_json(std::string(QUORVEL_SOURCE_DIR) + "/bench/cornell_box.json", box);
+    // a slanted trapezoid and a square seen edge on, beside the box's walls and blocks
+    ptree& quads = box.get_child("quads");
+    quads.push_back({"", quad("slanted", {{100, 100, 100}, {300, 100, 200}, {230, 250, 330}, {90, 250, 260}})});
+    quads.push_back({"", quad("edge on", {{278, -700, 0}, {278, -700, 100}, {378, -700, 100}, {378, -700, 0}})});
+    std::vector<std::string> names;
+    for (const auto& q : quads)
+        names.push_back(q.second.get<std::string>("name"));
+
+    recording_entry_t entry;
+    build_quad_scene(entry, box);
+    double scale = 0.0; // scene length per unit of texture space, from the first pair of corners
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        std::vector<sml::float3> positions, normals;
+        std::vector<sml::float2> texcoords;
+        std::vector<std::uint32_t> triangles;
+        std::uint64_t groups = 0;
+        std::vector<std::int32_t> face_groups;
+        iface::query<api::i_triangle_mesh_t>(entry[name + " mesh"])
+            ->get_mesh_data(positions, normals, texcoords, triangles, groups, face_groups);
+        ASSERT_EQ(texcoords.size(), positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            for (std::size_t j = i + 1; j < positions.size(); ++j) {
+                const double apart = distance({positions[i][0], positions[i][1], positions[i][2]},
+                                              {positions[j][0], positions[j][1], positions[j][2]});
+                const double in_texture =
+                    distance({texcoords[i][0], texcoords[i][1], 0.0}, {texcoords[j][0], texcoords[j][1], 0.0});
+                ASSERT_GT(in_texture, 0.0) << "corners " << i << " and " << j;
+                if (scale == 0.0)
+                    scale = apart / in_texture;
+                EXPECT_NEAR(apart / in_texture, scale, scale * 1e-4) << "corners " << i << " and " << j;
+            }
+        for (const auto& t : texcoords) {
+            EXPECT_GE(t[0], -1e-4f);
+            EXPECT_GE(t[1], -1e-4f);
+            EXPECT_LE(t[0], 1.0f + 1e-4f);
+            EXPECT_LE(t[1], 1.0f + 1e-4f);
+        }
+        if (name == "back") { // the largest wall: nearly the whole unit square
+            float high_u = 0, high_v = 0;
+            for (const auto& t : texcoords) {
+                high_u = std::max(high_u, t[0]);
+                high_v = std::max(high_v, t[1]);
+            }
+            EXPECT_GT(high_u, 0.95f);
+            EXPECT_GT(high_v, 0.95f);
+        }
+    }
+}
+
+// Whether each pixel of the rendered picture is brighter than half the brightest, rows from the top.
+std::vector<std::vector<bool>> bright_pixels(const render_result_t& result, int width, int height)
+{
+    float brightest = 0.0f;
+    for (std::size_t i = 0; i < result.rgba.size(); i += 4)
+        brightest = std::max(brightest, result.rgba[i + 1]);
+    std::vector<std::vector<bool>> bright(static_cast<std::size_t>(height), std::vector<bool>(static_cast<std::size_t>(width)));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bright[y][x] = result.rgba[(std::size_t(y) * width + x) * 4 + 1] > 0.5f * brightest;
+    return bright;
+}
+
+// Where a line of pixels changes between bright and dark.
+std::vector<int> changes(const std::vector<bool>& line, int from, int to)
+{
+    std::vector<int> at;
+    for (int i = from + 1; i < to; ++i)
+        if (line[i] != line[i - 1])
+            at.push_back(i);
+    return at;
+}
+
+// A checker on a square wall seen head on: its cells are squares standing on the wall's edges. The wall
+// shows the checker as its emission, with paths of one segment, so each pixel reads its cell exactly
+// (only pixels on a cell's edge blend). The mesh's own barycentric coordinates, which it falls back on
+// without texture coordinates, gave parallelograms and triangles, a different shear in each triangle.
+TEST(QuadTextureCoordinates, ACheckerOnAWallShowsSquares)
+{
+    constexpr int size = 96;
+    ptree d;
+    d.put("image.width", size);
+    d.put("image.height", size);
+    d.put("render.samples_per_pixel", 4);
+    d.put("render.max_path_length", 1);
+    ptree camera;
+    camera.add_child("eye", triple({0.0f, 0.0f, 5.0f}));
+    camera.add_child("target", triple({0.0f, 0.0f, 0.0f}));
+    camera.add_child("up", triple({0.0f, 1.0f, 0.0f}));
+    camera.put("vertical_fov_degrees", 30.0f);
+    d.add_child("camera", camera);
+    ptree wall = quad("wall", {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}); // facing the camera
+    wall.erase("reflectance_rgb");
+    wall.add_child("emitted_radiance_rgb", triple({1.0f, 1.0f, 1.0f}));
+    ptree quads;
+    quads.push_back({"", wall});
+    d.add_child("quads", quads);
+
+    recording_entry_t entry;
+    const built_scene_t scene = build_quad_scene(entry, d);
+    {
+        entry.root->begin_edit();
+        struct end_t {
+            const public_entry_t& entry;
+            ~end_t() { entry.root->end_edit(); }
+        } end{entry};
+        // four cells across the wall, its emission the checker's white and black
+        auto scale = entry.make(api::clsids::Float2, "repeats");
+        iface::query<api::i_float2_t>(scale)->set_value(sml::float2{{4.0f, 4.0f}});
+        auto mapping = entry.make(api::clsids::UVMapping, "mapping");
+        entry.connect(mapping, "scale", scale);
+        auto checker = entry.make(api::clsids::Checker2DTexture, "checker");
+        entry.connect(checker, "mapping", mapping);
+        auto emission = entry.make(clsids::NonuniformEmission, "checker emission");
+        entry.connect(emission, "map", checker);
+        entry.connect(entry["wall material"], "area_emission", emission);
+    }
+    const render_result_t result = render_to(scene, scene.samples_per_pixel);
+
+    // the wall spans 2 of the view's 2 tan(15 deg) 5 = 2.68 units: 71.6 of the 96 pixels, cells of 17.9
+    const int low = size / 2 - 32, high = size / 2 + 32;
+    const auto bright = bright_pixels(result, size, size);
+    std::vector<bool> column(size);
+    const auto column_at = [&](int x) {
+        for (int y = 0; y < size; ++y)
+            column[y] = bright[y][x];
+        return column;
+    };
+    const std::vector<int> across = changes(bright[low], low, high), down = changes(column_at(low), low, high);
+    ASSERT_EQ(across.size(), 3u) << "cell edges across the wall's first row of the window";
+    ASSERT_EQ(down.size(), 3u) << "cell edges down its first column";
+    for (int line = low; line < high; ++line) {
+        SCOPED_TRACE(line);
+        // every row meets the cells' upright edges at the same places, every column their level edges
+        const std::vector<int> row_changes = changes(bright[line], low, high), column_changes = changes(column_at(line), low, high);
+        ASSERT_EQ(row_changes.size(), across.size());
+        ASSERT_EQ(column_changes.size(), down.size());
+        for (std::size_t i = 0; i < across.size(); ++i) {
+            EXPECT_NEAR(row_changes[i], across[i], 1);
+            EXPECT_NEAR(column_changes[i], down[i], 1);
+        }
+    }
+    // and a cell is as high as it is wide
+    for (std::size_t i = 1; i < across.size(); ++i)
+        EXPECT_NEAR(across[i] - across[i - 1], down[i] - down[i - 1], 2);
+    EXPECT_NEAR(across[1] - across[0], 2.0 / 4.0 / (2.0 * std::tan(15.0 * 3.14159265358979 / 180.0) * 5.0) * size, 2);
+}
+
+// An environment map whose top half is blue and bottom half brown, the rows of its texture from the
+// picture's bottom up as every loaded picture's are: a camera looking at the horizon sees the blue above
+// it and the brown below, in an empty scene and with the map turned about its vertical axis alike.
+TEST(QuadSceneEnvironment, TheMapsTopHalfIsAboveTheHorizon)
+{
+    constexpr int size = 16, map_width = 8, map_height = 8;
+    const std::array<float, 3> blue{0.1f, 0.2f, 0.9f}, brown{0.4f, 0.25f, 0.1f};
+    std::vector<float> pixels;
+    for (int row = 0; row < map_height; ++row)
+        for (int x = 0; x < map_width; ++x)
+            for (const float c : row < map_height / 2 ? brown : blue)
+                pixels.push_back(c);
+    for (const std::array<float, 3> forward : {std::array<float, 3>{0, 0, -1}, {1, 0, 0}, {0.6f, 0, 0.8f}}) {
+        SCOPED_TRACE(forward[0]);
+        ptree d;
+        d.put("image.width", size);
+        d.put("image.height", size);
+        d.put("render.samples_per_pixel", 4);
+        d.put("render.max_path_length", 1);
+        ptree camera;
+        camera.add_child("eye", triple({0.0f, 0.0f, 0.0f}));
+        camera.add_child("target", triple(forward));
+        camera.add_child("up", triple({0.0f, 1.0f, 0.0f}));
+        camera.put("vertical_fov_degrees", 60.0f);
+        d.add_child("camera", camera);
+        // a small quad straight overhead, out of the view: a scene of no quad at all renders black here
+        ptree quads;
+        quads.push_back({"", quad("overhead", {{-1, 1000, -1}, {1, 1000, -1}, {1, 1000, 1}, {-1, 1000, 1}})});
+        d.add_child("quads", quads);
+
+        recording_entry_t entry;
+        const built_scene_t scene = build_quad_scene(entry, d);
+        {
+            entry.root->begin_edit();
+            struct end_t {
+                const public_entry_t& entry;
+                ~end_t() { entry.root->end_edit(); }
+            } end{entry};
+            auto map = entry.make(api::clsids::ImageTextureRGB32F, "map");
+            iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(map_width, map_height, pixels.data(), 1.0f);
+            auto environment = entry.make(api::clsids::HDRIEnvironment, "environment");
+            entry.connect(environment, "environment", map);
+            entry.connect(entry["Scene"], "environment", environment);
+        }
+        const render_result_t result = render_to(scene, scene.samples_per_pixel);
+        // the top and bottom quarters lie more than 15 degrees off the horizon, past the rows' blend
+        for (int y = 0; y < size; ++y) {
+            if (y >= size / 4 && y < size - size / 4)
+                continue;
+            for (int x = 0; x < size; ++x) {
+                const float* p = &result.rgba[(std::size_t(y) * size + x) * 4];
+                if (y < size / 4) {
+                    EXPECT_GT(p[2], 2.0f * p[0]) << "above the horizon, pixel " << x << "," << y;
+                } else {
+                    EXPECT_GT(p[0], 2.0f * p[2]) << "below the horizon, pixel " << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

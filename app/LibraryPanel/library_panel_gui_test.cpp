@@ -30,6 +30,7 @@
 #include "app/library/library_thumbnail.h"
 #include "app/main_window/window_ids.h"
 #include "core/api/ids.h"
+#include "core/api/image_texture.h"
 #include "object_model/any_map.h"
 
 namespace fs = std::filesystem;
@@ -806,6 +807,27 @@ TEST_F(library_panel_test, EveryStandardLibraryItemShowsWhatItsNameSaysIsWiredAn
                         EXPECT_TRUE(feeds_out || (core && !core->dependents().empty())) << name_of(inner) << ": No Connection";
                     }
                 }
+
+            // an environment's sky stands upright: the map's last row, which the environment reads at the
+            // zenith (a texture's rows run from the picture's bottom up), is bluer than its first, the ground
+            if (std::string(want->file).rfind("Environments/", 0) == 0) {
+                int maps = 0;
+                for (const auto& item : items)
+                    if (const auto container = iface::query<GraphEditor::i_graph_t>(item))
+                        for (const auto& inner : container->nodes())
+                            if (const auto map = iface::query<quorvel::api::i_image_texture_t>(inner)) {
+                                ++maps;
+                                const std::size_t width = map->get_width(), height = map->get_height();
+                                ASSERT_GT(height, 1u);
+                                std::vector<float> rgb(width * height * 3);
+                                map->get_float_rgb(rgb.data());
+                                const auto blueness = [&](std::size_t row) {
+                                    return rgb[row * width * 3 + 2] - rgb[row * width * 3];
+                                };
+                                EXPECT_GT(blueness(height - 1), blueness(0) + 0.2f) << "the sky is upside down";
+                            }
+                EXPECT_EQ(maps, 1);
+            }
 
             // the drop: one undo step that feeds the expected plug with the item's node
             const std::size_t steps = c->command_manager().undo_stack().size();

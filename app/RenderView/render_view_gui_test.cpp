@@ -19,6 +19,8 @@
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include <ImfRgbaFile.h>
+
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/queries.h"
 #include "app/RenderView/render_view.h"
@@ -36,9 +38,12 @@
 #include "app/import/default_scene.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
+#include "core/api/mesh.h"
 #include "app/main_window/window_ids.h"
 #include "core/api/node.h"
 #include "core/api/renderer.h"
+#include "core/api/values.h"
+#include "core/api/wavelength_values.h"
 
 namespace dorevezuvi {
 namespace {
@@ -470,6 +475,41 @@ TEST_F(view_test, AfterPauseTheScreenShowsTheOutputsOwnConversion)
     EXPECT_EQ(red.GetBlue(at.x, at.y), 0);
 }
 
+// The sample project as the program reads it: every quad's mesh carries texture coordinates that are its
+// plane's own at one scale for all quads (each distance between two corners is the distance of their
+// coordinates times one length), so a texture dropped on a wall or a block keeps its shape.
+TEST_F(view_test, TheSampleProjectsQuadsCarryTheirPlanesTextureCoordinates)
+{
+    ASSERT_TRUE(bound);
+    double scale = 0;
+    int meshes = 0;
+    for (const auto& node : c->root_graph()->nodes()) {
+        const auto mesh = iface::query<api::i_triangle_mesh_t>(node);
+        if (!mesh)
+            continue;
+        ++meshes;
+        SCOPED_TRACE(name_of(node));
+        std::vector<sml::float3> positions, normals;
+        std::vector<sml::float2> texcoords;
+        std::vector<std::uint32_t> triangles;
+        std::uint64_t groups = 0;
+        std::vector<std::int32_t> face_groups;
+        mesh->get_mesh_data(positions, normals, texcoords, triangles, groups, face_groups);
+        ASSERT_EQ(texcoords.size(), positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            for (std::size_t j = i + 1; j < positions.size(); ++j) {
+                const double apart = std::hypot(positions[i][0] - positions[j][0], positions[i][1] - positions[j][1],
+                                                positions[i][2] - positions[j][2]);
+                const double in_texture = std::hypot(texcoords[i][0] - texcoords[j][0], texcoords[i][1] - texcoords[j][1]);
+                ASSERT_GT(in_texture, 0.0);
+                if (scale == 0)
+                    scale = apart / in_texture;
+                EXPECT_NEAR(apart / in_texture, scale, scale * 1e-4) << "corners " << i << " and " << j;
+            }
+    }
+    EXPECT_EQ(meshes, 16);
+}
+
 TEST_F(view_test, ClickSelectsInstanceAndMaterialAsOneStepAndOutsideClears)
 {
     ASSERT_TRUE(bound);
@@ -805,6 +845,54 @@ TEST_F(view_test, SavesByExtensionAndReportsAWriterFailure)
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_NE(messages.messages[1].text.find("The image couldn't be saved: "), std::string::npos) << messages.messages[1].text;
     EXPECT_FALSE(std::filesystem::exists(folder.path / "missing"));
+}
+
+// An EXR keeps the colour as rendered beside the coverage as its alpha, the colour not multiplied by it
+// (what the help page tells a compositor): over the box alpha 1; where the camera sees only an environment
+// of a colour of its own, alpha 0 and that colour.
+TEST_F(view_test, AnExrKeepsTheRenderedColourBesideItsCoverage)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const sml::float3 encoded{{0.5f, 0.7f, 1.0f}}; // the RGB colour node keeps gamma-encoded components
+    const sml::float3 linear{{std::pow(0.5f, 2.2f), std::pow(0.7f, 2.2f), 1.0f}};
+    const auto environment = add_node(api::clsids::HDRIEnvironment, "Environment");
+    const auto colour = add_node(api::clsids::RGBSpectrum, "Environment colour");
+    ASSERT_TRUE(node_named("Scene"));
+    {
+        edit_scope_t edit(c->get_core());
+        iface::query<api::i_rgb_spectrum_t>(colour)->set_value(1.0f, encoded);
+        reconnect(iface::query<iface::i_unknown_t>(environment), "environment", iface::query<iface::i_unknown_t>(colour));
+        reconnect(iface::query<iface::i_unknown_t>(node_named("Scene")), "environment", iface::query<iface::i_unknown_t>(environment));
+    }
+    const auto exr = folder.path / "coverage.exr";
+    struct pixel_t {
+        float r = -1, g = -1, b = -1, a = -1;
+    };
+    // the centre pixel of a save made now
+    const auto centre = [&]() {
+        pixel_t p;
+        if (!view->save_image(exr.string()))
+            return p;
+        Imf::RgbaInputFile file(exr.c_str());
+        const Imath::Box2i window = file.dataWindow();
+        const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+        std::vector<Imf::Rgba> pixels(std::size_t(width) * height);
+        file.setFrameBuffer(pixels.data() - window.min.x - std::ptrdiff_t(window.min.y) * width, 1, std::size_t(width));
+        file.readPixels(window.min.y, window.max.y);
+        const Imf::Rgba& at = pixels[std::size_t(height / 2) * width + width / 2];
+        return pixel_t{at.r, at.g, at.b, at.a};
+    };
+    pixel_t seen;
+    EXPECT_TRUE(pump_until([&] { return (seen = centre()).a == 1.0f; }, std::chrono::seconds(20))) << seen.a;
+    const sml::float3 from = eye();
+    aim_camera(from, sml::float3{{from[0], from[1] - 100, from[2]}});
+    // a pass of few wavelengths tints the colour and leaves a trace of coverage: waited out, each read anew
+    const auto near = [](float value, float expected) { return std::fabs(value - expected) <= 0.15f * expected + 0.02f; };
+    EXPECT_TRUE(pump_until([&] {
+        seen = centre();
+        return seen.a >= 0.0f && seen.a < 0.01f && near(seen.r, linear[0]) && near(seen.g, linear[1]) && near(seen.b, linear[2]);
+    }, std::chrono::seconds(30))) << seen.r << " " << seen.g << " " << seen.b << " " << seen.a;
 }
 
 // A PNG keeps the picture's coverage as its alpha: opaque over the box, transparent where the camera sees

@@ -367,12 +367,13 @@ void repeat_checker(const iptr<GraphEditor::i_node_t>& checker, float repeats)
     scale->set_value(sml::float2{{repeats, repeats}});
 }
 
-// A small latitude-longitude sky: a horizon band fading to `zenith` above and to `ground` below.
+// A small latitude-longitude sky: a horizon band fading to `zenith` above and to `ground` below. A
+// texture's rows run from the picture's bottom up, and the environment reads its last row at the zenith.
 std::vector<float> sky_pixels(int width, int height, const float zenith[3], const float horizon[3], const float ground[3])
 {
     std::vector<float> pixels(std::size_t(width) * height * 3);
     for (int y = 0; y < height; ++y) {
-        const float v = (float(y) + 0.5f) / float(height); // 0 at the zenith, 1 at the nadir
+        const float v = 1.0f - (float(y) + 0.5f) / float(height); // 0 at the zenith (the last row), 1 at the nadir
         const float up = std::max(0.0f, 1.0f - 2.0f * v), down = std::max(0.0f, 2.0f * v - 1.0f);
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {
