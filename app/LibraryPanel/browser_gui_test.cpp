@@ -1,9 +1,11 @@
 // The node browser over a controller bound to the AVX build, with nodes whose previews the test delivers
 // itself, from another thread: the per-size limits, the cancelled requests, the delivered pictures and a
-// delivery that arrives after its page is gone.
+// delivery that arrives after its page is gone; and the pictures the render core draws of real textures.
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "app/LibraryPanel/Browser.h"
@@ -15,6 +17,8 @@
 #include "app/graph_editing/interaction_states.h"
 #include "core/api/ids.h"
 #include "core/api/image_preview.h"
+#include "core/api/image_texture.h"
+#include "core/api/values.h"
 #include "object_model/basic_string.h"
 #include "object_model/basic_unknown_map.h"
 
@@ -249,6 +253,94 @@ TEST_F(browser_test, TheNameFilterIsCaseSensitiveAndSharedByThePages)
     EXPECT_EQ(raw->requests, 0u); // filtered out: no request
     browser->set_filter_text("");
     EXPECT_TRUE(browser->passes_filter("anything"));
+}
+
+// Each kind of texture, made in the project as the user makes it, shows the picture the core draws of it
+// on the Textures page: image textures their pixels, the patterns their pattern.
+TEST_F(browser_test, TexturesShowTheirPictures)
+{
+    ASSERT_TRUE(bound);
+    using pixel_t = std::array<int, 3>;
+    struct sample_t {
+        int x, y; // in the 128-pixel picture, the top row first
+        pixel_t rgb;
+    };
+    struct texture_case_t {
+        const char* name;
+        iface::guid_t clsid;
+        std::function<void(const iptr<iface::i_unknown_t>&)> prepare;
+        std::vector<sample_t> samples; // each channel within 2 of the sample
+        bool varies;                   // a pattern without flat areas: at least a few grey levels
+    };
+    // four texels in a row: the left half of the picture is the first colour, the right half the second
+    const auto rgb8 = [](const iptr<iface::i_unknown_t>& node) {
+        const unsigned char texels[] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+        iface::query<quorvel::api::i_image_texture_rgb8_t>(node)->set_data(4, 1, texels, 2.2f);
+    };
+    const auto gray8 = [](const iptr<iface::i_unknown_t>& node) {
+        const unsigned char texels[] = {0, 0, 255, 255};
+        iface::query<quorvel::api::i_image_texture_gray8_t>(node)->set_data(4, 1, texels, 2.2f);
+    };
+    const auto rgb32f = [](const iptr<iface::i_unknown_t>& node) {
+        // linear 0.25 is 0.25^(1/2.2) = 0.5325 on the screen
+        const float texels[] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 1, 1, 1, 1, 1, 1};
+        iface::query<quorvel::api::i_image_texture_rgb32f_t>(node)->set_data(4, 1, texels, 1.0f);
+    };
+    const auto four_checks = [](const iptr<iface::i_unknown_t>& node) {
+        iface::query<quorvel::api::i_node1_t>(node)->update(nullptr, false);
+        const auto mapping = get_connected_node_as(node, "mapping", quorvel::api::i_node1_t::iid);
+        iface::query<quorvel::api::i_float2_t>(get_connected_node_as(mapping, "scale", quorvel::api::i_float2_t::iid))
+            ->set_value(sml::float2{{4.0f, 4.0f}});
+    };
+    const pixel_t black{0, 0, 0}, white{255, 255, 255};
+    using namespace iface::literals;
+    const iface::guid_t circle_texture = "{D256F80F-657C-4D4B-9E58-CADDB6044E15}"_guid; // not in the public table
+    const texture_case_t cases[] = {
+        {"Terracotta", quorvel::api::clsids::ImageTextureRGB8, rgb8, {{32, 64, {255, 0, 0}}, {96, 64, {0, 0, 255}}}, false},
+        {"Gray", quorvel::api::clsids::ImageTextureGray8, gray8, {{32, 64, black}, {96, 64, white}}, false},
+        {"Sky", quorvel::api::clsids::ImageTextureRGB32F, rgb32f, {{32, 64, {135, 135, 135}}, {96, 64, white}}, false},
+        // a check is 32 pixels; the bottom-left one is black
+        {"Checker", quorvel::api::clsids::Checker2DTexture, four_checks,
+         {{16, 112, black}, {48, 112, white}, {48, 80, black}, {16, 16, white}}, false},
+        // the default disc is half the picture wide
+        {"Circle", circle_texture, nullptr, {{64, 64, white}, {4, 4, black}, {124, 64, black}}, false},
+        {"FBm", quorvel::api::clsids::FBmTexture, nullptr, {}, true},
+        {"Windy", quorvel::api::clsids::WindyTexture, nullptr, {}, true},
+    };
+    BrowserPage* page = browser->page(1);
+    ASSERT_EQ(page->list()->GetThumbnailImageSize(), wxSize(128, 128));
+    std::vector<iptr<GraphEditor::i_node_t>> nodes;
+    for (const texture_case_t& t : cases) {
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(), t.clsid,
+                                    t.name, GraphEditor::vector2f{{0, 0}});
+        ASSERT_TRUE(node) << t.name;
+        if (t.prepare)
+            t.prepare(iface::query<iface::i_unknown_t>(node));
+        attach_node_to_graph(node);
+        page->show_node(node);
+        nodes.push_back(node);
+    }
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        const texture_case_t& t = cases[n];
+        SCOPED_TRACE(t.name);
+        const auto item = page->item_of(nodes[n]);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(pump_until([&] { return item->m_bitmap.IsOk(); }, std::chrono::seconds(60)));
+        const wxImage picture = item->m_bitmap.ConvertToImage();
+        ASSERT_EQ(picture.GetSize(), wxSize(128, 128));
+        for (const sample_t& s : t.samples) {
+            const pixel_t got{picture.GetRed(s.x, s.y), picture.GetGreen(s.x, s.y), picture.GetBlue(s.x, s.y)};
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], s.rgb[k], 2) << "at " << s.x << ", " << s.y;
+        }
+        if (t.varies) {
+            std::set<int> greys;
+            for (int y = 0; y < 128; y += 8)
+                for (int x = 0; x < 128; x += 8)
+                    greys.insert(picture.GetRed(x, y));
+            EXPECT_GE(greys.size(), 8u);
+        }
+    }
 }
 
 TEST_F(browser_test, TheNotebookDrawsNoPaneBorder)

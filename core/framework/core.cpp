@@ -45,16 +45,19 @@ void core_t::init()
         openvdb::initialize();
         default_threads_ = std::max(1, tbb::info::default_concurrency());
 
-        if (announced_preview_manager_maker)
-            preview_manager_ =
+        if (announced_preview_manager_maker) {
+            auto manager =
                 announced_preview_manager_maker(static_cast<std::uint64_t>(std::max(1, default_threads_ / 4)));
+            const std::lock_guard<std::mutex> lock(preview_manager_lock_);
+            preview_manager_ = std::move(manager);
+        }
 
         iface::iptr<iface::i_object_factory_t> factory;
         if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))
             throw std::runtime_error("the class registry could not be made");
         object_factory_ = factory;
     } catch (...) {
-        preview_manager_.reset();
+        release_preview_manager();
         embree::release_device();
         throw;
     }
@@ -65,7 +68,7 @@ void core_t::exit()
 {
     if (initialisations_ == 0 || --initialisations_ > 0)
         return;
-    preview_manager_.reset();
+    release_preview_manager();
     legacy_block_pool::clear();
     embree::release_device();
 }
@@ -94,10 +97,42 @@ void core_t::stop_engines()
         engine->stop();
 }
 
+void core_t::release_preview_manager()
+{
+    iface::iptr<i_preview_manager_t> manager;
+    {
+        std::unique_lock<std::mutex> lock(preview_manager_lock_);
+        manager = std::move(preview_manager_);
+        // a node dropped from here on finds no manager; one already handing its node over finishes first
+        preview_calls_ended_.wait(lock, [this] { return preview_calls_ == 0; });
+    }
+    // joins the manager's thread; nodes that its tasks still hold find no manager when they go
+    manager.reset();
+}
+
 void core_t::node_removed(iface::i_unknown_t* node)
 {
-    if (preview_manager_)
-        preview_manager_->remove_node(node);
+    i_preview_manager_t* manager = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(preview_manager_lock_);
+        manager = preview_manager_.get();
+        if (!manager)
+            return;
+        ++preview_calls_;
+    }
+    // the lock is not held through the call: removing a node may drop the last reference to another
+    struct call_end_t {
+        core_t& core;
+        ~call_end_t()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(core.preview_manager_lock_);
+                --core.preview_calls_;
+            }
+            core.preview_calls_ended_.notify_all();
+        }
+    } call_end{*this};
+    manager->remove_node(node);
 }
 
 } // namespace quorvel

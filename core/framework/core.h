@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "core/framework/engine.h"
@@ -18,7 +20,8 @@ public:
     // every creation of an engine root.
     void init();
     // Closes one initialisation; the last releases the preview manager, empties the legacy block pool and
-    // shuts Embree down, so that releasing one engine root leaves every other root working.
+    // shuts Embree down, so that releasing one engine root leaves every other root working. The manager is
+    // taken away first and released only once no `node_removed` is still handing it a node.
     void exit();
 
     void add_engine(i_engine_t* engine) { engines_.insert(engine); }
@@ -26,15 +29,20 @@ public:
     void begin_edit();
     void end_edit();
     void stop_engines();
+    // Called by every node's teardown on whatever thread drops its last reference, the preview manager's
+    // own among them (a finishing thumbnail task may hold the last reference to its node).
     void node_removed(iface::i_unknown_t* node);
 
     const iface::iptr<iface::i_object_factory_t>& object_factory() const { return object_factory_; }
-    // Null before the first initialisation and after the last exit.
+    // Null before the first initialisation and after the last exit; for the thread that edits the graph.
     const iface::iptr<i_preview_manager_t>& preview_manager() const { return preview_manager_; }
     std::int64_t edit_depth() const { return edit_depth_.load(); }
     int default_thread_count() const { return default_threads_; }
 
 private:
+    // Takes the manager away, waits for the node_removed calls in progress, then releases it.
+    void release_preview_manager();
+
     std::set<i_engine_t*> engines_;
     iface::iptr<i_preview_manager_t> preview_manager_;
     iface::iptr<iface::i_object_factory_t> object_factory_;
@@ -42,6 +50,12 @@ private:
     int default_threads_ = 1;
     // open initialisations; roots are made and released on the thread that edits the graph
     std::int64_t initialisations_ = 0;
+    // Guards preview_manager_ against node_removed on other threads, and counts those calls in progress:
+    // the manager is never released under one of them (its last reference would otherwise go, and its
+    // thread be joined, from inside its own thread).
+    std::mutex preview_manager_lock_;
+    std::condition_variable preview_calls_ended_;
+    int preview_calls_ = 0;
 };
 
 // The one engine core of the process.

@@ -43,12 +43,9 @@ template <class Pixel>
 const node_class_data_t& image_texture_imp_t<Pixel>::class_data()
 {
     static const node_class_data_t data([] {
-        iface::guid_set interfaces = base_t::answered_interfaces();
-        // listed for the application; the preview manager renders the thumbnails
-        interfaces.insert(api::iids::i_image_preview_t);
         return node_class_description_t{
             format_t::clsid(),
-            node_class_info(format_t::clsid(), interfaces),
+            node_class_info(format_t::clsid(), base_t::answered_interfaces()),
             "Texture representing an image.",
             {"http://en.wikipedia.org/wiki/Texture_mapping"},
             {

@@ -11,6 +11,7 @@
 #include "core/api/image_texture.h"
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
+#include "core/framework/preview_requests.h"
 #include "core/lights/distribution.h"
 #include "core/textures/pixel_formats.h"
 #include "core/textures/texel_lookup.h"
@@ -142,14 +143,15 @@ struct latlong_sampling_slots_t : i_y_samplable_latlong_t {
 
 template <class Pixel>
 class image_texture_imp_t final
-    : public node_t<image_texture_imp_t<Pixel>, i_surface_spectrum_t, i_surface_numeric_t, i_surface_normal_t,
-                    i_2d_numeric_t, planar_spectrum_slots_t, latlong_spectrum_slots_t, planar_sampling_slots_t,
-                    latlong_sampling_slots_t, i_2d_rgb_color_t, api::i_texture_t, api::i_image_texture_t,
-                    typename texture_format<Pixel>::pixels_interface> {
-    using base_t = node_t<image_texture_imp_t<Pixel>, i_surface_spectrum_t, i_surface_numeric_t, i_surface_normal_t,
-                          i_2d_numeric_t, planar_spectrum_slots_t, latlong_spectrum_slots_t, planar_sampling_slots_t,
-                          latlong_sampling_slots_t, i_2d_rgb_color_t, api::i_texture_t, api::i_image_texture_t,
-                          typename texture_format<Pixel>::pixels_interface>;
+    : public previewable_node_t<image_texture_imp_t<Pixel>, i_surface_spectrum_t, i_surface_numeric_t,
+                                i_surface_normal_t, i_2d_numeric_t, planar_spectrum_slots_t, latlong_spectrum_slots_t,
+                                planar_sampling_slots_t, latlong_sampling_slots_t, i_2d_rgb_color_t, api::i_texture_t,
+                                api::i_image_texture_t, typename texture_format<Pixel>::pixels_interface> {
+    using base_t = previewable_node_t<image_texture_imp_t<Pixel>, i_surface_spectrum_t, i_surface_numeric_t,
+                                      i_surface_normal_t, i_2d_numeric_t, planar_spectrum_slots_t,
+                                      latlong_spectrum_slots_t, planar_sampling_slots_t, latlong_sampling_slots_t,
+                                      i_2d_rgb_color_t, api::i_texture_t, api::i_image_texture_t,
+                                      typename texture_format<Pixel>::pixels_interface>;
 
 public:
     using store_t = ImageT<Pixel>;

@@ -270,8 +270,7 @@ TEST(ImageTexture, ClassesListFifteenInterfacesAndShareTheirMetadata)
         EXPECT_EQ(iface::query<iface::i_serializable_t>(node)->clsid(), row[0]);
         for (const iface::guid_t& iid : expected) {
             iptr<iface::i_unknown_t> answer;
-            const bool preview = iid == api::iids::i_image_preview_t;
-            EXPECT_EQ(node->query_interface(iid, answer.slot()), !preview);
+            EXPECT_TRUE(node->query_interface(iid, answer.slot()));
         }
         const iface::any_map& metadata = *node->metadata();
         EXPECT_EQ(boost::any_cast<std::string>(metadata.at("desc")), "Texture representing an image.");

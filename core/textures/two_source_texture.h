@@ -51,10 +51,12 @@ public:
         const point_2d_t uv = point_mapping_ ? point_mapping_->map(point) : point;
         return sources_[Class::picks_source_1(uv, kept_) ? 1 : 0].planar->evaluate(point, context);
     }
-    // The bare choice at the point itself: no mapping, no source.
+    // The choice at the mapped point, without the sources: the thumbnail shows the pattern as often as
+    // the mapping repeats it over the unit square (unmapped, a checker's square is one black cell).
     vector4_t color(const point_2d_t& point) const override
     {
-        const float c = Class::picks_source_1(point, kept_) == Class::white_on_source_1 ? 1.0f : 0.0f;
+        const point_2d_t uv = point_mapping_ ? point_mapping_->map(point) : point;
+        const float c = Class::picks_source_1(uv, kept_) == Class::white_on_source_1 ? 1.0f : 0.0f;
         return vector4_t{c, c, c, c};
     }
 

@@ -6,6 +6,7 @@
 
 #include "core/framework/node_class.h"
 #include "core/textures/texture_testing.h"
+#include "core/values/float.h"
 #include "object_model/object_factory.h"
 
 namespace quorvel {
@@ -101,6 +102,31 @@ TEST_F(two_source_textures, ThumbnailsShowTheBareChoice)
         const vector4_t b = circle->color(point_2d_t{c.u, c.v});
         EXPECT_TRUE(a.x == c.checker && a.y == c.checker && a.z == c.checker && a.w == c.checker);
         EXPECT_TRUE(b.x == c.circle && b.y == c.circle && b.z == c.circle && b.w == c.circle);
+    }
+}
+
+// The thumbnail's choice is made at the mapped point: a checker repeated four times over the square shows
+// four checks a side, a circle four discs.
+TEST_F(two_source_textures, ThumbnailsFollowTheMapping)
+{
+    struct mapped_case_t {
+        float u, v, checker, circle;
+    };
+    const mapped_case_t cases[] = {{0.1f, 0.1f, 0, 1},    {0.3f, 0.1f, 1, 0},    {0.3f, 0.3f, 0, 0},
+                                   {0.125f, 0.125f, 0, 1}, {0.375f, 0.125f, 1, 1}, {0.9f, 0.6f, 1, 1}};
+    iptr<api::i_node1_t> scale;
+    ASSERT_TRUE(float2_t::create(nullptr, sml::float2{{4.0f, 4.0f}}, api::i_node1_t::iid, scale.slot()));
+    for (const iface::guid_t& clsid : {api::clsids::Checker2DTexture, clsids::CircleTexture}) {
+        auto mapping = made(api::clsids::UVMapping);
+        set_source(mapping, "scale", scale);
+        auto node = made(clsid);
+        set_source(node, "mapping", mapping);
+        const auto color = as<i_2d_rgb_color_t>(node);
+        for (const mapped_case_t& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "(" << c.u << ", " << c.v << ")");
+            const float expected = clsid == api::clsids::Checker2DTexture ? c.checker : c.circle;
+            EXPECT_EQ(color->color(point_2d_t{c.u, c.v}).x, expected);
+        }
     }
 }
 
