@@ -428,19 +428,21 @@ std::vector<library_item_t> library_items()
     constexpr float checker_repeats = 8.0f;
     std::vector<library_item_t> items;
     // materials: the generic material; a container keeps a material with its scattering and texture
-    items.push_back({"Materials", "Generic", [](library_maker_t& library) { return library.node(api::clsids::GenericMaterial, "Generic"); }});
+    items.push_back({"Materials", "Generic", [](library_maker_t& library) {
+        return library.node(api::clsids::GenericMaterial, "Generic");
+    }});
     items.push_back({"Materials", "Checkered Material", [](library_maker_t& library) {
-                         auto box = library.ordered_container("Checkered Material", [&](const iptr<GraphEditor::i_graph_t>& graph) {
-                             auto material = library.node(api::clsids::GenericMaterial, "Checkered", graph);
-                             auto scattering = library.node(api::clsids::ObjScattering, "Checkered Scattering", graph);
-                             auto checker = library.node(api::clsids::Checker2DTexture, "Checker", graph);
-                             repeat_checker(checker, checker_repeats);
-                             library.feed(checker, scattering, "diffuse");
-                             library.feed(scattering, material, "scattering");
-                             library.feed(material, iface::query<GraphEditor::i_node_t>(graph));
-                         });
-                         return iface::query<GraphEditor::i_node_t>(box);
-                     }});
+        auto box = library.ordered_container("Checkered Material", [&](const iptr<GraphEditor::i_graph_t>& graph) {
+            auto material = library.node(api::clsids::GenericMaterial, "Checkered", graph);
+            auto scattering = library.node(api::clsids::ObjScattering, "Checkered Scattering", graph);
+            auto checker = library.node(api::clsids::Checker2DTexture, "Checker", graph);
+            repeat_checker(checker, checker_repeats);
+            library.feed(checker, scattering, "diffuse");
+            library.feed(scattering, material, "scattering");
+            library.feed(material, iface::query<GraphEditor::i_node_t>(graph));
+        });
+        return iface::query<GraphEditor::i_node_t>(box);
+    }});
 
     // textures: procedural ones and generated images
     const std::pair<const char*, iface::guid_t> procedural[] = {
@@ -451,11 +453,11 @@ std::vector<library_item_t> library_items()
     };
     for (const auto& [name, clsid] : procedural)
         items.push_back({"Textures", name, [name = std::string(name), clsid = clsid](library_maker_t& library) {
-                             auto texture = library.node(clsid, name);
-                             if (clsid == api::clsids::Checker2DTexture)
-                                 repeat_checker(texture, checker_repeats);
-                             return texture;
-                         }});
+            auto texture = library.node(clsid, name);
+            if (clsid == api::clsids::Checker2DTexture)
+                repeat_checker(texture, checker_repeats);
+            return texture;
+        }});
     static const unsigned char terracotta[3] = {170, 80, 50}, clay[3] = {190, 110, 70};
     static const unsigned char slate[3] = {70, 80, 95}, pale[3] = {200, 200, 190};
     const struct {
@@ -466,42 +468,44 @@ std::vector<library_item_t> library_items()
     } images[] = {{"Terracotta Tiles", terracotta, clay, 4}, {"Slate Tiles", slate, pale, 8}};
     for (const auto& image : images)
         items.push_back({"Textures", image.name, [image](library_maker_t& library) {
-                             auto texture = library.node(api::clsids::ImageTextureRGB8, image.name);
-                             const auto pixels = tile_pixels(128, image.tiles, image.a, image.b);
-                             iface::query<api::i_image_texture_rgb8_t>(texture)->set_data(128, 128, pixels.data(), 2.2f);
-                             return texture;
-                         }});
+            auto texture = library.node(api::clsids::ImageTextureRGB8, image.name);
+            const auto pixels = tile_pixels(128, image.tiles, image.a, image.b);
+            iface::query<api::i_image_texture_rgb8_t>(texture)->set_data(128, 128, pixels.data(), 2.2f);
+            return texture;
+        }});
 
     // media
     items.push_back({"Media", "Heterogeneous Medium", [](library_maker_t& library) {
-                         return library.node(api::clsids::HeterogeneousMedium, "Heterogeneous Medium");
-                     }});
+        return library.node(api::clsids::HeterogeneousMedium, "Heterogeneous Medium");
+    }});
 
     // lights: the sun and the sun with its sky
     items.push_back({"Lights", "Sun", [](library_maker_t& library) { return library.node(api::clsids::SunEnvironment, "Sun"); }});
     items.push_back({"Lights", "Sun and Sky", [](library_maker_t& library) {
-                         return library.node(api::clsids::SunSkyEnvironment, "Sun and Sky");
-                     }});
+        return library.node(api::clsids::SunSkyEnvironment, "Sun and Sky");
+    }});
 
     // environments: a latitude-longitude map generated here feeding an image environment, in a container
-    static const float day_zenith[3] = {0.25f, 0.45f, 1.0f}, day_horizon[3] = {0.9f, 0.95f, 1.0f}, day_ground[3] = {0.3f, 0.27f, 0.22f};
-    static const float dusk_zenith[3] = {0.1f, 0.1f, 0.35f}, dusk_horizon[3] = {1.0f, 0.55f, 0.25f}, dusk_ground[3] = {0.08f, 0.06f, 0.05f};
+    static const float day_zenith[3] = {0.25f, 0.45f, 1.0f}, day_horizon[3] = {0.9f, 0.95f, 1.0f};
+    static const float day_ground[3] = {0.3f, 0.27f, 0.22f};
+    static const float dusk_zenith[3] = {0.1f, 0.1f, 0.35f}, dusk_horizon[3] = {1.0f, 0.55f, 0.25f};
+    static const float dusk_ground[3] = {0.08f, 0.06f, 0.05f};
     const struct {
         const char* name;
         const float *zenith, *horizon, *ground;
     } skies[] = {{"Clear Day", day_zenith, day_horizon, day_ground}, {"Dusk", dusk_zenith, dusk_horizon, dusk_ground}};
     for (const auto& sky : skies)
         items.push_back({"Environments", sky.name, [sky](library_maker_t& library) {
-                             const auto pixels = sky_pixels(256, 128, sky.zenith, sky.horizon, sky.ground);
-                             auto box = library.ordered_container(sky.name, [&](const iptr<GraphEditor::i_graph_t>& graph) {
-                                 auto environment = library.node(api::clsids::HDRIEnvironment, sky.name, graph);
-                                 auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph);
-                                 iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(256, 128, pixels.data(), 1.0f);
-                                 library.feed(map, environment, "environment");
-                                 library.feed(environment, iface::query<GraphEditor::i_node_t>(graph));
-                             });
-                             return iface::query<GraphEditor::i_node_t>(box);
-                         }});
+            const auto pixels = sky_pixels(256, 128, sky.zenith, sky.horizon, sky.ground);
+            auto box = library.ordered_container(sky.name, [&](const iptr<GraphEditor::i_graph_t>& graph) {
+                auto environment = library.node(api::clsids::HDRIEnvironment, sky.name, graph);
+                auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph);
+                iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(256, 128, pixels.data(), 1.0f);
+                library.feed(map, environment, "environment");
+                library.feed(environment, iface::query<GraphEditor::i_node_t>(graph));
+            });
+            return iface::query<GraphEditor::i_node_t>(box);
+        }});
     return items;
 }
 

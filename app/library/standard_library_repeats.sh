@@ -39,4 +39,13 @@ while IFS= read -r -d '' file; do
     exit 1
   fi
 done < <(find "$work/one/StandardLibrary" -name '*.qvn' -print0)
+# a run whose item processes fail fails as a whole and leaves the library written before as it was
+if "$maker" "$work/two" "$work/no-such-core.so" --jobs 3 > "$work/failing.log" 2>&1; then
+  echo "a run without its core build reported success" >&2
+  exit 1
+fi
+if ! diff -r "$work/one/StandardLibrary" "$work/two/StandardLibrary"; then
+  echo "a failed run changed the library written before it" >&2
+  exit 1
+fi
 echo "the standard library repeats: $(find "$work/one/StandardLibrary" -name '*.qvn' | wc -l) files"
