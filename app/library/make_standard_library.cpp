@@ -1,15 +1,23 @@
 // Writes the standard library at build time: materials, textures, media, lights and environments made
 // through a core build's `quorvel_create`, each saved as a library node file with our own writer, one folder
 // per category. The pictures of image textures and environments are generated here, so two runs give the
-// same bytes. Usage: make_standard_library <application folder> <core build file>
+// same bytes. Usage: make_standard_library <application folder> <core build file> [--jobs <count>]
 // The files go to <application folder>/StandardLibrary/<category>/; the icons are read from the
-// application folder, where their thumbnails come from.
+// application folder, where their thumbnails come from. Each item is written by a process of its own, as
+// many at once as there are processors or as --jobs says (a thumbnail's render waits for its last pass on
+// one thread, so the items side by side take the time of the slowest alone); --jobs 1 writes them all in
+// this process. Both ways give the same bytes.
 #include <dlfcn.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/personality.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <chrono>
@@ -23,6 +31,7 @@
 #include <iostream>
 #include <iterator>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <tbb/global_control.h>
@@ -190,9 +199,17 @@ void fix_grid_ids(const fs::path& file, const std::string& name)
     fs::rename(temporary, file);
 }
 
+// The processor time this process has used, all its threads together.
+std::chrono::nanoseconds process_cpu_time()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // The picture the core's preview manager makes of a material or texture, as the browser shows it: the
-// last delivery of the request, taken once no further one follows for a while (the render refines its
-// picture pass by pass and delivers the final pass last). An empty image when the node has no preview.
+// last delivery of the request, taken once the render has ended (it refines its picture pass by pass and
+// delivers the final pass last). An empty image when the node has no preview.
 wxImage preview_picture(const iptr<iface::i_unknown_t>& node, int size)
 {
     const auto preview = iface::query<api::i_image_preview_t>(node);
@@ -215,25 +232,28 @@ wxImage preview_picture(const iptr<iface::i_unknown_t>& node, int size)
         }
         shared->arrived.notify_all();
     });
-    // Quiet means no delivery for four seconds or five times the longest gap seen so far, whichever is
-    // longer: a machine under load spaces the passes out, and the wait grows with them.
+    // The render is over once the process has stood idle for a second with no new delivery: its passes keep
+    // the preview thread busy from one delivery to the next, and a machine under load only spaces them out
+    // (a wait measured in wall time alone took an early pass when the passes came slowly). Idle means under
+    // a fiftieth of a processor: a render thread that waits its turn on a loaded machine still gets more.
     using clock = std::chrono::steady_clock;
+    constexpr auto window = std::chrono::milliseconds(500);
+    constexpr int idle_windows_needed = 2;
     std::unique_lock<std::mutex> hold(shared->lock);
     const auto give_up = clock::now() + std::chrono::minutes(5);
-    auto last = clock::now();
-    clock::duration longest_gap{};
-    int seen = 0;
-    for (;;) {
-        const clock::duration quiet = seen == 0 ? clock::duration(std::chrono::seconds(60))
-                                                : std::max<clock::duration>(std::chrono::seconds(4), 5 * longest_gap);
-        shared->arrived.wait_until(hold, std::min(last + quiet, give_up), [&] { return shared->deliveries != seen; });
-        if (shared->deliveries == seen || clock::now() >= give_up)
-            break;
-        const auto now = clock::now();
-        if (seen > 0)
-            longest_gap = std::max(longest_gap, now - last);
-        last = now;
-        seen = shared->deliveries;
+    int seen = 0, idle_windows = 0;
+    auto work_before = process_cpu_time();
+    while (idle_windows < idle_windows_needed && clock::now() < give_up) {
+        if (shared->arrived.wait_until(hold, std::min(clock::now() + window, give_up),
+                                       [&] { return shared->deliveries != seen; })) {
+            seen = shared->deliveries;
+            idle_windows = 0;
+            work_before = process_cpu_time();
+            continue;
+        }
+        const auto work = process_cpu_time();
+        idle_windows = work - work_before < window / 50 ? idle_windows + 1 : 0;
+        work_before = work;
     }
     std::vector<unsigned char> rgb = shared->rgb;
     hold.unlock();
@@ -351,7 +371,6 @@ struct library_maker_t {
         const wxImage picture = picture_of(item);
         if (picture.IsOk())
             dorevezuvi::replace_library_thumbnail(target.string(), picture);
-        std::cout << "  " << category << "/" << target.filename().string() << '\n';
     }
 };
 
@@ -398,12 +417,22 @@ std::vector<unsigned char> tile_pixels(int size, int tiles, const unsigned char 
     return pixels;
 }
 
-void make_library(library_maker_t& library)
+// One file of the library: its folder, its name and how its node is made.
+struct library_item_t {
+    const char* category;
+    std::string name;
+    std::function<iptr<GraphEditor::i_node_t>(library_maker_t&)> make;
+};
+
+std::vector<library_item_t> library_items()
 {
     constexpr float checker_repeats = 8.0f;
+    std::vector<library_item_t> items;
     // materials: the generic material; a container keeps a material with its scattering and texture
-    library.save("Materials", "Generic", library.node(api::clsids::GenericMaterial, "Generic"));
-    {
+    items.push_back({"Materials", "Generic", [](library_maker_t& library) {
+        return library.node(api::clsids::GenericMaterial, "Generic");
+    }});
+    items.push_back({"Materials", "Checkered Material", [](library_maker_t& library) {
         auto box = library.ordered_container("Checkered Material", [&](const iptr<GraphEditor::i_graph_t>& graph) {
             auto material = library.node(api::clsids::GenericMaterial, "Checkered", graph);
             auto scattering = library.node(api::clsids::ObjScattering, "Checkered Scattering", graph);
@@ -413,8 +442,8 @@ void make_library(library_maker_t& library)
             library.feed(scattering, material, "scattering");
             library.feed(material, iface::query<GraphEditor::i_node_t>(graph));
         });
-        library.save("Materials", "Checkered Material", iface::query<GraphEditor::i_node_t>(box));
-    }
+        return iface::query<GraphEditor::i_node_t>(box);
+    }});
 
     // textures: procedural ones and generated images
     const std::pair<const char*, iface::guid_t> procedural[] = {
@@ -423,104 +452,219 @@ void make_library(library_maker_t& library)
         {"Turbulence", api::clsids::TurbolenceTexture},
         {"Windy", api::clsids::WindyTexture},
     };
-    for (const auto& [name, clsid] : procedural) {
-        auto texture = library.node(clsid, name);
-        if (clsid == api::clsids::Checker2DTexture)
-            repeat_checker(texture, checker_repeats);
-        library.save("Textures", name, texture);
-    }
-    const unsigned char terracotta[3] = {170, 80, 50}, clay[3] = {190, 110, 70};
-    const unsigned char slate[3] = {70, 80, 95}, pale[3] = {200, 200, 190};
+    for (const auto& [name, clsid] : procedural)
+        items.push_back({"Textures", name, [name = std::string(name), clsid = clsid](library_maker_t& library) {
+            auto texture = library.node(clsid, name);
+            if (clsid == api::clsids::Checker2DTexture)
+                repeat_checker(texture, checker_repeats);
+            return texture;
+        }});
+    static const unsigned char terracotta[3] = {170, 80, 50}, clay[3] = {190, 110, 70};
+    static const unsigned char slate[3] = {70, 80, 95}, pale[3] = {200, 200, 190};
     const struct {
         const char* name;
         const unsigned char* a;
         const unsigned char* b;
         int tiles;
     } images[] = {{"Terracotta Tiles", terracotta, clay, 4}, {"Slate Tiles", slate, pale, 8}};
-    for (const auto& image : images) {
-        auto texture = library.node(api::clsids::ImageTextureRGB8, image.name);
-        const auto pixels = tile_pixels(128, image.tiles, image.a, image.b);
-        iface::query<api::i_image_texture_rgb8_t>(texture)->set_data(128, 128, pixels.data(), 2.2f);
-        library.save("Textures", image.name, texture);
-    }
+    for (const auto& image : images)
+        items.push_back({"Textures", image.name, [image](library_maker_t& library) {
+            auto texture = library.node(api::clsids::ImageTextureRGB8, image.name);
+            const auto pixels = tile_pixels(128, image.tiles, image.a, image.b);
+            iface::query<api::i_image_texture_rgb8_t>(texture)->set_data(128, 128, pixels.data(), 2.2f);
+            return texture;
+        }});
 
     // media
-    library.save("Media", "Heterogeneous Medium", library.node(api::clsids::HeterogeneousMedium, "Heterogeneous Medium"));
+    items.push_back({"Media", "Heterogeneous Medium", [](library_maker_t& library) {
+        return library.node(api::clsids::HeterogeneousMedium, "Heterogeneous Medium");
+    }});
 
     // lights: the sun and the sun with its sky
-    library.save("Lights", "Sun", library.node(api::clsids::SunEnvironment, "Sun"));
-    library.save("Lights", "Sun and Sky", library.node(api::clsids::SunSkyEnvironment, "Sun and Sky"));
+    items.push_back({"Lights", "Sun", [](library_maker_t& library) { return library.node(api::clsids::SunEnvironment, "Sun"); }});
+    items.push_back({"Lights", "Sun and Sky", [](library_maker_t& library) {
+        return library.node(api::clsids::SunSkyEnvironment, "Sun and Sky");
+    }});
 
     // environments: a latitude-longitude map generated here feeding an image environment, in a container
-    const float day_zenith[3] = {0.25f, 0.45f, 1.0f}, day_horizon[3] = {0.9f, 0.95f, 1.0f}, day_ground[3] = {0.3f, 0.27f, 0.22f};
-    const float dusk_zenith[3] = {0.1f, 0.1f, 0.35f}, dusk_horizon[3] = {1.0f, 0.55f, 0.25f}, dusk_ground[3] = {0.08f, 0.06f, 0.05f};
+    static const float day_zenith[3] = {0.25f, 0.45f, 1.0f}, day_horizon[3] = {0.9f, 0.95f, 1.0f};
+    static const float day_ground[3] = {0.3f, 0.27f, 0.22f};
+    static const float dusk_zenith[3] = {0.1f, 0.1f, 0.35f}, dusk_horizon[3] = {1.0f, 0.55f, 0.25f};
+    static const float dusk_ground[3] = {0.08f, 0.06f, 0.05f};
     const struct {
         const char* name;
         const float *zenith, *horizon, *ground;
     } skies[] = {{"Clear Day", day_zenith, day_horizon, day_ground}, {"Dusk", dusk_zenith, dusk_horizon, dusk_ground}};
-    for (const auto& sky : skies) {
-        const auto pixels = sky_pixels(256, 128, sky.zenith, sky.horizon, sky.ground);
-        auto box = library.ordered_container(sky.name, [&](const iptr<GraphEditor::i_graph_t>& graph) {
-            auto environment = library.node(api::clsids::HDRIEnvironment, sky.name, graph);
-            auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph);
-            iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(256, 128, pixels.data(), 1.0f);
-            library.feed(map, environment, "environment");
-            library.feed(environment, iface::query<GraphEditor::i_node_t>(graph));
-        });
-        library.save("Environments", sky.name, iface::query<GraphEditor::i_node_t>(box));
+    for (const auto& sky : skies)
+        items.push_back({"Environments", sky.name, [sky](library_maker_t& library) {
+            const auto pixels = sky_pixels(256, 128, sky.zenith, sky.horizon, sky.ground);
+            auto box = library.ordered_container(sky.name, [&](const iptr<GraphEditor::i_graph_t>& graph) {
+                auto environment = library.node(api::clsids::HDRIEnvironment, sky.name, graph);
+                auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph);
+                iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(256, 128, pixels.data(), 1.0f);
+                library.feed(map, environment, "environment");
+                library.feed(environment, iface::query<GraphEditor::i_node_t>(graph));
+            });
+            return iface::query<GraphEditor::i_node_t>(box);
+        }});
+    return items;
+}
+
+// Writes the items at `which` (indices into `library_items()`) into `folder`, one after the other, in one
+// engine made by the core build at `core_file`.
+void write_items(const char* core_file, const fs::path& folder, const std::vector<std::size_t>& which)
+{
+    // one thread: helper threads' allocations would shift the addresses again
+    const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    wxInitializer toolkit; // the picture scaling of thumbnails needs the toolkit's image code
+    if (!toolkit.IsOk())
+        throw std::runtime_error("the toolkit did not start");
+    void* core = dlopen(core_file, RTLD_NOW | RTLD_LOCAL);
+    auto create = core ? reinterpret_cast<void (*)(iptr<api::i_quorvel_t>*)>(dlsym(core, "quorvel_create")) : nullptr;
+    if (!create)
+        throw std::runtime_error(std::string("cannot load ") + core_file + ": " + dlerror());
+    writer_host_t host;
+    create(&host.engine);
+    if (!host.engine)
+        throw std::runtime_error("the core build made no engine root");
+    host.registry = dorevezuvi::make_chained_registry(host.engine->object_factory());
+    GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, host.top.slot());
+    library_maker_t library{host, folder};
+    const auto items = library_items();
+    for (const std::size_t index : which) {
+        const auto& item = items.at(index);
+        library.save(item.category, item.name, item.make(library));
     }
+    host.commands.clear();
+    // the core stays loaded: objects it made may outlive this scope
+}
+
+std::string file_of(const library_item_t& item) { return std::string(item.category) + "/" + item.name + ".qvn"; }
+
+// Writes every item in a process of its own, `jobs` at a time, each started as `program --item <index>
+// <application folder> <core build file>`. A process makes one item from a fresh engine, so the bytes do not
+// depend on which items ran before it or beside it. False when one of them failed; those still running are
+// waited for.
+bool write_items_in_processes(const char* program, const fs::path& app_folder, const char* core_file, std::size_t jobs)
+{
+    const auto items = library_items();
+    std::vector<pid_t> running(items.size(), -1);
+    std::size_t next = 0, active = 0;
+    bool failed = false;
+    while (active > 0 || (next < items.size() && !failed)) {
+        while (!failed && next < items.size() && active < jobs) {
+            const std::string index = std::to_string(next);
+            const std::string folder = app_folder.string();
+            const char* child_argv[] = {program, "--item", index.c_str(), folder.c_str(), core_file, nullptr};
+            pid_t child = -1;
+            if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(child_argv), environ) != 0) {
+                std::cerr << "make_standard_library: cannot start the process for " << file_of(items[next]) << '\n';
+                failed = true;
+                break;
+            }
+            running[next++] = child;
+            ++active;
+        }
+        if (active == 0)
+            break;
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (ended == -1) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("lost the item processes");
+        }
+        const auto which = std::find(running.begin(), running.end(), ended);
+        if (which == running.end())
+            continue;
+        *which = -1;
+        --active;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::cerr << "make_standard_library: writing " << file_of(items[std::size_t(which - running.begin())]) << " failed\n";
+            failed = true;
+        }
+    }
+    return !failed;
+}
+
+std::size_t processor_count()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return std::size_t(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int usage()
+{
+    std::cerr << "usage: make_standard_library <application folder> <core build file> [--jobs <count>]\n";
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: make_standard_library <application folder> <core build file>\n";
-        return 2;
+    // the process that writes one item: --item <index> <application folder> <core build file>
+    const bool one_item = argc == 5 && std::string(argv[1]) == "--item";
+    std::size_t jobs = 0;
+    if (argc == 5 && !one_item) {
+        char* end = nullptr;
+        const long count = std::string(argv[3]) == "--jobs" ? std::strtol(argv[4], &end, 10) : 0;
+        if (count < 1 || *end != '\0')
+            return usage();
+        jobs = std::size_t(count);
+    } else if (argc != 3 && !one_item) {
+        return usage();
     }
     // Without address randomisation and with one thread the same program makes most of its objects at the
     // same addresses in every run (what a container holds lies in ordered memory whatever the other threads do).
+    // The item processes inherit the setting.
     const int persona = personality(0xffffffff);
     if (persona != -1 && !(persona & ADDR_NO_RANDOMIZE) && personality(persona | ADDR_NO_RANDOMIZE) != -1) {
         execv("/proc/self/exe", argv);
         // not restarted: go on, the bytes may then differ between runs
     }
-    // one thread: helper threads' allocations would shift the addresses again
-    const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
-    wxInitializer toolkit; // the picture scaling of thumbnails needs the toolkit's image code
-    if (!toolkit.IsOk()) {
-        std::cerr << "make_standard_library: the toolkit did not start\n";
-        return 1;
-    }
-    void* core = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
-    auto create = core ? reinterpret_cast<void (*)(iptr<api::i_quorvel_t>*)>(dlsym(core, "quorvel_create")) : nullptr;
-    if (!create) {
-        std::cerr << "make_standard_library: cannot load " << argv[2] << ": " << dlerror() << '\n';
-        return 1;
-    }
+    const char* const folder_argument = argv[one_item ? 3 : 1];
+    const char* const core_file = argv[one_item ? 4 : 2];
     try {
-        const fs::path app_folder = fs::absolute(argv[1]);
+        const fs::path app_folder = fs::absolute(folder_argument);
         fs::current_path(app_folder); // the writer reads the thumbnail icons from here
-        writer_host_t host;
-        create(&host.engine);
-        if (!host.engine)
-            throw std::runtime_error("the core build made no engine root");
-        host.registry = dorevezuvi::make_chained_registry(host.engine->object_factory());
-        GraphEditor::graph_t::create(nullptr, nullptr, GraphEditor::i_graph_t::iid, host.top.slot());
-
         // written beside the target and renamed into place, so a failed run leaves the last library whole
         const fs::path target = app_folder / "StandardLibrary", temporary = app_folder / "StandardLibrary.new";
+        const std::size_t item_count = library_items().size();
+        if (one_item) {
+            char* end = nullptr;
+            const unsigned long index = std::strtoul(argv[2], &end, 10);
+            if (*end != '\0' || index >= item_count)
+                return usage();
+            write_items(core_file, temporary, {std::size_t(index)});
+            return 0;
+        }
+        if (jobs == 0)
+            jobs = processor_count();
         fs::remove_all(temporary);
-        library_maker_t library{host, temporary};
         std::cout << "make_standard_library: writing " << target.string() << '\n';
-        make_library(library);
-        host.commands.clear();
+        if (jobs == 1) {
+            std::vector<std::size_t> all(item_count);
+            for (std::size_t index = 0; index < item_count; ++index)
+                all[index] = index;
+            write_items(core_file, temporary, all);
+        } else {
+            // the folders first, so that no two processes make one at once
+            for (const auto& item : library_items())
+                fs::create_directories(temporary / item.category);
+            if (!write_items_in_processes(argv[0], app_folder, core_file, jobs))
+                return 1;
+        }
+        for (const auto& item : library_items())
+            std::cout << "  " << file_of(item) << '\n';
         fs::remove_all(target);
         fs::rename(temporary, target);
     } catch (const std::exception& error) {
         std::cerr << "make_standard_library: " << error.what() << '\n';
         return 1;
     }
-    return 0; // the core stays loaded: objects it made may outlive this scope
+    return 0;
 }
+

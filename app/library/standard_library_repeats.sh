@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Writes the standard library twice into two fresh application folders and compares them byte for byte.
+# Writes the standard library twice into two fresh application folders and compares them byte for byte:
+# once with every item in the one process, once with each item in a process of its own, three at a time.
 # Usage: standard_library_repeats.sh <make_standard_library> <core build file> <icons folder>
 set -euo pipefail
 maker=$1 core=$2 icons=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/standard-library-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# names of one length: the folder path is the only input that could move an allocation. The two runs are
-# processes of their own, one thread each, so they run side by side.
+# names of one length: the folder path is the only input that could move an allocation. The two runs use
+# one and three processors, side by side.
 pids=()
 for run in one two; do
   mkdir -p "$work/$run"
   cp -r "$icons" "$work/$run/icons"
-  "$maker" "$work/$run" "$core" > "$work/$run.log" &
+  jobs=1
+  [ "$run" = two ] && jobs=3
+  "$maker" "$work/$run" "$core" --jobs "$jobs" > "$work/$run.log" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do
@@ -36,4 +39,13 @@ while IFS= read -r -d '' file; do
     exit 1
   fi
 done < <(find "$work/one/StandardLibrary" -name '*.qvn' -print0)
+# a run whose item processes fail fails as a whole and leaves the library written before as it was
+if "$maker" "$work/two" "$work/no-such-core.so" --jobs 3 > "$work/failing.log" 2>&1; then
+  echo "a run without its core build reported success" >&2
+  exit 1
+fi
+if ! diff -r "$work/one/StandardLibrary" "$work/two/StandardLibrary"; then
+  echo "a failed run changed the library written before it" >&2
+  exit 1
+fi
 echo "the standard library repeats: $(find "$work/one/StandardLibrary" -name '*.qvn' | wc -l) files"
