@@ -347,11 +347,18 @@ TEST_F(view_test, BindsTheRenderersBeautyOutputAndLabelsTheTab)
     const float lower[4] = {0, 0, 0, 0}, upper[4] = {1, 1, 1, 1};
     EXPECT_FALSE(page()->read_output_image(none, lower, upper, 1.0f));
     EXPECT_FALSE(none);
-    // a new project leaves the tab unbound; opening the sample binds it again
+    // a new project leaves the tab unbound, and its status line without the old render's speed and time;
+    // opening the sample binds it again
+    page()->set_output(page()->output_node(), "beauty(rgba)");
+    ASSERT_TRUE(pump_until([&] { return !page()->status_text().Contains(" 0.00 fps"); }, std::chrono::seconds(60)))
+        << page()->status_text();
     c->new_project();
     view->handle(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
     EXPECT_FALSE(page()->renderer());
     EXPECT_FALSE(page()->output());
+    const wxString status = page()->status_text();
+    for (const char* cleared : {" 0.00 fps", " 0.00 msps", "0.0 spp", "00:00:00 s"})
+        EXPECT_TRUE(status.Contains(cleared)) << status << " holds no \"" << cleared << "\"";
     c->open_project(wxString::FromUTF8(sample_project().string()));
     pump_events();
     ASSERT_TRUE(page()->output() && page()->output()->image);
