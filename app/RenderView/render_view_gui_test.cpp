@@ -17,6 +17,8 @@
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/eventfilter.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "app/GraphEditor/commands.h"
@@ -39,6 +41,7 @@
 #include "app/main_window/window_ids.h"
 #include "core/api/node.h"
 #include "core/api/renderer.h"
+#include "widgets/ostra_slider.h"
 
 namespace dorevezuvi {
 namespace {
@@ -690,6 +693,72 @@ TEST_F(view_test, DeleteRemovesTheSelectionAsOneStep)
     EXPECT_EQ(undo_steps(), before + 1);
     c->undo();
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+}
+
+// The application's event filter, as its application object installs it.
+struct application_filter_t final : wxEventFilter {
+    explicit application_filter_t(app_manager_t* controller) : controller(controller) { wxEvtHandler::AddFilter(this); }
+    ~application_filter_t() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override { return controller->filter_event(event); }
+    app_manager_t* controller;
+};
+
+TEST_F(view_test, DeleteAndMActWhereverTheKeyboardIsUnlessATextFieldTakesDelete)
+{
+    ASSERT_TRUE(bound);
+    // a slider, as the attribute editor's, and a search field beside the view: each takes the keyboard
+    auto* field = new wxTextCtrl(frame.panel, wxID_ANY, "");
+    auto* slider = new OstrandWidgets::OstraSlider(frame.panel, wxID_ANY, 50, 0, 100, wxDefaultPosition, wxSize(200, 20));
+    frame.panel->GetSizer()->Insert(0, field, 0, wxEXPAND);
+    frame.panel->GetSizer()->Insert(1, slider, 0, wxEXPAND);
+    frame.panel->Layout();
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(pump_until([&] { return field->IsShownOnScreen() && slider->IsShownOnScreen(); }));
+    application_filter_t filter(c.controller);
+    wxUIActionSimulator keys;
+    const auto focus_on = [&](wxWindow* window) {
+        window->SetFocus();
+        return pump_until([&] { return wxWindow::FindFocus() == window; });
+    };
+
+    // M held with the pointer over the picture: the square preview, whatever holds the keyboard; the
+    // field types nothing
+    std::array<std::int32_t, 2> resolution{}, shown{};
+    float aspect = 0;
+    ASSERT_TRUE(get_render_resolution(renderer_node(), resolution, aspect));
+    for (wxWindow* holder : {static_cast<wxWindow*>(field), static_cast<wxWindow*>(slider)}) {
+        ASSERT_TRUE(focus_on(holder));
+        ASSERT_TRUE(testing::move_mouse_to(canvas(), image_point(100, 100)));
+        keys.KeyDown('M');
+        EXPECT_TRUE(pump_until([&] { return canvas()->state()->square_preview; })) << holder->GetClassInfo()->GetClassName();
+        get_render_resolution(renderer_node(), shown, aspect);
+        EXPECT_EQ(shown, (std::array<std::int32_t, 2>{128, 128}));
+        keys.KeyUp('M');
+        EXPECT_TRUE(pump_until([&] { return !canvas()->state()->square_preview; }));
+        get_render_resolution(renderer_node(), shown, aspect);
+        EXPECT_EQ(shown, resolution);
+        EXPECT_EQ(field->GetValue(), "");
+    }
+    // away from the picture M is the field's
+    ASSERT_TRUE(focus_on(field));
+    ASSERT_TRUE(testing::move_mouse_to(field, wxPoint(5, 5)));
+    keys.Char('m');
+    EXPECT_TRUE(pump_until([&] { return field->GetValue() == "m"; })) << field->GetValue();
+    EXPECT_FALSE(canvas()->state()->square_preview);
+
+    // Delete: the selection goes with the slider holding the keyboard, not with the field
+    auto down = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
+    canvas()->on_left_down(down);
+    ASSERT_EQ(c->selection().size(), 3u);
+    const std::size_t nodes = c->root_graph()->nodes().size();
+    ASSERT_TRUE(focus_on(field));
+    keys.Char(WXK_DELETE);
+    pump_events();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+    ASSERT_TRUE(focus_on(slider));
+    keys.Char(WXK_DELETE);
+    EXPECT_TRUE(pump_until([&] { return c->root_graph()->nodes().size() == nodes - 3; }))
+        << c->root_graph()->nodes().size() << " of " << nodes << " nodes left";
 }
 
 TEST_F(view_test, TheSampleNamesItsNodesAndShowsEveryConnectionAsAnEdge)
