@@ -798,6 +798,12 @@ TEST_F(library_panel_test, EveryStandardLibraryItemShowsWhatItsNameSaysIsWiredAn
                 if (const auto container = iface::query<GraphEditor::i_graph_t>(item)) {
                     for (const auto& [index, out] : GraphEditor::to_node(item)->bottom_connection_points())
                         EXPECT_FALSE(out->inner_edges().empty()) << "an output fed by nothing";
+                    // laid out: no two of its nodes on one spot, where one would hide the other
+                    std::set<std::pair<float, float>> spots;
+                    for (const auto& inner : container->nodes()) {
+                        const auto at = GraphEditor::shape_position(inner);
+                        EXPECT_TRUE(spots.emplace(at[0], at[1]).second) << name_of(inner) << " on another node";
+                    }
                     for (const auto& inner : container->nodes()) {
                         bool feeds_out = false;
                         for (const auto& [index, point] : inner->bottom_connection_points())

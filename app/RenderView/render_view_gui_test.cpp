@@ -17,6 +17,8 @@
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/eventfilter.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <ImfRgbaFile.h>
@@ -44,6 +46,7 @@
 #include "core/api/renderer.h"
 #include "core/api/values.h"
 #include "core/api/wavelength_values.h"
+#include "widgets/ostra_slider.h"
 
 namespace dorevezuvi {
 namespace {
@@ -352,11 +355,18 @@ TEST_F(view_test, BindsTheRenderersBeautyOutputAndLabelsTheTab)
     const float lower[4] = {0, 0, 0, 0}, upper[4] = {1, 1, 1, 1};
     EXPECT_FALSE(page()->read_output_image(none, lower, upper, 1.0f));
     EXPECT_FALSE(none);
-    // a new project leaves the tab unbound; opening the sample binds it again
+    // a new project leaves the tab unbound, and its status line without the old render's speed and time;
+    // opening the sample binds it again
+    page()->set_output(page()->output_node(), "beauty(rgba)");
+    ASSERT_TRUE(pump_until([&] { return !page()->status_text().Contains(" 0.00 fps"); }, std::chrono::seconds(60)))
+        << page()->status_text();
     c->new_project();
     view->handle(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
     EXPECT_FALSE(page()->renderer());
     EXPECT_FALSE(page()->output());
+    const wxString status = page()->status_text();
+    for (const char* cleared : {" 0.00 fps", " 0.00 msps", "0.0 spp", "00:00:00 s"})
+        EXPECT_TRUE(status.Contains(cleared)) << status << " holds no \"" << cleared << "\"";
     c->open_project(wxString::FromUTF8(sample_project().string()));
     pump_events();
     ASSERT_TRUE(page()->output() && page()->output()->image);
@@ -723,6 +733,72 @@ TEST_F(view_test, DeleteRemovesTheSelectionAsOneStep)
     EXPECT_EQ(undo_steps(), before + 1);
     c->undo();
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+}
+
+// The application's event filter, as its application object installs it.
+struct application_filter_t final : wxEventFilter {
+    explicit application_filter_t(app_manager_t* controller) : controller(controller) { wxEvtHandler::AddFilter(this); }
+    ~application_filter_t() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override { return controller->filter_event(event); }
+    app_manager_t* controller;
+};
+
+TEST_F(view_test, DeleteAndMActWhereverTheKeyboardIsUnlessATextFieldTakesDelete)
+{
+    ASSERT_TRUE(bound);
+    // a slider, as the attribute editor's, and a search field beside the view: each takes the keyboard
+    auto* field = new wxTextCtrl(frame.panel, wxID_ANY, "");
+    auto* slider = new OstrandWidgets::OstraSlider(frame.panel, wxID_ANY, 50, 0, 100, wxDefaultPosition, wxSize(200, 20));
+    frame.panel->GetSizer()->Insert(0, field, 0, wxEXPAND);
+    frame.panel->GetSizer()->Insert(1, slider, 0, wxEXPAND);
+    frame.panel->Layout();
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(pump_until([&] { return field->IsShownOnScreen() && slider->IsShownOnScreen(); }));
+    application_filter_t filter(c.controller);
+    wxUIActionSimulator keys;
+    const auto focus_on = [&](wxWindow* window) {
+        window->SetFocus();
+        return pump_until([&] { return wxWindow::FindFocus() == window; });
+    };
+
+    // M held with the pointer over the picture: the square preview, whatever holds the keyboard; the
+    // field types nothing
+    std::array<std::int32_t, 2> resolution{}, shown{};
+    float aspect = 0;
+    ASSERT_TRUE(get_render_resolution(renderer_node(), resolution, aspect));
+    for (wxWindow* holder : {static_cast<wxWindow*>(field), static_cast<wxWindow*>(slider)}) {
+        ASSERT_TRUE(focus_on(holder));
+        ASSERT_TRUE(testing::move_mouse_to(canvas(), image_point(100, 100)));
+        keys.KeyDown('M');
+        EXPECT_TRUE(pump_until([&] { return canvas()->state()->square_preview; })) << holder->GetClassInfo()->GetClassName();
+        get_render_resolution(renderer_node(), shown, aspect);
+        EXPECT_EQ(shown, (std::array<std::int32_t, 2>{128, 128}));
+        keys.KeyUp('M');
+        EXPECT_TRUE(pump_until([&] { return !canvas()->state()->square_preview; }));
+        get_render_resolution(renderer_node(), shown, aspect);
+        EXPECT_EQ(shown, resolution);
+        EXPECT_EQ(field->GetValue(), "");
+    }
+    // away from the picture M is the field's
+    ASSERT_TRUE(focus_on(field));
+    ASSERT_TRUE(testing::move_mouse_to(field, wxPoint(5, 5)));
+    keys.Char('m');
+    EXPECT_TRUE(pump_until([&] { return field->GetValue() == "m"; })) << field->GetValue();
+    EXPECT_FALSE(canvas()->state()->square_preview);
+
+    // Delete: the selection goes with the slider holding the keyboard, not with the field
+    auto down = mouse(wxEVT_LEFT_DOWN, image_point(256, 480));
+    canvas()->on_left_down(down);
+    ASSERT_EQ(c->selection().size(), 3u);
+    const std::size_t nodes = c->root_graph()->nodes().size();
+    ASSERT_TRUE(focus_on(field));
+    keys.Char(WXK_DELETE);
+    pump_events();
+    EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
+    ASSERT_TRUE(focus_on(slider));
+    keys.Char(WXK_DELETE);
+    EXPECT_TRUE(pump_until([&] { return c->root_graph()->nodes().size() == nodes - 3; }))
+        << c->root_graph()->nodes().size() << " of " << nodes << " nodes left";
 }
 
 TEST_F(view_test, TheSampleNamesItsNodesAndShowsEveryConnectionAsAnEdge)

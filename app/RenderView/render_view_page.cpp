@@ -92,6 +92,9 @@ void RenderViewPage::release_renderer()
         renderer->remove_progress_callback(m_progressCallbackId);
     m_progressCallbackId = -1;
     m_renderer = nullptr;
+    // the statistics were the renderer's: the status line shows no speed or time of a render that is gone
+    std::lock_guard<std::mutex> hold(stats_lock_);
+    m_stats = api::i_renderer_t::stats_t();
 }
 
 void RenderViewPage::bind_renderer()

@@ -1,6 +1,7 @@
 // The controller: identity, accessors, broadcast, project operations, panel openers.
 #include "app/application/app_manager.h"
 
+#include <algorithm>
 #include <wx/aui/aui.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -661,8 +662,20 @@ void app_manager_t::open_panel(pane_kind kind)
         .PinButton(true)
         .MinSize(row.minimum)
         .Float();
+    // Over the middle of the main window, below its menu bar: without a place of its own the floating
+    // pane opens at the screen's top-left corner, over the menus. Its window, made by the update, is
+    // larger than the pane by its caption and borders.
+    const wxRect client(main_frame_->ClientToScreen(wxPoint(0, 0)), main_frame_->GetClientSize());
+    const auto centred = [&client](const wxSize& size) {
+        return wxPoint(std::max(0, client.x + (client.width - size.x) / 2),
+                       std::max(client.y, client.y + (client.height - size.y) / 2));
+    };
+    const wxSize size(std::max(row.minimum.x, panel->GetBestSize().x), std::max(row.minimum.y, panel->GetBestSize().y));
+    pane.FloatingSize(size).FloatingPosition(centred(size));
     main_frame_->docking_manager().AddPane(panel, pane);
     main_frame_->docking_manager().Update();
+    if (wxWindow* floating = main_frame_->docking_manager().GetPane(panel).frame)
+        floating->Move(centred(floating->GetSize()));
     if (auto* view = dynamic_cast<GraphView*>(panel))
         view->zoom_extents();
 }

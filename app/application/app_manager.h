@@ -30,6 +30,7 @@
 class wxCmdLineParser;
 class wxEvent;
 class wxEvtHandler;
+class wxKeyEvent;
 class wxWindow;
 
 namespace dorevezuvi {
@@ -105,6 +106,8 @@ public:
     void shutdown_link_and_engine();
     bool filter_assert(const wxString& function, const wxString& condition) const;
     int filter_event(wxEvent& event);
+    // Hands a key the views own to its view: true when it did.
+    bool route_view_key(wxKeyEvent& key);
     void run_mode();
 
     // --- project operations

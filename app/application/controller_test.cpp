@@ -40,6 +40,7 @@ using iface::iptr;
 using testing::controller_holder_t;
 using testing::message_recorder_t;
 using testing::pump_events;
+using testing::pump_until;
 using testing::temp_folder_t;
 
 TEST(Controller, IdentityAndDefaults)
@@ -232,6 +233,30 @@ TEST_F(frame_test, PaneNamesAndCounters)
     EXPECT_EQ(c->panels().size(), registered); // the page does not listen
     EXPECT_EQ(c->pane_counter(pane_kind::graph_view), 3u);
     EXPECT_EQ(c->pane_counter(pane_kind::library), 0u);
+}
+
+TEST_F(frame_test, FloatingPanesOpenOverTheMiddleOfTheMainWindowBelowItsMenus)
+{
+    MainFrame* main = c->main_frame();
+    ASSERT_TRUE(pump_until([&] { return main->IsShownOnScreen(); }));
+    const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+    using opener_t = void (app_manager_t::*)();
+    const std::pair<const char*, opener_t> cases[] = {
+        {"Outliner 0", &app_manager_t::new_outliner},
+        {"GettingStarted 0", &app_manager_t::show_getting_started}, // wider than this main window
+        {"Browser 0", &app_manager_t::new_browser},
+    };
+    for (const auto& [name, open] : cases) {
+        (c.controller->*open)();
+        const wxAuiPaneInfo& pane = main->docking_manager().GetPane(name);
+        ASSERT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
+        ASSERT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
+        const wxRect at = pane.frame->GetScreenRect();
+        // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
+        EXPECT_GE(at.y, client.y) << name;
+        EXPECT_NEAR(at.x + at.width / 2, std::max(client.x + client.width / 2, at.width / 2), 1) << name;
+        EXPECT_NEAR(at.y + at.height / 2, std::max(client.y + client.height / 2, client.y + at.height / 2), 1) << name;
+    }
 }
 
 TEST_F(frame_test, ExitQuestion)

@@ -18,6 +18,7 @@
 #include <wx/socket.h>
 #include <wx/stdpaths.h>
 #include <wx/sysopt.h>
+#include <wx/textentry.h>
 #include <wx/wfstream.h>
 #include <xmmintrin.h>
 
@@ -456,6 +457,37 @@ bool app_manager_t::filter_assert(const wxString& function, const wxString& cond
     return function == "wxGLCanvasBase::SetCurrent" && condition == "IsShownOnScreen()";
 }
 
+bool app_manager_t::route_view_key(wxKeyEvent& key)
+{
+    // Keys the views own, wherever the keyboard is: M belongs to the render canvas under the pointer (held,
+    // it shows the square preview there; a text field holding the keyboard does not type it), Delete to
+    // the selection unless a text field or a canvas with a delete key of its own holds the keyboard.
+    if (key.GetModifiers() != wxMOD_NONE)
+        return false;
+    const int code = key.GetKeyCode();
+    if (code == 'M' || code == 'm') {
+        wxPoint at;
+        auto* canvas = dynamic_cast<RenderViewGLCanvas*>(wxFindWindowAtPointer(at));
+        if (!canvas || key.GetEventObject() == canvas)
+            return false;
+        if (key.GetEventType() == wxEVT_KEY_DOWN)
+            canvas->on_key_down(key);
+        else
+            canvas->on_key_up(key);
+        return true;
+    }
+    if (code != WXK_DELETE || key.GetEventType() != wxEVT_KEY_DOWN)
+        return false;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (dynamic_cast<wxTextEntry*>(focus) || dynamic_cast<GraphEditor::GLCanvas*>(focus) ||
+        dynamic_cast<RenderViewGLCanvas*>(focus))
+        return false;
+    GraphEditor::post_event<GraphEditor::begin_action_event_t>(this);
+    GraphEditor::post_event<GraphEditor::delete_event_t>(this, GraphEditor::item_set(selection()));
+    GraphEditor::post_event<GraphEditor::end_action_event_t>(this);
+    return true;
+}
+
 int app_manager_t::filter_event(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
@@ -483,6 +515,8 @@ int app_manager_t::filter_event(wxEvent& event)
             wxPoint at;
             drop_library_items(wxFindWindowAtPointer(at));
         }
+    } else if ((type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) && route_view_key(static_cast<wxKeyEvent&>(event))) {
+        return 1;
     } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_ &&
                !plain_shortcut_kept_by_focus(static_cast<wxKeyEvent&>(event))) {
         auto& key = static_cast<wxKeyEvent&>(event);

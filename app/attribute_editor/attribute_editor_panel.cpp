@@ -165,6 +165,19 @@ AttributeEditorPanelSW::AttributeEditorPanelSW(wxWindow* parent)
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
 }
 
+bool AttributeEditorPanelSW::Layout()
+{
+    // The sections are laid out over the whole content, scrolled as it is: the toolkit's own layout of a
+    // scrolled window gives them the visible height alone, which squeezes every section below it to nothing.
+    if (!GetSizer())
+        return wxScrolled<wxPanel>::Layout();
+    int x = 0, y = 0;
+    CalcScrolledPosition(0, 0, &x, &y);
+    const wxSize content = GetVirtualSize();
+    GetSizer()->SetDimension(x, y, content.x, content.y);
+    return true;
+}
+
 void AttributeEditorPanelSW::DoScroll(int x, int y)
 {
     // A frozen window draws nothing but its parent's background: an update now would put a blank page on

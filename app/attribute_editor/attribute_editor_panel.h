@@ -70,6 +70,7 @@ core_node_set root_nodes(const core_node_set& nodes);
 class AttributeEditorPanelSW final : public wxScrolled<wxPanel> {
 public:
     explicit AttributeEditorPanelSW(wxWindow* parent);
+    bool Layout() override;
     void DoScroll(int x, int y) override;
 };
 

@@ -275,6 +275,38 @@ TEST_F(page_test, ASelectionIsDrawnOnceInItsOwnColoursAndLaidOutOnce)
     EXPECT_EQ(watch.size_events, 0);
 }
 
+TEST_F(page_test, APageTallerThanItsPaneIsLaidOutWholeAndScrollsToItsEnd)
+{
+    // a pane far shorter than the material's sections, as the docked editor is at the default layout
+    frame.frame->SetClientSize(wxSize(640, 120));
+    frame.panel->Layout();
+    auto material = node(api::clsids::GenericMaterial, "material");
+    auto scattering = node(diffuse_scattering_class, "diffuse");
+    auto colour = node(api::clsids::RGBSpectrum, "colour");
+    connect(out(scattering), plug(material, "scattering"));
+    connect(out(colour), plug(scattering, "reflectance"));
+    select({material});
+    ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(colour) && window_of<RGBCtrl>(colour)->IsShownOnScreen(); }));
+    AttributeEditorPanelSW* area = page->scrolled_area();
+    const int visible = area->GetClientSize().y;
+    const auto sections = page->sections();
+    ASSERT_EQ(sections.size(), 1u);
+    ASSERT_GT(sections.front()->GetBestSize().y, visible);
+    // every section is as tall as what it holds, the nested ones included: none is squeezed to the pane
+    for (const auto& [name, section] :
+         {std::pair{"material", sections.front()}, {"scattering", window_of<NodePanel>(scattering)},
+          {"colour", window_of<NodePanel>(colour)}}) {
+        ASSERT_NE(section, nullptr) << name;
+        EXPECT_EQ(section->GetSize().y, section->GetBestSize().y) << name;
+    }
+    EXPECT_EQ(area->GetVirtualSize().y, sections.front()->GetSize().y);
+    // scrolled to the end, the last section's bottom is the pane's bottom
+    area->Scroll(0, area->GetVirtualSize().y);
+    pump_events();
+    const NodePanel* last = sections.front();
+    EXPECT_EQ(last->GetPosition().y + last->GetSize().y, visible);
+}
+
 // --- numbers typed, spun and slid
 
 TEST_F(page_test, TenSpinStepsChangeTheNodeTenTimesAndLeaveOneUndoEntry)

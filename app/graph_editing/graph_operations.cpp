@@ -1,6 +1,8 @@
 // The graph operations behind the node menus.
 #include "app/graph_editing/graph_operations.h"
 
+#include "app/graph_editing/node_drop.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -348,6 +350,8 @@ item_set move_into_container(graph_controller_t& controller, bool control_down, 
         const vector2f s_at = GraphEditor::shape_position(GraphEditor::owner_node_of(b_edges.front()->from_point()));
         offset = vector2f{{s_at[0] + jitter[0] - a_at[0], s_at[1] + jitter[1] - a_at[1]}};
     }
+    // and clear of that source, which stays, and of every other node there
+    offset = clear_of_other_nodes(items, GraphEditor::owner_graph_of(b_node), offset);
 
     command_list commands;
     auto plug_point = iface::query<i_quorvel_plug_connection_point_t>(target);

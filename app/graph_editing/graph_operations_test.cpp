@@ -387,9 +387,11 @@ TEST_F(move_into_container_test, AFedPlugHandsItsSourcesInputsOver)
         EXPECT_TRUE(feeds(dropped, target, "scale"));
         EXPECT_EQ(feeds(dropped, other, "scale"), c.feeds_other);
         EXPECT_EQ(feeds(source, other, "scale"), !c.feeds_other);
-        // beside the one source, at its position plus the jitter
-        EXPECT_EQ(position(dropped)[0], -4.75f);
+        // beside the one source, in its row moved by the jitter, and clear of it: the source stays
+        const GraphEditor::box2f beside = iface::query<GraphEditor::i_shape_t>(source)->bounds();
+        const GraphEditor::box2f own = iface::query<GraphEditor::i_shape_t>(dropped)->bounds();
         EXPECT_EQ(position(dropped)[1], -6.5f);
+        EXPECT_NEAR(own.min_x, beside.max_x + 1.0f, 1e-4f);
         controller.commands.undo();
         EXPECT_TRUE(feeds(source, target, "scale"));
         EXPECT_TRUE(feeds(source, other, "scale"));

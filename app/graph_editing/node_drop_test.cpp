@@ -51,6 +51,29 @@ TEST_F(node_drop_test, DroppedNodesLandAtThePointerAndUndoTakesThemBack)
     EXPECT_EQ(controller.state->selection, item_set{item(library)});
 }
 
+TEST_F(node_drop_test, DroppedNodesLandClearOfTheNodesAtThePointer)
+{
+    // the pointer on a node of the shown graph, and on a row of two with no room between them
+    auto under = node(api::clsids::Float3, "under");
+    auto next = node(api::clsids::Float3, "next");
+    place(under, 50, 45);
+    const auto bounds = [](const iptr<GraphEditor::i_node_t>& n) { return iface::query<GraphEditor::i_shape_t>(n)->bounds(); };
+    const float width = bounds(under).max_x - bounds(under).min_x;
+    place(next, 50 + width + 1.5f, 45);
+    const item_set dropped{item(a)};
+    drop_nodes_on_graph(controller, drag, dropped, root, vector2f{{50, 45}});
+    // in the pointer's row, past both, one unit clear of the last
+    EXPECT_EQ(position(a)[1], 45.0f);
+    EXPECT_NEAR(bounds(a).min_x, bounds(next).max_x + 1.0f, 1e-4f);
+    EXPECT_EQ(controller.undo_steps(), 1u);
+    controller.commands.undo();
+    EXPECT_EQ(position(a)[0], 2.0f);
+    // where nothing stands the pointer's place is kept
+    drop_nodes_on_graph(controller, drag, dropped, root, vector2f{{50, 80}});
+    EXPECT_EQ(position(a)[0], 50.0f);
+    EXPECT_EQ(position(a)[1], 80.0f);
+}
+
 TEST_F(node_drop_test, ThePlugMenuOffersEveryPlugThatTakesTheDroppedNodes)
 {
     auto target = node(api::clsids::SRTTransform, "target");

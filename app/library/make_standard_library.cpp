@@ -275,11 +275,14 @@ struct library_maker_t {
     writer_host_t& host;
     fs::path folder;
 
+    // `row` places a node of a container: its inputs stand one row above it, as the editor lays a tree out,
+    // so that no two of its nodes lie on one spot.
     iptr<GraphEditor::i_node_t> node(const iface::guid_t& core_class, const std::string& name,
-                                     const iptr<GraphEditor::i_graph_t>& graph = nullptr)
+                                     const iptr<GraphEditor::i_graph_t>& graph = nullptr, int row = 0)
     {
+        constexpr float rise = 3.0f;
         auto made = dorevezuvi::make_graph_node(iface::query<iface::i_unknown_t>(graph ? graph : host.top), host.registry,
-                                                core_class, name, GraphEditor::vector2f{{0, 0}});
+                                                core_class, name, GraphEditor::vector2f{{0, rise * float(row)}});
         if (!made)
             throw std::runtime_error("the core made no node for \"" + name + "\"");
         dorevezuvi::attach_node_to_graph(made);
@@ -435,8 +438,8 @@ std::vector<library_item_t> library_items()
     items.push_back({"Materials", "Checkered Material", [](library_maker_t& library) {
         auto box = library.ordered_container("Checkered Material", [&](const iptr<GraphEditor::i_graph_t>& graph) {
             auto material = library.node(api::clsids::GenericMaterial, "Checkered", graph);
-            auto scattering = library.node(api::clsids::ObjScattering, "Checkered Scattering", graph);
-            auto checker = library.node(api::clsids::Checker2DTexture, "Checker", graph);
+            auto scattering = library.node(api::clsids::ObjScattering, "Checkered Scattering", graph, 1);
+            auto checker = library.node(api::clsids::Checker2DTexture, "Checker", graph, 2);
             repeat_checker(checker, checker_repeats);
             library.feed(checker, scattering, "diffuse");
             library.feed(scattering, material, "scattering");
@@ -500,7 +503,7 @@ std::vector<library_item_t> library_items()
             const auto pixels = sky_pixels(256, 128, sky.zenith, sky.horizon, sky.ground);
             auto box = library.ordered_container(sky.name, [&](const iptr<GraphEditor::i_graph_t>& graph) {
                 auto environment = library.node(api::clsids::HDRIEnvironment, sky.name, graph);
-                auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph);
+                auto map = library.node(api::clsids::ImageTextureRGB32F, std::string(sky.name) + " Map", graph, 1);
                 iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(256, 128, pixels.data(), 1.0f);
                 library.feed(map, environment, "environment");
                 library.feed(environment, iface::query<GraphEditor::i_node_t>(graph));
