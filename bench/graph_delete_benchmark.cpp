@@ -17,6 +17,8 @@
 #include "app/GraphEditor/events.h"
 #include "app/application/core_binding.h"
 #include "app/application/project_file.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
 #include "app/graph_editing/recording_controller.h"
 #include "core/api/ids.h"
 #include "core/api/renderer.h"
@@ -81,7 +83,9 @@ iptr<GraphEditor::i_graph_t> read_sample(const iptr<iface::i_object_factory_t>& 
 
 // The project with about `wanted` nodes: the sample's own, and chains of transforms to make up the rest.
 struct project_t {
-    explicit project_t(int wanted)
+    // `containers` > 0: instead of chains of transforms, that many containers beside the sample's own nodes,
+    // each holding an object's transform fed by a vector, as an imported model brings them.
+    project_t(int wanted, int containers)
     {
         auto plain = read_sample(registry, 0);
         std::size_t objects = 0;
@@ -91,7 +95,18 @@ struct project_t {
         }
         const double more = (double(wanted) - double(plain->nodes().size())) / double(std::max<std::size_t>(objects, 1));
         const int transforms = std::max(0, int(std::lround(more)));
-        graph = transforms == 0 ? plain : read_sample(registry, transforms);
+        graph = transforms == 0 || containers > 0 ? plain : read_sample(registry, transforms);
+        for (int i = 0; i < containers; ++i) {
+            auto box = make_container_node(graph, "part " + std::to_string(i), {{0, 0}}, 0, 0);
+            attach_node_to_graph(box);
+            const auto inside = iface::query<iface::i_unknown_t>(box);
+            auto transform = make_graph_node(inside, registry, api::clsids::SRTTransform, "transform", {{0, 0}});
+            attach_node_to_graph(transform);
+            auto value = make_graph_node(inside, registry, api::clsids::Float3, "translation", {{0, 0}});
+            attach_node_to_graph(value);
+            if (!connect_points(nullptr, value->bottom_connection_points().at(0), find_plug_by_name(transform, "translation")))
+                throw std::runtime_error("connection refused");
+        }
         // the renderers render, as in the program's render view: every pause waits for a running pass
         for (const auto& node : graph->nodes())
             if (auto renderer = iface::query<api::i_renderer_t>(node)) {
@@ -133,12 +148,12 @@ struct project_t {
     iptr<GraphEditor::i_graph_t> graph;
 };
 
-project_t& project(int wanted)
+project_t& project(int wanted, int containers)
 {
-    static std::map<int, project_t*> made;
-    auto& entry = made[wanted];
+    static std::map<std::pair<int, int>, project_t*> made;
+    auto& entry = made[{wanted, containers}];
     if (!entry)
-        entry = new project_t(wanted); // kept: core objects outlive the run
+        entry = new project_t(wanted, containers); // kept: core objects outlive the run
     return *entry;
 }
 
@@ -151,9 +166,8 @@ double seconds_since(clock_type::time_point start)
 
 // Each iteration deletes the whole graph and undoes it (and redoes and undoes once more): the manual time
 // is the delete's (argument 1 = 0), the undo's (1) or the redo's (2).
-void BM_DeleteWholeGraph(benchmark::State& state)
+void delete_whole_graph(benchmark::State& state, project_t& p)
 {
-    project_t& p = project(int(state.range(0)));
     const auto items = p.everything();
     const std::size_t nodes = p.graph->nodes().size(), edges = p.graph->edges().size();
     long pauses_delete = 0, pauses_undo = 0;
@@ -191,9 +205,21 @@ void BM_DeleteWholeGraph(benchmark::State& state)
     state.counters["pauses_undo"] = double(pauses_undo) / iterations;
 }
 
+void BM_DeleteWholeGraph(benchmark::State& state) { delete_whole_graph(state, project(int(state.range(0)), 0)); }
 BENCHMARK(BM_DeleteWholeGraph)
     ->ArgNames({"nodes", "phase"})
     ->ArgsProduct({{112, 1000, 5000}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The sample with that many containers of an imported model beside its own nodes.
+void BM_DeleteWholeGraphOfContainers(benchmark::State& state)
+{
+    delete_whole_graph(state, project(0, int(state.range(0))));
+}
+BENCHMARK(BM_DeleteWholeGraphOfContainers)
+    ->ArgNames({"containers", "phase"})
+    ->ArgsProduct({{30, 300, 1600}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
