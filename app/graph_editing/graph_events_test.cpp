@@ -232,7 +232,7 @@ TEST_F(graph_events_test, AddedAndRemovedRenderersAreTracked)
     send<GraphEditor::node_added_event_t>(renderer);
     send<GraphEditor::node_added_event_t>(a); // neither renderer nor output list
     EXPECT_EQ(controller.renderers, node_set{renderer});
-    send<GraphEditor::node_added_event_t>(iface::query<GraphEditor::i_node_t>(inner)); // a graph: sets rebuilt
+    send<GraphEditor::node_added_event_t>(iface::query<GraphEditor::i_node_t>(inner)); // a graph: what it holds joins
     EXPECT_EQ(controller.renderers, (node_set{renderer, nested}));
     send<GraphEditor::node_removed_event_t>(renderer);
     EXPECT_EQ(controller.renderers, node_set{nested});
