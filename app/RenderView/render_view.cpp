@@ -227,7 +227,9 @@ void RenderView::set_pane_caption()
     const wxString text = caption();
     if (manager) {
         wxAuiPaneInfo& pane = manager->GetPane(this);
-        if (pane.IsOk()) {
+        // the manager lays out and draws the whole main window again: only for a caption that changed, not
+        // for every node of a deleted selection
+        if (pane.IsOk() && pane.caption != text) {
             pane.Caption(text);
             if (pane.IsFloating() && GetParent()) {
                 GetParent()->SetLabel(text);

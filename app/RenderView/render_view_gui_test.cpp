@@ -15,6 +15,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/eventfilter.h>
@@ -1677,6 +1678,61 @@ TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)
     auto renderers = view->build_menu(ids::choose_renderer);
     ASSERT_TRUE(renderers);
     EXPECT_GE(renderers->GetMenuItemCount(), 1u);
+}
+
+} // namespace
+} // namespace dorevezuvi
+
+namespace dorevezuvi {
+namespace {
+
+// A render view docked in a main window's manager while the whole sample is deleted and undone: the manager
+// lays out and draws the window again for a new caption only, not once for each node that comes or goes.
+TEST(docked_render_view, DeletingAndUndoingTheWholeProjectRedrawsTheWindowOnlyForNewCaptions)
+{
+    controller_holder_t c;
+    c->find_app_folder(QUORVEL_CORE_DIR);
+    ASSERT_TRUE(c->bind_render_core(11));
+    c->new_project();
+    c->open_project(wxString::FromUTF8(sample_project().string()));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "docked", wxPoint(50, 50), wxSize(700, 500));
+    wxAuiManager manager(frame);
+    auto* view = new RenderView(frame, c.controller, c.controller, 0, false);
+    manager.AddPane(view, wxAuiPaneInfo().Name("RenderView 0").Caption("").CenterPane().CaptionVisible(true));
+    manager.Update();
+    frame->Show();
+    ASSERT_TRUE(pump_until([&] { return view->current_page() && view->current_page()->IsShownOnScreen(); }));
+    pump_events();
+    int renders = 0;
+    manager.Bind(wxEVT_AUI_RENDER, [&](wxAuiManagerEvent& event) {
+        ++renders;
+        event.Skip();
+    });
+    const auto caption = [&] { return std::string(manager.GetPane(view).caption.utf8_str()); };
+    GraphEditor::item_set everything;
+    for (const auto& node : c->root_graph()->nodes())
+        everything.insert(iface::query<GraphEditor::i_item_t>(node));
+    ASSERT_GT(everything.size(), 100u);
+    const auto send = [&](iface::i_event_t* event) { c->handle(iface::iptr<iface::i_event_t>(event)); };
+
+    send(new GraphEditor::begin_action_event_t);
+    send(new GraphEditor::delete_event_t(everything));
+    send(new GraphEditor::end_action_event_t);
+    EXPECT_TRUE(c->root_graph()->nodes().empty());
+    EXPECT_EQ(caption(), "Render View");
+    // a layout draws the window a handful of times; one per node of the 112 came to over 500 draws
+    EXPECT_LT(renders, 20) << "a layout for a new caption, not one for every deleted node";
+
+    renders = 0;
+    c->undo();
+    EXPECT_EQ(c->root_graph()->nodes().size(), everything.size());
+    EXPECT_EQ(caption(), "Render View (Renderer)");
+    EXPECT_LT(renders, 20) << "a layout for a new caption, not one for every node added back";
+    if (auto renderer = iface::query<api::i_renderer_t>(view->current_page()->renderer()))
+        renderer->pause();
+    manager.UnInit();
+    frame->Destroy();
+    pump_events();
 }
 
 } // namespace

@@ -303,8 +303,10 @@ void RenderViewPage::update_tab_label()
     if (!book)
         return;
     const int index = book->GetPageIndex(const_cast<RenderViewPage*>(this));
-    if (index != wxNOT_FOUND)
-        book->SetPageText(std::size_t(index), tab_label());
+    const wxString label = tab_label();
+    // the notebook lays its tabs out again for every text it is given
+    if (index != wxNOT_FOUND && book->GetPageText(std::size_t(index)) != label)
+        book->SetPageText(std::size_t(index), label);
 }
 
 wxString RenderViewPage::caption() const

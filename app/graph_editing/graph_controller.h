@@ -8,6 +8,7 @@
 
 #include "app/commands/command_host.h"
 #include "app/commands/node_helpers.h"
+#include "core/api/renderer.h"
 #include "app/graph_editing/interaction_states.h"
 
 namespace dorevezuvi {
@@ -24,6 +25,11 @@ public:
     virtual node_set& renderer_set() = 0;
     virtual node_set& output_list_set() = 0;
     virtual void message_box(const std::string& text, const std::string& caption) = 0;
+    // Gives a renderer the largest pixel limit; the renderer pauses for it and sets itself up again.
+    virtual void limit_renderer(const iface::iptr<quorvel::api::i_renderer_t>& renderer)
+    {
+        renderer->set_max_pixels(2147483647);
+    }
 
     GraphEditor::item_set& selection() override { return status()->selection; }
     void set_selection(const GraphEditor::item_set& items) override

@@ -56,33 +56,38 @@ void move_selection(graph_controller_t& controller, const GraphEditor::vector2f&
     collected.push_back(command);
 }
 
-void node_added(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& item)
+// The renderers and output lists at `item` and inside it when it is a container, to any depth.
+void collect_engines(const iptr<GraphEditor::i_node_t>& item, node_set& renderers, node_set& output_lists)
 {
     const auto object = iface::query<iface::i_unknown_t>(item);
-    if (iface::query<GraphEditor::i_graph_t>(item)) {
-        const auto root = iface::query<iface::i_unknown_t>(controller.root_graph());
-        controller.renderer_set().clear();
-        controller.output_list_set().clear();
-        collect_nodes_by_interface(root, api::i_renderer_t::iid, controller.renderer_set(), true);
-        collect_nodes_by_interface(root, api::iids::i_output_list_t, controller.output_list_set(), true);
-        apply_renderer_limits(controller);
-    } else {
-        if (auto renderer = iface::query<api::i_renderer_t>(item)) {
-            controller.renderer_set().insert(item);
-            renderer->set_max_pixels(2147483647);
-        }
-        iptr<iface::i_unknown_t> output_list;
-        if (object && object->query_interface(api::iids::i_output_list_t, output_list.slot()))
-            controller.output_list_set().insert(item);
-    }
+    collect_nodes_by_interface(object, api::i_renderer_t::iid, renderers, true);
+    collect_nodes_by_interface(object, api::iids::i_output_list_t, output_lists, true);
+}
+
+// Only what the item brings joins the sets, and only a renderer new to them is given its limit (which pauses
+// it): an undo that adds back a thousand containers walks their own nodes once instead of the whole project
+// for each, and pauses each renderer once instead of every renderer for each container.
+void node_added(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& item)
+{
+    node_set renderers, output_lists;
+    collect_engines(item, renderers, output_lists);
+    for (const auto& node : renderers)
+        if (controller.renderer_set().insert(node).second)
+            if (auto renderer = iface::query<api::i_renderer_t>(node))
+                controller.limit_renderer(renderer);
+    controller.output_list_set().insert(output_lists.begin(), output_lists.end());
     if (auto core = iface::query<api::i_node1_t>(item))
         core->update(nullptr, false);
 }
 
 void node_removed(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& item)
 {
-    controller.renderer_set().erase(item);
-    controller.output_list_set().erase(item);
+    node_set renderers, output_lists;
+    collect_engines(item, renderers, output_lists);
+    for (const auto& node : renderers)
+        controller.renderer_set().erase(node);
+    for (const auto& node : output_lists)
+        controller.output_list_set().erase(node);
 }
 
 } // namespace
@@ -113,7 +118,7 @@ void apply_renderer_limits(graph_controller_t& controller)
 {
     for (const auto& node : controller.renderer_set())
         if (auto renderer = iface::query<api::i_renderer_t>(node))
-            renderer->set_max_pixels(2147483647);
+            controller.limit_renderer(renderer);
 }
 
 void react_to_event(graph_controller_t& controller, const iptr<iface::i_event_t>& event)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/GraphEditor/commands.h"
 #include "app/graph_editing/graph_editing_testing.h"
+#include "core/api/renderer.h"
 
 namespace dorevezuvi {
 namespace {
@@ -229,10 +232,157 @@ TEST_F(graph_events_test, AddedAndRemovedRenderersAreTracked)
     send<GraphEditor::node_added_event_t>(renderer);
     send<GraphEditor::node_added_event_t>(a); // neither renderer nor output list
     EXPECT_EQ(controller.renderers, node_set{renderer});
-    send<GraphEditor::node_added_event_t>(iface::query<GraphEditor::i_node_t>(inner)); // a graph: sets rebuilt
+    send<GraphEditor::node_added_event_t>(iface::query<GraphEditor::i_node_t>(inner)); // a graph: what it holds joins
     EXPECT_EQ(controller.renderers, (node_set{renderer, nested}));
     send<GraphEditor::node_removed_event_t>(renderer);
     EXPECT_EQ(controller.renderers, node_set{nested});
+}
+
+// An engine root that passes every call on to the core's and counts the outermost brackets: each is one
+// pause of every engine.
+struct pause_counting_root_t final : iface::listed_object_t<api::i_quorvel_t> {
+    explicit pause_counting_root_t(iptr<api::i_quorvel_t> inner) : inner(std::move(inner)) {}
+    iptr<iface::i_object_factory_t> object_factory() override { return inner->object_factory(); }
+    void begin_edit() override
+    {
+        pauses += depth++ == 0 ? 1 : 0;
+        inner->begin_edit();
+    }
+    void end_edit() override
+    {
+        --depth;
+        inner->end_edit();
+    }
+    void stop_engines() override { inner->stop_engines(); }
+    iptr<api::i_quorvel_t> inner;
+    int depth = 0, pauses = 0;
+};
+
+// A whole project selected and deleted with the Delete key's three events, then undone and redone: a small
+// one, and one of many containers with a renderer in each beside chains of transforms at the top.
+struct whole_graph_test : ::testing::Test, controller_fixture_t {
+    struct shape_t {
+        std::set<GraphEditor::i_node_t*> nodes;
+        std::set<std::pair<GraphEditor::i_connection_point_t*, GraphEditor::i_connection_point_t*>> edges;
+        std::set<std::pair<api::i_plug1_t*, api::i_node1_t*>> connections; // what the core holds
+        bool operator==(const shape_t& o) const
+        {
+            return nodes == o.nodes && edges == o.edges && connections == o.connections;
+        }
+    };
+    void SetUp() override { ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY; }
+
+    // `chains` transforms at the top, each fed by a vector and parent of the next; `boxes` containers each
+    // holding a renderer and a transform fed by a vector; `renderers` more renderers at the top.
+    void build(int chains, int boxes, int renderers)
+    {
+        iptr<GraphEditor::i_node_t> previous;
+        for (int i = 0; i < chains; ++i) {
+            auto transform = node(api::clsids::SRTTransform, "t" + std::to_string(i));
+            connect(out(node(api::clsids::Float3, "v")), plug(transform, "translation"));
+            if (previous)
+                connect(out(previous), plug(transform, "parent"));
+            previous = transform;
+        }
+        for (int i = 0; i < boxes; ++i) {
+            auto box = container("box" + std::to_string(i));
+            node(api::clsids::IntegratorRenderer, "renderer", box);
+            auto transform = node(api::clsids::SRTTransform, "inner", box);
+            connect(out(node(api::clsids::Float3, "v", box)), plug(transform, "scale"));
+        }
+        for (int i = 0; i < renderers; ++i)
+            node(api::clsids::IntegratorRenderer, "renderer");
+        node_set all;
+        collect_nodes_by_interface(iface::query<iface::i_unknown_t>(root), api::i_renderer_t::iid, all, true);
+        controller.renderers = all;
+    }
+    shape_t shape() const
+    {
+        shape_t s;
+        std::vector<iptr<GraphEditor::i_graph_t>> graphs{root};
+        while (!graphs.empty()) {
+            auto graph = graphs.back();
+            graphs.pop_back();
+            for (const auto& n : graph->nodes()) {
+                s.nodes.insert(n.get());
+                if (auto inner = iface::query<GraphEditor::i_graph_t>(n))
+                    graphs.push_back(inner);
+                if (auto core_node = core_of(n))
+                    for (const auto& entry : core_node->plugs())
+                        for (const auto& source : entry.second->connections())
+                            s.connections.emplace(entry.second.get(), source.get());
+            }
+            for (const auto& e : graph->edges())
+                s.edges.emplace(e->from_point().get(), e->to_point().get());
+        }
+        return s;
+    }
+    item_set everything() const
+    {
+        item_set items;
+        for (const auto& n : root->nodes())
+            items.insert(item(n));
+        for (const auto& e : root->edges())
+            items.insert(item(e));
+        return items;
+    }
+    void press_delete(const item_set& items)
+    {
+        send<GraphEditor::begin_action_event_t>();
+        send<GraphEditor::delete_event_t>(items);
+        send<GraphEditor::end_action_event_t>();
+    }
+};
+
+TEST_F(whole_graph_test, EverythingGoesAndUndoGivesTheSameGraphBackWithOnePausePerCommand)
+{
+    struct case_t {
+        const char* name;
+        int chains, boxes, renderers;
+    };
+    const case_t cases[] = {
+        {"a few nodes", 3, 1, 1},
+        {"a big project of containers", 600, 150, 2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = make_root();
+        controller.top = root;
+        controller.commands.clear();
+        build(c.chains, c.boxes, c.renderers);
+        const std::size_t renderer_count = controller.renderers.size();
+        auto* counter = new pause_counting_root_t(core().root);
+        controller.engine = iptr<api::i_quorvel_t>(counter);
+        const shape_t before = shape();
+        ASSERT_FALSE(before.connections.empty());
+
+        controller.state->selection = everything();
+        controller.renderer_limits = 0;
+        press_delete(everything());
+        EXPECT_TRUE(root->nodes().empty());
+        EXPECT_TRUE(root->edges().empty());
+        EXPECT_TRUE(controller.renderers.empty()) << "the renderers inside deleted containers are forgotten too";
+        EXPECT_TRUE(controller.state->selection.empty());
+        EXPECT_EQ(counter->pauses, 1);
+        EXPECT_EQ(controller.renderer_limits, 0);
+        EXPECT_EQ(controller.undo_steps(), 1u);
+
+        controller.commands.undo();
+        EXPECT_TRUE(shape() == before) << "nodes, edges and core connections as they were";
+        EXPECT_EQ(counter->pauses, 2);
+        EXPECT_EQ(controller.renderers.size(), renderer_count);
+        EXPECT_EQ(controller.renderer_limits, int(renderer_count)) << "each renderer paused for its limit once";
+        EXPECT_EQ(controller.state->selection.size(), everything().size());
+
+        controller.commands.redo();
+        EXPECT_TRUE(root->nodes().empty());
+        EXPECT_TRUE(root->edges().empty());
+        EXPECT_EQ(counter->pauses, 3);
+        controller.commands.undo();
+        EXPECT_TRUE(shape() == before);
+        EXPECT_EQ(counter->pauses, 4);
+        controller.engine = core().root;
+    }
 }
 
 TEST(drag_cursor, FollowsTheStateAndTheWindowUnderThePointer)

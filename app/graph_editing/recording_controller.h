@@ -53,6 +53,11 @@ struct controller_t final : graph_controller_t, iface::i_event_handler_t {
         mouse_captured = true;
     }
     node_set& renderer_set() override { return renderers; }
+    void limit_renderer(const iptr<api::i_renderer_t>& renderer) override
+    {
+        ++renderer_limits;
+        graph_controller_t::limit_renderer(renderer);
+    }
     node_set& output_list_set() override { return output_lists; }
     void message_box(const std::string& text, const std::string& caption) override
     {
@@ -79,6 +84,7 @@ struct controller_t final : graph_controller_t, iface::i_event_handler_t {
     node_set renderers, output_lists;
     bool host_refuses_delete = false, mouse_captured = false;
     int captures = 0;
+    int renderer_limits = 0; // renderers given their limit, each pausing that renderer
     std::vector<std::pair<std::string, std::string>> messages;
     std::vector<iptr<iface::i_event_t>> handled;
 };
