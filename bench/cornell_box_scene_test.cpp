@@ -334,6 +334,84 @@ TEST(QuadTextureCoordinates, ACheckerOnAWallShowsSquares)
     EXPECT_NEAR(across[1] - across[0], 2.0 / 4.0 / (2.0 * std::tan(15.0 * 3.14159265358979 / 180.0) * 5.0) * size, 2);
 }
 
+// A scene of no quad at all, `size` pixels square, seen from `eye` toward `eye + forward` through a 60 degree
+// view, rendered by `integrator`.
+ptree empty_scene(int size, const std::array<float, 3>& eye, const std::array<float, 3>& forward,
+                  const std::string& integrator)
+{
+    ptree d;
+    d.put("image.width", size);
+    d.put("image.height", size);
+    d.put("render.samples_per_pixel", 4);
+    d.put("render.max_path_length", 1);
+    d.put("render.integrator", integrator);
+    ptree camera;
+    camera.add_child("eye", triple(eye));
+    camera.add_child("target", triple({eye[0] + forward[0], eye[1] + forward[1], eye[2] + forward[2]}));
+    camera.add_child("up", triple({0.0f, 1.0f, 0.0f}));
+    camera.put("vertical_fov_degrees", 60.0f);
+    d.add_child("camera", camera);
+    d.add_child("quads", ptree());
+    return d;
+}
+
+// Builds the description through `entry` and hangs an environment of the RGB map `pixels` (rows from the
+// bottom) on its scene.
+built_scene_t build_under_map(const recording_entry_t& entry, const ptree& description, int map_width,
+                              int map_height, const std::vector<float>& pixels)
+{
+    const built_scene_t scene = build_quad_scene(entry, description);
+    entry.root->begin_edit();
+    struct end_t {
+        const public_entry_t& entry;
+        ~end_t() { entry.root->end_edit(); }
+    } end{entry};
+    auto map = entry.make(api::clsids::ImageTextureRGB32F, "map");
+    iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(map_width, map_height, pixels.data(), 1.0f);
+    auto environment = entry.make(api::clsids::HDRIEnvironment, "environment");
+    entry.connect(environment, "environment", map);
+    entry.connect(entry["Scene"], "environment", environment);
+    return scene;
+}
+
+// With nothing in the scene every camera ray leaves it at once and shows the sky: a map of one colour reads
+// that colour in every pixel, from the scene's centre (where its bounding sphere has no size) as from
+// elsewhere, with either integrator. The colour's way through spectra and back holds it to a few percent;
+// the wavelengths a sample draws scatter a pixel's colour by more, the image's mean by less.
+TEST(QuadSceneEnvironment, AnEmptySceneShowsTheEnvironmentsColour)
+{
+    constexpr int size = 8;
+    const std::array<float, 3> sky{0.3f, 0.5f, 0.8f};
+    std::vector<float> pixels;
+    for (int i = 0; i < 4; ++i)
+        pixels.insert(pixels.end(), sky.begin(), sky.end());
+    for (const char* integrator : {"path", "bidirectional"}) {
+        for (const std::array<float, 3> eye : {std::array<float, 3>{0, 0, 0}, {0, 0, 5}}) {
+            SCOPED_TRACE(std::string(integrator) + ", eye at z = " + std::to_string(eye[2]));
+            ptree d = empty_scene(size, eye, {0, 0, -1}, integrator);
+            // the bidirectional walk stores the sky as the eye path's second vertex
+            d.put("render.max_path_length", 4);
+            d.put("render.samples_per_pixel", 16);
+            const recording_entry_t entry;
+            const built_scene_t scene = build_under_map(entry, d, 2, 2, pixels);
+            const render_result_t result = render_to(scene, scene.samples_per_pixel);
+            for (int c = 0; c < 3; ++c) {
+                SCOPED_TRACE(c);
+                double sum = 0.0;
+                int farthest = 0; // the pixel farthest from the sky's colour
+                const auto channel = [&](int i) { return result.rgba[std::size_t(i) * 4 + c]; };
+                for (int i = 0; i < size * size; ++i) {
+                    sum += channel(i);
+                    if (!(std::fabs(channel(i) - sky[c]) <= std::fabs(channel(farthest) - sky[c])))
+                        farthest = i;
+                }
+                EXPECT_NEAR(channel(farthest), sky[c], 0.25f * sky[c]) << "pixel " << farthest;
+                EXPECT_NEAR(sum / (size * size), sky[c], 0.05 * sky[c]);
+            }
+        }
+    }
+}
+
 // An environment map whose top half is blue and bottom half brown, the rows of its texture from the
 // picture's bottom up as every loaded picture's are: a camera looking at the horizon sees the blue above
 // it and the brown below, in an empty scene and with the map turned about its vertical axis alike.
@@ -348,36 +426,9 @@ TEST(QuadSceneEnvironment, TheMapsTopHalfIsAboveTheHorizon)
                 pixels.push_back(c);
     for (const std::array<float, 3> forward : {std::array<float, 3>{0, 0, -1}, {1, 0, 0}, {0.6f, 0, 0.8f}}) {
         SCOPED_TRACE(forward[0]);
-        ptree d;
-        d.put("image.width", size);
-        d.put("image.height", size);
-        d.put("render.samples_per_pixel", 4);
-        d.put("render.max_path_length", 1);
-        ptree camera;
-        camera.add_child("eye", triple({0.0f, 0.0f, 0.0f}));
-        camera.add_child("target", triple(forward));
-        camera.add_child("up", triple({0.0f, 1.0f, 0.0f}));
-        camera.put("vertical_fov_degrees", 60.0f);
-        d.add_child("camera", camera);
-        // a small quad straight overhead, out of the view: a scene of no quad at all renders black here
-        ptree quads;
-        quads.push_back({"", quad("overhead", {{-1, 1000, -1}, {1, 1000, -1}, {1, 1000, 1}, {-1, 1000, 1}})});
-        d.add_child("quads", quads);
-
-        recording_entry_t entry;
-        const built_scene_t scene = build_quad_scene(entry, d);
-        {
-            entry.root->begin_edit();
-            struct end_t {
-                const public_entry_t& entry;
-                ~end_t() { entry.root->end_edit(); }
-            } end{entry};
-            auto map = entry.make(api::clsids::ImageTextureRGB32F, "map");
-            iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(map_width, map_height, pixels.data(), 1.0f);
-            auto environment = entry.make(api::clsids::HDRIEnvironment, "environment");
-            entry.connect(environment, "environment", map);
-            entry.connect(entry["Scene"], "environment", environment);
-        }
+        const recording_entry_t entry;
+        const built_scene_t scene =
+            build_under_map(entry, empty_scene(size, {0, 0, 0}, forward, "path"), map_width, map_height, pixels);
         const render_result_t result = render_to(scene, scene.samples_per_pixel);
         // the top and bottom quarters lie more than 15 degrees off the horizon, past the rows' blend
         for (int y = 0; y < size; ++y) {

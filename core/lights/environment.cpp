@@ -26,13 +26,15 @@ iface::iptr<api::i_node1_t> make_default_environment_transform()
 
 bounding_sphere_t environment_sphere(const render_context_t& context)
 {
-    bounding_sphere_t sphere;
-    if (context.scene)
-        sphere = context.scene->bounding_sphere();
-    if (context.camera_instance) {
-        const bounding_sphere_t scene_sphere = sphere;
-        context.camera_instance->enlarge_bounding_sphere(sphere, scene_sphere);
-    }
+    return environment_sphere(context.scene ? context.scene->bounding_sphere() : bounding_sphere_t{},
+                              context.camera_instance);
+}
+
+bounding_sphere_t environment_sphere(const bounding_sphere_t& scene_sphere, const i_camera_instance_t* camera)
+{
+    bounding_sphere_t sphere = scene_sphere;
+    if (camera)
+        camera->enlarge_bounding_sphere(sphere, scene_sphere);
     if (!(sphere.radius > 0.0f) || !std::isfinite(sphere.radius))
         sphere.radius = 1.0f;
     return sphere;

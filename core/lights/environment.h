@@ -19,6 +19,9 @@ namespace quorvel {
 // that it holds the camera. A sphere of no size (an empty scene seen from its centre) has radius 1, so
 // that the densities on it stay finite.
 bounding_sphere_t environment_sphere(const render_context_t& context);
+// The same for the bounding sphere `scene_sphere` and `camera` (none: the sphere as it is), for a scene
+// that finds where its rays leave it.
+bounding_sphere_t environment_sphere(const bounding_sphere_t& scene_sphere, const i_camera_instance_t* camera);
 
 // 1 / (4 pi r^2): the density of a uniformly drawn point of the environment sphere.
 float environment_area_density(const bounding_sphere_t& sphere);

@@ -10,6 +10,7 @@
 #include "core/framework/node_class.h"
 #include "core/framework/vector.h"
 #include "core/media/vacuum_medium.h"
+#include "core/lights/environment.h"
 #include "core/lights/null_environment.h"
 
 namespace quorvel {
@@ -217,9 +218,9 @@ void scene_imp_t::intersect_environment(const ray_t& ray, surface_hit_t& hit, co
 {
     if (!environment_instance_)
         return;
-    bounding_sphere_t sphere = sphere_;
-    if (context.camera_instance)
-        context.camera_instance->enlarge_bounding_sphere(sphere, sphere_);
+    // the sphere the environment's own light points lie on, so that an empty scene seen from its centre
+    // meets the sky at a distance rather than at the camera
+    const bounding_sphere_t sphere = environment_sphere(sphere_, context.camera_instance);
     // the far intersection: the origin is inside the sphere
     const vector4_t& O = ray.origin;
     const vector4_t& D = ray.direction;

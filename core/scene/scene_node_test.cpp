@@ -107,6 +107,30 @@ TEST_F(Scene, AFreshSceneGetsANullEnvironmentAndAVacuum)
     EXPECT_TRUE(near_xyz(hit.P, {0, 0, -5.25f}));
 }
 
+TEST_F(Scene, AnEmptySceneSeenFromItsCentreMeetsTheEnvironmentOneUnitAway)
+{
+    // the bounding sphere and the camera's distance from it are both 0: the sphere the environment's light
+    // points lie on has radius 1, and the rays leave the scene there, facing the environment's inside
+    auto scene = make_scene({});
+    i_scene_t& face = render_face(scene);
+    for (const bool camera : {true, false}) {
+        SCOPED_TRACE(camera ? "camera at the origin" : "no camera");
+        test_context_t ctx({0, 0, 0});
+        if (!camera)
+            ctx.context.camera_instance = nullptr;
+        for (const xyz_t direction : {xyz_t{0, 0, -1}, xyz_t{0.6f, 0.8f, 0}}) {
+            surface_hit_t hit;
+            face.intersect(ray_of({0, 0, 0}, direction), hit, ctx.context);
+            EXPECT_EQ(hit.instance_id, 0);
+            EXPECT_TRUE(near_value(hit.t, 1.0f));
+            EXPECT_TRUE(near_xyz(hit.P, direction, 1e-6f));
+            const xyz_t inward{-direction[0], -direction[1], -direction[2]};
+            EXPECT_TRUE(near_xyz(hit.Ng, inward, 1e-6f));
+            EXPECT_TRUE(near_xyz(hit.Ns, inward, 1e-6f));
+        }
+    }
+}
+
 // --- the environment sphere ---
 
 TEST_F(Scene, MissesLandOnTheEnvironmentSphere)
