@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <wx/button.h>
 #include <wx/cmdline.h>
@@ -240,14 +241,14 @@ TEST_F(frame_test, FloatingPanesOpenOverTheMiddleOfTheMainWindowBelowItsMenus)
     MainFrame* main = c->main_frame();
     ASSERT_TRUE(pump_until([&] { return main->IsShownOnScreen(); }));
     const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
-    using opener_t = void (app_manager_t::*)();
-    const std::pair<const char*, opener_t> cases[] = {
-        {"Outliner 0", &app_manager_t::new_outliner},
-        {"GettingStarted 0", &app_manager_t::show_getting_started}, // wider than this main window
-        {"Browser 0", &app_manager_t::new_browser},
+    app_manager_t& manager = *c.controller;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"Outliner 0", [&] { manager.new_outliner(); }},
+        {"GettingStarted 0", [&] { manager.show_getting_started(); }}, // wider than this main window
+        {"Browser 0", [&] { manager.new_browser(); }},
     };
     for (const auto& [name, open] : cases) {
-        (c.controller->*open)();
+        open();
         const wxAuiPaneInfo& pane = main->docking_manager().GetPane(name);
         ASSERT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
         ASSERT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
