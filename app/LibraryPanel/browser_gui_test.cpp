@@ -347,20 +347,22 @@ TEST_F(browser_test, TexturesShowTheirPictures)
 
 // An imported model of thousands of nodes deleted with the Delete key's events, then undone and redone
 // through the command manager: the page walks the project once for the whole command, not once for every
-// node that leaves (that came to millions of visits), and shows what the node-by-node refill showed: with
-// room, every material left; when full, the last ones of the walk, which goes through a graph by address.
+// node that leaves (over a million visits here), and shows what a refill after each node showed: with room,
+// every material left; when full, the last ones of the walk, which goes through a graph by address.
 TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
 {
     ASSERT_TRUE(bound);
     struct delete_case_t {
         const char* name;
         int materials;
-        int kept; // materials left after the delete: the first `kept` made
+        int kept;           // materials left after the delete: the first `kept` made (top-level ones only)
+        bool in_containers; // each material in a container of its own, as an imported model's parts
     };
     const delete_case_t cases[] = {
-        {"room left", 10, 0},
-        {"room left, some kept", 10, 4},
-        {"full page", 40, 20},
+        {"room left", 10, 0, false},
+        {"room left, some kept", 10, 4, false},
+        {"full page", 40, 20, false},
+        {"materials in containers", 10, 0, true},
     };
     constexpr int values = 1500;
     BrowserPage* page = materials();
@@ -370,17 +372,32 @@ TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
         c->new_project();
         const auto root = c->root_graph();
         const auto inside = iface::query<iface::i_unknown_t>(root);
-        std::vector<iptr<GraphEditor::i_node_t>> made;
-        for (int i = 0; i < t.materials; ++i)
-            made.push_back(make_graph_node(inside, c->get_object_factory(), quorvel::api::clsids::GenericMaterial,
-                                           "material " + std::to_string(i), GraphEditor::vector2f{{0, 0}}));
+        std::vector<iptr<GraphEditor::i_node_t>> made, materials_made; // made: the project's top level
+        for (int i = 0; i < t.materials; ++i) {
+            const std::string name = "material " + std::to_string(i);
+            iptr<GraphEditor::i_node_t> box;
+            if (t.in_containers) {
+                box = make_container_node(root, "part " + std::to_string(i), GraphEditor::vector2f{{0, 0}}, 0, 0);
+                ASSERT_TRUE(box);
+                attach_node_to_graph(box);
+            }
+            auto material = make_graph_node(box ? iface::query<iface::i_unknown_t>(box) : inside, c->get_object_factory(),
+                                            quorvel::api::clsids::GenericMaterial, name, GraphEditor::vector2f{{0, 0}});
+            ASSERT_TRUE(material);
+            if (box)
+                attach_node_to_graph(material);
+            made.push_back(box ? box : material);
+            materials_made.push_back(material);
+        }
         for (int i = 0; i < values; ++i)
             made.push_back(make_graph_node(inside, c->get_object_factory(), quorvel::api::clsids::Float3,
                                            "value " + std::to_string(i), GraphEditor::vector2f{{0, 0}}));
-        for (const auto& node : made) {
-            ASSERT_TRUE(node);
-            attach_node_to_graph(node);
+        for (std::size_t i = std::size_t(t.materials); i < made.size(); ++i) {
+            ASSERT_TRUE(made[i]);
+            attach_node_to_graph(made[i]);
         }
+        for (std::size_t i = 0; !t.in_containers && i < std::size_t(t.materials); ++i)
+            attach_node_to_graph(made[i]);
         page->clear_nodes();
         page->rebuild();
         GraphEditor::item_set doomed;
@@ -389,13 +406,13 @@ TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
         // what a walk of what is left shows: the last materials by address, as many as fit
         std::vector<GraphEditor::i_node_t*> left;
         for (int i = 0; i < t.kept; ++i)
-            left.push_back(made[std::size_t(i)].get());
+            left.push_back(materials_made[std::size_t(i)].get());
         std::sort(left.begin(), left.end());
         const std::size_t fit = std::min(left.size(), std::size_t(page->current_limit()));
         const std::set<GraphEditor::i_node_t*> expected_left(left.end() - std::ptrdiff_t(fit), left.end());
         const auto shown = [&] {
             std::set<GraphEditor::i_node_t*> on_page;
-            for (const auto& node : made)
+            for (const auto& node : materials_made)
                 if (page->item_of(node))
                     on_page.insert(node.get());
             return on_page;
