@@ -272,6 +272,7 @@ void BrowserPage::clear_nodes()
     m_nodeItems.clear();
     m_recentNodes.clear();
     m_list->Clear();
+    m_refillDue = false; // an empty page is refilled by whoever emptied it
 }
 
 void BrowserPage::fill_from(const iptr<GraphEditor::i_graph_t>& graph)
@@ -279,6 +280,7 @@ void BrowserPage::fill_from(const iptr<GraphEditor::i_graph_t>& graph)
     if (!graph || m_recentNodes.size() >= std::size_t(current_limit()))
         return;
     const auto nodes = graph->nodes(); // a copy: showing nodes changes nothing of the graph, but be safe
+    m_walkedNodes += nodes.size();
     for (const auto& node : nodes) {
         show_node(node);
         if (auto inner = iface::query<GraphEditor::i_graph_t>(node))
@@ -289,6 +291,7 @@ void BrowserPage::fill_from(const iptr<GraphEditor::i_graph_t>& graph)
 
 void BrowserPage::rebuild()
 {
+    refill_if_due();
     wxBusyCursor busy;
     m_list->Freeze();
     fill_from(m_browser->m_manager->root_graph());
@@ -313,6 +316,7 @@ void BrowserPage::set_size_index(int index)
 {
     if (index == m_sizeIndex || index < 0 || index > 4)
         return;
+    refill_if_due();
     const auto core = m_browser->m_manager->get_core();
     if (core)
         core->begin_edit();
@@ -351,11 +355,14 @@ void BrowserPage::collect(const iptr<i_item_t>& item, node_set& found) const
 
 void BrowserPage::on_nodes_added(const iptr<i_item_t>& item)
 {
+    refill_if_due();
     if (m_recentNodes.size() >= std::size_t(current_limit()))
         return;
-    m_list->Freeze();
     node_set found;
     collect(item, found);
+    if (found.empty())
+        return; // nothing of this page's kind: the list is left alone
+    m_list->Freeze();
     for (const auto& node : found)
         show_node(node);
     m_list->Sort();
@@ -364,11 +371,38 @@ void BrowserPage::on_nodes_added(const iptr<i_item_t>& item)
 
 void BrowserPage::on_nodes_removed(const iptr<i_item_t>& item)
 {
-    m_list->Freeze();
     node_set found;
     collect(item, found);
-    for (const auto& node : found)
-        hide_node(node);
+    if (!found.empty()) {
+        m_list->Freeze();
+        for (const auto& node : found)
+            hide_node(node);
+        m_list->Sort();
+        m_list->Thaw();
+    }
+    // Removing may have made room. The walk that fills it waits until the nodes stop leaving: a delete or an
+    // undo brings one event per node, and each walk would see the nodes still to go.
+    if (m_recentNodes.size() >= std::size_t(current_limit()))
+        return;
+    m_refillDue = true;
+    if (m_refillPosted)
+        return;
+    m_refillPosted = true;
+    std::weak_ptr<int> alive = m_alive;
+    wxTheApp->CallAfter([alive, page = this] {
+        if (alive.expired())
+            return; // the page is gone
+        page->m_refillPosted = false;
+        page->refill_if_due();
+    });
+}
+
+void BrowserPage::refill_if_due()
+{
+    if (!m_refillDue)
+        return;
+    m_refillDue = false;
+    m_list->Freeze();
     fill_from(m_browser->m_manager->root_graph());
     m_list->Sort();
     m_list->Thaw();
@@ -376,6 +410,7 @@ void BrowserPage::on_nodes_removed(const iptr<i_item_t>& item)
 
 void BrowserPage::on_renamed(const iptr<i_item_t>& item)
 {
+    refill_if_due();
     m_list->Freeze();
     node_set found;
     collect(item, found);
@@ -395,6 +430,7 @@ void BrowserPage::on_renamed(const iptr<i_item_t>& item)
 
 void BrowserPage::on_graph_selection_changed(const GraphEditor::item_set& selection)
 {
+    refill_if_due();
     m_list->DeselectAll();
     node_set found;
     for (const auto& item : selection)
@@ -407,6 +443,7 @@ void BrowserPage::on_graph_selection_changed(const GraphEditor::item_set& select
 
 void BrowserPage::on_item_selection(wxThumbnailEvent&)
 {
+    refill_if_due();
     GraphEditor::item_set next;
     for (const int n : m_list->GetSelections())
         if (auto node = iface::query<i_item_t>(node_of(m_list->GetItem(n).get())))

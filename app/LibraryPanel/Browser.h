@@ -91,12 +91,17 @@ public:
     std::shared_ptr<wxBrowserThumbnailItem> item_of(const iface::iptr<GraphEditor::i_node_t>& node) const;
     std::size_t node_count() const { return m_recentNodes.size(); }
     int current_limit() const { return m_limits[std::size_t(m_sizeIndex)]; }
+    // How many nodes the walks of the project have visited since the page was made.
+    std::size_t walked_nodes() const { return m_walkedNodes; }
 
 private:
     void collect(const iface::iptr<GraphEditor::i_item_t>& item, node_set& found) const;
     void request_preview(const iface::iptr<GraphEditor::i_node_t>& node, const std::shared_ptr<wxBrowserThumbnailItem>& item);
     void cancel_preview(const iface::iptr<GraphEditor::i_node_t>& node, const wxBrowserThumbnailItem& item);
     void select_shown(const iface::iptr<GraphEditor::i_node_t>& node);
+    // The refill that removed nodes leave due: run once, before the page next changes or on the next turn of
+    // the event loop, so that a command removing thousands of nodes walks the project once, not once a node.
+    void refill_if_due();
 
     BrowserListCtrl* m_list = nullptr;
     OstrandWidgets::OstraScrollBar* m_scrollBar = nullptr;
@@ -107,6 +112,9 @@ private:
     std::array<int, 5> m_limits;
     iface::guid_t m_interfaceId;
     int m_sizeIndex = 0;
+    bool m_refillDue = false;
+    bool m_refillPosted = false;
+    std::size_t m_walkedNodes = 0;
     // Lives as long as the page: a picture posted to the GUI thread is applied only while it does.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

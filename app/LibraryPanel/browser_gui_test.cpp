@@ -4,10 +4,12 @@
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <thread>
 
+#include "app/GraphEditor/events.h"
 #include "app/LibraryPanel/Browser.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
@@ -340,6 +342,114 @@ TEST_F(browser_test, TexturesShowTheirPictures)
                     greys.insert(picture.GetRed(x, y));
             EXPECT_GE(greys.size(), 8u);
         }
+    }
+}
+
+// An imported model of thousands of nodes deleted with the Delete key's events, then undone and redone
+// through the command manager: the page walks the project once for the whole command, not once for every
+// node that leaves (over a million visits here), and shows what a refill after each node showed: with room,
+// every material left; when full, the last ones of the walk, which goes through a graph by address.
+TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
+{
+    ASSERT_TRUE(bound);
+    struct delete_case_t {
+        const char* name;
+        int materials;
+        int kept;           // materials left after the delete: the first `kept` made (top-level ones only)
+        bool in_containers; // each material in a container of its own, as an imported model's parts
+    };
+    const delete_case_t cases[] = {
+        {"room left", 10, 0, false},
+        {"room left, some kept", 10, 4, false},
+        {"full page", 40, 20, false},
+        {"materials in containers", 10, 0, true},
+    };
+    constexpr int values = 1500;
+    BrowserPage* page = materials();
+    ASSERT_EQ(page->current_limit(), 16);
+    for (const delete_case_t& t : cases) {
+        SCOPED_TRACE(t.name);
+        c->new_project();
+        const auto root = c->root_graph();
+        const auto inside = iface::query<iface::i_unknown_t>(root);
+        std::vector<iptr<GraphEditor::i_node_t>> made, materials_made; // made: the project's top level
+        for (int i = 0; i < t.materials; ++i) {
+            const std::string name = "material " + std::to_string(i);
+            iptr<GraphEditor::i_node_t> box;
+            if (t.in_containers) {
+                box = make_container_node(root, "part " + std::to_string(i), GraphEditor::vector2f{{0, 0}}, 0, 0);
+                ASSERT_TRUE(box);
+                attach_node_to_graph(box);
+            }
+            auto material = make_graph_node(box ? iface::query<iface::i_unknown_t>(box) : inside, c->get_object_factory(),
+                                            quorvel::api::clsids::GenericMaterial, name, GraphEditor::vector2f{{0, 0}});
+            ASSERT_TRUE(material);
+            if (box)
+                attach_node_to_graph(material);
+            made.push_back(box ? box : material);
+            materials_made.push_back(material);
+        }
+        for (int i = 0; i < values; ++i)
+            made.push_back(make_graph_node(inside, c->get_object_factory(), quorvel::api::clsids::Float3,
+                                           "value " + std::to_string(i), GraphEditor::vector2f{{0, 0}}));
+        for (std::size_t i = std::size_t(t.materials); i < made.size(); ++i) {
+            ASSERT_TRUE(made[i]);
+            attach_node_to_graph(made[i]);
+        }
+        for (std::size_t i = 0; !t.in_containers && i < std::size_t(t.materials); ++i)
+            attach_node_to_graph(made[i]);
+        page->clear_nodes();
+        page->rebuild();
+        GraphEditor::item_set doomed;
+        for (std::size_t i = std::size_t(t.kept); i < made.size(); ++i)
+            doomed.insert(iface::query<GraphEditor::i_item_t>(made[i]));
+        // what a walk of what is left shows: the last materials by address, as many as fit
+        std::vector<GraphEditor::i_node_t*> left;
+        for (int i = 0; i < t.kept; ++i)
+            left.push_back(materials_made[std::size_t(i)].get());
+        std::sort(left.begin(), left.end());
+        const std::size_t fit = std::min(left.size(), std::size_t(page->current_limit()));
+        const std::set<GraphEditor::i_node_t*> expected_left(left.end() - std::ptrdiff_t(fit), left.end());
+        const auto shown = [&] {
+            std::set<GraphEditor::i_node_t*> on_page;
+            for (const auto& node : materials_made)
+                if (page->item_of(node))
+                    on_page.insert(node.get());
+            return on_page;
+        };
+        const auto press_delete = [&] {
+            const auto send = [&](iface::i_event_t* event) { c->handle(iptr<iface::i_event_t>(event)); };
+            send(new GraphEditor::begin_action_event_t);
+            send(new GraphEditor::delete_event_t(doomed));
+            send(new GraphEditor::end_action_event_t);
+        };
+
+        std::size_t walked = page->walked_nodes();
+        press_delete();
+        ASSERT_EQ(root->nodes().size(), std::size_t(t.kept));
+        pump_events();
+        EXPECT_LE(page->walked_nodes() - walked, made.size()) << "one walk for the delete";
+        EXPECT_EQ(shown(), expected_left);
+        EXPECT_EQ(page->list()->GetCount(), int(expected_left.size()));
+
+        const auto after_delete = shown();
+        walked = page->walked_nodes();
+        c->undo();
+        ASSERT_EQ(root->nodes().size(), made.size());
+        pump_events();
+        EXPECT_EQ(page->walked_nodes(), walked) << "nodes added back are shown without a walk";
+        if (after_delete.size() < std::size_t(page->current_limit())) {
+            // every material added back is shown while there is room
+            EXPECT_EQ(page->node_count(), std::size_t(std::min(t.materials, page->current_limit())));
+        } else {
+            EXPECT_EQ(shown(), after_delete) << "a full page takes none of the nodes added back";
+        }
+
+        walked = page->walked_nodes();
+        c->redo();
+        pump_events();
+        EXPECT_LE(page->walked_nodes() - walked, made.size()) << "one walk for the redo";
+        EXPECT_EQ(shown(), expected_left);
     }
 }
 

@@ -1,0 +1,124 @@
+// The node browser's share of deleting many nodes and undoing it: a project of 10 materials beside 500 to
+// 4,000 values, deleted whole through the Delete key's events and undone through the command manager, once
+// with the browser listening and once with it out of the controller's panels, the two alternating in each
+// iteration so that the machine's noise hits both. Counters: the two times per node, their ratio
+// (with_over_without) and the nodes the browser's pages walked per deleted node.
+// Run under Xvfb:
+//   ../../cmake/run_under_xvfb.sh -- ./browser_delete_benchmark
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "app/GraphEditor/events.h"
+#include "app/LibraryPanel/Browser.h"
+#include "app/application/app_manager.h"
+#include "app/application/gui_testing.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
+#include "core/api/ids.h"
+#include "widgets/toolkit_session.h"
+
+namespace {
+
+using namespace dorevezuvi;
+using iface::iptr;
+using clock_type = std::chrono::steady_clock;
+
+app_manager_t* controller()
+{
+    static app_manager_t* made = [] {
+        auto* c = new app_manager_t(nullptr); // kept: core objects outlive the run
+        c->add_ref();
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        if (!c->bind_render_core(11))
+            std::fprintf(stderr, "the render core did not bind\n");
+        return c;
+    }();
+    return made;
+}
+
+Browser* browser()
+{
+    static Browser* made = [] {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "browser", wxPoint(50, 50), wxSize(600, 400));
+        auto* b = new Browser(frame, controller(), controller(), false);
+        frame->Show();
+        dorevezuvi::testing::pump_until([b] { return b->IsShownOnScreen(); });
+        return b;
+    }();
+    return made;
+}
+
+double press_delete_and_undo(app_manager_t* c, const GraphEditor::item_set& items)
+{
+    const auto send = [c](iface::i_event_t* event) { c->handle(iptr<iface::i_event_t>(event)); };
+    const auto start = clock_type::now();
+    send(new GraphEditor::begin_action_event_t);
+    send(new GraphEditor::delete_event_t(items));
+    send(new GraphEditor::end_action_event_t);
+    dorevezuvi::testing::pump_events();
+    c->undo();
+    dorevezuvi::testing::pump_events();
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+void BM_DeleteAndUndo_BrowserBesideNone(benchmark::State& state)
+{
+    app_manager_t* c = controller();
+    Browser* b = browser();
+    c->new_project();
+    const auto inside = iface::query<iface::i_unknown_t>(c->root_graph());
+    GraphEditor::item_set items;
+    const auto add = [&](const iface::guid_t& clsid, const std::string& name) {
+        auto node = make_graph_node(inside, c->get_object_factory(), clsid, name, GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(node);
+        items.insert(iface::query<GraphEditor::i_item_t>(node));
+    };
+    for (int i = 0; i < 10; ++i)
+        add(quorvel::api::clsids::GenericMaterial, "material " + std::to_string(i));
+    for (int i = 0; i < int(state.range(0)); ++i)
+        add(quorvel::api::clsids::Float3, "value " + std::to_string(i));
+    for (std::size_t p = 0; p < b->page_count(); ++p)
+        b->page(p)->rebuild();
+    double with = 0, without = 0;
+    std::size_t walked = 0;
+    for (auto _ : state) {
+        c->unregister_panel(b);
+        without += press_delete_and_undo(c, items);
+        c->register_panel(b);
+        const std::size_t before = b->page(0)->walked_nodes() + b->page(1)->walked_nodes();
+        const double t = press_delete_and_undo(c, items);
+        walked += b->page(0)->walked_nodes() + b->page(1)->walked_nodes() - before;
+        with += t;
+        state.SetIterationTime(t);
+        c->command_manager().clear();
+    }
+    const double per = double(state.iterations()) * double(items.size());
+    state.counters["us_per_node_with"] = with * 1e6 / per;
+    state.counters["us_per_node_without"] = without * 1e6 / per;
+    state.counters["with_over_without"] = with / without;
+    state.counters["walked_per_node"] = double(walked) / per;
+}
+BENCHMARK(BM_DeleteAndUndo_BrowserBesideNone)
+    ->ArgName("values")
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const OstrandWidgets::toolkit_session_t toolkit(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
