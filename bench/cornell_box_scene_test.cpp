@@ -24,6 +24,15 @@ namespace {
 
 using boost::property_tree::ptree;
 
+// The engines' edit bracket around a scene's changes, closed however the block is left.
+struct edit_bracket_t {
+    explicit edit_bracket_t(const public_entry_t& entry) : entry(entry) { entry.root->begin_edit(); }
+    ~edit_bracket_t() { entry.root->end_edit(); }
+    edit_bracket_t(const edit_bracket_t&) = delete;
+    edit_bracket_t& operator=(const edit_bracket_t&) = delete;
+    const public_entry_t& entry;
+};
+
 ptree triple(const std::array<float, 3>& v)
 {
     ptree list;
@@ -287,11 +296,7 @@ TEST(QuadTextureCoordinates, ACheckerOnAWallShowsSquares)
     recording_entry_t entry;
     const built_scene_t scene = build_quad_scene(entry, d);
     {
-        entry.root->begin_edit();
-        struct end_t {
-            const public_entry_t& entry;
-            ~end_t() { entry.root->end_edit(); }
-        } end{entry};
+        const edit_bracket_t edit{entry};
         // four cells across the wall, its emission the checker's white and black
         auto scale = entry.make(api::clsids::Float2, "repeats");
         iface::query<api::i_float2_t>(scale)->set_value(sml::float2{{4.0f, 4.0f}});
@@ -361,11 +366,7 @@ built_scene_t build_under_map(const recording_entry_t& entry, const ptree& descr
                               int map_height, const std::vector<float>& pixels)
 {
     const built_scene_t scene = build_quad_scene(entry, description);
-    entry.root->begin_edit();
-    struct end_t {
-        const public_entry_t& entry;
-        ~end_t() { entry.root->end_edit(); }
-    } end{entry};
+    const edit_bracket_t edit{entry};
     auto map = entry.make(api::clsids::ImageTextureRGB32F, "map");
     iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(map_width, map_height, pixels.data(), 1.0f);
     auto environment = entry.make(api::clsids::HDRIEnvironment, "environment");
