@@ -360,6 +360,10 @@ void OutlinerTreeCtrl::on_node_renamed(const iface::iptr<i_item_t>& node)
     if (found == m_nodeItems.end() || !map || !map->get("name"))
         return;
     SetItemText(found->second, wxString::FromUTF8(iface::get_string_value(map, "name")));
+    // The control places an item by name only when it is added: a new name changes nothing else there.
+    // Sorted again, the siblings stand where a tree built afresh puts them; the control moves the rows
+    // with their selection and expanded branches.
+    GetModel()->Resort();
 }
 
 void OutlinerTreeCtrl::collapse_recursive(const wxDataViewItem& item)

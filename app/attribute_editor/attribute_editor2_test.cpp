@@ -1,14 +1,24 @@
-// The attribute editor panel over a controller bound to the AVX build: its tools reach the page, and a
-// floating panel's tool bar is the window's title bar (run under a window manager).
+// The attribute editor panel over a controller bound to the AVX build: its tools reach the page, its tree
+// keeps the outliner's order through renames, and a floating panel's tool bar is the window's title bar
+// (run under a window manager).
+#include <algorithm>
+#include <functional>
+
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
 #include "app/LibraryPanel/title_bar_testing.h"
+#include "app/Outliner/Outliner.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/panels.h"
 #include "app/attribute_editor/attribute_editor2.h"
+#include "app/attribute_editor/node_panel.h"
+#include "app/commands/connections.h"
+#include "app/commands/node_helpers.h"
 #include "app/main_window/window_ids.h"
+#include "core/api/ids.h"
+#include "object_model/basic_unknown_map.h"
 
 namespace dorevezuvi {
 namespace {
@@ -104,6 +114,98 @@ TEST_F(editor_test, AFloatingPanelsToolBarMovesItsWindow)
     pump_events();
     EXPECT_EQ(frame->GetPosition(), before + wxPoint(40, 30));
     EXPECT_TRUE(frame->IsShown());
+}
+
+// The editor over a project of the core build, its tree read as the control shows it.
+struct editor_tree_test : editor_test {
+    void SetUp() override
+    {
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        ASSERT_TRUE(c->bind_render_core(11));
+        c->new_project();
+    }
+    iface::iptr<GraphEditor::i_node_t> add(const char* name, const iface::iptr<GraphEditor::i_graph_t>& graph = nullptr)
+    {
+        auto node = make_graph_node(iface::query<iface::i_unknown_t>(graph ? graph : c->root_graph()),
+                                    c->get_object_factory(), quorvel::api::clsids::GenericMaterial, name,
+                                    GraphEditor::vector2f{{0, 0}});
+        attach_node_to_graph(node);
+        return node;
+    }
+    OutlinerTreeCtrl* tree() const { return editor->outliner()->tree(); }
+    wxDataViewItem item_of(const iface::iptr<GraphEditor::i_node_t>& node) const
+    {
+        return tree()->item_of(iface::query<GraphEditor::i_item_t>(node));
+    }
+    // The labels of an item's children from the top of the control down, by where it draws their rows.
+    std::vector<std::string> rows_of(const wxDataViewItem& item)
+    {
+        pump_events();
+        std::vector<std::pair<int, std::string>> rows;
+        for (int i = 0; i < tree()->GetChildCount(item); ++i) {
+            const wxDataViewItem child = tree()->GetNthChild(item, unsigned(i));
+            rows.emplace_back(tree()->GetItemRect(child).y, tree()->GetItemText(child).utf8_string());
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> labels;
+        for (const auto& row : rows)
+            labels.push_back(row.second);
+        return labels;
+    }
+    wxDataViewItem top() const { return tree()->GetNthChild(wxDataViewItem(), 0); }
+};
+
+TEST_F(editor_tree_test, ARenamedNodeTakesItsPlaceKeepingTheSelectionAndExpandedBranches)
+{
+    // the sample project's top level, with a container that is expanded
+    auto walls = make_container_node(c->root_graph(), "walls", GraphEditor::vector2f{{0, 0}}, 1, 0);
+    attach_node_to_graph(walls);
+    add("red wall", iface::query<GraphEditor::i_graph_t>(walls));
+    iface::iptr<GraphEditor::i_node_t> box;
+    for (const char* name : {"back transform", "Box filter", "Camera", "red material"}) {
+        auto node = add(name);
+        if (std::string(name) == "Box filter")
+            box = node;
+    }
+    make(false);
+    const std::vector<std::string> listed = {"walls", "back transform", "Box filter", "Camera", "red material"};
+    const std::vector<std::string> renamed = {"walls", "back transform", "Camera", "red material", "zz box"};
+    ASSERT_EQ(rows_of(top()), listed);
+
+    // the two places where a user renames a node: the tree's row and the page's name field
+    const struct {
+        const char* where;
+        std::function<void(const wxString&)> rename;
+    } ways[] = {
+        {"the tree", [&](const wxString& text) { tree()->rename_item(item_of(box), text); }},
+        {"the page",
+         [&](const wxString& text) {
+             NodePanel* section = nullptr;
+             for (NodeCtrl* window : editor->page()->windows_of(iface::query<quorvel::api::i_node1_t>(box)))
+                 section = section ? section : dynamic_cast<NodePanel*>(window);
+             ASSERT_NE(section, nullptr) << "the page does not show the selected node";
+             section->name_field()->ChangeValue(text);
+             wxCommandEvent enter(wxEVT_TEXT_ENTER, section->name_field()->GetId());
+             enter.SetEventObject(section->name_field());
+             section->name_field()->GetEventHandler()->ProcessEvent(enter);
+         }},
+    };
+    for (const auto& way : ways) {
+        tree()->select_in_application(item_of(box)); // a click on its row
+        ASSERT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
+        tree()->Expand(item_of(walls));
+        ASSERT_TRUE(tree()->IsExpanded(item_of(walls))) << way.where;
+        way.rename("zz box");
+        ASSERT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(box), "name"), "zz box") << way.where;
+        EXPECT_EQ(rows_of(top()), renamed) << way.where;
+        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
+        EXPECT_TRUE(tree()->IsExpanded(item_of(walls))) << way.where;
+        EXPECT_EQ(rows_of(item_of(walls)), (std::vector<std::string>{"red wall"})) << way.where;
+        // undone, the old name goes back to its old place
+        c->undo();
+        EXPECT_EQ(rows_of(top()), listed) << way.where;
+        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
+    }
 }
 
 } // namespace
