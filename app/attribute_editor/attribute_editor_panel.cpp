@@ -163,6 +163,14 @@ AttributeEditorPanelSW::AttributeEditorPanelSW(wxWindow* parent)
     });
     SetScrollRate(0, 1);
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+    // A window inside may change its height with no layout of the page to follow (a picture, a label or a
+    // font set on it late): its rows would be cut and the range end short of the content. Checked when
+    // the events of a change are over, the content is laid out again only when its height moved.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (GetSizer() && content_height() != GetVirtualSize().y)
+            Layout();
+    });
 }
 
 bool AttributeEditorPanelSW::Layout()
@@ -171,12 +179,22 @@ bool AttributeEditorPanelSW::Layout()
     // scrolled window gives them the visible height alone, which squeezes every section below it to nothing.
     if (!GetSizer())
         return wxScrolled<wxPanel>::Layout();
+    // The range follows the content whenever it is laid out, not only when it was built: a section that
+    // grew since (a late picture, a longer text) would otherwise hang past the end of the range, its last
+    // rows out of reach until the pane was resized.
+    if (content_height() != GetVirtualSize().y) {
+        GetSizer()->FitInside(this);
+        if (range_changed)
+            range_changed();
+    }
     int x = 0, y = 0;
     CalcScrolledPosition(0, 0, &x, &y);
     const wxSize content = GetVirtualSize();
     GetSizer()->SetDimension(x, y, content.x, content.y);
     return true;
 }
+
+int AttributeEditorPanelSW::content_height() { return std::max(GetSizer()->CalcMin().y, GetClientSize().y); }
 
 void AttributeEditorPanelSW::DoScroll(int x, int y)
 {
@@ -202,6 +220,7 @@ AttributeEditorPanel::AttributeEditorPanel(wxWindow* parent, attribute_host_t* h
                                                      0, "scrollBar");
     row->Add(scroll_bar_, 0, wxEXPAND | wxALL, 1);
     SetSizer(row);
+    area_->range_changed = [this] { scroll_bar_->Refresh(); }; // the bar takes the range from the area as it draws
     auto* sections = new wxBoxSizer(wxVERTICAL);
     area_->SetSizer(sections);
     sections->FitInside(area_);
@@ -381,7 +400,6 @@ void AttributeEditorPanel::rebuild(const core_node_set& nodes, const std::shared
         NodePanel* section = add_node_section(area_, nullptr, 120, node, GetBackgroundColour(), 0, expander);
         area_->GetSizer()->Add(section, 0, wxEXPAND);
     }
-    area_->GetSizer()->FitInside(area_);
     area_->Layout();
 }
 
@@ -396,7 +414,6 @@ void AttributeEditorPanel::expand_section(NodePanel* section, bool show)
     }
     if (section->GetSizer()->GetItemCount() > 1)
         section->GetSizer()->Show(std::size_t(1), show);
-    area_->GetSizer()->FitInside(area_);
     Layout();
     area_->Layout();
     Thaw();

@@ -4,6 +4,7 @@
 // empties itself when a project is opened or started anew.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,12 +67,20 @@ void remove_upstream_nodes(const node_ptr& node, core_node_set& nodes);
 core_node_set selection_nodes(const GraphEditor::item_set& selection);
 core_node_set root_nodes(const core_node_set& nodes);
 
-// The scrolled area: double-buffered, scrolled by whole repaints.
+// The scrolled area: double-buffered, scrolled by whole repaints. Its scroll range is the content's height
+// as each layout finds it, and content whose height changed since is laid out again once events settle.
 class AttributeEditorPanelSW final : public wxScrolled<wxPanel> {
 public:
     explicit AttributeEditorPanelSW(wxWindow* parent);
     bool Layout() override;
     void DoScroll(int x, int y) override;
+
+    // Called when the scroll range changed (the page's own scroll bar draws it).
+    std::function<void()> range_changed;
+
+private:
+    // The height the range should have: the content's, at least the visible height.
+    int content_height();
 };
 
 class AttributeEditorPanel final : public wxPanel {

@@ -17,6 +17,7 @@
 #include "core/api/text.h"
 #include "core/api/values.h"
 #include "core/api/wavelength_values.h"
+#include "widgets/ostra_scroll_bar.h"
 #include "widgets/ostra_slider.h"
 #include "widgets/ostra_spin_ctrl.h"
 
@@ -305,6 +306,95 @@ TEST_F(page_test, APageTallerThanItsPaneIsLaidOutWholeAndScrollsToItsEnd)
     pump_events();
     const NodePanel* last = sections.front();
     EXPECT_EQ(last->GetPosition().y + last->GetSize().y, visible);
+}
+
+TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
+{
+    // a material's page ends with its Visible switch; the pane is far shorter than the page
+    frame.frame->SetClientSize(wxSize(640, 160));
+    frame.panel->Layout();
+    auto material = node(api::clsids::GenericMaterial, "material");
+    const auto visible = source_of(material, "visible");
+    const auto scattering = source_of(material, "scattering");
+    ASSERT_TRUE(visible && scattering);
+    const auto click_header = [&](NodePanel* section) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
+        section->on_header_up(up);
+    };
+    // what changes the content's height once the page has been laid out and drawn
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } cases[] = {
+        {"a picture arrives beside the check box",
+         [&] {
+             BoolCtrl* row = window_of<BoolCtrl>(visible);
+             row->GetSizer()->Add(new wxStaticBitmap(row, wxID_ANY, wxBitmap(16, 16)), 0, wxALIGN_CENTER);
+             row->Layout();
+             auto* picture = static_cast<wxStaticBitmap*>(row->GetChildren().back());
+             picture->SetBitmap(wxBitmap(48, 90));
+             row->Layout();
+         }},
+        {"the check box's text grows to three lines",
+         [&] {
+             window_of<BoolCtrl>(visible)->check_box()->SetLabel("shown\nto the\ncamera");
+         }},
+        {"a section above collapses and expands again",
+         [&] {
+             click_header(window_of<NodePanel>(scattering));
+             click_header(window_of<NodePanel>(scattering));
+         }},
+    };
+    for (const auto& late : cases) {
+        select({material});
+        ASSERT_TRUE(pump_until([&] { return window_of<BoolCtrl>(visible) && window_of<BoolCtrl>(visible)->IsShownOnScreen(); }))
+            << late.change;
+        pump_events();
+        late.make();
+        pump_events();
+        // scrolled to the end as the wheel and the bar scroll it
+        AttributeEditorPanelSW* area = page->scrolled_area();
+        area->Scroll(0, area->GetVirtualSize().y);
+        OstrandWidgets::OstraScrollBar* bar = page->scroll_bar();
+        // read anew at each round of events: the switch's row shows whole, each of its windows as tall as it
+        // asks to be and inside the row, the row inside its section, the switch inside the pane, and the
+        // page ends at the pane's bottom
+        const auto fault = [&]() -> std::string {
+            BoolCtrl* row = window_of<BoolCtrl>(visible);
+            const auto rect_in = [](wxWindow* window, wxWindow* within) {
+                return wxRect(within->ScreenToClient(window->GetScreenPosition()), window->GetSize());
+            };
+            const auto text = [](const wxRect& rect) {
+                return std::to_string(rect.y) + ".." + std::to_string(rect.GetBottom() + 1);
+            };
+            for (wxWindow* window : row->GetChildren()) {
+                if (window->GetSize().y < window->GetBestSize().y)
+                    return "a window of the row is " + std::to_string(window->GetSize().y) + " of its " +
+                           std::to_string(window->GetBestSize().y) + " pixels high";
+                if (!wxRect(row->GetClientSize()).Contains(rect_in(window, row)))
+                    return "a window of the row at " + text(rect_in(window, row)) + " is cut by the row's " +
+                           std::to_string(row->GetClientSize().y) + " pixels";
+            }
+            NodePanel* section = window_of<NodePanel>(visible);
+            if (!wxRect(section->GetClientSize()).Contains(rect_in(row, section)))
+                return "the row at " + text(rect_in(row, section)) + " is cut by its section's " +
+                       std::to_string(section->GetClientSize().y) + " pixels";
+            const wxRect box = rect_in(row->check_box(), area);
+            if (!wxRect(area->GetClientSize()).Contains(box))
+                return "the check box at " + text(box) + " is out of the pane's " +
+                       std::to_string(area->GetClientSize().y) + " pixels";
+            if (bar->geometry().range != area->GetVirtualSize().y - area->GetSize().y)
+                return "the bar scrolls over " + std::to_string(bar->geometry().range) + " pixels, the page over " +
+                       std::to_string(area->GetVirtualSize().y - area->GetSize().y);
+            const wxRect last = rect_in(page->sections().back(), area);
+            if (last.GetBottom() + 1 != area->GetClientSize().y)
+                return "the page ends at " + std::to_string(last.GetBottom() + 1) + " in the pane's " +
+                       std::to_string(area->GetClientSize().y) + " pixels";
+            return {};
+        };
+        EXPECT_TRUE(pump_until([&] { return fault().empty(); })) << late.change << ": " << fault();
+    }
 }
 
 // --- numbers typed, spun and slid
@@ -767,3 +857,4 @@ TEST_F(page_test, DirectionPanelAnglesAndDomeMarker)
 
 } // namespace
 } // namespace dorevezuvi
+
