@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/cmdline.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
@@ -236,28 +237,73 @@ TEST_F(frame_test, PaneNamesAndCounters)
     EXPECT_EQ(c->pane_counter(pane_kind::library), 0u);
 }
 
-TEST_F(frame_test, FloatingPanesOpenOverTheMiddleOfTheMainWindowBelowItsMenus)
+TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDisplay)
 {
     MainFrame* main = c->main_frame();
     ASSERT_TRUE(pump_until([&] { return main->IsShownOnScreen(); }));
     const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
-    app_manager_t& manager = *c.controller;
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"Outliner 0", [&] { manager.new_outliner(); }},
-        {"GettingStarted 0", [&] { manager.show_getting_started(); }}, // wider than this main window
-        {"Browser 0", [&] { manager.new_browser(); }},
+    const wxRect display = wxDisplay(0u).GetClientArea();
+    auto& docking = main->docking_manager();
+    // Opens a pane through the main window's Window menu and gives back where its floating window is shown.
+    const auto open = [&](int command, const wxString& name) {
+        wxCommandEvent item(wxEVT_MENU, command);
+        main->GetEventHandler()->ProcessEvent(item);
+        const wxAuiPaneInfo& pane = docking.GetPane(name);
+        EXPECT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
+        if (!pane.IsOk() || !pane.frame)
+            return wxRect();
+        EXPECT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
+        return pane.frame->GetScreenRect();
     };
-    for (const auto& [name, open] : cases) {
-        open();
-        const wxAuiPaneInfo& pane = main->docking_manager().GetPane(name);
-        ASSERT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
-        ASSERT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
-        const wxRect at = pane.frame->GetScreenRect();
-        // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
+    // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
+    const auto expect_centred = [&](const wxRect& at, const wxString& name) {
         EXPECT_GE(at.y, client.y) << name;
         EXPECT_NEAR(at.x + at.width / 2, std::max(client.x + client.width / 2, at.width / 2), 1) << name;
         EXPECT_NEAR(at.y + at.height / 2, std::max(client.y + client.height / 2, client.y + at.height / 2), 1) << name;
+    };
+    const auto close_all = [&] {
+        for (const char* name : {"Outliner", "GraphView", "Browser", "GettingStarted"})
+            for (int i = 0; i < 40; ++i)
+                if (wxAuiPaneInfo& pane = docking.GetPane(wxString::Format("%s %d", name, i)); pane.IsOk())
+                    docking.ClosePane(pane);
+        pump_events();
+    };
+
+    const auto corner = [](const wxRect& at) { return std::make_pair(at.x, at.y); };
+
+    // three kinds one after the other: the first over the middle, each next one down and right of the
+    // last by the same step, all on the display
+    const std::pair<int, const char*> kinds[] = {
+        {window_ids::new_outliner, "Outliner 0"}, {window_ids::new_graph_view, "GraphView 0"},
+        {window_ids::new_browser, "Browser 0"}};
+    std::vector<wxRect> shown;
+    for (const auto& [command, name] : kinds)
+        shown.push_back(open(command, name));
+    expect_centred(shown[0], kinds[0].second);
+    const wxPoint step = shown[1].GetTopLeft() - shown[0].GetTopLeft();
+    EXPECT_GE(step.x, 16) << "a step that leaves the last pane's caption in sight";
+    EXPECT_EQ(step.y, step.x);
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_EQ(corner(shown[i]), std::make_pair(shown[i - 1].x + step.x, shown[i - 1].y + step.y)) << kinds[i].second;
+        EXPECT_TRUE(display.Contains(shown[i])) << kinds[i].second;
     }
+
+    // a long run stays on the display and below the menus, never where the last one is
+    wxRect last = shown.back();
+    for (int i = 1; i < 40; ++i) {
+        const wxString name = wxString::Format("Outliner %d", i);
+        const wxRect at = open(window_ids::new_outliner, name);
+        EXPECT_TRUE(display.Contains(at)) << name;
+        EXPECT_GE(at.y, client.y) << name;
+        EXPECT_NE(corner(at), corner(last)) << name;
+        last = at;
+    }
+
+    // with none floating the next is centred again, also one wider than this main window
+    close_all();
+    expect_centred(open(window_ids::getting_started, "GettingStarted 0"), "GettingStarted 0");
+    close_all();
+    expect_centred(open(window_ids::new_browser, "Browser 1"), "Browser 1");
 }
 
 TEST_F(frame_test, ExitQuestion)
