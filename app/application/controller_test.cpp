@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,8 @@
 #include "app/import/import_ui.h"
 #include "app/import/opennurbs/writer_3dm.h"
 #include "core/api/ids.h"
+#include "core/api/renderer.h"
+#include "widgets/ostra_scroll_bar.h"
 
 namespace dorevezuvi {
 namespace {
@@ -423,6 +426,58 @@ TEST_F(project_test, OpenSaveAndFailures)
     EXPECT_EQ(messages.messages[0].text, "Can't save file!");
     EXPECT_TRUE(c->modified());
     EXPECT_EQ(title(), "Quorvel RT - a.qvt");
+}
+
+TEST_F(project_test, NewLeavesTheRenderViewWithoutTheOldPicturesScrollBars)
+{
+    ASSERT_TRUE(bound);
+    const fs::path sample = folder.path / "sample.qvt";
+    const std::string command = std::string(QUORVEL_SAMPLE_MAKER) + " --threads 1 " + QUORVEL_SAMPLE_SCENE + " " +
+                                sample.string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    c->open_project(wxString::FromUTF8(sample.string()));
+    MainFrame* main = c->main_frame();
+    const auto menu = [main](int id) {
+        wxCommandEvent item(wxEVT_MENU, id);
+        main->GetEventHandler()->ProcessEvent(item);
+    };
+    menu(window_ids::new_render_view);
+    RenderView* view = nullptr;
+    for (wxWindow* panel : c->panels())
+        if (auto* found = dynamic_cast<RenderView*>(panel))
+            view = found;
+    ASSERT_TRUE(view && view->current_page());
+    RenderViewPage* page = view->current_page();
+    const auto bars = [page] {
+        return std::make_pair(page->horizontal_bar()->IsShown(), page->vertical_bar()->IsShown());
+    };
+    // a picture larger than the view, one to one: both bars
+    const auto render_large = [&] {
+        view->set_resolution(view_math::resolution_t{1024, 682, "Custom..."});
+        EXPECT_TRUE(pump_until([&] { return page->image_size() == (std::array<int, 2>{1024, 682}); }, std::chrono::seconds(60)));
+        pump_events();
+        if (auto renderer = iface::query<quorvel::api::i_renderer_t>(page->renderer()))
+            renderer->pause();
+    };
+    render_large();
+    ASSERT_FALSE(view->is_fit_viewport());
+    ASSERT_EQ(bars(), std::make_pair(true, true)) << "the view is " << page->GetClientSize().x << " x " << page->GetClientSize().y;
+
+    message_recorder_t answers(message_no);
+    menu(window_ids::new_project);
+    pump_events();
+    ASSERT_FALSE(page->output());
+    EXPECT_EQ(view->notebook()->GetPageText(0), "No Output");
+    EXPECT_EQ(bars(), std::make_pair(false, false)) << "no picture to scroll";
+    EXPECT_EQ(page->horizontal_bar()->geometry().range, 0);
+    EXPECT_EQ(page->vertical_bar()->geometry().range, 0);
+
+    // the next picture brings them back
+    c->open_project(wxString::FromUTF8(sample.string()));
+    ASSERT_TRUE(page->output());
+    render_large();
+    EXPECT_EQ(bars(), std::make_pair(true, true));
+    EXPECT_GT(page->horizontal_bar()->geometry().range, 0);
 }
 
 TEST_F(project_test, ImportTable)
