@@ -285,9 +285,10 @@ void app_manager_t::drop_library_items(wxWindow* under)
         drop_on_render_view(*this, *nodes, items, port, wxGetKeyState(WXK_CONTROL), cursor);
         return;
     }
-    // a file that holds nothing adds nothing, not even a selection change
-    if (!items.empty())
-        drop_nodes_on_graph(*this, *nodes, items, view->main_panel_data(), view->mouse_graph_position());
+    // a file that holds nothing adds nothing, not even a selection change; what lands is shown whole, and
+    // in a graph that was empty, where the view is the identity, at no more than the graph's own scale
+    if (!items.empty() && drop_nodes_on_graph(*this, *nodes, items, view->main_panel_data(), view->mouse_graph_position()))
+        canvas->show_box(items_bounding_rect(items));
 }
 
 void app_manager_t::save_to_library_file(const std::string& target, const GraphEditor::item_set& items,
