@@ -50,16 +50,16 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     for (std::int32_t k = 0; k < outputs; ++k) {
         // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
         const spectral_value_t weighted = values[k] * context.lane_weight;
-        bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted);
+        bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted) && all_lanes_finite(backgrounds[k]);
         std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
-        if (!all_lanes_zero(backgrounds[k])) {
+        if (finite && !all_lanes_zero(backgrounds[k])) {
             // The background is the white of luminance 1, which the sample's few wavelengths estimate
             // only on average: measured against the same estimate of that white, a path that meets it
             // with throughput 1 adds luminance exactly 1, so that coverage (1 - Y) is exactly 0 there.
             if (white_luminance < 0.0f)
                 white_luminance = cie_weighted_sums(white, wavelengths)[1];
             const spectral_value_t seen = backgrounds[k] * white * context.lane_weight;
-            finite = finite && all_lanes_finite(backgrounds[k]) && all_lanes_finite(seen);
+            finite = all_lanes_finite(seen);
             if (white_luminance > 0.0f) {
                 const std::array<float, 3> background = cie_weighted_sums(seen, wavelengths);
                 for (int i = 0; i < 3; ++i)
