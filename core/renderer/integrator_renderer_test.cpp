@@ -370,9 +370,8 @@ TEST(IntegratorRendererEndToEnd, RendersPausesResumesIsEditedAndStops)
     const float lit = at(16, 9, 0) + at(16, 9, 1) + at(16, 9, 2);
     EXPECT_GT(lit, 0.0f);
     EXPECT_NEAR(at(16, 9, 3), 1.0f, 1e-3f);
-    // (the Mitchell filter's negative lobes let a few samples overshoot by a little)
     EXPECT_NEAR(at(0, 23, 0), 0.0f, 1e-6f);
-    EXPECT_NEAR(at(0, 23, 3), 0.0f, 0.05f);
+    EXPECT_EQ(at(0, 23, 3), 0.0f);
 
     // an edit while rendering restarts the passes: the first pass after it starts the totals afresh
     renderer->resume();
