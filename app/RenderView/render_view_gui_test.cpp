@@ -951,11 +951,15 @@ TEST_F(view_test, AnExrKeepsTheRenderedColourBesideItsCoverage)
     struct pixel_t {
         float r = -1, g = -1, b = -1, a = -1;
     };
-    // the centre pixel of a save made now
-    const auto centre = [&]() {
-        pixel_t p;
+    struct saved_t {
+        pixel_t centre;
+        int transparent = 0, pixels = 0; // pixels of alpha exactly 0, of all
+    };
+    // what a save made now holds
+    const auto save = [&]() {
+        saved_t saved;
         if (!view->save_image(exr.string()))
-            return p;
+            return saved;
         Imf::RgbaInputFile file(exr.c_str());
         const Imath::Box2i window = file.dataWindow();
         const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
@@ -963,18 +967,26 @@ TEST_F(view_test, AnExrKeepsTheRenderedColourBesideItsCoverage)
         file.setFrameBuffer(pixels.data() - window.min.x - std::ptrdiff_t(window.min.y) * width, 1, std::size_t(width));
         file.readPixels(window.min.y, window.max.y);
         const Imf::Rgba& at = pixels[std::size_t(height / 2) * width + width / 2];
-        return pixel_t{at.r, at.g, at.b, at.a};
+        saved.centre = pixel_t{at.r, at.g, at.b, at.a};
+        saved.pixels = int(pixels.size());
+        saved.transparent = int(std::count_if(pixels.begin(), pixels.end(), [](const Imf::Rgba& p) { return float(p.a) == 0.0f; }));
+        return saved;
     };
-    pixel_t seen;
-    EXPECT_TRUE(pump_until([&] { return (seen = centre()).a == 1.0f; }, std::chrono::seconds(20))) << seen.a;
+    saved_t seen;
+    EXPECT_TRUE(pump_until([&] { return (seen = save()).centre.a == 1.0f; }, std::chrono::seconds(20))) << seen.centre.a;
     const sml::float3 from = eye();
     aim_camera(from, sml::float3{{from[0], from[1] - 100, from[2]}});
-    // a pass of few wavelengths tints the colour and leaves a trace of coverage: waited out, each read anew
+    // a pass of few wavelengths tints the colour (waited out, each read anew) but not the coverage: once
+    // the passes have reached every pixel, the alpha of each is exactly none, the camera seeing only the
+    // environment
     const auto near = [](float value, float expected) { return std::fabs(value - expected) <= 0.15f * expected + 0.02f; };
     EXPECT_TRUE(pump_until([&] {
-        seen = centre();
-        return seen.a >= 0.0f && seen.a < 0.01f && near(seen.r, linear[0]) && near(seen.g, linear[1]) && near(seen.b, linear[2]);
-    }, std::chrono::seconds(30))) << seen.r << " " << seen.g << " " << seen.b << " " << seen.a;
+        seen = save();
+        const pixel_t& c = seen.centre;
+        return seen.pixels > 0 && seen.transparent == seen.pixels && near(c.r, linear[0]) && near(c.g, linear[1]) &&
+               near(c.b, linear[2]);
+    }, std::chrono::seconds(30))) << seen.centre.r << " " << seen.centre.g << " " << seen.centre.b << " " << seen.centre.a
+                                  << "; alpha 0 in " << seen.transparent << " of " << seen.pixels << " pixels";
 }
 
 // A PNG keeps the picture's coverage as its alpha: opaque over the box, transparent where the camera sees
