@@ -57,6 +57,7 @@ public:
     void focus_item(const item_set& items) { view_.focus_item(items); }
     void fit_bounds(const box2f& box) { view_.fit_bounds(box); }
     void fit_content() { view_.fit_content(); }
+    void show_box(const box2f& box) { view_.show_box(box); }
     void zoom_extents() { view_.zoom_extents(); }
     void zoom_in() { view_.zoom_in(); }
     void zoom_out() { view_.zoom_out(); }

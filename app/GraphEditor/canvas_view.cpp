@@ -151,6 +151,13 @@ void canvas_view_t::fit_content()
         fit_bounds(graph->nodes_bounds());
 }
 
+void canvas_view_t::show_box(const box2f& box)
+{
+    const auto size = port_.client_size();
+    view = view_showing(view, box, size[0], size[1]);
+    port_.repaint();
+}
+
 void canvas_view_t::zoom_extents()
 {
     fit_content();
@@ -432,6 +439,8 @@ void canvas_view_t::finish_edge(const iface::iptr<i_connection_point_t>& anchor,
         post<connect_event_t>(anchor, point);
     state = make_state_copying<idle_t>(*state);
     post<end_action_event_t>();
+    // the rubber band goes with the gesture; an end let go over nothing changes no edge that would repaint
+    port_.repaint();
 }
 
 void canvas_view_t::left_up(const pixel2i& at, bool control)
@@ -469,6 +478,7 @@ void canvas_view_t::left_up(const pixel2i& at, bool control)
             post<selection_change_event_t>(wanted);
         state = std::make_shared<idle_t>();
         post<end_action_event_t>();
+        port_.repaint(); // the frame goes, also when the selection stays as it was
     }
     port_.release_mouse();
 }

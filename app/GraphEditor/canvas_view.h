@@ -70,6 +70,8 @@ public:
     std::array<float, 2> view_extent();
     void fit_bounds(const box2f& box);
     void fit_content();
+    // Brings the box into view (`view_showing`) and repaints.
+    void show_box(const box2f& box);
     void zoom_extents();
     void zoom_in();
     void zoom_out();

@@ -140,6 +140,31 @@ TEST_F(canvas_fixture, GesturesPostTheirRequestsInOrder)
     }
 }
 
+TEST_F(canvas_fixture, ReleasingAGestureOverNothingRepaintsOverItsLine)
+{
+    // the line or frame these gestures draw is gone only when the canvas paints again; over nothing no
+    // model change comes to ask for that paint
+    struct case_t {
+        const char* what;
+        std::initializer_list<step_t> gesture;
+        pixel2i release;
+    };
+    const case_t cases[] = {
+        {"new edge", {{'L', 150, 100}, {'M', 250, 300}}, {{250, 300}}},
+        {"edge end taken off", {{'L', 225, 203}, {'M', 250, 400}}, {{250, 400}}},
+        {"marquee over nothing", {{'L', 50, 400}, {'M', 90, 450}}, {{90, 450}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->state = std::make_shared<idle_t>();
+        run(c.gesture);
+        const int repaints = port.repaints;
+        canvas->left_up(c.release, false);
+        EXPECT_TRUE(state_is<idle_t>());
+        EXPECT_GT(port.repaints, repaints);
+    }
+}
+
 TEST_F(canvas_fixture, ClicksLeaveTheSelectionTheyAskFor)
 {
     struct case_t {

@@ -157,6 +157,21 @@ std::optional<matrix3f> fit_bounds_view(const box2f& box, int width, int height)
     return view;
 }
 
+matrix3f view_showing(const matrix3f& view, const box2f& box, int width, int height)
+{
+    const auto fitted = fit_bounds_view(box, width, height);
+    if (!fitted)
+        return view;
+    const float half_height = view_extent(width, height)[1] / 2;
+    const vector2f low = apply(view, box.min_x, box.min_y), high = apply(view, box.max_x, box.max_y);
+    if (low[0] >= -0.5f && high[0] <= 0.5f && low[1] >= -half_height && high[1] <= half_height)
+        return view;
+    const float s = std::fmin(std::fmin((*fitted)(0, 0), view(0, 0)), normal_pixels_per_unit / static_cast<float>(width));
+    const float cx = (box.min_x + box.max_x) / 2, cy = (box.min_y + box.max_y) / 2;
+    const matrix3f shown{{s, 0, -s * cx, 0, s, -s * cy, 0, 0, 1}};
+    return invertible(shown) ? shown : view;
+}
+
 matrix3f zoom_view(const matrix3f& view, float factor)
 {
     const matrix3f zoomed = multiply(scaling(factor), view);

@@ -49,6 +49,14 @@ box2f grow_box(const box2f& box, float factor);
 // cannot be inverted (NaN, or so vast that the scale vanishes) gives none either.
 std::optional<matrix3f> fit_bounds_view(const box2f& box, int width, int height);
 
+// The graph's own scale: a node's caption, half a unit tall, shows the canvas's 30-pixel font one texel to
+// a pixel.
+constexpr float normal_pixels_per_unit = 60.0f;
+// A view in which `box` lies whole: V itself when it shows the box already; else the box centred at the
+// largest scale that is no larger than V's, the normal scale or the one that frames the box in 80% of the
+// client. V itself for the empty box and for a box that gives no view that can be inverted.
+matrix3f view_showing(const matrix3f& view, const box2f& box, int width, int height);
+
 // Z V, or V itself when the step would leave a view that cannot be inverted.
 matrix3f zoom_view(const matrix3f& view, float factor);
 // The wheel's zoom factor: 1 + 0.15 rotation / delta when positive, else 1 / -(that).

@@ -94,6 +94,42 @@ TEST(view_math, FitBoundsFramesTheBoxAtTheWindowCentre)
     EXPECT_FALSE(fit_bounds_view(box2f{NAN, 0, 1, 1}, width, height).has_value());
 }
 
+TEST(view_math, ShowingABoxKeepsAViewThatShowsItAndNeverZoomsPastTheNormalScale)
+{
+    const float normal = normal_pixels_per_unit / width;
+    const box2f node{-2.5f, -0.65f, 2.5f, 0.65f}, far_node{97.5f, -0.65f, 102.5f, 0.65f};
+    struct case_t {
+        const char* what;
+        matrix3f view;
+        box2f box;
+        float scale; // 0: the view is kept
+    };
+    const case_t cases[] = {
+        {"a node in the identity view of an empty graph", identity_matrix(), node, normal},
+        {"a node already shown whole at 20 pixels a unit", scaling(20.0f / width), node, 0},
+        {"a node shown whole closer than the normal scale", scaling(100.0f / width), node, 0},
+        {"a node out of the view keeps the view's smaller scale", scaling(20.0f / width), far_node, 20.0f / width},
+        {"a node cut by the edge of a close view", multiply(translation(0.5f, 0), scaling(100.0f / width)), node, normal},
+        {"a box too large for the view's scale is framed", scaling(20.0f / width), box2f{-50, -5, 50, 5}, 0.008f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const matrix3f shown = view_showing(c.view, c.box, width, height);
+        if (c.scale == 0) {
+            EXPECT_EQ(shown, c.view);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(shown(0, 0), c.scale);
+        EXPECT_FLOAT_EQ(shown(1, 1), c.scale);
+        const pixel2i centre = graph_to_window(shown, width, height,
+                                               vector2f{{(c.box.min_x + c.box.max_x) / 2, (c.box.min_y + c.box.max_y) / 2}});
+        EXPECT_NEAR(centre[0], 400, 1);
+        EXPECT_NEAR(centre[1], 299, 1);
+    }
+    for (const box2f& nothing : {box2f{}, box2f{NAN, 0, 1, 1}})
+        EXPECT_EQ(view_showing(identity_matrix(), nothing, width, height), identity_matrix());
+}
+
 TEST(view_math, GrowBoxScalesAboutTheCentre)
 {
     const box2f grown = grow_box(box2f{0, 0, 2, 1}, 5.0f);

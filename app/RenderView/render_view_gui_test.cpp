@@ -33,6 +33,9 @@
 #include "app/application/graph_menu_target.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
+#include "app/attribute_editor/attribute_editor2.h"
+#include "app/attribute_editor/node_panel.h"
+#include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
@@ -43,6 +46,8 @@
 #include "core/api/ids.h"
 #include "core/api/mesh.h"
 #include "app/main_window/window_ids.h"
+#include "app/Outliner/Outliner.h"
+#include "app/Outliner/OutlinerTreeCtrl.h"
 #include "core/api/node.h"
 #include "core/api/renderer.h"
 #include "core/api/values.h"
@@ -946,11 +951,15 @@ TEST_F(view_test, AnExrKeepsTheRenderedColourBesideItsCoverage)
     struct pixel_t {
         float r = -1, g = -1, b = -1, a = -1;
     };
-    // the centre pixel of a save made now
-    const auto centre = [&]() {
-        pixel_t p;
+    struct saved_t {
+        pixel_t centre;
+        int transparent = 0, pixels = 0; // pixels of alpha exactly 0, of all
+    };
+    // what a save made now holds
+    const auto save = [&]() {
+        saved_t saved;
         if (!view->save_image(exr.string()))
-            return p;
+            return saved;
         Imf::RgbaInputFile file(exr.c_str());
         const Imath::Box2i window = file.dataWindow();
         const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
@@ -958,18 +967,26 @@ TEST_F(view_test, AnExrKeepsTheRenderedColourBesideItsCoverage)
         file.setFrameBuffer(pixels.data() - window.min.x - std::ptrdiff_t(window.min.y) * width, 1, std::size_t(width));
         file.readPixels(window.min.y, window.max.y);
         const Imf::Rgba& at = pixels[std::size_t(height / 2) * width + width / 2];
-        return pixel_t{at.r, at.g, at.b, at.a};
+        saved.centre = pixel_t{at.r, at.g, at.b, at.a};
+        saved.pixels = int(pixels.size());
+        saved.transparent = int(std::count_if(pixels.begin(), pixels.end(), [](const Imf::Rgba& p) { return float(p.a) == 0.0f; }));
+        return saved;
     };
-    pixel_t seen;
-    EXPECT_TRUE(pump_until([&] { return (seen = centre()).a == 1.0f; }, std::chrono::seconds(20))) << seen.a;
+    saved_t seen;
+    EXPECT_TRUE(pump_until([&] { return (seen = save()).centre.a == 1.0f; }, std::chrono::seconds(20))) << seen.centre.a;
     const sml::float3 from = eye();
     aim_camera(from, sml::float3{{from[0], from[1] - 100, from[2]}});
-    // a pass of few wavelengths tints the colour and leaves a trace of coverage: waited out, each read anew
+    // a pass of few wavelengths tints the colour (waited out, each read anew) but not the coverage: once
+    // the passes have reached every pixel, the alpha of each is exactly none, the camera seeing only the
+    // environment
     const auto near = [](float value, float expected) { return std::fabs(value - expected) <= 0.15f * expected + 0.02f; };
     EXPECT_TRUE(pump_until([&] {
-        seen = centre();
-        return seen.a >= 0.0f && seen.a < 0.01f && near(seen.r, linear[0]) && near(seen.g, linear[1]) && near(seen.b, linear[2]);
-    }, std::chrono::seconds(30))) << seen.r << " " << seen.g << " " << seen.b << " " << seen.a;
+        seen = save();
+        const pixel_t& c = seen.centre;
+        return seen.pixels > 0 && seen.transparent == seen.pixels && near(c.r, linear[0]) && near(c.g, linear[1]) &&
+               near(c.b, linear[2]);
+    }, std::chrono::seconds(30))) << seen.centre.r << " " << seen.centre.g << " " << seen.centre.b << " " << seen.centre.a
+                                  << "; alpha 0 in " << seen.transparent << " of " << seen.pixels << " pixels";
 }
 
 // A PNG keeps the picture's coverage as its alpha: opaque over the box, transparent where the camera sees
@@ -1685,6 +1702,197 @@ TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)
 
 namespace dorevezuvi {
 namespace {
+
+// The view beside an attribute editor in a window of its own, both following the controller's selection as
+// in the program.
+struct view_and_editor_test : view_test {
+    view_and_editor_test()
+    {
+        if (!bound)
+            return;
+        editor = new AttributeEditor2(editor_frame.panel, c.controller, c.controller, false);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(editor, 1, wxEXPAND);
+        editor_frame.panel->SetSizer(sizer);
+        editor_frame.panel->Layout();
+        editor_frame.show();
+        pump_events();
+    }
+
+    // A node section of the page with the section it is nested in (none at the top) and the names from the
+    // top down to it.
+    struct section_t {
+        NodePanel* panel;
+        NodePanel* parent;
+        std::vector<std::string> path;
+    };
+    static void collect_sections(wxWindow* window, NodePanel* parent, const std::vector<std::string>& path,
+                                 std::vector<section_t>& out)
+    {
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* section = dynamic_cast<NodePanel*>(child)) {
+                std::vector<std::string> own = path;
+                own.push_back(section->name_field() ? section->name_field()->GetValue().utf8_string() : "");
+                out.push_back({section, parent, own});
+                collect_sections(section, section, own, out);
+            } else {
+                collect_sections(child, parent, path, out);
+            }
+        }
+    }
+    std::vector<section_t> sections() const
+    {
+        std::vector<section_t> found;
+        collect_sections(editor->page(), nullptr, {}, found);
+        return found;
+    }
+    // Whether the page shows the project as it is now: every nested section the one node that feeds its
+    // section's plug, and every top-level section of a node that feeds another a connection.
+    ::testing::AssertionResult page_follows_graph() const
+    {
+        const auto all = sections();
+        if (all.empty())
+            return ::testing::AssertionFailure() << "the page is empty";
+        for (const section_t& section : all) {
+            const auto node = iface::query<api::i_node1_t>(section.panel->node());
+            const std::string where = ::testing::PrintToString(section.path);
+            if (!section.parent) {
+                if (!node->dependents().empty() && section.panel->connection_label() == "No Connection")
+                    return ::testing::AssertionFailure() << where << " feeds a node and reads \"No Connection\"";
+                continue;
+            }
+            bool fed = false;
+            for (const auto& [index, plug] : iface::query<api::i_node1_t>(section.parent->node())->plugs())
+                fed = fed || (plug && plug->connections().size() == 1 && plug->connections().begin()->get() == node.get());
+            if (!fed)
+                return ::testing::AssertionFailure() << where << " (\"" << section.panel->connection_label()
+                                                     << "\") no longer feeds the section it is shown in";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The section at the end of `path`, or null.
+    NodePanel* section_at(const std::vector<std::string>& path) const
+    {
+        for (const section_t& section : sections())
+            if (section.path == path)
+                return section.panel;
+        return nullptr;
+    }
+    // Whether the editor's tree marks a node of the selection.
+    bool tree_marks_selection() const
+    {
+        OutlinerTreeCtrl* tree = editor->outliner()->tree();
+        const wxDataViewItem marked = tree->GetSelection();
+        const OutlinerTreeItemData* data = marked.IsOk() ? tree->data_of(marked) : nullptr;
+        return data && c->selection().count(data->m_node) > 0;
+    }
+    // The first colour control of the page below the section of the node named `name`.
+    RGBCtrl* colour_below(const std::string& name) const
+    {
+        for (const section_t& section : sections())
+            if (std::find(section.path.begin(), section.path.end(), name) != section.path.end())
+                for (wxWindow* child : section.panel->GetChildren())
+                    if (auto* colour = dynamic_cast<RGBCtrl*>(child))
+                        return colour;
+        return nullptr;
+    }
+    // Drags a slider's thumb to `position` and lets it go, as a user's drag reports it.
+    static void drag_slider(OstrandWidgets::OstraSlider* slider, int position)
+    {
+        for (const wxEventType type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE}) {
+            slider->set_value(position);
+            wxScrollEvent event(type, slider->GetId(), position);
+            event.SetEventObject(slider);
+            slider->GetEventHandler()->ProcessEvent(event);
+        }
+    }
+    void click_red_wall()
+    {
+        auto down = mouse(wxEVT_LEFT_DOWN, image_point(red_wall.x, red_wall.y));
+        canvas()->on_left_down(down);
+        pump_events();
+    }
+
+    testing::test_frame_t editor_frame{wxSize(320, 900), wxColour(20, 20, 20), wxPoint(960, 40)};
+    AttributeEditor2* editor = nullptr;
+};
+
+// Nodes deleted and brought back by undo are the graph's nodes again, for the selection that undo gives back
+// as for a new pick: the page names what feeds them, the tree marks them and an edit on the page reaches the
+// render.
+TEST_F(view_and_editor_test, APickAfterAnUndoneDeleteShowsAndEditsTheNodesInThePicture)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(red_wall_shown(true));
+    const auto select = [&](const std::vector<std::string>& names) {
+        GraphEditor::item_set items;
+        for (const auto& node : c->root_graph()->nodes())
+            if (names.empty() || std::find(names.begin(), names.end(), name_of(node)) != names.end())
+                items.insert(iface::query<GraphEditor::i_item_t>(node));
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::selection_change_event_t(items)));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> select;
+        bool redo_and_undo_again;
+    } cases[] = {
+        {"the picked wall", [&] { click_red_wall(); }, false},
+        {"the picked wall, redone and undone again", [&] { click_red_wall(); }, true},
+        {"its material alone", [&] { select({"red material"}); }, false},
+        {"the whole graph", [&] { select({}); }, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        row.select();
+        const GraphEditor::item_set deleted = c->selection();
+        ASSERT_FALSE(deleted.empty());
+        const std::size_t nodes = c->root_graph()->nodes().size();
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_DELETE;
+        canvas()->on_key_down(key);
+        ASSERT_EQ(c->root_graph()->nodes().size(), nodes - deleted.size());
+        c->undo();
+        if (row.redo_and_undo_again) {
+            c->redo();
+            c->undo();
+        }
+        pump_events();
+        ASSERT_EQ(c->root_graph()->nodes().size(), nodes);
+        // the selection comes back with the nodes and their connections
+        EXPECT_EQ(c->selection(), deleted);
+        EXPECT_TRUE(page_follows_graph()) << "the page of the selection that undo gave back";
+        EXPECT_TRUE(tree_marks_selection()) << "the tree of the selection that undo gave back";
+
+        ASSERT_TRUE(frame_shown());
+        ASSERT_TRUE(red_wall_shown(true));
+        click_red_wall();
+        std::set<std::string> picked;
+        for (const auto& item : c->selection()) {
+            picked.insert(name_of(item));
+            EXPECT_TRUE(c->root_graph()->nodes().count(iface::query<GraphEditor::i_node_t>(item)))
+                << name_of(item) << " is picked as an item that is not the graph's node";
+        }
+        EXPECT_EQ(picked, (std::set<std::string>{"red", "red material", "red transform"}));
+        EXPECT_TRUE(page_follows_graph()) << "the page of the pick";
+        EXPECT_TRUE(tree_marks_selection()) << "the tree of the pick";
+        EXPECT_TRUE(section_at({"red", "red material", "red scattering", "red reflectance"}))
+            << "the wall's reflectance is not on the page under its material and scattering";
+
+        // the colour shown under the material, turned down to nothing, darkens the wall in the picture
+        RGBCtrl* colour = colour_below("red material");
+        if (!colour || !colour->slider()) {
+            ADD_FAILURE() << "no colour with a slider under the material";
+            continue;
+        }
+        const std::size_t steps = undo_steps();
+        drag_slider(colour->slider(), 0);
+        EXPECT_EQ(undo_steps(), steps + 1);
+        EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
+        c->undo();
+        ASSERT_TRUE(red_wall_shown(true));
+    }
+}
 
 // A render view docked in a main window's manager while the whole sample is deleted and undone: the manager
 // lays out and draws the window again for a new caption only, not once for each node that comes or goes.

@@ -514,6 +514,16 @@ view_math::placement_t RenderViewPage::placement() const
 void RenderViewPage::update_layout()
 {
     refresh_visibility();
+    if (!m_outputNode) {
+        // "No Output": no picture to scroll, also none of the last one's extent (after New or its node's
+        // removal). A bound output between images keeps its bars, so that a re-render does not flicker.
+        for (OstraScrollBar* bar : {m_hScrollBar, m_vScrollBar}) {
+            bar->set_scroll(0, 0);
+            m_sizer->Show(bar, false);
+        }
+        Layout();
+        return;
+    }
     if (!m_output || !m_output->image)
         return;
     const RenderView* view = render_view();

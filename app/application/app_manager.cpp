@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <wx/aui/aui.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/sizer.h>
@@ -284,9 +285,10 @@ void app_manager_t::drop_library_items(wxWindow* under)
         drop_on_render_view(*this, *nodes, items, port, wxGetKeyState(WXK_CONTROL), cursor);
         return;
     }
-    // a file that holds nothing adds nothing, not even a selection change
-    if (!items.empty())
-        drop_nodes_on_graph(*this, *nodes, items, view->main_panel_data(), view->mouse_graph_position());
+    // a file that holds nothing adds nothing, not even a selection change; what lands is shown whole, and
+    // in a graph that was empty, where the view is the identity, at no more than the graph's own scale
+    if (!items.empty() && drop_nodes_on_graph(*this, *nodes, items, view->main_panel_data(), view->mouse_graph_position()))
+        canvas->show_box(items_bounding_rect(items));
 }
 
 void app_manager_t::save_to_library_file(const std::string& target, const GraphEditor::item_set& items,
@@ -662,20 +664,36 @@ void app_manager_t::open_panel(pane_kind kind)
         .PinButton(true)
         .MinSize(row.minimum)
         .Float();
-    // Over the middle of the main window, below its menu bar: without a place of its own the floating
-    // pane opens at the screen's top-left corner, over the menus. Its window, made by the update, is
-    // larger than the pane by its caption and borders.
+    // Without a place of its own the floating pane opens at the screen's top-left corner, over the menus.
+    // The first opens over the middle of the main window, below its menu bar; each next one a caption's
+    // height and a little down and right of the last still floating, so that none hides another, and back
+    // at the main window's top-left corner when that would leave the display. Its window, made by the
+    // update, is larger than the pane by its caption and borders.
+    wxAuiManager& docking = main_frame_->docking_manager();
     const wxRect client(main_frame_->ClientToScreen(wxPoint(0, 0)), main_frame_->GetClientSize());
-    const auto centred = [&client](const wxSize& size) {
-        return wxPoint(std::max(0, client.x + (client.width - size.x) / 2),
-                       std::max(client.y, client.y + (client.height - size.y) / 2));
+    const int display_index = wxDisplay::GetFromWindow(main_frame_);
+    const wxRect display = wxDisplay(display_index == wxNOT_FOUND ? 0u : unsigned(display_index)).GetClientArea();
+    wxWindow* last = nullptr;
+    const wxAuiPaneInfoArray& panes = docking.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes[i].IsFloating() && panes[i].IsShown() && panes[i].frame)
+            last = panes[i].frame;
+    const int step = docking.GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE) + 8;
+    const auto place = [&](const wxSize& size) {
+        if (!last)
+            return wxPoint(std::max(0, client.x + (client.width - size.x) / 2),
+                           std::max(client.y, client.y + (client.height - size.y) / 2));
+        const wxPoint next = last->GetScreenRect().GetTopLeft() + wxPoint(step, step);
+        if (display.Contains(wxRect(next, size)))
+            return next;
+        return wxPoint(std::max(display.x, client.x), std::max(display.y, client.y));
     };
     const wxSize size(std::max(row.minimum.x, panel->GetBestSize().x), std::max(row.minimum.y, panel->GetBestSize().y));
-    pane.FloatingSize(size).FloatingPosition(centred(size));
-    main_frame_->docking_manager().AddPane(panel, pane);
-    main_frame_->docking_manager().Update();
-    if (wxWindow* floating = main_frame_->docking_manager().GetPane(panel).frame)
-        floating->Move(centred(floating->GetSize()));
+    pane.FloatingSize(size).FloatingPosition(place(size));
+    docking.AddPane(panel, pane);
+    docking.Update();
+    if (wxWindow* floating = docking.GetPane(panel).frame)
+        floating->Move(place(floating->GetSize()));
     if (auto* view = dynamic_cast<GraphView*>(panel))
         view->zoom_extents();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/cmdline.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 
@@ -32,6 +34,8 @@
 #include "app/import/import_ui.h"
 #include "app/import/opennurbs/writer_3dm.h"
 #include "core/api/ids.h"
+#include "core/api/renderer.h"
+#include "widgets/ostra_scroll_bar.h"
 
 namespace dorevezuvi {
 namespace {
@@ -236,28 +240,73 @@ TEST_F(frame_test, PaneNamesAndCounters)
     EXPECT_EQ(c->pane_counter(pane_kind::library), 0u);
 }
 
-TEST_F(frame_test, FloatingPanesOpenOverTheMiddleOfTheMainWindowBelowItsMenus)
+TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDisplay)
 {
     MainFrame* main = c->main_frame();
     ASSERT_TRUE(pump_until([&] { return main->IsShownOnScreen(); }));
     const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
-    app_manager_t& manager = *c.controller;
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"Outliner 0", [&] { manager.new_outliner(); }},
-        {"GettingStarted 0", [&] { manager.show_getting_started(); }}, // wider than this main window
-        {"Browser 0", [&] { manager.new_browser(); }},
+    const wxRect display = wxDisplay(0u).GetClientArea();
+    auto& docking = main->docking_manager();
+    // Opens a pane through the main window's Window menu and gives back where its floating window is shown.
+    const auto open = [&](int command, const wxString& name) {
+        wxCommandEvent item(wxEVT_MENU, command);
+        main->GetEventHandler()->ProcessEvent(item);
+        const wxAuiPaneInfo& pane = docking.GetPane(name);
+        EXPECT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
+        if (!pane.IsOk() || !pane.frame)
+            return wxRect();
+        EXPECT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
+        return pane.frame->GetScreenRect();
     };
-    for (const auto& [name, open] : cases) {
-        open();
-        const wxAuiPaneInfo& pane = main->docking_manager().GetPane(name);
-        ASSERT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
-        ASSERT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
-        const wxRect at = pane.frame->GetScreenRect();
-        // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
+    // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
+    const auto expect_centred = [&](const wxRect& at, const wxString& name) {
         EXPECT_GE(at.y, client.y) << name;
         EXPECT_NEAR(at.x + at.width / 2, std::max(client.x + client.width / 2, at.width / 2), 1) << name;
         EXPECT_NEAR(at.y + at.height / 2, std::max(client.y + client.height / 2, client.y + at.height / 2), 1) << name;
+    };
+    const auto close_all = [&] {
+        for (const char* name : {"Outliner", "GraphView", "Browser", "GettingStarted"})
+            for (int i = 0; i < 40; ++i)
+                if (wxAuiPaneInfo& pane = docking.GetPane(wxString::Format("%s %d", name, i)); pane.IsOk())
+                    docking.ClosePane(pane);
+        pump_events();
+    };
+
+    const auto corner = [](const wxRect& at) { return std::make_pair(at.x, at.y); };
+
+    // three kinds one after the other: the first over the middle, each next one down and right of the
+    // last by the same step, all on the display
+    const std::pair<int, const char*> kinds[] = {
+        {window_ids::new_outliner, "Outliner 0"}, {window_ids::new_graph_view, "GraphView 0"},
+        {window_ids::new_browser, "Browser 0"}};
+    std::vector<wxRect> shown;
+    for (const auto& [command, name] : kinds)
+        shown.push_back(open(command, name));
+    expect_centred(shown[0], kinds[0].second);
+    const wxPoint step = shown[1].GetTopLeft() - shown[0].GetTopLeft();
+    EXPECT_GE(step.x, 16) << "a step that leaves the last pane's caption in sight";
+    EXPECT_EQ(step.y, step.x);
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_EQ(corner(shown[i]), std::make_pair(shown[i - 1].x + step.x, shown[i - 1].y + step.y)) << kinds[i].second;
+        EXPECT_TRUE(display.Contains(shown[i])) << kinds[i].second;
     }
+
+    // a long run stays on the display and below the menus, never where the last one is
+    wxRect last = shown.back();
+    for (int i = 1; i < 40; ++i) {
+        const wxString name = wxString::Format("Outliner %d", i);
+        const wxRect at = open(window_ids::new_outliner, name);
+        EXPECT_TRUE(display.Contains(at)) << name;
+        EXPECT_GE(at.y, client.y) << name;
+        EXPECT_NE(corner(at), corner(last)) << name;
+        last = at;
+    }
+
+    // with none floating the next is centred again, also one wider than this main window
+    close_all();
+    expect_centred(open(window_ids::getting_started, "GettingStarted 0"), "GettingStarted 0");
+    close_all();
+    expect_centred(open(window_ids::new_browser, "Browser 1"), "Browser 1");
 }
 
 TEST_F(frame_test, ExitQuestion)
@@ -377,6 +426,58 @@ TEST_F(project_test, OpenSaveAndFailures)
     EXPECT_EQ(messages.messages[0].text, "Can't save file!");
     EXPECT_TRUE(c->modified());
     EXPECT_EQ(title(), "Quorvel RT - a.qvt");
+}
+
+TEST_F(project_test, NewLeavesTheRenderViewWithoutTheOldPicturesScrollBars)
+{
+    ASSERT_TRUE(bound);
+    const fs::path sample = folder.path / "sample.qvt";
+    const std::string command = std::string(QUORVEL_SAMPLE_MAKER) + " --threads 1 " + QUORVEL_SAMPLE_SCENE + " " +
+                                sample.string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    c->open_project(wxString::FromUTF8(sample.string()));
+    MainFrame* main = c->main_frame();
+    const auto menu = [main](int id) {
+        wxCommandEvent item(wxEVT_MENU, id);
+        main->GetEventHandler()->ProcessEvent(item);
+    };
+    menu(window_ids::new_render_view);
+    RenderView* view = nullptr;
+    for (wxWindow* panel : c->panels())
+        if (auto* found = dynamic_cast<RenderView*>(panel))
+            view = found;
+    ASSERT_TRUE(view && view->current_page());
+    RenderViewPage* page = view->current_page();
+    const auto bars = [page] {
+        return std::make_pair(page->horizontal_bar()->IsShown(), page->vertical_bar()->IsShown());
+    };
+    // a picture larger than the view, one to one: both bars
+    const auto render_large = [&] {
+        view->set_resolution(view_math::resolution_t{1024, 682, "Custom..."});
+        EXPECT_TRUE(pump_until([&] { return page->image_size() == (std::array<int, 2>{1024, 682}); }, std::chrono::seconds(60)));
+        pump_events();
+        if (auto renderer = iface::query<quorvel::api::i_renderer_t>(page->renderer()))
+            renderer->pause();
+    };
+    render_large();
+    ASSERT_FALSE(view->is_fit_viewport());
+    ASSERT_EQ(bars(), std::make_pair(true, true)) << "the view is " << page->GetClientSize().x << " x " << page->GetClientSize().y;
+
+    message_recorder_t answers(message_no);
+    menu(window_ids::new_project);
+    pump_events();
+    ASSERT_FALSE(page->output());
+    EXPECT_EQ(view->notebook()->GetPageText(0), "No Output");
+    EXPECT_EQ(bars(), std::make_pair(false, false)) << "no picture to scroll";
+    EXPECT_EQ(page->horizontal_bar()->geometry().range, 0);
+    EXPECT_EQ(page->vertical_bar()->geometry().range, 0);
+
+    // the next picture brings them back
+    c->open_project(wxString::FromUTF8(sample.string()));
+    ASSERT_TRUE(page->output());
+    render_large();
+    EXPECT_EQ(bars(), std::make_pair(true, true));
+    EXPECT_GT(page->horizontal_bar()->geometry().range, 0);
 }
 
 TEST_F(project_test, ImportTable)

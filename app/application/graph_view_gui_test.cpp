@@ -13,6 +13,7 @@
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/icon_list.h"
 #include "app/GraphEditor/queries.h"
+#include "app/GraphEditor/view_math.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
@@ -290,6 +291,90 @@ TEST_F(graph_view_gui_test, LibraryItemsOfAnyFolderNameAreDroppedOnTheCanvas)
         }
         EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
     }
+}
+
+TEST_F(graph_view_gui_test, ALibraryItemDroppedIntoAnEmptyProjectShowsWholeAtNoMoreThanTheNormalScale)
+{
+    ASSERT_TRUE(bound);
+    testing::temp_folder_t folder;
+    std::string file;
+    c->save_to_library_file(folder.path.string(), items_of(add("lamp", c->root_graph())), file, true);
+    c->new_project();
+    // a new view of an empty graph has the identity view: one graph unit spans the whole canvas
+    auto* view = add_view();
+    GraphEditor::GLCanvas* canvas = view->canvas();
+    ASSERT_TRUE(c->root_graph()->nodes().empty());
+    const wxSize size = canvas->GetClientSize();
+    ASSERT_TRUE(testing::move_mouse_to(canvas, wxPoint(size.x / 3, size.y / 3)));
+
+    c->handle(as_event(new GraphEditor::drag_nodes_event_t(frame, nullptr, GraphEditor::item_set{}, file)));
+    c->drop_library_items(canvas);
+    ASSERT_EQ(c->root_graph()->nodes().size(), 1u);
+    const auto dropped = *c->root_graph()->nodes().begin();
+    const float pixels_per_unit = canvas->view().view(0, 0) * float(size.x);
+    EXPECT_LE(canvas->view().view(0, 0), GraphEditor::normal_pixels_per_unit / float(size.x))
+        << pixels_per_unit << " pixels per unit";
+    const GraphEditor::box2f bounds = iface::query<GraphEditor::i_shape_t>(dropped)->bounds();
+    const wxRect client(wxPoint(0, 0), size);
+    for (const auto& [x, y] : {std::pair{bounds.min_x, bounds.min_y}, std::pair{bounds.max_x, bounds.max_y}}) {
+        const GraphEditor::pixel2i corner = canvas->graph_to_window(GraphEditor::vector2f{{x, y}});
+        EXPECT_TRUE(client.Contains(corner[0], corner[1]))
+            << "corner (" << x << ", " << y << ") at pixel " << corner[0] << ", " << corner[1] << " of " << size.x << " x "
+            << size.y << ", " << pixels_per_unit << " pixels per unit";
+    }
+}
+
+TEST_F(graph_view_gui_test, AnEdgeEndDroppedOnEmptyCanvasLeavesNoLineBehind)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    GraphEditor::GLCanvas* canvas = view->canvas();
+    // the edge runs straight down from the source's output to the parent plug of the node below it, at 40
+    // pixels per unit about the graph's origin
+    canvas->view().view = GraphEditor::scaling(40.0f / float(canvas->GetClientSize().x));
+    const auto source = add("source", c->root_graph(), GraphEditor::vector2f{{0, 0}});
+    const auto target = add("target", c->root_graph(), GraphEditor::vector2f{{0, -4}});
+    const auto output = source->bottom_connection_points().at(0), input = find_plug_by_name(target, "parent");
+    ASSERT_TRUE(input);
+    auto traversal = iface::query<GraphEditor::i_traversal_context_t>(canvas->view().make_pick_context());
+    const GraphEditor::vector2f from = source->connection_point_position(traversal, output);
+    const float shift = from[0] - target->connection_point_position(traversal, input)[0];
+    iface::query<GraphEditor::i_shape_t>(target)->set_position(GraphEditor::vector2f{{shift, -4}});
+    ASSERT_TRUE(connect_points(c.controller, output, input));
+    ASSERT_EQ(c->root_graph()->edges().size(), 1u);
+    canvas->Refresh();
+    pump_events();
+    const GraphEditor::vector2f to = target->connection_point_position(traversal, input);
+    const auto pixel = [&](float x, float y) {
+        const GraphEditor::pixel2i at = canvas->graph_to_window(GraphEditor::vector2f{{x, y}});
+        return wxPoint(at[0], at[1]);
+    };
+    // the loose end goes right, level with the fixed end, past the source's side: the rubber band crosses
+    // the canvas's background there
+    const float right = iface::query<GraphEditor::i_shape_t>(source)->bounds().max_x;
+    const wxPoint release = pixel(right + 3, from[1]), crossing = pixel(right + 1.5f, from[1]);
+    const auto line_shown = [&] {
+        const wxImage shown = testing::grab_screen(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
+        for (int dy = -3; dy <= 3; ++dy)
+            if (testing::pixel_at(shown, crossing + wxPoint(0, dy)).Red() > 150)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(line_shown());
+
+    wxUIActionSimulator mouse;
+    // pressed a quarter of the way up from the plug: the plug's end comes off and follows the pointer
+    ASSERT_TRUE(testing::move_mouse_to(canvas, pixel(to[0], to[1] + 0.25f * (from[1] - to[1]))));
+    mouse.MouseDown();
+    ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::moving_edge_t*>(canvas->view().state.get()); }));
+    ASSERT_TRUE(testing::move_mouse_to(canvas, release));
+    ASSERT_TRUE(testing::pump_until(line_shown)) << "the rubber band is not drawn across the background";
+    mouse.MouseUp();
+    ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::idle_t*>(canvas->view().state.get()); }));
+    EXPECT_TRUE(c->root_graph()->edges().empty());
+    // the pointer stays where it was let go: only the release may take the line away
+    EXPECT_TRUE(testing::pump_until([&] { return !line_shown(); }, std::chrono::milliseconds(2000)))
+        << "the rubber band is still drawn after the release";
 }
 
 TEST_F(graph_view_gui_test, TheWheelZoomsTheGraphCanvasUnderThePointerWhicheverWindowHasTheFocus)

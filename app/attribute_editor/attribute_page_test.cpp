@@ -800,6 +800,56 @@ TEST_F(page_test, ColourPanelPixelsShowTheSwatchRingAndSquare)
     panel->Destroy();
 }
 
+TEST_F(page_test, TheDirectionPickerShowsTheColourPickersDarkBackground)
+{
+    auto colour = node(api::clsids::RGBSpectrum, "colour");
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto direction = node(api::clsids::Float3, "direction");
+    connect(out(direction), plug(sun, "sun_direction"));
+    select({colour, direction});
+    RGBCtrl* rgb = window_of<RGBCtrl>(colour);
+    Float3Ctrl* hemi = window_of<Float3Ctrl>(direction);
+    ASSERT_TRUE(rgb && hemi);
+    // a point of a child window, in the picture of the popup's client area
+    const auto in_popup = [](wxWindow* popup, wxWindow* child, wxPoint at) {
+        return child->ClientToScreen(at) - popup->ClientToScreen(wxPoint(0, 0));
+    };
+    const auto above_track = [&](wxWindow* popup, wxWindow* slider) {
+        return in_popup(popup, slider, wxPoint(slider->GetClientSize().x / 2, 2));
+    };
+
+    // the colour picker's own background, in its bottom-right corner, below the swatches
+    rgb->open_popup();
+    ASSERT_TRUE(pump_until([&] { return rgb->popup()->IsShownOnScreen(); }));
+    const wxImage colour_picker = grab_window(rgb->popup());
+    const wxSize colour_size = rgb->popup()->GetClientSize();
+    const wxColour dark = pixel_at(colour_picker, wxPoint(colour_size.x - 2, colour_size.y - 2));
+    EXPECT_EQ(dark, rgb->popup()->inner_panel()->GetBackgroundColour());
+    ColorPanel* colours = rgb->popup()->inner_panel();
+    EXPECT_TRUE(samples_match(colour_picker,
+                              {{"above the R slider's track", above_track(rgb->popup(), colours->slider(colour_row::red)), dark},
+                               {"above the V slider's track", above_track(rgb->popup(), colours->slider(colour_row::value)), dark}}));
+    deactivate(rgb->popup());
+
+    hemi->open_popup();
+    ASSERT_TRUE(pump_until([&] { return hemi->popup()->IsShownOnScreen(); }));
+    const wxImage direction_picker = grab_window(hemi->popup());
+    HemiPopupWindow* popup = hemi->popup();
+    HemiPanel* picker = popup->inner_panel();
+    wxWindow* phi_field = picker->field(direction_row::phi);
+    wxWindow* phi_frame = phi_field->GetParent();
+    const wxPoint in_field = in_popup(popup, phi_field, wxPoint(3, phi_field->GetSize().y / 2));
+    const wxPoint past_frame = in_popup(popup, phi_frame, wxPoint(phi_frame->GetSize().x + 2, phi_frame->GetSize().y / 2));
+    EXPECT_TRUE(samples_match(direction_picker,
+                              {{"the dome's corner", in_popup(popup, picker->dome(), wxPoint(2, 2)), dark},
+                               {"in the Phi field, left of its text", in_field, dark},
+                               {"between the Phi field and its slider", past_frame, dark},
+                               {"above the Theta slider's track", above_track(popup, picker->slider(direction_row::theta)), dark},
+                               {"above the X slider's track", above_track(popup, picker->slider(direction_row::x)), dark},
+                               {"above the Z slider's track", above_track(popup, picker->slider(direction_row::z)), dark}}));
+    deactivate(popup);
+}
+
 TEST_F(page_test, DirectionPanelAnglesAndDomeMarker)
 {
     ASSERT_TRUE(HemiPanel::dome_bitmap().IsOk()) << "icons/HemiPanelDome-150.png";

@@ -30,12 +30,6 @@ wxBitmap& shared_wheel()
     return *bitmap;
 }
 
-const wxFont& picker_font()
-{
-    static const wxFont font(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
-    return font;
-}
-
 wxColour rounded_colour(const colour_t& c)
 {
     return wxColour(round_half_up(c[0] * 255.0f, 255.0f), round_half_up(c[1] * 255.0f, 255.0f),
@@ -109,20 +103,13 @@ ColorPanel::ColorPanel(wxWindow* parent, const std::vector<colour_t>& common, co
 
     auto* rows = new wxBoxSizer(wxVERTICAL);
     for (int r = 0; r < colour_row_count; ++r) {
-        row_t& row = rows_[std::size_t(r)];
+        picker_row_t& row = rows_[std::size_t(r)];
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         row.label = new wxStaticText(this, wxID_ANY, wxGetTranslation(row_labels[r]), wxDefaultPosition, wxSize(15, -1), 0, "staticText");
         row.label->Wrap(-1);
         line->Add(row.label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-        row.frame = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+        make_picker_field(this, 40, row);
         line->Add(row.frame, 0, wxALIGN_CENTER_VERTICAL, 5);
-        auto* frame_sizer = new wxBoxSizer(wxVERTICAL);
-        row.field = new CustomCaretTextCtrl(row.frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(40, -1),
-                                            wxBORDER_NONE | wxTE_PROCESS_ENTER | wxTE_RIGHT, wxDefaultValidator, "text");
-        frame_sizer->Add(row.field, 0, wxALL, 1);
-        row.frame->SetSizer(frame_sizer);
-        row.frame->Layout();
-        frame_sizer->Fit(row.frame);
         row.slider = new OstrandWidgets::OstraSlider(this, wxID_ANY, 0, 0, colour_slider_max(colour_row(r)), wxDefaultPosition,
                                                      wxSize(-1, 20), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
         line->Add(row.slider, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
@@ -154,7 +141,7 @@ ColorPanel::ColorPanel(wxWindow* parent, const std::vector<colour_t>& common, co
     Layout();
     main->SetSizeHints(this);
 
-    for (row_t& row : rows_) {
+    for (picker_row_t& row : rows_) {
         row.field->Bind(wxEVT_KILL_FOCUS, &ColorPanel::OnKillFocus, this);
         row.field->Bind(wxEVT_TEXT_ENTER, &ColorPanel::OnEnter, this);
     }
@@ -166,12 +153,8 @@ ColorPanel::ColorPanel(wxWindow* parent, const std::vector<colour_t>& common, co
         if (image.IsOk())
             shared_wheel() = wxBitmap(image);
     }
-    for (row_t& row : rows_) {
-        row.label->SetForegroundColour(wxColour(200, 200, 200));
-        row.label->SetFont(picker_font());
-        row.field->SetFont(picker_font());
-        row.field->SetForegroundColour(wxColour(220, 220, 220));
-    }
+    for (const picker_row_t& row : rows_)
+        style_picker_row(row);
     for (wxStaticText* label : swatch_labels_) {
         label->SetForegroundColour(wxColour(200, 200, 200));
         label->SetFont(picker_font());
@@ -187,7 +170,7 @@ ColorPanel::ColorPanel(wxWindow* parent, const std::vector<colour_t>& common, co
     wheel_->Bind(wxEVT_LEFT_UP, &ColorPanel::OnWheelLeftUp, this);
     wheel_->Bind(wxEVT_MOTION, &ColorPanel::OnWheelMotion, this);
     wheel_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &ColorPanel::OnWheelCaptureLost, this);
-    for (row_t& row : rows_) {
+    for (picker_row_t& row : rows_) {
         row.slider->set_knob_style(2);
         row.slider->set_page_size(5);
         row.slider->Bind(wxEVT_SCROLL_THUMBTRACK, &ColorPanel::OnScroll, this);
@@ -207,13 +190,8 @@ bool ColorPanel::SetBackgroundColour(const wxColour& colour)
 {
     if (wheel_) {
         wheel_->SetBackgroundColour(colour);
-        for (row_t& row : rows_) {
-            row.label->SetBackgroundColour(colour);
-            row.field->SetBackgroundColour(colour);
-            row.frame->SetBackgroundColour(row.field->GetBackgroundColour().ChangeLightness(105));
-            row.slider->set_colours(wxColour(70, 70, 70), wxColour(std::max(0, colour.Red() - 20), std::max(0, colour.Green() - 20),
-                                                                   std::max(0, colour.Blue() - 20)));
-        }
+        for (const picker_row_t& row : rows_)
+            recolour_picker_row(row, colour);
         hex_field_->SetBackgroundColour(colour);
         hex_panel_->SetBackgroundColour(hex_field_->GetBackgroundColour().ChangeLightness(105));
         for (wxStaticText* label : swatch_labels_)

@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 
 #include "app/attribute_editor/colour_math.h"
+#include "app/attribute_editor/picker_rows.h"
 
 namespace OstrandWidgets {
 class OstraSlider;
@@ -64,13 +65,6 @@ public:
     void OnSwatchLeftDown(wxMouseEvent& event);
 
 private:
-    struct row_t {
-        wxStaticText* label = nullptr;
-        wxPanel* frame = nullptr;
-        CustomCaretTextCtrl* field = nullptr;
-        OstrandWidgets::OstraSlider* slider = nullptr;
-    };
-
     void UpdateControls();
     void NotifyColourChanged();
     void store(const colour_t& colour);
@@ -93,7 +87,7 @@ private:
     wxPanel* wheel_ = nullptr;
     wxPanel* hex_panel_ = nullptr;
     CustomCaretTextCtrl* hex_field_ = nullptr;
-    std::array<row_t, colour_row_count> rows_{};
+    std::array<picker_row_t, colour_row_count> rows_{};
     std::array<wxStaticText*, 4> swatch_labels_{};
     std::array<wxPanel*, 4> swatches_{};
 };

@@ -28,22 +28,11 @@ wxBitmap& shared_dome()
     return *bitmap;
 }
 
-const wxFont& picker_font()
-{
-    static const wxFont font(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
-    return font;
-}
-
 std::string format_row(direction_row row, float value)
 {
     char text[64];
     std::snprintf(text, sizeof text, direction_row_format(row), double(value));
     return text;
-}
-
-wxColour darker(const wxColour& c)
-{
-    return wxColour(std::max(0, c.Red() - 20), std::max(0, c.Green() - 20), std::max(0, c.Blue() - 20));
 }
 
 } // namespace
@@ -67,15 +56,8 @@ HemiPanel::HemiPanel(wxWindow* parent)
         row.label = new wxStaticText(this, wxID_ANY, wxGetTranslation(row_labels[r]), wxDefaultPosition, wxDefaultSize, 0, "staticText");
         row.label->Wrap(-1);
         grid->Add(row.label, wxGBPosition(r, 0), wxGBSpan(1, 1), wxALIGN_CENTER_VERTICAL, 5);
-        row.frame = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+        make_picker_field(this, 50, row);
         grid->Add(row.frame, wxGBPosition(r, 1), wxGBSpan(1, 1), wxALL | wxALIGN_CENTER_VERTICAL, 5);
-        row.field = new CustomCaretTextCtrl(row.frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(50, -1),
-                                            wxBORDER_NONE | wxTE_PROCESS_ENTER | wxTE_RIGHT, wxDefaultValidator, "text");
-        auto* frame_sizer = new wxBoxSizer(wxVERTICAL);
-        frame_sizer->Add(row.field, 0, wxALL, 1);
-        row.frame->SetSizer(frame_sizer);
-        row.frame->Layout();
-        frame_sizer->Fit(row.frame);
         row.slider = new OstrandWidgets::OstraSlider(this, wxID_ANY, 0, 0, direction_slider_max(direction_row(r)), wxDefaultPosition,
                                                      r == 0 ? wxSize(240, 20) : wxSize(-1, 20), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
         grid->Add(row.slider, wxGBPosition(r, 2), wxGBSpan(1, 1), wxEXPAND, 5);
@@ -90,12 +72,8 @@ HemiPanel::HemiPanel(wxWindow* parent)
         row.field->Bind(wxEVT_TEXT_ENTER, &HemiPanel::OnEnter, this);
     }
     SetBackgroundColour(wxColour(33, 33, 33));
-    for (row_t& row : rows_) {
-        row.label->SetForegroundColour(wxColour(200, 200, 200));
-        row.label->SetFont(picker_font());
-        row.field->SetFont(picker_font());
-        row.field->SetForegroundColour(wxColour(220, 220, 220));
-    }
+    for (const row_t& row : rows_)
+        style_picker_row(row);
     if (!shared_dome().IsOk()) {
         wxImage image("icons/HemiPanelDome-150.png", wxBITMAP_TYPE_ANY);
         if (image.IsOk())
@@ -127,12 +105,8 @@ bool HemiPanel::SetBackgroundColour(const wxColour& colour)
 {
     if (dome_) {
         dome_->SetBackgroundColour(colour);
-        for (row_t& row : rows_) {
-            row.label->SetBackgroundColour(colour);
-            row.field->SetBackgroundColour(colour);
-            row.frame->SetBackgroundColour(row.field->GetBackgroundColour().ChangeLightness(105));
-            row.slider->set_colours(wxColour(70, 70, 70), darker(colour));
-        }
+        for (const row_t& row : rows_)
+            recolour_picker_row(row, colour);
     }
     return wxPanel::SetBackgroundColour(colour);
 }

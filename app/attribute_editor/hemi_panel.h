@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "app/attribute_editor/direction_math.h"
+#include "app/attribute_editor/picker_rows.h"
 
 namespace OstrandWidgets {
 class OstraSlider;
@@ -58,12 +59,8 @@ public:
     void OnDomeCaptureLost(wxMouseCaptureLostEvent& event);
 
 private:
-    struct row_t {
-        wxStaticText* label = nullptr;
-        wxPanel* frame = nullptr;
-        CustomCaretTextCtrl* field = nullptr;
-        OstrandWidgets::OstraSlider* slider = nullptr;
-        std::string remembered;
+    struct row_t : picker_row_t {
+        std::string remembered; // the field's text as last shown or committed
     };
 
     void UpdateControls();

@@ -32,13 +32,16 @@ void delete_items(graph_controller_t& controller, const item_set& items)
         controller.message_box(integration_delete_warning, "Warning");
         return;
     }
-    std::vector<iptr<iface::i_command_t>> commands;
+    // The selection goes first, so that undo, which runs the group backwards, gives it back only after the
+    // nodes and their connections are back: the views that build from it (the attribute page, the trees)
+    // then read the graph as it is, not nodes still out of it with the defaults their plugs took meanwhile.
+    std::vector<iptr<iface::i_command_t>> commands{
+        make_app_command<selection_change_command_t>(&controller, controller.selection(), item_set())};
     for (const auto& item : items)
         if (auto node = iface::query<GraphEditor::i_node_t>(item))
             commands.push_back(make_app_command<delete_node_command_t>(&controller, node));
-    if (commands.empty())
+    if (commands.size() == 1)
         return;
-    commands.push_back(make_app_command<selection_change_command_t>(&controller, controller.selection(), item_set()));
     collect_and_execute(controller, group(controller, std::move(commands)));
 }
 

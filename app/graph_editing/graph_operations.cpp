@@ -240,12 +240,12 @@ void delete_nodes(graph_controller_t& controller, const node_set& nodes)
         controller.message_box(integration_delete_warning, "Warning");
         return;
     }
-    command_list commands;
+    if (nodes.empty())
+        return;
+    // the selection first, so that undo gives it back after the nodes (as the Delete key's command does)
+    command_list commands{select(controller, item_set())};
     for (const auto& node : nodes)
         commands.push_back(make_app_command<delete_node_command_t>(&controller, node));
-    if (commands.empty())
-        return;
-    commands.push_back(select(controller, item_set()));
     collect_and_execute(controller, group(controller, std::move(commands)));
 }
 

@@ -120,11 +120,11 @@ item_set dropped_items(const iptr<iface::i_object_factory_t>& registry, const ap
     return items;
 }
 
-void drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
+bool drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
                          const iptr<GraphEditor::i_graph_t>& shown, const vector2f& pointer)
 {
     if (!shown || shown == drag.source_graph)
-        return;
+        return false;
     vector2f mean{{0.0f, 0.0f}};
     int placed = 0;
     for (const auto& item : items)
@@ -145,6 +145,7 @@ void drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_node
             clear_of_other_nodes(items, shown, vector2f{{pointer[0] - mean[0], pointer[1] - mean[1]}})),
         make_app_command<selection_change_command_t>(&controller, drag.selection, items)};
     controller.command_manager().execute_and_push(make_app_command<multi_command_t>(&controller, std::move(commands)));
+    return true;
 }
 
 menu_entries_t build_plug_menu(const iptr<iface::i_unknown_t>& start, const std::vector<iptr<api::i_node1_t>>& node_list,

@@ -21,8 +21,8 @@ vector2f clear_of_other_nodes(const item_set& items, const iface::iptr<GraphEdit
 
 // Moves the dragged `items` into `shown` so that their mean position lands at `pointer` (graph
 // coordinates), or as near as they overlap no node there, selects them, and records that as one undo step. Nothing happens when `shown` is the
-// graph they were dragged out of.
-void drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
+// graph they were dragged out of; the answer says whether they moved.
+bool drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
                          const iface::iptr<GraphEditor::i_graph_t>& shown, const vector2f& pointer);
 
 // The plugs of `start` (and, in sub-menus, of the nodes upstream of it) that take every node of

@@ -74,6 +74,16 @@ struct controller_t final : graph_controller_t, iface::i_event_handler_t {
         }
         return n;
     }
+    // Where the last handled event answering `kind` stands among the handled ones (their count when none).
+    std::size_t last(const iface::guid_t& kind) const
+    {
+        for (std::size_t i = handled.size(); i-- > 0;) {
+            iptr<iface::i_unknown_t> answer;
+            if (handled[i]->query_interface(kind, answer.slot()))
+                return i;
+        }
+        return handled.size();
+    }
     std::size_t undo_steps() const { return commands.undo_stack().size(); }
 
     iptr<api::i_quorvel_t> engine;

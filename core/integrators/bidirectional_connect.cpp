@@ -113,7 +113,7 @@ void bidirectional_integrator_instance_t::add_emitted(std::int32_t s, render_con
     if (flags & shading_record_t::environment_flag) {
         acc.push_state();
         acc.move(lpe_background, lpe_none, lpe_symbol_t());
-        acc.accumulate(context.wavelengths().basis[10], 0);
+        acc.accumulate_background(spectral_value_t(1.0f), 0);
         acc.pop_state();
         i_2d_spectrum_t* image = factory().background_image();
         i_2d_numeric_t* opacity = factory().background_opacity();

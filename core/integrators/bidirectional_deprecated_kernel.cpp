@@ -397,7 +397,7 @@ void bidirectional_integrator1_instance_t::add_emitted(std::int32_t s, render_co
         acc.push_state();
         acc.move(sym.background, lpe_symbol_t(), nullptr, sym.stop);
         // weighed by the path, as the path tracer's background is: seen through a bounce it is dimmed
-        acc.accumulate(y.throughput * context.wavelengths().basis[10], 0);
+        acc.accumulate_background(y.throughput, 0);
         acc.pop_state();
     }
     if (!(flags & shading_record_t::emissive_flag))

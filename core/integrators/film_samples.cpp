@@ -43,11 +43,29 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     film_contribution_t* entries = pool_array<film_contribution_t>(*context.memory_pool, static_cast<std::size_t>(outputs));
     std::int32_t dropped = 0;
     const spectral_value_t* values = accumulator.set(set);
+    const spectral_value_t* backgrounds = accumulator.background_set(set);
+    const path_wavelength_set_t& wavelengths = context.wavelengths();
+    const spectral_value_t& white = wavelengths.illuminant_basis()[basis_white];
+    float white_luminance = -1.0f; // worked out for the first output that saw the background
     for (std::int32_t k = 0; k < outputs; ++k) {
         // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
         const spectral_value_t weighted = values[k] * context.lane_weight;
-        const bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted);
-        const std::array<float, 3> xyz = cie_weighted_sums(weighted, context.wavelengths());
+        bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted) && all_lanes_finite(backgrounds[k]);
+        std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
+        if (finite && !all_lanes_zero(backgrounds[k])) {
+            // The background is the white of luminance 1, which the sample's few wavelengths estimate
+            // only on average: measured against the same estimate of that white, a path that meets it
+            // with throughput 1 adds luminance exactly 1, so that coverage (1 - Y) is exactly 0 there.
+            if (white_luminance < 0.0f)
+                white_luminance = cie_weighted_sums(white, wavelengths)[1];
+            const spectral_value_t seen = backgrounds[k] * white * context.lane_weight;
+            finite = all_lanes_finite(seen);
+            if (white_luminance > 0.0f) {
+                const std::array<float, 3> background = cie_weighted_sums(seen, wavelengths);
+                for (int i = 0; i < 3; ++i)
+                    xyz[i] += background[i] / white_luminance;
+            }
+        }
         if (finite && std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]) && xyz[1] >= 0.0f) {
             entries[k] = {xyz[0], xyz[1], xyz[2], k};
         } else {

@@ -13,9 +13,11 @@ constexpr std::int32_t eye_layer = 0;
 constexpr std::int32_t light_layer = 1;
 
 // Appends one film sample with one entry per output of `accumulator`, from set `set` times the context's
-// path weight, at the list's tail; nothing when the accumulator has no outputs. An output whose colour is
-// not finite or whose luminance is negative is written as black: the count of such outputs is returned,
-// for the caller's tally of dropped values.
+// path weight, at the list's tail; nothing when the accumulator has no outputs. An output's background set
+// adds its throughput times the illuminant white, divided by that white's luminance at the sample's
+// wavelengths: the background seen with throughput 1 has luminance exactly 1 in every sample. An output
+// whose colour is not finite or whose luminance is negative is written as black: the count of such
+// outputs is returned, for the caller's tally of dropped values.
 std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, float film_x, float film_y,
                                 float distance_value, float weight, std::int32_t layer,
                                 film_sample_list_t& samples, render_context_t& context);

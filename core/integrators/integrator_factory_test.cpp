@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 
 #include "core/framework/memory_pool.h"
 #include "core/framework/testing/core_log_capture.h"
@@ -202,6 +203,51 @@ TEST(FilmSamples, EveryLaneIsTestedForNumbers)
             value[lane] = c.value;
             EXPECT_EQ(all_lanes_finite(value), c.finite) << c.value << " in lane " << lane;
         }
+}
+
+// The background's white is measured against the sample's own estimate of it: whatever wavelengths a
+// sample drew, a path that met the background with throughput t adds luminance exactly t, beside the
+// light of its output; a throughput that is not a number drops the output whole.
+TEST(FilmSamples, TheBackgroundAddsExactlyItsThroughputToTheLuminance)
+{
+    struct case_t {
+        const char* name;
+        float throughput;
+        float light; // the same in every lane of the output's light
+        std::int32_t dropped;
+    };
+    const case_t cases[] = {
+        {"seen directly", 1.0f, 0.0f, 0},
+        {"seen through a half", 0.5f, 0.0f, 0},
+        {"beside light", 1.0f, 2.0f, 0},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 0.0f, 1},
+    };
+    const auto automaton = automaton_of_outputs(1);
+    path_accumulator_t accumulator(*automaton, 1);
+    memory_pool_t pool;
+    render_context_t context(0, nullptr, nullptr, &pool, nullptr, nullptr);
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int draw = 0; draw < 200; ++draw) {
+            spectral_value_t u;
+            for (int i = 0; i < lanes; ++i)
+                u[i] = uniform(generator);
+            pixel_sample_t sample{};
+            fill_wavelength_set(sample.wavelengths, u, uniform(generator));
+            context.pixel_sample = &sample;
+            accumulator.clear_set(0);
+            accumulator.set(0)[0] = spectral_value_t(c.light);
+            accumulator.background_set(0)[0] = spectral_value_t(c.throughput);
+            film_sample_list_t list;
+            pool.reset();
+            ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context), c.dropped);
+            const float light = spectral_luminance(spectral_value_t(c.light), context);
+            ASSERT_EQ(list.head->contributions[0].y, c.dropped ? 0.0f : light + c.throughput)
+                << "wavelengths " << sample.wavelengths.lambda[0] << "..." << sample.wavelengths.lambda[lanes - 1];
+        }
+    }
 }
 
 TEST(FilmSamples, NoOutputsNoSample)

@@ -1,4 +1,5 @@
-// Output sets of the path accumulator: one 64-byte aligned array of output values per set.
+// Output sets of the path accumulator: one 64-byte aligned array per set, the output values followed by
+// the background values.
 #include "core/integrators/path_accumulator.h"
 
 #include "core/framework/allocation.h"
@@ -13,7 +14,7 @@ path_accumulator_t::path_accumulator_t(const AccumAutomata& automaton, int set_c
     try {
         for (spectral_value_t*& set : sets_)
             set = static_cast<spectral_value_t*>(
-                aligned_allocate(sizeof(spectral_value_t) * static_cast<std::size_t>(output_count_)));
+                aligned_allocate(sizeof(spectral_value_t) * 2 * static_cast<std::size_t>(output_count_)));
     } catch (...) {
         for (spectral_value_t* set : sets_)
             aligned_free(set);

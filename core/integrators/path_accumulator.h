@@ -1,5 +1,7 @@
 // The per-instance walker of the light-path automaton: the current state, a stack of saved states, the
-// discard flag and the output sets into which matched path contributions are added.
+// discard flag and the output sets into which matched path contributions are added. Beside each output
+// set lies a background set: the throughput with which the path met the background, kept apart from the
+// light so that the film sample can measure it against the sample's own white (append_film_sample).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,10 @@ public:
     path_accumulator_t& operator=(const path_accumulator_t&) = delete;
     ~path_accumulator_t();
 
+    // Clears output set k and its background set.
     void clear_set(int k)
     {
-        for (std::int32_t i = 0; i < output_count_; ++i)
+        for (std::int32_t i = 0; i < 2 * output_count_; ++i)
             sets_[k][i] = spectral_value_t();
     }
     void push_state()
@@ -73,9 +76,18 @@ public:
             automaton_->accum(state_, value, sets_[k], discard_);
     }
 
+    // The background met with `throughput` (1 for a camera ray that meets it directly), added to the
+    // background sets of the outputs that the current state completes.
+    void accumulate_background(const spectral_value_t& throughput, int k)
+    {
+        if (state_ >= 0)
+            automaton_->accum(state_, throughput, background_set(k), discard_);
+    }
+
     std::int32_t output_count() const { return output_count_; }
     // null when the output count is 0
     spectral_value_t* set(int k) const { return sets_[k]; }
+    spectral_value_t* background_set(int k) const { return sets_[k] ? sets_[k] + output_count_ : nullptr; }
     std::int32_t state() const { return state_; }
     std::uint8_t discard() const { return discard_; }
 

@@ -279,7 +279,7 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
     if (record_flags & shading_record_t::environment_flag) {
         acc.push_state();
         acc.move(lpe_background, lpe_none, lpe_symbol_t());
-        acc.accumulate(path.throughput * context.wavelengths().basis[10], 0);
+        acc.accumulate_background(path.throughput, 0);
         acc.pop_state();
         return false;
     }

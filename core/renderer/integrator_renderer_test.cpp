@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -369,9 +370,8 @@ TEST(IntegratorRendererEndToEnd, RendersPausesResumesIsEditedAndStops)
     const float lit = at(16, 9, 0) + at(16, 9, 1) + at(16, 9, 2);
     EXPECT_GT(lit, 0.0f);
     EXPECT_NEAR(at(16, 9, 3), 1.0f, 1e-3f);
-    // (the Mitchell filter's negative lobes let a few samples overshoot by a little)
     EXPECT_NEAR(at(0, 23, 0), 0.0f, 1e-6f);
-    EXPECT_NEAR(at(0, 23, 3), 0.0f, 0.05f);
+    EXPECT_EQ(at(0, 23, 3), 0.0f);
 
     // an edit while rendering restarts the passes: the first pass after it starts the totals afresh
     renderer->resume();
@@ -412,6 +412,82 @@ TEST(IntegratorRendererEndToEnd, RendererMadeInsideNestedEditsStartsWhenTheyEnd)
     entry.root->end_edit();
     EXPECT_TRUE(progress.wait_for(1));
     renderer->pause();
+}
+
+// Alpha is the coverage of what the camera sees: a sample that meets only the sky adds none of it and one
+// that meets the closed ball all of it, exactly, whatever wavelengths the sample drew. The ball (radius 1,
+// seen from 5 away under the sun and sky) fills a circle of 7.8 pixels' radius in the middle of a square
+// image; the pixels that the default filter's footprint keeps clear of its rim are all sky or all ball.
+TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
+{
+    const struct {
+        const char* label;
+        iface::guid_t integrator;
+    } integrators[] = {
+        {"path tracer", api::clsids::PathTraceIntegrator},
+        {"bidirectional", clsids::BidirectionalIntegrator},
+        {"older path tracer", clsids::PathTraceIntegrator1_Deprecated},
+        {"older bidirectional", clsids::BidirectionalIntegrator_Deprecated},
+    };
+    constexpr int side = 48;
+    public_entry_t entry;
+    entry.root->begin_edit();
+    const auto scene = entry.make(api::clsids::Scene);
+    attach(scene, "environment", entry.make(api::clsids::SunSkyEnvironment));
+    attach(scene, "instances", entry.make(api::clsids::SurfaceInstance));
+    const auto camera = entry.make(api::clsids::PinholeCamera);
+    const auto look = entry.make(api::clsids::LookAtTransform);
+    attach(look, "eye", entry.float3(0.0f, 0.0f, 5.0f));
+    attach(look, "target", entry.float3(0.0f, 0.0f, 0.0f));
+    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
+    attach(camera, "transform", look);
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    attach(renderer, "scene", scene);
+    attach(renderer, "camera", camera);
+    attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, sml::int2{{side, side}}));
+    entry.root->end_edit();
+    // the rim's distance from the image's centre in pixels, under the camera's default 64 degrees
+    const float rim = std::tan(std::asin(0.2f)) / (2.0f * std::tan(32.0f * 3.14159265f / 180.0f)) * side;
+    constexpr float reach = 3.0f; // the default filter's half width and a pixel more
+    for (const auto& c : integrators) {
+        SCOPED_TRACE(c.label);
+        entry.root->begin_edit();
+        attach(renderer, "integrator", entry.make(c.integrator));
+        entry.root->end_edit();
+        const auto control = query<api::i_renderer_t>(renderer);
+        progress_recorder_t progress(control);
+        control->resume();
+        // every pixel reached by some samples: one that none reached would read as covered
+        for (std::size_t n = 1; progress.passes().empty() || progress.passes().back().total_samples < 16u * side * side; ++n)
+            ASSERT_TRUE(progress.wait_for(n));
+        control->pause();
+        sml::int2 size{};
+        const std::vector<float> pixels = read_output(renderer, "beauty(rgba)", size);
+        ASSERT_EQ(size[0], side);
+        int sky = 0, sky_zero = 0, ball = 0, ball_one = 0;
+        float sky_largest = 0.0f, ball_least = 1.0f;
+        double sky_sum = 0.0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const float a = pixels[static_cast<std::size_t>((y * side + x) * 4 + 3)];
+                const float d = std::hypot(x + 0.5f - 0.5f * side, y + 0.5f - 0.5f * side);
+                if (d > rim + reach) {
+                    ++sky;
+                    sky_zero += a == 0.0f;
+                    sky_largest = std::max(sky_largest, a);
+                    sky_sum += a;
+                } else if (d < rim - reach) {
+                    ++ball;
+                    ball_one += a == 1.0f;
+                    ball_least = std::min(ball_least, a);
+                }
+            }
+        ASSERT_GT(sky, side * side / 2);
+        ASSERT_GT(ball, 50);
+        EXPECT_EQ(sky_zero, sky) << "over the sky alpha reaches " << sky_largest << ", mean " << sky_sum / sky
+                                 << "; " << sky_zero << " of " << sky << " pixels read 0";
+        EXPECT_EQ(ball_one, ball) << "over the ball alpha falls to " << ball_least;
+    }
 }
 
 // An integrator whose every sample throws, standing in for a fault deep in a pass.
