@@ -7,6 +7,9 @@
 
 namespace dorevezuvi {
 
+// The scheme of `address` in lower case ("file", "https"), empty when it has none.
+std::string scheme_of(const std::string& address);
+
 // `address` with a relative "file:" path ("file:doc/En_US/index.html", from the application folder, which
 // is the working directory) made absolute; any other address as it is.
 std::string absolute_address(const std::string& address);
@@ -14,7 +17,7 @@ std::string absolute_address(const std::string& address);
 // The address that `link` on the page at `page` leads to. `page` is a "file:" address or a path, either
 // relative to the application folder; a relative link is taken from the page's folder and becomes an
 // absolute "file://" address (its "#anchor" kept). A link with a scheme ("https:", "file:", "mailto:"), and
-// any link when `page` is empty (a page given as text), are left as they are.
+// any link when `page` is empty (a page given as text) or of another host, are left as they are.
 std::string resolve_page_link(const std::string& page, const std::string& link);
 
 // The path of the local file that `address` names ("file:" addresses, relative ones from the application
