@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "core/api/edit_scope.h"
 #include "core/api/image_texture.h"
 #include "core/api/mesh.h"
 #include "core/api/values.h"
@@ -23,15 +24,6 @@ namespace quorvel::bench {
 namespace {
 
 using boost::property_tree::ptree;
-
-// The engines' edit bracket around a scene's changes, closed however the block is left.
-struct edit_bracket_t {
-    explicit edit_bracket_t(const public_entry_t& entry) : entry(entry) { entry.root->begin_edit(); }
-    ~edit_bracket_t() { entry.root->end_edit(); }
-    edit_bracket_t(const edit_bracket_t&) = delete;
-    edit_bracket_t& operator=(const edit_bracket_t&) = delete;
-    const public_entry_t& entry;
-};
 
 ptree triple(const std::array<float, 3>& v)
 {
@@ -296,7 +288,7 @@ TEST(QuadTextureCoordinates, ACheckerOnAWallShowsSquares)
     recording_entry_t entry;
     const built_scene_t scene = build_quad_scene(entry, d);
     {
-        const edit_bracket_t edit{entry};
+        const api::edit_scope_t edit{entry.root};
         // four cells across the wall, its emission the checker's white and black
         auto scale = entry.make(api::clsids::Float2, "repeats");
         iface::query<api::i_float2_t>(scale)->set_value(sml::float2{{4.0f, 4.0f}});
@@ -366,7 +358,7 @@ built_scene_t build_under_map(const recording_entry_t& entry, const ptree& descr
                               int map_height, const std::vector<float>& pixels)
 {
     const built_scene_t scene = build_quad_scene(entry, description);
-    const edit_bracket_t edit{entry};
+    const api::edit_scope_t edit{entry.root};
     auto map = entry.make(api::clsids::ImageTextureRGB32F, "map");
     iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(map_width, map_height, pixels.data(), 1.0f);
     auto environment = entry.make(api::clsids::HDRIEnvironment, "environment");
