@@ -3,6 +3,7 @@
 // sky reads reflectance times radiance, and one beside a small light the analytic value of its cosines.
 // Textures keep their shape on the quads, and an environment map stands upright around them.
 #include "bench/cornell_box_scene.h"
+#include "bench/cornell_box_scene_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -161,13 +162,6 @@ struct recording_entry_t : public_entry_t {
     const iface::iptr<api::i_node1_t>& operator[](const std::string& name) const { return made.at(name); }
 };
 
-using position_t = std::array<double, 3>;
-
-double distance(const position_t& a, const position_t& b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 ptree quad(const std::string& name, const std::vector<std::array<float, 3>>& corners)
 {
     ptree q, vertices;
@@ -200,25 +194,9 @@ TEST(QuadTextureCoordinates, AreASimilarityOfEachQuadsPlaneWithOneScale)
     double scale = 0.0; // scene length per unit of texture space, from the first pair of corners
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        std::vector<sml::float3> positions, normals;
         std::vector<sml::float2> texcoords;
-        std::vector<std::uint32_t> triangles;
-        std::uint64_t groups = 0;
-        std::vector<std::int32_t> face_groups;
-        iface::query<api::i_triangle_mesh_t>(entry[name + " mesh"])
-            ->get_mesh_data(positions, normals, texcoords, triangles, groups, face_groups);
-        ASSERT_EQ(texcoords.size(), positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            for (std::size_t j = i + 1; j < positions.size(); ++j) {
-                const double apart = distance({positions[i][0], positions[i][1], positions[i][2]},
-                                              {positions[j][0], positions[j][1], positions[j][2]});
-                const double in_texture =
-                    distance({texcoords[i][0], texcoords[i][1], 0.0}, {texcoords[j][0], texcoords[j][1], 0.0});
-                ASSERT_GT(in_texture, 0.0) << "corners " << i << " and " << j;
-                if (scale == 0.0)
-                    scale = apart / in_texture;
-                EXPECT_NEAR(apart / in_texture, scale, scale * 1e-4) << "corners " << i << " and " << j;
-            }
+        ASSERT_NO_FATAL_FAILURE(
+            expect_planar_texcoords(*iface::query<api::i_triangle_mesh_t>(entry[name + " mesh"]), scale, texcoords));
         for (const auto& t : texcoords) {
             EXPECT_GE(t[0], -1e-4f);
             EXPECT_GE(t[1], -1e-4f);
