@@ -92,6 +92,8 @@ std::string resolve_page_link(const std::string& page, const std::string& link)
         return "file:" + link; // "//host/path": another host, under the page's scheme
     if (!reference.HasPath())
         return file_address(*page_file, query_and_anchor(reference)); // "#name": a place on the page itself
+    // The path is joined to the page's folder by wxFileName: wxURI::Resolve asserts on a "file:" page,
+    // which it reads as a reference for want of a host, and gives "page?#name" for a lone anchor.
     return file_address(file_of(reference, page_file->GetPath()), query_and_anchor(reference));
 }
 

@@ -38,6 +38,7 @@ TEST(PageLinks, RelativeLinksAreTakenFromThePagesFolder)
         {"file:///app/doc/En_US/index.html", "100%25%23.html", "file:///app/doc/En_US/100%25%23.html"},
         {"file:///app/doc/En_US/index.html", "search.html?q=a#hits", "file:///app/doc/En_US/search.html?q=a#hits"},
         {"FILE:///app/doc/En_US/index.html", "import.html", "file:///app/doc/En_US/import.html"},
+        {"file:///app/doc/En_US/index.html", "//elsewhere/page.html", "file://elsewhere/page.html"},
         // addresses of their own, pages from elsewhere and pages given as text leave a link alone
         {"file:///app/doc/En_US/index.html", "https://www.apache.org/licenses/LICENSE-2.0",
          "https://www.apache.org/licenses/LICENSE-2.0"},
