@@ -8,15 +8,18 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
+#include "core/api/edit_scope.h"
 #include "core/api/mesh.h"
 #include "core/api/output.h"
 #include "core/api/values.h"
 #include "core/api/wavelength_values.h"
 #include "core/framework/class_table.h"
+#include "core/framework/vector.h"
 
 namespace quorvel::bench {
 
@@ -73,50 +76,40 @@ std::vector<sml::float3> quad_positions(const ptree& quad)
     return positions;
 }
 
-sml::float3 minus(const sml::float3& a, const sml::float3& b) { return {{a[0] - b[0], a[1] - b[1], a[2] - b[2]}}; }
-float dot(const sml::float3& a, const sml::float3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-sml::float3 cross(const sml::float3& a, const sml::float3& b)
-{
-    return {{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
-}
-sml::float3 scaled(const sml::float3& a, float s) { return {{a[0] * s, a[1] * s, a[2] * s}}; }
-sml::float3 unit(const sml::float3& a)
-{
-    const float length = std::sqrt(dot(a, a));
-    return length > 0.0f ? scaled(a, 1.0f / length) : sml::float3{{0.0f, 0.0f, 0.0f}};
-}
+vector4_t vector_of(const sml::float3& v) { return vector4_t{v[0], v[1], v[2], 0.0f}; }
 
 // How the quads' texture coordinates are laid: `length` of the scene is one unit of texture space on
 // every quad, v runs along the camera's up (or, on a quad that faces up or down, away from the camera) and
 // u to the right of it as the camera's side of the quad is seen.
 struct texture_frame_t {
     float length = 1.0f;
-    sml::float3 eye{}, up{}, forward{};
+    vector4_t eye{}, up{}, forward{};
 };
 
 // A quad's own texture coordinates: its vertices in an orthonormal frame of its plane, measured from its
 // lowest corner in units of the frame's length, so that a pattern keeps its shape on every quad (the
 // barycentric coordinates of a mesh without them shear it differently in each triangle).
-std::vector<sml::float2> planar_texcoords(const std::vector<sml::float3>& p, const texture_frame_t& frame)
+std::vector<sml::float2> planar_texcoords(const std::vector<sml::float3>& corners, const texture_frame_t& frame)
 {
-    sml::float3 normal = unit(cross(minus(p[2], p[0]), minus(p[3], p[1])));
-    const sml::float3 centre = scaled({{p[0][0] + p[1][0] + p[2][0] + p[3][0], p[0][1] + p[1][1] + p[2][1] + p[3][1],
-                                        p[0][2] + p[1][2] + p[2][2] + p[3][2]}},
-                                      0.25f);
-    if (dot(normal, minus(frame.eye, centre)) < 0.0f)
-        normal = scaled(normal, -1.0f);
-    const auto in_plane = [&](const sml::float3& d) { return minus(d, scaled(normal, dot(d, normal))); };
-    sml::float3 v_axis = in_plane(frame.up);
-    if (dot(v_axis, v_axis) < 0.01f * dot(frame.up, frame.up))
+    vector4_t p[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        p[i] = vector_of(corners[i]);
+    vector4_t normal = normalize(cross(p[2] - p[0], p[3] - p[1]));
+    const vector4_t centre = (p[0] + p[1] + p[2] + p[3]) * 0.25f;
+    if (dot3(normal, frame.eye - centre) < 0.0f)
+        normal = -normal;
+    const auto in_plane = [&](const vector4_t& d) { return d - normal * dot3(d, normal); };
+    vector4_t v_axis = in_plane(frame.up);
+    if (length_squared3(v_axis) < 0.01f * length_squared3(frame.up))
         v_axis = in_plane(frame.forward);
-    v_axis = unit(v_axis);
-    if (dot(v_axis, v_axis) == 0.0f) // neither up nor forward gives a direction in the plane
-        v_axis = unit(minus(p[1], p[0]));
-    const sml::float3 u_axis = cross(v_axis, normal);
+    v_axis = normalize(v_axis);
+    if (length_squared3(v_axis) == 0.0f) // neither up nor forward gives a direction in the plane
+        v_axis = normalize(p[1] - p[0]);
+    const vector4_t u_axis = cross(v_axis, normal);
     std::vector<sml::float2> uv;
     float low_u = INFINITY, low_v = INFINITY;
     for (const auto& corner : p) {
-        uv.push_back({{dot(corner, u_axis), dot(corner, v_axis)}});
+        uv.push_back({{dot3(corner, u_axis), dot3(corner, v_axis)}});
         low_u = std::min(low_u, uv.back()[0]);
         low_v = std::min(low_v, uv.back()[1]);
     }
@@ -213,34 +206,20 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
         built.samples_per_pixel < 1 || built.path_length < 1)
         throw std::runtime_error("image size, samples per pixel and path length must be positive");
 
-    // the edit ends however the build ends
-    struct edit_t {
-        const public_entry_t& entry;
-        double* milliseconds;
-        explicit edit_t(const public_entry_t& e, double* ms) : entry(e), milliseconds(ms) { entry.root->begin_edit(); }
-        ~edit_t()
-        {
-            const auto start = std::chrono::steady_clock::now();
-            entry.root->end_edit();
-            if (milliseconds)
-                *milliseconds =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        }
-    };
-
+    // the edit ends however the build ends; its end, which runs the render set-up, is timed
+    std::optional<api::edit_scope_t> edit(std::in_place, entry.root);
     {
-        edit_t edit(entry, &built.end_edit_milliseconds);
         const ptree& view = description.get_child("camera");
         // one length of texture space for the whole scene: its longest quad side
         texture_frame_t frame;
-        frame.eye = float3_of(view.get_child("eye"));
-        frame.up = float3_of(view.get_child("up"));
-        frame.forward = minus(float3_of(view.get_child("target")), frame.eye);
+        frame.eye = vector_of(float3_of(view.get_child("eye")));
+        frame.up = vector_of(float3_of(view.get_child("up")));
+        frame.forward = vector_of(float3_of(view.get_child("target"))) - frame.eye;
         float longest = 0.0f;
         for (const auto& quad : description.get_child("quads")) {
             const auto p = quad_positions(quad.second);
             for (std::size_t i = 0; i < 4; ++i)
-                longest = std::max(longest, std::sqrt(dot(minus(p[(i + 1) % 4], p[i]), minus(p[(i + 1) % 4], p[i]))));
+                longest = std::max(longest, std::sqrt(length_squared3(vector_of(p[(i + 1) % 4]) - vector_of(p[i]))));
         }
         if (longest > 0.0f && std::isfinite(longest))
             frame.length = longest;
@@ -290,6 +269,9 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
         entry.connect(built.renderer, "integrator", integrator);
         entry.connect(built.renderer, "filter", filter);
     }
+    const auto start = std::chrono::steady_clock::now();
+    edit.reset();
+    built.end_edit_milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return built;
 }
 

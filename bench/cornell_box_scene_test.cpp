@@ -3,6 +3,7 @@
 // sky reads reflectance times radiance, and one beside a small light the analytic value of its cosines.
 // Textures keep their shape on the quads, and an environment map stands upright around them.
 #include "bench/cornell_box_scene.h"
+#include "bench/cornell_box_scene_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "core/api/edit_scope.h"
 #include "core/api/image_texture.h"
 #include "core/api/mesh.h"
 #include "core/api/values.h"
@@ -23,15 +25,6 @@ namespace quorvel::bench {
 namespace {
 
 using boost::property_tree::ptree;
-
-// The engines' edit bracket around a scene's changes, closed however the block is left.
-struct edit_bracket_t {
-    explicit edit_bracket_t(const public_entry_t& entry) : entry(entry) { entry.root->begin_edit(); }
-    ~edit_bracket_t() { entry.root->end_edit(); }
-    edit_bracket_t(const edit_bracket_t&) = delete;
-    edit_bracket_t& operator=(const edit_bracket_t&) = delete;
-    const public_entry_t& entry;
-};
 
 ptree triple(const std::array<float, 3>& v)
 {
@@ -169,13 +162,6 @@ struct recording_entry_t : public_entry_t {
     const iface::iptr<api::i_node1_t>& operator[](const std::string& name) const { return made.at(name); }
 };
 
-using position_t = std::array<double, 3>;
-
-double distance(const position_t& a, const position_t& b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 ptree quad(const std::string& name, const std::vector<std::array<float, 3>>& corners)
 {
     ptree q, vertices;
@@ -208,25 +194,9 @@ TEST(QuadTextureCoordinates, AreASimilarityOfEachQuadsPlaneWithOneScale)
     double scale = 0.0; // scene length per unit of texture space, from the first pair of corners
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        std::vector<sml::float3> positions, normals;
         std::vector<sml::float2> texcoords;
-        std::vector<std::uint32_t> triangles;
-        std::uint64_t groups = 0;
-        std::vector<std::int32_t> face_groups;
-        iface::query<api::i_triangle_mesh_t>(entry[name + " mesh"])
-            ->get_mesh_data(positions, normals, texcoords, triangles, groups, face_groups);
-        ASSERT_EQ(texcoords.size(), positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            for (std::size_t j = i + 1; j < positions.size(); ++j) {
-                const double apart = distance({positions[i][0], positions[i][1], positions[i][2]},
-                                              {positions[j][0], positions[j][1], positions[j][2]});
-                const double in_texture =
-                    distance({texcoords[i][0], texcoords[i][1], 0.0}, {texcoords[j][0], texcoords[j][1], 0.0});
-                ASSERT_GT(in_texture, 0.0) << "corners " << i << " and " << j;
-                if (scale == 0.0)
-                    scale = apart / in_texture;
-                EXPECT_NEAR(apart / in_texture, scale, scale * 1e-4) << "corners " << i << " and " << j;
-            }
+        ASSERT_NO_FATAL_FAILURE(
+            expect_planar_texcoords(*iface::query<api::i_triangle_mesh_t>(entry[name + " mesh"]), scale, texcoords));
         for (const auto& t : texcoords) {
             EXPECT_GE(t[0], -1e-4f);
             EXPECT_GE(t[1], -1e-4f);
@@ -296,7 +266,7 @@ TEST(QuadTextureCoordinates, ACheckerOnAWallShowsSquares)
     recording_entry_t entry;
     const built_scene_t scene = build_quad_scene(entry, d);
     {
-        const edit_bracket_t edit{entry};
+        const api::edit_scope_t edit{entry.root};
         // four cells across the wall, its emission the checker's white and black
         auto scale = entry.make(api::clsids::Float2, "repeats");
         iface::query<api::i_float2_t>(scale)->set_value(sml::float2{{4.0f, 4.0f}});
@@ -366,7 +336,7 @@ built_scene_t build_under_map(const recording_entry_t& entry, const ptree& descr
                               int map_height, const std::vector<float>& pixels)
 {
     const built_scene_t scene = build_quad_scene(entry, description);
-    const edit_bracket_t edit{entry};
+    const api::edit_scope_t edit{entry.root};
     auto map = entry.make(api::clsids::ImageTextureRGB32F, "map");
     iface::query<api::i_image_texture_rgb32f_t>(map)->set_data(map_width, map_height, pixels.data(), 1.0f);
     auto environment = entry.make(api::clsids::HDRIEnvironment, "environment");

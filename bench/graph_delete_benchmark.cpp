@@ -30,29 +30,6 @@ using iface::iptr;
 namespace api = quorvel::api;
 namespace fs = std::filesystem;
 
-// An engine root that passes every call on to the real one and counts the outermost brackets opened.
-struct counted_root_t final : iface::listed_object_t<api::i_quorvel_t> {
-    explicit counted_root_t(iptr<api::i_quorvel_t> inner) : inner_(std::move(inner)) {}
-    iptr<iface::i_object_factory_t> object_factory() override { return inner_->object_factory(); }
-    void begin_edit() override
-    {
-        if (depth_++ == 0)
-            ++pauses;
-        inner_->begin_edit();
-    }
-    void end_edit() override
-    {
-        --depth_;
-        inner_->end_edit();
-    }
-    void stop_engines() override { inner_->stop_engines(); }
-    long pauses = 0;
-
-private:
-    iptr<api::i_quorvel_t> inner_;
-    int depth_ = 0;
-};
-
 iptr<api::i_quorvel_t>& engine()
 {
     static auto* root = [] {
@@ -142,7 +119,7 @@ struct project_t {
     }
 
     iptr<iface::i_object_factory_t> registry = make_chained_registry(engine()->object_factory());
-    counted_root_t* counted = new counted_root_t(engine());
+    testing::pause_counting_root_t* counted = new testing::pause_counting_root_t(engine());
     iptr<api::i_quorvel_t> counted_ref{counted};
     testing::controller_t controller;
     iptr<GraphEditor::i_graph_t> graph;

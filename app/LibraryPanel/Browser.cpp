@@ -317,17 +317,7 @@ void BrowserPage::set_size_index(int index)
     if (index == m_sizeIndex || index < 0 || index > 4)
         return;
     refill_if_due();
-    const auto core = m_browser->m_manager->get_core();
-    if (core)
-        core->begin_edit();
-    struct end_edit_t {
-        iptr<quorvel::api::i_quorvel_t> core;
-        ~end_edit_t()
-        {
-            if (core)
-                core->end_edit();
-        }
-    } end_edit{core};
+    const edit_scope_t edit{m_browser->m_manager->get_core()};
     m_sizeIndex = index;
     m_list->Freeze();
     const std::vector<iptr<i_node_t>> recent(m_recentNodes.begin(), m_recentNodes.end());

@@ -190,20 +190,12 @@ void LibraryPanel::update_libraries()
     if (stored && *stored == library_version_text)
         return;
     panel_update_host_t host(*m_controller);
-    const auto core = m_controller->get_core();
-    if (core)
-        core->begin_edit();
     std::string result;
-    try {
+    {
+        const edit_scope_t edit{m_controller->get_core()};
         result = check_library_version(stored ? stored : std::optional<std::string>("0.0.0"), to_path(m_standardLibrary),
                                        to_path(m_userLibraries), host, m_controller->log());
-    } catch (...) {
-        if (core)
-            core->end_edit();
-        throw;
     }
-    if (core)
-        core->end_edit();
     if (result == library_version_text)
         settings[library_version_key] = result;
 }

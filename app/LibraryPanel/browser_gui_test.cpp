@@ -5,8 +5,11 @@
 #include <wx/frame.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "app/GraphEditor/events.h"
@@ -258,7 +261,8 @@ TEST_F(browser_test, TheNameFilterIsCaseSensitiveAndSharedByThePages)
 }
 
 // Each kind of texture, made in the project as the user makes it, shows the picture the core draws of it
-// on the Textures page: image textures their pixels, the patterns their pattern.
+// on the Textures page: image textures their pixels, the patterns their pattern. Every texture is checked,
+// and each one without a picture or with a wrong one is named.
 TEST_F(browser_test, TexturesShowTheirPictures)
 {
     ASSERT_TRUE(bound);
@@ -322,27 +326,61 @@ TEST_F(browser_test, TexturesShowTheirPictures)
         page->show_node(node);
         nodes.push_back(node);
     }
-    for (std::size_t n = 0; n < nodes.size(); ++n) {
-        const texture_case_t& t = cases[n];
-        SCOPED_TRACE(t.name);
-        const auto item = page->item_of(nodes[n]);
-        ASSERT_TRUE(item);
-        ASSERT_TRUE(pump_until([&] { return item->m_bitmap.IsOk(); }, std::chrono::seconds(60)));
-        const wxImage picture = item->m_bitmap.ConvertToImage();
-        ASSERT_EQ(picture.GetSize(), wxSize(128, 128));
+    // What a picture shows against what its texture should: every sample within 2 of its colour, and a
+    // pattern's grey levels.
+    const auto shows = [](const texture_case_t& t, const wxImage& picture) {
+        if (picture.GetSize() != wxSize(128, 128))
+            return ::testing::AssertionFailure() << "a picture of " << picture.GetWidth() << " x " << picture.GetHeight();
+        std::ostringstream faults;
         for (const sample_t& s : t.samples) {
             const pixel_t got{picture.GetRed(s.x, s.y), picture.GetGreen(s.x, s.y), picture.GetBlue(s.x, s.y)};
             for (std::size_t k = 0; k < 3; ++k)
-                EXPECT_NEAR(got[k], s.rgb[k], 2) << "at " << s.x << ", " << s.y;
+                if (std::abs(got[k] - s.rgb[k]) > 2) {
+                    faults << "; at " << s.x << ", " << s.y << ": " << got[0] << " " << got[1] << " " << got[2]
+                           << " instead of " << s.rgb[0] << " " << s.rgb[1] << " " << s.rgb[2];
+                    break;
+                }
         }
         if (t.varies) {
             std::set<int> greys;
             for (int y = 0; y < 128; y += 8)
                 for (int x = 0; x < 128; x += 8)
                     greys.insert(picture.GetRed(x, y));
-            EXPECT_GE(greys.size(), 8u);
+            if (greys.size() < 8)
+                faults << "; " << greys.size() << " grey levels, not 8 or more";
         }
+        if (faults.tellp() == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << faults.str().substr(2);
+    };
+    // The picture a texture's tile holds now, read again at every call; none before it has come.
+    const auto picture_of = [&](std::size_t n) -> std::optional<wxImage> {
+        const auto item = page->item_of(nodes[n]);
+        if (!item || !item->m_bitmap.IsOk())
+            return std::nullopt;
+        return item->m_bitmap.ConvertToImage();
+    };
+    // The pictures come together, each in a fraction of a second: one wait for all of them, however many
+    // never come or come wrong.
+    pump_until(
+        [&] {
+            for (std::size_t n = 0; n < nodes.size(); ++n) {
+                const auto picture = picture_of(n);
+                if (!picture || !shows(cases[n], *picture))
+                    return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(10));
+    std::string without_picture;
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        const auto picture = picture_of(n);
+        if (picture)
+            EXPECT_TRUE(shows(cases[n], *picture)) << cases[n].name;
+        else
+            without_picture += std::string(without_picture.empty() ? "" : ", ") + cases[n].name;
     }
+    EXPECT_EQ(without_picture, "") << "textures without a picture";
 }
 
 // An imported model of thousands of nodes deleted with the Delete key's events, then undone and redone

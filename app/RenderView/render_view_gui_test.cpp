@@ -42,6 +42,7 @@
 #include "app/graph_editing/interaction_states.h"
 #include "app/image_io/exr_reader.h"
 #include "app/import/default_scene.h"
+#include "bench/cornell_box_scene_testing.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
 #include "core/api/mesh.h"
@@ -505,23 +506,8 @@ TEST_F(view_test, TheSampleProjectsQuadsCarryTheirPlanesTextureCoordinates)
             continue;
         ++meshes;
         SCOPED_TRACE(name_of(node));
-        std::vector<sml::float3> positions, normals;
         std::vector<sml::float2> texcoords;
-        std::vector<std::uint32_t> triangles;
-        std::uint64_t groups = 0;
-        std::vector<std::int32_t> face_groups;
-        mesh->get_mesh_data(positions, normals, texcoords, triangles, groups, face_groups);
-        ASSERT_EQ(texcoords.size(), positions.size());
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            for (std::size_t j = i + 1; j < positions.size(); ++j) {
-                const double apart = std::hypot(positions[i][0] - positions[j][0], positions[i][1] - positions[j][1],
-                                                positions[i][2] - positions[j][2]);
-                const double in_texture = std::hypot(texcoords[i][0] - texcoords[j][0], texcoords[i][1] - texcoords[j][1]);
-                ASSERT_GT(in_texture, 0.0);
-                if (scale == 0)
-                    scale = apart / in_texture;
-                EXPECT_NEAR(apart / in_texture, scale, scale * 1e-4) << "corners " << i << " and " << j;
-            }
+        quorvel::bench::expect_planar_texcoords(*mesh, scale, texcoords);
     }
     EXPECT_EQ(meshes, 16);
 }

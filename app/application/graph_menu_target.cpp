@@ -145,14 +145,7 @@ void app_menu_target_t::add_node(const iface::guid_t& core_class, const vector2f
 
 void app_menu_target_t::add_models_from_file(const vector2f& position)
 {
-    const std::string path = choose_file(
-        "Add from file...",
-        "All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;*.skp;*.3dm;*.stl;*.dae;"
-        "*.3ds;*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp files (*.skp)|*.skp|"
-        "Rhino OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files (*.dae)|*.dae|"
-        "3D Studio files (*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x"
-        "|All files (*)|*", // .blend, .lxo, .lwo and .lws, which the importer takes too
-        false, {panel_});
+    const std::string path = choose_file("Add from file...", model_files_wildcard, false, {panel_});
     if (path.empty())
         return;
     const std::string extension = file_extension(path);

@@ -20,6 +20,7 @@
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
+#include "core/api/edit_scope.h"
 #include "core/api/renderer.h"
 #include "core/api/values.h"
 #include "bench/cornell_box_scene.h"
@@ -165,11 +166,7 @@ void chain_transforms(const quorvel::bench::public_entry_t& entry, const std::ve
             throw std::runtime_error("an object of the scene has no transform of its own");
         tops.emplace_back(dorevezuvi::get_node_display_name(iface::query<iface::i_unknown_t>(node)), own);
     }
-    entry.root->begin_edit();
-    struct end_t {
-        const quorvel::bench::public_entry_t& entry;
-        ~end_t() { entry.root->end_edit(); }
-    } end{entry};
+    const quorvel::api::edit_scope_t edit{entry.root};
     for (auto& [name, top] : tops)
         for (int i = 1; i <= count; ++i) {
             auto parent = entry.make(quorvel::api::clsids::SRTTransform, name + " parent " + std::to_string(i));

@@ -7,18 +7,22 @@
 
 namespace dorevezuvi {
 
+// The scheme of `address` in lower case ("file", "https"), empty when it has none.
+std::string scheme_of(const std::string& address);
+
 // `address` with a relative "file:" path ("file:doc/En_US/index.html", from the application folder, which
 // is the working directory) made absolute; any other address as it is.
 std::string absolute_address(const std::string& address);
 
 // The address that `link` on the page at `page` leads to. `page` is a "file:" address or a path, either
 // relative to the application folder; a relative link is taken from the page's folder and becomes an
-// absolute "file://" address (its "#anchor" kept). A link with a scheme ("https:", "file:", "mailto:"), and
-// any link when `page` is empty (a page given as text), are left as they are.
+// absolute "file://" address (its "?query" and "#anchor" kept). A link with a scheme ("https:", "file:",
+// "mailto:"), and any link when `page` is empty (a page given as text) or of another host, are left as
+// they are.
 std::string resolve_page_link(const std::string& page, const std::string& link);
 
 // The path of the local file that `address` names ("file:" addresses, relative ones from the application
-// folder), without its "#anchor"; empty for any other address.
+// folder), without its "?query" and "#anchor"; empty for another host's or any other address.
 std::string local_file_of(const std::string& address);
 
 // Opens `address` in the browser (`open_address`). When none could be started, a box says what to open

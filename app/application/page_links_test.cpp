@@ -34,12 +34,18 @@ TEST(PageLinks, RelativeLinksAreTakenFromThePagesFolder)
         // a folder with a space: decoded to find the file, encoded again for the browser
         {"file:///my%20docs/doc/En_US/index.html", "more%20pages/a.html", "file:///my%20docs/doc/En_US/more%20pages/a.html"},
         {"file:///app/doc/En_US/index.html", "a b.html", "file:///app/doc/En_US/a%20b.html"},
+        // a '%' or '#' of a file's name is escaped again; a query stays after the path
+        {"file:///app/doc/En_US/index.html", "100%25%23.html", "file:///app/doc/En_US/100%25%23.html"},
+        {"file:///app/doc/En_US/index.html", "search.html?q=a#hits", "file:///app/doc/En_US/search.html?q=a#hits"},
+        {"FILE:///app/doc/En_US/index.html", "import.html", "file:///app/doc/En_US/import.html"},
+        {"file:///app/doc/En_US/index.html", "//elsewhere/page.html", "file://elsewhere/page.html"},
         // addresses of their own, pages from elsewhere and pages given as text leave a link alone
         {"file:///app/doc/En_US/index.html", "https://www.apache.org/licenses/LICENSE-2.0",
          "https://www.apache.org/licenses/LICENSE-2.0"},
         {"file:///app/doc/En_US/index.html", "file:doc/En_US/forums.html", "file:doc/En_US/forums.html"},
         {"file:///app/doc/En_US/index.html", "mailto:someone@example.org", "mailto:someone@example.org"},
         {"https://example.org/help/index.html", "more.html", "more.html"},
+        {"file://elsewhere/doc/index.html", "more.html", "more.html"},
         {"", "more.html", "more.html"},
     };
     for (const auto& c : cases)
@@ -69,6 +75,21 @@ TEST(PageLinks, LocalFilesOfAddresses)
     EXPECT_EQ(absolute_address("file:doc/En_US/forums.html#top"), "file://" + here + "/doc/En_US/forums.html#top");
     EXPECT_EQ(absolute_address("file:///app/doc/index.html"), "file:///app/doc/index.html");
     EXPECT_EQ(absolute_address("https://example.org/"), "https://example.org/");
+    EXPECT_EQ(absolute_address("file:my%20pages/a.html"), "file://" + here + "/my%20pages/a.html");
+}
+
+TEST(PageLinks, SchemesAreReadWithoutRegardToCase)
+{
+    const struct {
+        const char* address;
+        const char* scheme;
+    } cases[] = {
+        {"file:doc/En_US/index.html", "file"}, {"FILE:///app/doc/index.html", "file"}, {"Https://example.org/", "https"},
+        {"svn+ssh://host/x", "svn+ssh"},       {"doc/En_US/index.html", ""},          {"1st:page", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scheme_of(c.address), c.scheme) << c.address;
 }
 
 TEST(PageLinks, WithoutABrowserTheBoxSaysWhatToOpen)

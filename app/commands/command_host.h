@@ -3,31 +3,14 @@
 // the shared selection, the project's top graph and the class registry. The controller implements it; tests implement it too.
 #pragma once
 
-#include <utility>
-
 #include "app/GraphEditor/interfaces.h"
-#include "core/api/quorvel.h"
+#include "core/api/edit_scope.h"
 
 namespace dorevezuvi {
 
 class command_manager_t;
 
-// Opens the engines' edit bracket and closes it however the caller leaves.
-struct edit_scope_t {
-    explicit edit_scope_t(iface::iptr<quorvel::api::i_quorvel_t> engine_root) : root(std::move(engine_root))
-    {
-        if (root)
-            root->begin_edit();
-    }
-    ~edit_scope_t()
-    {
-        if (root)
-            root->end_edit();
-    }
-    edit_scope_t(const edit_scope_t&) = delete;
-    edit_scope_t& operator=(const edit_scope_t&) = delete;
-    iface::iptr<quorvel::api::i_quorvel_t> root;
-};
+using quorvel::api::edit_scope_t;
 
 class command_host_t {
 public:

@@ -243,26 +243,6 @@ TEST_F(graph_events_test, AddedAndRemovedRenderersAreTracked)
     EXPECT_EQ(controller.renderers, node_set{nested});
 }
 
-// An engine root that passes every call on to the core's and counts the outermost brackets: each is one
-// pause of every engine.
-struct pause_counting_root_t final : iface::listed_object_t<api::i_quorvel_t> {
-    explicit pause_counting_root_t(iptr<api::i_quorvel_t> inner) : inner(std::move(inner)) {}
-    iptr<iface::i_object_factory_t> object_factory() override { return inner->object_factory(); }
-    void begin_edit() override
-    {
-        pauses += depth++ == 0 ? 1 : 0;
-        inner->begin_edit();
-    }
-    void end_edit() override
-    {
-        --depth;
-        inner->end_edit();
-    }
-    void stop_engines() override { inner->stop_engines(); }
-    iptr<api::i_quorvel_t> inner;
-    int depth = 0, pauses = 0;
-};
-
 // A whole project selected and deleted with the Delete key's three events, then undone and redone: a small
 // one, and one of many containers with a renderer in each beside chains of transforms at the top.
 struct whole_graph_test : ::testing::Test, controller_fixture_t {

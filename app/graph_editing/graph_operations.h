@@ -65,6 +65,13 @@ item_set move_into_container(graph_controller_t& controller, bool control_down, 
 // Which importer takes a model file, by its extension (".fbx", compared without regard to case).
 enum class model_importer { none, rhino, sketchup, assimp };
 model_importer model_importer_for(const std::string& extension);
+// The file dialog's filter for model files: the formats by name, then all files, through which the formats
+// the model library reads beyond those named (.blend, .lxo, .lwo, .lws) are picked.
+inline constexpr const char* model_files_wildcard =
+    "All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;*.skp;*.3dm;*.stl;*.dae;*.3ds;"
+    "*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp files (*.skp)|*.skp|Rhino "
+    "OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files (*.dae)|*.dae|3D Studio files "
+    "(*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x|All files (*)|*";
 // The extension of a file name as typed: the last "." and what follows, empty without one.
 std::string file_extension(const std::string& file_name);
 inline constexpr const char* file_format_message = "File format not supported";

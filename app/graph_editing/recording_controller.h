@@ -1,6 +1,7 @@
 // A controller for the graph operations outside the program: the real event reactions and command
 // manager over an engine root the user gives, with the host link, the mouse capture and the message box
-// recorded. Tests and the event fuzz target drive it.
+// recorded, and an engine root that counts the engines' pauses. Tests, benchmarks and the event fuzz
+// target drive them.
 #pragma once
 
 #include <string>
@@ -10,11 +11,34 @@
 #include "app/commands/commands.h"
 #include "app/graph_editing/graph_events.h"
 #include "core/api/quorvel.h"
+#include "object_model/object.h"
 
 namespace dorevezuvi::testing {
 
 using iface::iptr;
 namespace api = quorvel::api;
+
+// An engine root that passes every call on to another and counts the outermost brackets opened: each is
+// one pause of every engine.
+struct pause_counting_root_t final : iface::listed_object_t<api::i_quorvel_t> {
+    explicit pause_counting_root_t(iptr<api::i_quorvel_t> inner) : inner(std::move(inner)) {}
+    iptr<iface::i_object_factory_t> object_factory() override { return inner->object_factory(); }
+    void begin_edit() override
+    {
+        if (depth++ == 0)
+            ++pauses;
+        inner->begin_edit();
+    }
+    void end_edit() override
+    {
+        --depth;
+        inner->end_edit();
+    }
+    void stop_engines() override { inner->stop_engines(); }
+    iptr<api::i_quorvel_t> inner;
+    int depth = 0;
+    long pauses = 0;
+};
 
 struct controller_t final : graph_controller_t, iface::i_event_handler_t {
     // i_unknown_t: the controller lives as long as the test; it is never counted.

@@ -14,6 +14,7 @@
 #include "app/application/popups.h"
 #include "app/application/settings.h"
 #include "app/application/version.h"
+#include "app/graph_editing/graph_operations.h"
 #include "app/application/web_logger.h"
 #include "app/integration/integration_event.h"
 #include "app/main_window/aui_art.h"
@@ -30,13 +31,6 @@ namespace ids = window_ids;
 
 const char* const untitled = "untitled";
 const char* const project_wildcard = "*.qvt";
-const char* const import_wildcard =
-    "All Model Files (*.fbx;*.obj;*.skp;*.3dm;*.dae;*.stl;*.3ds;*.ase;*.ply;*.x)|*.fbx;*.obj;*.skp;*.3dm;*.stl;*.dae;*.3ds;"
-    "*.ase;*.ply;*.x|FBX files (*.fbx)|*.fbx|Wavefront OBJ files (*.obj)|*.obj|SketchUp files (*.skp)|*.skp|Rhino "
-    "OpenNURBS files (*.3dm)|*.3dm|STereoLithography (*.stl)|*.stl|Collada files (*.dae)|*.dae|3D Studio files "
-    "(*.3ds;*.ase)|*.3ds;*.ase|Standford files (*.ply)|*.ply|DirectX files (*.x)|*.x"
-    // the formats the model library reads beyond those above (.blend, .lxo, .lwo, .lws) are picked here
-    "|All files (*)|*";
 
 // The address stored under `key`, or its default when the settings hold none of the right type.
 std::string address_setting(const any_map& settings, const char* key)
@@ -214,7 +208,7 @@ void MainFrame::on_import(wxCommandEvent&)
 {
     if (!query_save_changes())
         return;
-    const std::string chosen = choose_file("Import model", import_wildcard, false, {this});
+    const std::string chosen = choose_file("Import model", model_files_wildcard, false, {this});
     if (!chosen.empty())
         m_controller->import_model(wxString::FromUTF8(chosen));
 }
@@ -396,7 +390,7 @@ void MainFrame::on_about(wxCommandEvent&)
     // A local page in place of the site (by default the help book's first page) is no address a reader can
     // use: the box leaves it out rather than show a bare "file:" line under the version.
     const std::string site = address(address_keys::product_site);
-    const std::string site_lines = site.rfind("file:", 0) == 0 ? "" : site + "\n\n";
+    const std::string site_lines = scheme_of(site) == "file" ? "" : site + "\n\n";
     const std::string text = get_vers()->product_name_version() + "\n\n" + site_lines +
                              "Quorvel RT uses the following Open Source libraries: \n" +
                              "Intel Embree, Dreamworks OpenVDB, Assimp\n\n" +
