@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
+#include "core/values/evaluation.h"
 
 using namespace quorvel;
 using namespace iface::literals;
@@ -23,6 +27,21 @@ public:
     }
 };
 using thumbnail_node_t = node_object_t<thumbnail_node_imp_t>;
+
+// A flat grey texture: one pass, one delivery.
+class flat_texture_imp_t : public previewable_node_t<flat_texture_imp_t, i_2d_rgb_color_t> {
+public:
+    using previewable_node_t::previewable_node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(node_class_description_t{
+            "{9A4F1C2E-7B3D-4E6A-8C15-2D0E6F7A9B31}"_guid,
+            iface::make_class_info("FlatTextureTestNode", answered_interfaces()), "", {}, {}});
+        return data;
+    }
+    vector4_t color(const point_2d_t&) const override { return vector4_t{0.5f, 0.5f, 0.5f, 1.0f}; }
+};
+using flat_texture_t = node_object_t<flat_texture_imp_t>;
 
 class PreviewForwarding : public ::testing::Test {
 protected:
@@ -44,6 +63,35 @@ TEST_F(PreviewForwarding, NodeAnswersThePreviewInterfaceAndForwardsRequests)
     preview->cancel_preview(first);
 }
 
+// Finished once the delivery of its last pass has returned, for that size only, and no longer once the node
+// has changed.
+TEST_F(PreviewForwarding, ThumbnailIsFinishedOnceItsLastPassIsDelivered)
+{
+    iface::iptr<api::i_image_preview_t> preview;
+    ASSERT_TRUE(create_node<flat_texture_t>(nullptr, api::i_image_preview_t::iid, preview.slot()));
+    const std::int32_t size[2] = {2, 2}, other[2] = {4, 4};
+    EXPECT_FALSE(preview->preview_finished(size));
+    std::mutex lock;
+    std::condition_variable delivered;
+    int deliveries = 0;
+    const std::uint32_t id = preview->request_preview(size, [&](const std::int32_t*, const float*) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            ++deliveries;
+        }
+        delivered.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        delivered.wait(hold, [&] { return deliveries > 0; });
+    }
+    EXPECT_TRUE(preview->preview_finished(size));
+    EXPECT_FALSE(preview->preview_finished(other));
+    iface::query<api::i_node1_t>(preview)->invalidate();
+    EXPECT_FALSE(preview->preview_finished(size));
+    preview->cancel_preview(id);
+}
+
 TEST_F(PreviewForwarding, IdleBudgetIsClamped)
 {
     const iface::iptr<i_preview_manager_t>& manager = core().preview_manager();
@@ -63,5 +111,6 @@ TEST(PreviewForwardingWithoutCore, RequestIsRefusedAndTheRestIgnored)
     EXPECT_THROW(preview_forwarding::request_preview(nullptr, size, {}), std::runtime_error);
     preview_forwarding::cancel_preview(3);
     preview_forwarding::node_changed(nullptr);
+    EXPECT_FALSE(preview_forwarding::preview_finished(nullptr, size));
 }
 
