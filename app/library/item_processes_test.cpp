@@ -60,10 +60,13 @@ TEST(ItemProcesses, AllOrNoneLeftBehind)
         {{item_t::outlives, item_t::outlives, item_t::cannot_start, item_t::succeeds}, 3, false, {{2, false}}, 2},
     };
     for (const auto& c : cases) {
+        // each case marks in a folder of its own
+        const fs::path case_marks = marks / std::to_string(&c - cases);
+        fs::create_directory(case_marks);
         std::vector<pid_t> started;
         std::vector<std::pair<std::size_t, bool>> failures;
         const auto start = [&](std::size_t index) -> pid_t {
-            const std::string mark = (marks / std::to_string(index)).string();
+            const std::string mark = (case_marks / std::to_string(index)).string();
             pid_t child = -1;
             switch (c.items.at(index)) {
             case item_t::succeeds: child = start_shell("exit 0", mark); break;
@@ -88,7 +91,7 @@ TEST(ItemProcesses, AllOrNoneLeftBehind)
             EXPECT_EQ(errno, ESRCH);
         }
         for (std::size_t index = 0; index < c.items.size(); ++index)
-            EXPECT_FALSE(fs::exists(marks / std::to_string(index))) << "item " << index << " ran to its own end";
+            EXPECT_FALSE(fs::exists(case_marks / std::to_string(index))) << "item " << index << " ran to its own end";
     }
     fs::remove_all(marks);
 }
