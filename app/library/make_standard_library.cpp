@@ -8,33 +8,26 @@
 // one thread, so the items side by side take the time of the slowest alone); --jobs 1 writes them all in
 // this process. Both ways give the same bytes.
 #include <dlfcn.h>
-#include <sched.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/personality.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include <tbb/global_control.h>
+#include <tbb/info.h>
 #include <wx/init.h>
 
 #include "app/GraphEditor/events.h"
@@ -45,11 +38,11 @@
 #include "app/commands/commands.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
-#include "app/LibraryPanel/browser_preview.h"
+#include "app/library/finished_preview.h"
+#include "app/library/item_processes.h"
 #include "app/library/library_node_file.h"
 #include "app/library/library_thumbnail.h"
 #include "core/api/ids.h"
-#include "core/api/image_preview.h"
 #include "core/api/image_texture.h"
 #include "core/api/quorvel.h"
 #include "core/api/values.h"
@@ -199,66 +192,13 @@ void fix_grid_ids(const fs::path& file, const std::string& name)
     fs::rename(temporary, file);
 }
 
-// The processor time this process has used, all its threads together.
-std::chrono::nanoseconds process_cpu_time()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 // The picture the core's preview manager makes of a material or texture, as the browser shows it: the
-// last delivery of the request, taken once the render has ended (it refines its picture pass by pass and
-// delivers the final pass last). An empty image when the node has no preview.
+// delivery of the render's last pass, taken once the node says the thumbnail is finished. An empty image when
+// the node has no preview.
 wxImage preview_picture(const iptr<iface::i_unknown_t>& node, int size)
 {
-    const auto preview = iface::query<api::i_image_preview_t>(node);
-    if (!preview)
-        return {};
-    struct shared_t {
-        std::mutex lock;
-        std::condition_variable arrived;
-        std::vector<unsigned char> rgb;
-        int deliveries = 0;
-    };
-    const auto shared = std::make_shared<shared_t>();
-    const std::int32_t wanted[2] = {size, size};
-    const std::uint32_t id = preview->request_preview(wanted, [shared](const std::int32_t* got, const float* pixels) {
-        auto rgb = dorevezuvi::preview_to_rgb(got, pixels);
-        const std::lock_guard<std::mutex> hold(shared->lock);
-        if (got[0] == got[1] && !rgb.empty()) {
-            shared->rgb = std::move(rgb);
-            ++shared->deliveries;
-        }
-        shared->arrived.notify_all();
-    });
-    // The render is over once the process has stood idle for a second with no new delivery: its passes keep
-    // the preview thread busy from one delivery to the next, and a machine under load only spaces them out
-    // (a wait measured in wall time alone took an early pass when the passes came slowly). Idle means under
-    // a fiftieth of a processor: a render thread that waits its turn on a loaded machine still gets more.
-    using clock = std::chrono::steady_clock;
-    constexpr auto window = std::chrono::milliseconds(500);
-    constexpr int idle_windows_needed = 2;
-    std::unique_lock<std::mutex> hold(shared->lock);
-    const auto give_up = clock::now() + std::chrono::minutes(5);
-    int seen = 0, idle_windows = 0;
-    auto work_before = process_cpu_time();
-    while (idle_windows < idle_windows_needed && clock::now() < give_up) {
-        if (shared->arrived.wait_until(hold, std::min(clock::now() + window, give_up),
-                                       [&] { return shared->deliveries != seen; })) {
-            seen = shared->deliveries;
-            idle_windows = 0;
-            work_before = process_cpu_time();
-            continue;
-        }
-        const auto work = process_cpu_time();
-        idle_windows = work - work_before < window / 50 ? idle_windows + 1 : 0;
-        work_before = work;
-    }
-    std::vector<unsigned char> rgb = shared->rgb;
-    hold.unlock();
-    preview->cancel_preview(id);
-    if (rgb.size() != std::size_t(size) * size * 3)
+    const std::vector<unsigned char> rgb = dorevezuvi::finished_preview_rgb(node, size);
+    if (rgb.empty())
         return {};
     wxImage picture(size, size, false);
     std::copy(rgb.begin(), rgb.end(), picture.GetData());
@@ -547,55 +487,26 @@ std::string file_of(const library_item_t& item) { return std::string(item.catego
 // Writes every item in a process of its own, `jobs` at a time, each started as `program --item <index>
 // <application folder> <core build file>`. A process makes one item from a fresh engine, so the bytes do not
 // depend on which items ran before it or beside it. False when one of them failed; those still running are
-// waited for.
+// ended then.
 bool write_items_in_processes(const char* program, const fs::path& app_folder, const char* core_file, std::size_t jobs)
 {
     const auto items = library_items();
-    std::vector<pid_t> running(items.size(), -1);
-    std::size_t next = 0, active = 0;
-    bool failed = false;
-    while (active > 0 || (next < items.size() && !failed)) {
-        while (!failed && next < items.size() && active < jobs) {
-            const std::string index = std::to_string(next);
-            const std::string folder = app_folder.string();
-            const char* child_argv[] = {program, "--item", index.c_str(), folder.c_str(), core_file, nullptr};
-            pid_t child = -1;
-            if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(child_argv), environ) != 0) {
-                std::cerr << "make_standard_library: cannot start the process for " << file_of(items[next]) << '\n';
-                failed = true;
-                break;
-            }
-            running[next++] = child;
-            ++active;
-        }
-        if (active == 0)
-            break;
-        int status = 0;
-        const pid_t ended = waitpid(-1, &status, 0);
-        if (ended == -1) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error("lost the item processes");
-        }
-        const auto which = std::find(running.begin(), running.end(), ended);
-        if (which == running.end())
-            continue;
-        *which = -1;
-        --active;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::cerr << "make_standard_library: writing " << file_of(items[std::size_t(which - running.begin())]) << " failed\n";
-            failed = true;
-        }
-    }
-    return !failed;
-}
-
-std::size_t processor_count()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return std::size_t(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+    const std::string folder = app_folder.string();
+    const auto start = [&](std::size_t index) -> pid_t {
+        const std::string number = std::to_string(index);
+        const char* child_argv[] = {program, "--item", number.c_str(), folder.c_str(), core_file, nullptr};
+        pid_t child = -1;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, const_cast<char* const*>(child_argv), environ) != 0)
+            return -1;
+        return child;
+    };
+    const auto failed = [&](std::size_t index, bool started) {
+        if (started)
+            std::cerr << "make_standard_library: writing " << file_of(items[index]) << " failed\n";
+        else
+            std::cerr << "make_standard_library: cannot start the process for " << file_of(items[index]) << '\n';
+    };
+    return dorevezuvi::run_item_processes(items.size(), jobs, start, failed);
 }
 
 int usage()
@@ -645,7 +556,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (jobs == 0)
-            jobs = processor_count();
+            jobs = std::size_t(std::max(1, tbb::info::default_concurrency()));
         fs::remove_all(temporary);
         std::cout << "make_standard_library: writing " << target.string() << '\n';
         if (jobs == 1) {

@@ -23,6 +23,10 @@ struct i_image_preview_t : iface::i_unknown_t {
     virtual std::uint32_t request_preview(const std::int32_t* size, const preview_callback_t& callback) = 0;
     // An id that is not live is ignored.
     virtual void cancel_preview(const std::uint32_t& id) = 0;
+    // Whether the thumbnail of `size` (width, height) has had its last pass: its last delivery has been made,
+    // and none follows until the node changes. Asked once a delivery has returned, it answers for the pass
+    // that delivery ended, for a requester that wants the finished picture rather than each pass.
+    virtual bool preview_finished(const std::int32_t* size) = 0;
 };
 
 } // namespace api

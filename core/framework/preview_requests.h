@@ -1,13 +1,15 @@
 // How a node asks for thumbnails. A node class offers them by answering api::i_image_preview_t: it forwards
-// both calls, with its own identity, to the engine core's preview manager, and reports every invalidation
+// its calls, with its own identity, to the engine core's preview manager, and reports every invalidation
 // to the manager so that its thumbnails render again after the edit. A class derives from
 //     previewable_node_t<Class, Interfaces...>
 // instead of node_t<Class, Interfaces...> (and inherits its constructors under that name); a class that
 // overrides `invalidate` itself calls previewable_node_t's. The manager itself lives with the renderers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "core/api/image_preview.h"
 #include "core/framework/core.h"
@@ -53,6 +55,20 @@ inline void cancel_preview(const std::uint32_t& id)
         manager->cancel_preview(id);
 }
 
+// Finished: the manager lists the entry among the node's finished thumbnails. Its bookkeeping after a pass,
+// the deliveries and the entry's end, happens under the lock that this call takes as well.
+inline bool preview_finished(iface::i_unknown_t* node, const std::int32_t* size)
+{
+    iface::iptr<i_preview_manager_t> manager = core().preview_manager();
+    if (!manager || !size)
+        return false;
+    std::vector<preview_image_t> finished;
+    manager->get_previews(node, finished);
+    return std::any_of(finished.begin(), finished.end(), [size](const preview_image_t& image) {
+        return image.width == size[0] && image.height == size[1];
+    });
+}
+
 inline void node_changed(iface::i_unknown_t* node)
 {
     if (iface::iptr<i_preview_manager_t> manager = core().preview_manager())
@@ -71,6 +87,10 @@ public:
         return preview_forwarding::request_preview(this->identity(), size, callback);
     }
     void cancel_preview(const std::uint32_t& id) override { preview_forwarding::cancel_preview(id); }
+    bool preview_finished(const std::int32_t* size) override
+    {
+        return preview_forwarding::preview_finished(this->identity(), size);
+    }
     void invalidate() override
     {
         preview_forwarding::node_changed(this->identity());

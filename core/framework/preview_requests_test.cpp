@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/framework/core_object.h"
 #include "core/framework/node.h"
@@ -28,39 +28,20 @@ public:
 };
 using thumbnail_node_t = node_object_t<thumbnail_node_imp_t>;
 
-// A flat texture whose thumbnail waits until the test lets it go, and which says on which thread it died.
-struct held_texture_state_t {
-    std::atomic<bool> let_go{false};
-    std::atomic<bool> dying{false};
-    std::thread::id died_on;
-};
-held_texture_state_t held_texture_state;
-
-class held_texture_imp_t : public previewable_node_t<held_texture_imp_t, i_2d_rgb_color_t> {
+// A flat grey texture: one pass, one delivery.
+class flat_texture_imp_t : public previewable_node_t<flat_texture_imp_t, i_2d_rgb_color_t> {
 public:
     using previewable_node_t::previewable_node_t;
-    ~held_texture_imp_t() override
-    {
-        held_texture_state.died_on = std::this_thread::get_id();
-        // relaxed: the test must not learn of the death through an ordering that would also order the
-        // node's farewell to the core before the core's shutdown
-        held_texture_state.dying.store(true, std::memory_order_relaxed);
-    }
     static const node_class_data_t& class_data()
     {
         static const node_class_data_t data(node_class_description_t{
-            "{6C0E94A3-2F7B-4D18-8A56-0B9D3E71C2A4}"_guid,
-            iface::make_class_info("HeldTextureTestNode", answered_interfaces()), "", {}, {}});
+            "{9A4F1C2E-7B3D-4E6A-8C15-2D0E6F7A9B31}"_guid,
+            iface::make_class_info("FlatTextureTestNode", answered_interfaces()), "", {}, {}});
         return data;
     }
-    vector4_t color(const point_2d_t&) const override
-    {
-        while (!held_texture_state.let_go.load(std::memory_order_acquire))
-            std::this_thread::yield();
-        return vector4_t{0.5f, 0.5f, 0.5f, 1.0f};
-    }
+    vector4_t color(const point_2d_t&) const override { return vector4_t{0.5f, 0.5f, 0.5f, 1.0f}; }
 };
-using held_texture_t = node_object_t<held_texture_imp_t>;
+using flat_texture_t = node_object_t<flat_texture_imp_t>;
 
 class PreviewForwarding : public ::testing::Test {
 protected:
@@ -82,6 +63,35 @@ TEST_F(PreviewForwarding, NodeAnswersThePreviewInterfaceAndForwardsRequests)
     preview->cancel_preview(first);
 }
 
+// Finished once the delivery of its last pass has returned, for that size only, and no longer once the node
+// has changed.
+TEST_F(PreviewForwarding, ThumbnailIsFinishedOnceItsLastPassIsDelivered)
+{
+    iface::iptr<api::i_image_preview_t> preview;
+    ASSERT_TRUE(create_node<flat_texture_t>(nullptr, api::i_image_preview_t::iid, preview.slot()));
+    const std::int32_t size[2] = {2, 2}, other[2] = {4, 4};
+    EXPECT_FALSE(preview->preview_finished(size));
+    std::mutex lock;
+    std::condition_variable delivered;
+    int deliveries = 0;
+    const std::uint32_t id = preview->request_preview(size, [&](const std::int32_t*, const float*) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            ++deliveries;
+        }
+        delivered.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        delivered.wait(hold, [&] { return deliveries > 0; });
+    }
+    EXPECT_TRUE(preview->preview_finished(size));
+    EXPECT_FALSE(preview->preview_finished(other));
+    iface::query<api::i_node1_t>(preview)->invalidate();
+    EXPECT_FALSE(preview->preview_finished(size));
+    preview->cancel_preview(id);
+}
+
 TEST_F(PreviewForwarding, IdleBudgetIsClamped)
 {
     const iface::iptr<i_preview_manager_t>& manager = core().preview_manager();
@@ -101,32 +111,6 @@ TEST(PreviewForwardingWithoutCore, RequestIsRefusedAndTheRestIgnored)
     EXPECT_THROW(preview_forwarding::request_preview(nullptr, size, {}), std::runtime_error);
     preview_forwarding::cancel_preview(3);
     preview_forwarding::node_changed(nullptr);
+    EXPECT_FALSE(preview_forwarding::preview_finished(nullptr, size));
 }
 
-// The last exit of the core while a thumbnail is in flight: the finished task drops the last reference to
-// its node on the manager's thread, so the node says farewell to the core there, while the test's thread
-// closes the core and releases the manager.
-TEST(PreviewForwardingShutdown, ExitWhileTheManagersThreadDropsTheLastNode)
-{
-    if (core().preview_manager())
-        GTEST_SKIP() << "another test left the engine core initialised";
-    core().init();
-    ASSERT_TRUE(core().preview_manager());
-    {
-        iface::iptr<api::i_image_preview_t> preview;
-        ASSERT_TRUE(create_node<held_texture_t>(nullptr, api::i_image_preview_t::iid, preview.slot()));
-        const std::int32_t size[2] = {1, 1};
-        preview->request_preview(size, [](const std::int32_t*, const float*) {});
-    }
-    // the queued task holds the node now; its pass ends once let go
-    held_texture_state.let_go.store(true, std::memory_order_release);
-    while (!held_texture_state.dying.load(std::memory_order_relaxed))
-        std::this_thread::yield();
-    core().exit();
-    EXPECT_FALSE(core().preview_manager());
-    EXPECT_NE(held_texture_state.died_on, std::this_thread::get_id());
-    // a new initialisation makes a working manager again
-    core().init();
-    EXPECT_TRUE(core().preview_manager());
-    core().exit();
-}

@@ -1,0 +1,67 @@
+// The finished thumbnail of a material or texture.
+#include "app/library/finished_preview.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "app/LibraryPanel/browser_preview.h"
+#include "core/api/image_preview.h"
+
+namespace dorevezuvi {
+
+std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unknown_t>& node, int size,
+                                                std::chrono::milliseconds limit)
+{
+    const auto preview = iface::query<quorvel::api::i_image_preview_t>(node);
+    if (!preview)
+        return {};
+    struct shared_t {
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::vector<unsigned char> rgb;
+        int deliveries = 0;
+    };
+    const auto shared = std::make_shared<shared_t>();
+    const std::int32_t wanted[2] = {size, size};
+    const std::uint32_t id = preview->request_preview(wanted, [shared](const std::int32_t* got, const float* pixels) {
+        auto rgb = preview_to_rgb(got, pixels);
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        if (got[0] == got[1] && !rgb.empty()) {
+            shared->rgb = std::move(rgb);
+            ++shared->deliveries;
+        }
+        shared->arrived.notify_all();
+    });
+    // Asked after each delivery, the node answers for the pass that delivery ended; it is asked outside the
+    // lock above, which a delivery takes inside the node's own.
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    int seen = 0;
+    bool finished = false;
+    std::vector<unsigned char> rgb;
+    while (!finished) {
+        {
+            std::unique_lock<std::mutex> hold(shared->lock);
+            if (!shared->arrived.wait_until(hold, give_up, [&] { return shared->deliveries != seen; }))
+                break;
+            seen = shared->deliveries;
+        }
+        finished = preview->preview_finished(wanted);
+        if (finished) {
+            // no delivery follows the last pass's
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            rgb = shared->rgb;
+        }
+    }
+    preview->cancel_preview(id);
+    if (!finished)
+        throw std::runtime_error("a thumbnail did not finish within " +
+                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s");
+    if (rgb.size() != std::size_t(size) * size * 3)
+        return {};
+    return rgb;
+}
+
+} // namespace dorevezuvi

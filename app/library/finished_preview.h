@@ -1,0 +1,18 @@
+// The finished thumbnail of a material or texture as the node browser shows it: what the standard library's
+// writer stores in a library file.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "object_model/unknown.h"
+
+namespace dorevezuvi {
+
+// The thumbnail of `node` at `size` x `size` after its last pass, as 8-bit RGB rows top to bottom (the
+// browser's conversion of a delivery); empty when the node offers no thumbnails. Throws std::runtime_error
+// when the thumbnail has not finished within `limit`.
+std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unknown_t>& node, int size,
+                                                std::chrono::milliseconds limit = std::chrono::minutes(5));
+
+} // namespace dorevezuvi

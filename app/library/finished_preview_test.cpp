@@ -1,0 +1,115 @@
+// The finished thumbnail is the last pass's picture, however long the passes take.
+#include "app/library/finished_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "core/api/image_preview.h"
+#include "object_model/basic_string.h"
+
+namespace dorevezuvi {
+namespace {
+
+// A thumbnail whose passes come from a thread of its own, each a flat grey, delivered under the thumbnail's
+// lock as the preview manager delivers under its own. Every pass after the first waits until the requester
+// has asked whether the one before was the last: a requester that takes a quiet spell for the end takes an
+// early pass.
+class staged_preview_t final : public iface::listed_object_t<quorvel::api::i_image_preview_t> {
+public:
+    explicit staged_preview_t(std::vector<float> passes) : passes_(std::move(passes)) {}
+    ~staged_preview_t() override
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::uint32_t request_preview(const std::int32_t* size, const quorvel::preview_callback_t& callback) override
+    {
+        thread_ = std::thread([this, width = size[0], height = size[1], callback] { render(width, height, callback); });
+        return 0;
+    }
+    void cancel_preview(const std::uint32_t&) override
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool preview_finished(const std::int32_t*) override
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            ++asked_;
+        }
+        changed_.notify_all();
+        const std::lock_guard<std::mutex> hold(lock_);
+        return finished_;
+    }
+
+private:
+    void render(std::int32_t width, std::int32_t height, const quorvel::preview_callback_t& callback)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        int asked_before = 0;
+        for (std::size_t pass = 0; pass < passes_.size(); ++pass) {
+            if (pass > 0)
+                changed_.wait(hold, [&] { return cancelled_ || asked_ > asked_before; });
+            if (cancelled_)
+                return;
+            const std::vector<float> pixels(std::size_t(width) * height * 3, passes_[pass]);
+            const std::int32_t size[2] = {width, height};
+            callback(size, pixels.data());
+            asked_before = asked_;
+            finished_ = pass + 1 == passes_.size();
+        }
+    }
+
+    const std::vector<float> passes_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int asked_ = 0;
+    bool finished_ = false;
+    bool cancelled_ = false;
+    std::thread thread_;
+};
+
+iface::iptr<iface::i_unknown_t> staged(std::vector<float> passes)
+{
+    return iface::iptr<iface::i_unknown_t>(new staged_preview_t(std::move(passes)));
+}
+
+} // namespace
+
+TEST(FinishedPreview, IsTheLastPassEvenWhenItComesLate)
+{
+    const int size = 4;
+    const std::vector<unsigned char> rgb = finished_preview_rgb(staged({0.2f, 0.5f, 0.8f}), size);
+    ASSERT_EQ(rgb.size(), std::size_t(size) * size * 3);
+    // the browser's conversion of the last grey: trunc(0.8 x 255)
+    EXPECT_EQ(std::set<int>(rgb.begin(), rgb.end()), std::set<int>{204});
+}
+
+TEST(FinishedPreview, ANodeWithoutThumbnailsHasNone)
+{
+    iface::iptr<iface::i_unknown_t> text;
+    ASSERT_TRUE(iface::basic_string_t::create(nullptr, "no thumbnail", iface::i_unknown_t::iid, text.slot()));
+    EXPECT_TRUE(finished_preview_rgb(text, 4).empty());
+    EXPECT_TRUE(finished_preview_rgb(nullptr, 4).empty());
+}
+
+TEST(FinishedPreview, AThumbnailThatDoesNotFinishInTimeIsAnError)
+{
+    EXPECT_THROW(finished_preview_rgb(staged({}), 4, std::chrono::milliseconds(0)), std::runtime_error);
+}
+
+} // namespace dorevezuvi
