@@ -1880,6 +1880,45 @@ TEST_F(view_and_editor_test, APickAfterAnUndoneDeleteShowsAndEditsTheNodesInTheP
     }
 }
 
+// A connection of a shown node taken off and brought back, as the graph view's gesture and undo do it while
+// the page stays on the same selection: the page shows what feeds the nodes now, and an edit on it reaches
+// the render.
+TEST_F(view_and_editor_test, ThePageFollowsAConnectionOfItsNodesTakenOffAndBroughtBack)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(red_wall_shown(true));
+    click_red_wall();
+    const std::vector<std::string> reflectance{"red", "red material", "red scattering", "red reflectance"};
+    ASSERT_TRUE(section_at(reflectance));
+    iface::iptr<GraphEditor::i_edge_t> feed;
+    for (const auto& edge : c->root_graph()->edges()) {
+        const auto from = iface::query<GraphEditor::i_item_t>(edge->from_point());
+        const auto to = iface::query<GraphEditor::i_item_t>(edge->to_point());
+        if (from && to && name_of(from->owner()) == "red reflectance" && name_of(to->owner()) == "red scattering")
+            feed = edge;
+    }
+    ASSERT_TRUE(feed) << "no edge from the reflectance to the scattering";
+    // the graph view's gesture: one action that takes the edge's end off over nothing
+    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
+    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::disconnect_event_t(feed->from_point(), feed->to_point())));
+    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
+    pump_events();
+    EXPECT_TRUE(page_follows_graph()) << "the page after the reflectance was taken off";
+    EXPECT_FALSE(section_at(reflectance)) << "the reflectance is still shown under the scattering it no longer feeds";
+
+    c->undo();
+    pump_events();
+    EXPECT_TRUE(page_follows_graph()) << "the page after the undo";
+    EXPECT_TRUE(section_at(reflectance)) << "the reflectance that feeds the scattering again is not on the page";
+    RGBCtrl* colour = colour_below("red reflectance");
+    ASSERT_TRUE(colour && colour->slider()) << "no colour with a slider under the reflectance";
+    drag_slider(colour->slider(), 0);
+    EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
+    c->undo();
+    EXPECT_TRUE(red_wall_shown(true));
+}
+
 // A render view docked in a main window's manager while the whole sample is deleted and undone: the manager
 // lays out and draws the window again for a new caption only, not once for each node that comes or goes.
 TEST(docked_render_view, DeletingAndUndoingTheWholeProjectRedrawsTheWindowOnlyForNewCaptions)

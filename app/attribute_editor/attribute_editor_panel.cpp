@@ -42,6 +42,10 @@ void aep_event_handler_t::handle(const iface::iptr<iface::i_event_t>& event)
     } else if (auto changed = iface::query<i_qv_node_changed_event_t>(event)) {
         if (auto node = iface::query<api::i_node1_t>(changed->node()))
             page_->on_node_changed(node);
+    } else if (auto added = iface::query<GraphEditor::i_edge_added_event_t>(event)) {
+        page_->on_edge_changed(added->item());
+    } else if (auto removed = iface::query<GraphEditor::i_edge_removed_event_t>(event)) {
+        page_->on_edge_changed(removed->item());
     } else if (auto renamed = iface::query<GraphEditor::i_renamed_event_t>(event)) {
         if (auto node = iface::query<api::i_node1_t>(renamed->item()))
             page_->on_node_changed(node);
@@ -87,11 +91,11 @@ std::shared_ptr<expander_t> no_expander_t::child_expander(const node_ptr&, const
     return std::make_shared<no_expander_t>();
 }
 
-bool material_expander_t::is_expanded(const node_ptr& node) const { return inherited_ || selection_.count(node) > 0; }
+bool material_expander_t::is_expanded(const node_ptr& node) const { return inherited_ || selection_->count(node) > 0; }
 
 std::shared_ptr<expander_t> material_expander_t::child_expander(const node_ptr& node, const node_ptr&) const
 {
-    const bool material = selection_.count(node) > 0 && supports(node, api::iids::i_material_t);
+    const bool material = selection_->count(node) > 0 && supports(node, api::iids::i_material_t);
     return std::make_shared<material_expander_t>(selection_, inherited_ || material);
 }
 
@@ -392,6 +396,9 @@ void AttributeEditorPanel::rebuild(const core_node_set& nodes, const std::shared
     if (wxWindow* focus = wxWindow::FindFocus(); focus && area_->IsDescendant(focus))
         SetFocus();
     node_windows_.clear();
+    shown_nodes_ = nodes;
+    shown_expander_ = expander;
+    connections_changed_ = false;
     area_->GetSizer()->Clear(true);
     int count = 0;
     for (const node_ptr& node : nodes) {
@@ -455,7 +462,7 @@ void AttributeEditorPanel::on_selection_changed()
     const core_node_set selection = selection_nodes(host_->controller().selection());
     const core_node_set roots = root_nodes(selection);
     area_->Freeze();
-    rebuild(roots, std::make_shared<material_expander_t>(selection, false));
+    rebuild(roots, std::make_shared<material_expander_t>(std::make_shared<const core_node_set>(selection), false));
     Freeze();
     Layout();
     std::optional<int> target = find_scroll_target(selection);
@@ -481,5 +488,34 @@ void AttributeEditorPanel::on_node_changed(const node_ptr& node)
 }
 
 void AttributeEditorPanel::on_project_replaced() { rebuild({}, std::make_shared<no_expander_t>()); }
+
+void AttributeEditorPanel::on_edge_changed(const iface::iptr<GraphEditor::i_edge_t>& edge)
+{
+    if (connections_changed_ || !edge)
+        return;
+    for (const auto& point : {edge->from_point(), edge->to_point()}) {
+        const auto item = iface::query<GraphEditor::i_item_t>(point);
+        const auto node = item ? iface::query<api::i_node1_t>(item->owner()) : node_ptr();
+        if (node && node_windows_.count(node) > 0) {
+            // Built later, not now: one command brings many edges, and the control whose edit made this
+            // one may still be on the stack.
+            connections_changed_ = true;
+            CallAfter(&AttributeEditorPanel::rebuild_shown_nodes);
+            return;
+        }
+    }
+}
+
+void AttributeEditorPanel::rebuild_shown_nodes()
+{
+    if (!connections_changed_)
+        return; // a rebuild came first
+    const int top = area_->GetViewStart().y;
+    area_->Freeze();
+    rebuild(core_node_set(shown_nodes_), std::shared_ptr<expander_t>(shown_expander_));
+    Layout();
+    area_->Scroll(0, top);
+    area_->Thaw();
+}
 
 } // namespace dorevezuvi

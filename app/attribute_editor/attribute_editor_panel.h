@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <wx/panel.h>
@@ -51,12 +52,15 @@ public:
 // Expanded: the selected nodes, and everything below a selected material.
 class material_expander_t final : public expander_t {
 public:
-    material_expander_t(const core_node_set& selection, bool inherited) : selection_(selection), inherited_(inherited) {}
+    material_expander_t(std::shared_ptr<const core_node_set> selection, bool inherited)
+        : selection_(std::move(selection)), inherited_(inherited)
+    {
+    }
     bool is_expanded(const node_ptr& node) const override;
     std::shared_ptr<expander_t> child_expander(const node_ptr& node, const node_ptr& connected) const override;
 
 private:
-    const core_node_set& selection_;
+    std::shared_ptr<const core_node_set> selection_; // shared by the expanders of one page
     bool inherited_;
 };
 
@@ -109,6 +113,9 @@ public:
     void on_selection_changed();
     void on_node_changed(const node_ptr& node);
     void on_project_replaced();
+    // An edge came or went: when it ends at a node shown here, the page is built again once the change's
+    // events are over, so that no section stays for a node that no longer feeds its parent.
+    void on_edge_changed(const iface::iptr<GraphEditor::i_edge_t>& edge);
 
     AttributeEditorPanelSW* scrolled_area() const { return area_; }
     OstrandWidgets::OstraScrollBar* scroll_bar() const { return scroll_bar_; }
@@ -123,6 +130,7 @@ public:
 private:
     void register_window(const node_ptr& node, NodeCtrl* window);
     int content_top(wxWindow* window) const;
+    void rebuild_shown_nodes();
 
     attribute_host_t* host_;
     AttributeEditorPanelSW* area_ = nullptr;
@@ -130,6 +138,10 @@ private:
     std::multimap<node_ptr, NodeCtrl*, node_order> node_windows_;
     bool locked_ = false;
     bool auto_expand_ = true;
+    // What the last rebuild showed, and whether a connection of it changed since.
+    core_node_set shown_nodes_;
+    std::shared_ptr<expander_t> shown_expander_;
+    bool connections_changed_ = false;
 };
 
 // The nine value interfaces, in the order the page tests them.
