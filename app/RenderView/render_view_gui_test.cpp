@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +42,7 @@
 #include "app/commands/view_helpers.h"
 #include "app/graph_editing/interaction_states.h"
 #include "app/image_io/exr_reader.h"
+#include "app/image_io/read_image_file.h"
 #include "app/import/default_scene.h"
 #include "bench/cornell_box_scene_testing.h"
 #include "core/api/camera.h"
@@ -54,6 +56,7 @@
 #include "core/api/values.h"
 #include "core/api/wavelength_values.h"
 #include "widgets/ostra_slider.h"
+#include "widgets/prompts/prompts.h"
 
 namespace dorevezuvi {
 namespace {
@@ -330,6 +333,43 @@ struct view_test : ::testing::Test {
         }, std::chrono::seconds(60));
     }
     const wxPoint red_wall{480, 100}, back_wall{256, 150}; // image pixels, rows from the top
+
+    // The pixels of an .exr file, rows from the top (none when it cannot be read).
+    struct exr_pixels_t {
+        int width = 0, height = 0;
+        std::vector<Imf::Rgba> pixels;
+        const Imf::Rgba& at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    };
+    static exr_pixels_t read_exr(const std::filesystem::path& path)
+    {
+        exr_pixels_t read;
+        try {
+            Imf::RgbaInputFile file(path.c_str());
+            const Imath::Box2i window = file.dataWindow();
+            read.width = window.max.x - window.min.x + 1;
+            read.height = window.max.y - window.min.y + 1;
+            read.pixels.resize(std::size_t(read.width) * std::size_t(read.height));
+            file.setFrameBuffer(read.pixels.data() - window.min.x - std::ptrdiff_t(window.min.y) * read.width, 1,
+                                std::size_t(read.width));
+            file.readPixels(window.min.y, window.max.y);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << path << ": " << error.what();
+            return exr_pixels_t{};
+        }
+        return read;
+    }
+    // Save Image as its tool runs it, the file dialog answering `path`.
+    void save_with_the_tool(const std::filesystem::path& path)
+    {
+        const auto previous = set_file_chooser([&](const std::string&, const std::string&, bool save, const file_dialog_options&) {
+            EXPECT_TRUE(save);
+            return file_choice{path.string(), 0};
+        });
+        wxCommandEvent click(wxEVT_TOOL, ids::save_image);
+        click.SetEventObject(view->tool_bar());
+        view->tool_bar()->ProcessWindowEvent(click);
+        set_file_chooser(previous);
+    }
 
     controller_holder_t c;
     message_recorder_t messages{message_ok};
@@ -946,16 +986,14 @@ TEST_F(view_test, AnExrKeepsTheRenderedColourBesideItsCoverage)
         saved_t saved;
         if (!view->save_image(exr.string()))
             return saved;
-        Imf::RgbaInputFile file(exr.c_str());
-        const Imath::Box2i window = file.dataWindow();
-        const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
-        std::vector<Imf::Rgba> pixels(std::size_t(width) * height);
-        file.setFrameBuffer(pixels.data() - window.min.x - std::ptrdiff_t(window.min.y) * width, 1, std::size_t(width));
-        file.readPixels(window.min.y, window.max.y);
-        const Imf::Rgba& at = pixels[std::size_t(height / 2) * width + width / 2];
+        const exr_pixels_t file = read_exr(exr);
+        if (file.pixels.empty())
+            return saved;
+        const Imf::Rgba& at = file.at(file.width / 2, file.height / 2);
         saved.centre = pixel_t{at.r, at.g, at.b, at.a};
-        saved.pixels = int(pixels.size());
-        saved.transparent = int(std::count_if(pixels.begin(), pixels.end(), [](const Imf::Rgba& p) { return float(p.a) == 0.0f; }));
+        saved.pixels = int(file.pixels.size());
+        saved.transparent =
+            int(std::count_if(file.pixels.begin(), file.pixels.end(), [](const Imf::Rgba& p) { return float(p.a) == 0.0f; }));
         return saved;
     };
     saved_t seen;
@@ -994,6 +1032,160 @@ TEST_F(view_test, APngIsTransparentWhereTheCameraSeesTheBackground)
     aim_camera(from, sml::float3{{from[0], from[1] - 100, from[2]}});
     int alpha = -1;
     EXPECT_TRUE(pump_until([&] { return (alpha = centre_alpha()) == 0; }, std::chrono::seconds(20))) << alpha;
+}
+
+// Save Image gives a file the alpha of the tab's output and no other: an (rgba) output's alpha, which for
+// "beauty(rgba)" and for a light-path output node of the RGBA class left with its own alpha expressions is the
+// coverage; an (rgb) output such as an output preset's, and "beauty(alpha)", which shows the coverage as grey,
+// make an .exr of alpha 1 at every pixel, the background included, and a .png without alpha. The camera is
+// drawn back so that the background shows round the box.
+TEST_F(view_test, ASavedFileHasAlphaOnlyWhereTheTabsOutputHasIt)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
+    // the entries of the context menu of the renderer's "outputs", as the graph view shows it
+    const auto outputs_entry = [&](const wxString& label) {
+        wxMenu menu;
+        c->fill_context_menu(frame.panel, &menu, c->root_graph(),
+                             iface::query<GraphEditor::i_pickable_t>(find_plug_by_name(renderer, "outputs")));
+        const int id = menu.FindItem(label);
+        ASSERT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent chosen(wxEVT_MENU, id);
+        frame.panel->ProcessWindowEvent(chosen);
+        pump_events();
+    };
+    outputs_entry("Direct"); // "Connect to a new output preset..." > "Direct": a tab of its own
+    ASSERT_EQ(page()->output()->name, "Direct(rgb)");
+    outputs_entry("LPE RGBA32F Output"); // "Connect to a new..." > "LPE RGBA32F Output", the new node selected
+    ASSERT_EQ(c->selection().size(), 1u);
+    {
+        const auto lit = iface::query<iface::i_unknown_t>(*c->selection().begin());
+        edit_scope_t edit(c->get_core());
+        for (const auto& [plug, text] : {std::pair<const char*, const char*>{"id", "lit"}, {"rgb expressions", "C<>L"}}) {
+            const auto value = iface::query<api::i_string_t>(get_connected_node_as(lit, plug, api::iids::i_string_t));
+            ASSERT_TRUE(value) << plug;
+            value->set_value(text);
+        }
+    }
+    const sml::float3 from = eye(), at = target();
+    aim_camera(sml::float3{{at[0] + 3 * (from[0] - at[0]), at[1] + 3 * (from[1] - at[1]), at[2] + 3 * (from[2] - at[2])}}, at);
+
+    // Output... > the renderer's output of that name, on the tab the preset opened
+    const auto show = [&](const std::string& name) {
+        auto menu = view->build_menu(ids::output);
+        ASSERT_TRUE(menu);
+        choose(*menu, wxString::FromUTF8(name));
+        ASSERT_TRUE(pump_until([&] { return page()->output() && page()->output()->name == name && page()->output()->image; }))
+            << name;
+    };
+    const wxPoint corner{6, 6}, centre{256, 256}; // the background; the box's back wall, lit by its lamp
+    // the renderer's output of that name at a pixel, linear, as four channels (alpha 1 where it has none)
+    const auto output_pixel = [&](const std::string& name, wxPoint p) {
+        std::array<float, 4> v{{0, 0, 0, 1}};
+        const auto outputs = iface::query<api::i_output_list_t>(renderer_node())->get_outputs();
+        const auto found = outputs.find(name);
+        const auto image = found == outputs.end() ? nullptr : iface::query<api::i_output_image_t>(found->second);
+        if (!image)
+            return v;
+        const sml::int2 size = image->get_size();
+        std::vector<float> values(std::size_t(size[0]) * std::size_t(size[1]) * 4);
+        image->create_region(sml::int2{{0, 0}}, size, size)
+            ->get_pixels(api::channel_float32, api::layout_rgba, size[0] * 16, values.data(), 1.0f);
+        std::copy_n(values.begin() + (std::ptrdiff_t(p.y) * size[0] + p.x) * 4, 4, v.begin());
+        return v;
+    };
+    // The passes since the camera moved (a progress callback added now hears only those), until the two
+    // pixels have samples in the film: one that no sample has reached yet reads black and, with no
+    // coverage, opaque.
+    const auto sampled = [&](const std::string& name) {
+        return output_pixel(name, corner)[3] == 0.0f && output_pixel(name, centre)[0] > 0.0f;
+    };
+    auto api_renderer = iface::query<api::i_renderer_t>(renderer_node());
+    std::atomic<bool> passed{false};
+    const std::int32_t counting =
+        api_renderer->add_progress_callback([&passed](const api::i_renderer_t::stats_t&) { passed = true; });
+    EXPECT_TRUE(pump_until([&] { return passed && sampled("beauty(rgba)") && sampled("lit(rgba)"); },
+                           std::chrono::seconds(60)));
+    api_renderer->remove_progress_callback(counting);
+    pause();
+
+    struct case_t {
+        const char* output;
+        bool alpha;    // the file has the output's alpha, the coverage: 0 at the corner, 1 at the centre
+        bool coverage; // the colour is the coverage
+    };
+    const case_t cases[] = {
+        {"beauty(rgba)", true, false},
+        {"lit(rgba)", true, false},
+        {"Direct(rgb)", false, false},
+        {"beauty(alpha)", false, true},
+    };
+    for (const case_t& e : cases) {
+        SCOPED_TRACE(e.output);
+        show(e.output);
+        wxImage display;
+        ASSERT_TRUE(page()->read_output_rgb8(display));
+        const auto base = folder.path / e.output;
+        const auto exr = base.string() + ".exr", png = base.string() + ".png";
+        save_with_the_tool(exr);
+        save_with_the_tool(png);
+
+        const exr_pixels_t file = read_exr(exr);
+        ASSERT_EQ(file.width, display.GetWidth());
+        ASSERT_EQ(file.height, display.GetHeight());
+        for (const wxPoint p : {corner, centre}) {
+            const Imf::Rgba& pixel = file.at(p.x, p.y);
+            const std::array<float, 4> tab = output_pixel(e.output, p);
+            const float colour[3] = {pixel.r, pixel.g, pixel.b};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(colour[k], tab[k], 2e-3f * tab[k] + 1e-6f) << "channel " << k << " at " << p.x << "," << p.y;
+        }
+        if (e.coverage) {
+            // dark where only the background shows (read as a colour, the coverage takes a little of the
+            // tint of the few wavelengths its samples drew), white over the box
+            const Imf::Rgba& background = file.at(corner.x, corner.y);
+            EXPECT_LT(std::max({float(background.r), float(background.g), float(background.b)}), 0.25f);
+            const Imf::Rgba& box = file.at(centre.x, centre.y);
+            EXPECT_EQ(std::min({float(box.r), float(box.g), float(box.b)}), 1.0f);
+        }
+        const std::size_t opaque = std::size_t(
+            std::count_if(file.pixels.begin(), file.pixels.end(), [](const Imf::Rgba& p) { return float(p.a) == 1.0f; }));
+        if (e.alpha) {
+            EXPECT_EQ(float(file.at(corner.x, corner.y).a), 0.0f);
+            EXPECT_EQ(float(file.at(centre.x, centre.y).a), 1.0f);
+            EXPECT_LT(opaque, file.pixels.size());
+        } else {
+            EXPECT_EQ(opaque, file.pixels.size()) << "pixels of alpha 1 in the .exr";
+        }
+
+        std::shared_ptr<any_image> written;
+        float file_gamma = 0;
+        read_image_file(png, written, file_gamma);
+        ASSERT_TRUE(written);
+        const auto* with_alpha = boost::variant2::get_if<boost::gil::rgba8_image_t>(written.get());
+        const auto* without = boost::variant2::get_if<boost::gil::rgb8_image_t>(written.get());
+        ASSERT_TRUE(with_alpha || without) << "the .png holds pixels of type " << written->index();
+        EXPECT_EQ(with_alpha != nullptr, e.alpha) << "the .png's alpha channel";
+        // red, green, blue and alpha of the .png at a pixel (255 without alpha)
+        const auto png_pixel = [&](wxPoint p) {
+            if (with_alpha) {
+                const auto& v = boost::gil::const_view(*with_alpha)(p.x, p.y);
+                return std::array<int, 4>{{v[0], v[1], v[2], v[3]}};
+            }
+            const auto& v = boost::gil::const_view(*without)(p.x, p.y);
+            return std::array<int, 4>{{v[0], v[1], v[2], 255}};
+        };
+        for (const wxPoint p : {corner, centre}) {
+            EXPECT_NEAR(png_pixel(p)[0], display.GetRed(p.x, p.y), 1) << p.x << "," << p.y;
+            EXPECT_NEAR(png_pixel(p)[1], display.GetGreen(p.x, p.y), 1) << p.x << "," << p.y;
+            EXPECT_NEAR(png_pixel(p)[2], display.GetBlue(p.x, p.y), 1) << p.x << "," << p.y;
+        }
+        if (e.alpha) {
+            EXPECT_EQ(png_pixel(corner)[3], 0);
+            EXPECT_EQ(png_pixel(centre)[3], 255);
+        }
+    }
 }
 
 TEST_F(view_test, TheCentreCubeIsHitAndAScaleDragIsOneUndoStep)
