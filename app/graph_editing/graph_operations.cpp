@@ -236,17 +236,7 @@ void extract_output(graph_controller_t& controller, const iptr<GraphEditor::i_gr
 
 void delete_nodes(graph_controller_t& controller, const node_set& nodes)
 {
-    if (!controller.can_delete(node_set_to_item_set(nodes))) {
-        controller.message_box(integration_delete_warning, "Warning");
-        return;
-    }
-    if (nodes.empty())
-        return;
-    // the selection first, so that undo gives it back after the nodes (as the Delete key's command does)
-    command_list commands{select(controller, item_set())};
-    for (const auto& node : nodes)
-        commands.push_back(make_app_command<delete_node_command_t>(&controller, node));
-    collect_and_execute(controller, group(controller, std::move(commands)));
+    delete_items(controller, node_set_to_item_set(nodes));
 }
 
 void smooth_mesh(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& node, float angle)
