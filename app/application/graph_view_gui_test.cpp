@@ -192,16 +192,20 @@ TEST_F(graph_view_gui_test, NodesDroppedOnTheCanvasMoveIntoItsGraphAsOneStep)
     EXPECT_EQ(c->command_manager().undo_stack().size(), steps);
     EXPECT_EQ(GraphEditor::owner_node_of(lamp), iface::query<GraphEditor::i_node_t>(c->root_graph()));
 
-    // onto a view that shows the container: one step moves it there and selects it
+    // onto a view that shows the container: one step moves it there and selects it, at the pointer (in a
+    // corner of the canvas, away from the node there), whose place is read before the drop brings the
+    // dropped node into view
     c->handle(as_event(new GraphEditor::focus_event_t(items_of(add("inside", lights)))));
     ASSERT_EQ(view->main_panel_data(), lights);
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas));
+    ASSERT_TRUE(testing::move_mouse_to(canvas, wxPoint(10, 10)));
+    const GraphEditor::vector2f pointer = view->mouse_graph_position();
     c->handle(as_event(new GraphEditor::drag_nodes_event_t(canvas, c->root_graph(), items_of(lamp))));
     c->drop_library_items(canvas);
     EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
     EXPECT_EQ(lights->nodes().count(lamp), 1u);
     EXPECT_EQ(c->root_graph()->nodes().count(lamp), 0u);
     EXPECT_EQ(c->selection(), items_of(lamp));
-    const GraphEditor::vector2f pointer = view->mouse_graph_position();
     const GraphEditor::vector2f at = GraphEditor::shape_position(lamp);
     EXPECT_NEAR(at[0], pointer[0], 1e-3f);
     EXPECT_NEAR(at[1], pointer[1], 1e-3f);
@@ -304,6 +308,7 @@ TEST_F(graph_view_gui_test, ALibraryItemDroppedIntoAnEmptyProjectShowsWholeAtNoM
     auto* view = add_view();
     GraphEditor::GLCanvas* canvas = view->canvas();
     ASSERT_TRUE(c->root_graph()->nodes().empty());
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas));
     const wxSize size = canvas->GetClientSize();
     ASSERT_TRUE(testing::move_mouse_to(canvas, wxPoint(size.x / 3, size.y / 3)));
 
@@ -329,6 +334,7 @@ TEST_F(graph_view_gui_test, AnEdgeEndDroppedOnEmptyCanvasLeavesNoLineBehind)
     ASSERT_TRUE(bound);
     auto* view = add_view();
     GraphEditor::GLCanvas* canvas = view->canvas();
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas));
     // the edge runs straight down from the source's output to the parent plug of the node below it, at 40
     // pixels per unit about the graph's origin
     canvas->view().view = GraphEditor::scaling(40.0f / float(canvas->GetClientSize().x));
@@ -353,22 +359,43 @@ TEST_F(graph_view_gui_test, AnEdgeEndDroppedOnEmptyCanvasLeavesNoLineBehind)
     // the canvas's background there
     const float right = iface::query<GraphEditor::i_shape_t>(source)->bounds().max_x;
     const wxPoint release = pixel(right + 3, from[1]), crossing = pixel(right + 1.5f, from[1]);
-    const auto line_shown = [&] {
-        const wxImage shown = testing::grab_screen(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
-        for (int dy = -3; dy <= 3; ++dy)
-            if (testing::pixel_at(shown, crossing + wxPoint(0, dy)).Red() > 150)
+    const wxPoint pressed = pixel(to[0], to[1] + 0.25f * (from[1] - to[1])), middle = pixel(to[0], (from[1] + to[1]) / 2);
+    const wxRect client(wxPoint(0, 0), canvas->GetClientSize());
+    for (const wxPoint& point : {release, crossing, pressed, middle})
+        ASSERT_TRUE(client.Contains(point + wxPoint(3, 3)) && client.Contains(point - wxPoint(3, 3)))
+            << "pixel " << point.x << ", " << point.y << " lies outside the canvas of " << client.width << " x " << client.height;
+    // whether the canvas shows a line (red above 150) within three pixels of a point, across the line: up
+    // and down for one that runs sideways, left and right for one that runs down
+    const auto line_at = [&](const wxPoint& point, const wxPoint& across) {
+        const wxImage shown = testing::grab_screen(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), client.GetSize()));
+        for (int step = -3; step <= 3; ++step)
+            if (const wxColour found = testing::pixel_at(shown, point + across * step); found.IsOk() && found.Red() > 150)
                 return true;
         return false;
     };
+    const auto line_shown = [&] { return line_at(crossing, wxPoint(0, 1)); };
+    ASSERT_TRUE(testing::pump_until([&] { return line_at(middle, wxPoint(1, 0)); })) << "the edge is not drawn";
     ASSERT_FALSE(line_shown());
 
     wxUIActionSimulator mouse;
     // pressed a quarter of the way up from the plug: the plug's end comes off and follows the pointer
-    ASSERT_TRUE(testing::move_mouse_to(canvas, pixel(to[0], to[1] + 0.25f * (from[1] - to[1]))));
+    ASSERT_TRUE(testing::move_mouse_to(canvas, pressed));
     mouse.MouseDown();
-    ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::moving_edge_t*>(canvas->view().state.get()); }));
+    // a check that fails while the button is held lets it go, for the tests after this one
+    struct held_t {
+        wxUIActionSimulator& mouse;
+        bool down = true;
+        ~held_t()
+        {
+            if (down)
+                mouse.MouseUp();
+        }
+    } held{mouse};
+    ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::moving_edge_t*>(canvas->view().state.get()); }))
+        << "the drag did not start";
     ASSERT_TRUE(testing::move_mouse_to(canvas, release));
     ASSERT_TRUE(testing::pump_until(line_shown)) << "the rubber band is not drawn across the background";
+    held.down = false;
     mouse.MouseUp();
     ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::idle_t*>(canvas->view().state.get()); }));
     EXPECT_TRUE(c->root_graph()->edges().empty());

@@ -30,6 +30,13 @@ void pump_events();
 bool pump_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
+// Waits until `window` is shown on the screen and laid out: its top-level window viewable on the X server,
+// its own window of the size the toolkit gives it and not empty, and its place and size the same over a
+// further round of events (no size or move still on its way). A failure says "not laid out" and what was
+// seen last. Read a window's size or place, or aim the pointer into it, only after this.
+::testing::AssertionResult wait_until_laid_out(wxWindow* window,
+                                               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
 // A borderless frame at a place of the screen whose client area is one panel of a background colour: the
 // parent of the windows under test. The frame is destroyed with the object.
 struct test_frame_t {
