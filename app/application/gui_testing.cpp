@@ -197,6 +197,18 @@ bool move_mouse_to(wxWindow* window, wxPoint client_point)
     return pump_until([&] { return wxGetMousePosition() == target; });
 }
 
+left_button_t::left_button_t() { wxUIActionSimulator().MouseDown(); }
+
+left_button_t::~left_button_t() { release(); }
+
+void left_button_t::release()
+{
+    if (!down_)
+        return;
+    down_ = false;
+    wxUIActionSimulator().MouseUp();
+}
+
 int show_modal_with(wxDialog& dialog, const std::function<void()>& actions)
 {
     dialog.CallAfter([&dialog, &actions] {

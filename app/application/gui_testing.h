@@ -55,6 +55,20 @@ struct test_frame_t {
 // and waits until the toolkit sees it there.
 bool move_mouse_to(wxWindow* window, wxPoint client_point);
 
+// The left mouse button, pressed through the X server where the pointer is until `release`, or until the
+// object goes: a check that fails while the button is held does not leave it pressed for the tests after.
+class left_button_t {
+public:
+    left_button_t();
+    ~left_button_t();
+    left_button_t(const left_button_t&) = delete;
+    left_button_t& operator=(const left_button_t&) = delete;
+    void release();
+
+private:
+    bool down_ = true;
+};
+
 // Shows the dialog modally and runs the actions once it is on the screen; the actions end it (a click, a
 // key, a close). A dialog still open five seconds after the actions is ended with wxID_NONE and the test
 // fails. Returns what ShowModal returned.
