@@ -153,18 +153,18 @@ void app_menu_target_t::add_models_from_file(const vector2f& position)
         logger->log(5, extension);
     switch (model_importer_for(extension)) {
     case model_importer::assimp:
-        add_model_node(controller_, path, [&] {
-            return import_assimp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
+        add_model_node(controller_, path, graph_, position, [&](const auto& graph, const vector2f& at) {
+            return import_assimp_into_scene(std::filesystem::u8path(path), controller_, at, graph);
         });
         break;
     case model_importer::rhino:
-        add_model_node(controller_, path, [&] {
-            return import_3dm_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
+        add_model_node(controller_, path, graph_, position, [&](const auto& graph, const vector2f& at) {
+            return import_3dm_into_scene(std::filesystem::u8path(path), controller_, at, graph);
         });
         break;
     case model_importer::sketchup:
-        add_model_node(controller_, path, [&] {
-            return import_skp_into_scene(std::filesystem::u8path(path), controller_, position, graph_);
+        add_model_node(controller_, path, graph_, position, [&](const auto& graph, const vector2f& at) {
+            return import_skp_into_scene(std::filesystem::u8path(path), controller_, at, graph);
         });
         break;
     case model_importer::none:
@@ -206,7 +206,7 @@ void app_menu_target_t::add_spectrum_from_file(const vector2f& position)
     const std::string path = choose_file("Add spectrum from file...", "Spectrum files (*.spd)|*.spd", false, {panel_});
     if (path.empty())
         return;
-    add_file_command(controller_,
+    add_file_command(controller_, graph_,
                      [&] { return import_spectrum_file(std::filesystem::u8path(path), controller_, position, graph_); });
 }
 
@@ -216,7 +216,7 @@ void app_menu_target_t::add_nk_from_file(const vector2f& position)
         choose_file("Add Refraction-Absorption from file...", "Refraction-Absorption files (*.nk)|*.nk", false, {panel_});
     if (path.empty())
         return;
-    add_file_command(controller_,
+    add_file_command(controller_, graph_,
                      [&] { return import_nk_spectrum_file(std::filesystem::u8path(path), controller_, position, graph_); });
 }
 

@@ -9,8 +9,10 @@
 #include <wx/panel.h>
 
 #include "app/GraphEditor/events.h"
+#include "app/GraphEditor/queries.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
+#include "app/application/graph_view.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
@@ -26,6 +28,7 @@ namespace fs = std::filesystem;
 using iface::iptr;
 using testing::controller_holder_t;
 using testing::message_recorder_t;
+using testing::pump_events;
 using testing::temp_folder_t;
 
 struct graph_menus_gui_test : ::testing::Test {
@@ -33,6 +36,8 @@ struct graph_menus_gui_test : ::testing::Test {
     {
         c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
         c->main_frame()->Show();
+        // a drag captures the mouse in the main window, which takes it only once the window is on the screen
+        EXPECT_TRUE(testing::wait_until_laid_out(c->main_frame()));
         c->find_app_folder(QUORVEL_CORE_DIR);
         bound = c->bind_render_core(11);
         c->new_project();
@@ -231,6 +236,68 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         }
     }
     install_import_ui(previous_ui);
+}
+
+TEST_F(graph_menus_gui_test, AModelAddedWhileTheViewShowsAMaterialsContainerGoesWhereItRenders)
+{
+    ASSERT_TRUE(bound);
+    temp_folder_t folder;
+    const std::string chair = (folder.path / "chair.obj").string();
+    std::ofstream(chair) << "o chair\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    auto ui = std::make_shared<answering_import_ui_t>();
+    auto previous_ui = install_import_ui(ui);
+    auto previous_dialog = set_file_chooser([&](const std::string&, const std::string&, bool, const file_dialog_options&) {
+        return file_choice{chair, 0};
+    });
+    // a project's scene, and a material in a container of its own as the library gives them
+    const auto root = c->root_graph();
+    auto scene = make_graph_node(iface::query<iface::i_unknown_t>(root), c->get_object_factory(), quorvel::api::clsids::Scene,
+                                 "Scene", GraphEditor::vector2f{{0, 0}});
+    attach_node_to_graph(scene);
+    auto box = make_container_node(root, "brick", GraphEditor::vector2f{{20, 0}}, 1, 0);
+    attach_node_to_graph(box);
+    const auto container = iface::query<GraphEditor::i_graph_t>(box);
+    auto material = make_graph_node(iface::query<iface::i_unknown_t>(container), c->get_object_factory(),
+                                    quorvel::api::clsids::GenericMaterial, "brick material", GraphEditor::vector2f{{0, 0}});
+    attach_node_to_graph(material);
+    ASSERT_TRUE(connect_points(c.controller, material->bottom_connection_points().at(0), box->bottom_connection_points().at(0)));
+
+    // a pick of the material takes the graph view into its container, and Add > Objects > From file... there
+    auto* view = new GraphView(c->main_frame(), c.controller, c.controller, 0, false);
+    c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(
+        new GraphEditor::focus_event_t(GraphEditor::item_set{iface::query<GraphEditor::i_item_t>(material)}))));
+    ASSERT_EQ(view->main_panel_data(), container);
+    const auto inside = container->nodes(), outside = root->nodes();
+    wxMenu menu;
+    c->fill_context_menu(view, &menu, view->main_panel_data(), nullptr);
+    const int id = menu.FindItem("From file...");
+    ASSERT_NE(id, wxNOT_FOUND);
+    GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
+    wxCommandEvent chosen(wxEVT_MENU, id);
+    view->ProcessWindowEvent(chosen);
+    GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
+    set_file_chooser(previous_dialog);
+    install_import_ui(previous_ui);
+
+    EXPECT_EQ(container->nodes().size(), inside.size()) << "the model went into the material's container";
+    iptr<GraphEditor::i_node_t> model;
+    for (const auto& node : root->nodes())
+        if (!outside.count(node))
+            model = node;
+    ASSERT_TRUE(model) << "no model beside the scene";
+    EXPECT_EQ(get_node_display_name(iface::query<iface::i_unknown_t>(model)), "Model (chair.obj)");
+    // fed into the scene, so that it renders, and shown where it went
+    const auto instances = find_plug_by_name(scene, "instances");
+    ASSERT_EQ(instances->outer_edges().size(), 1u);
+    EXPECT_EQ(GraphEditor::owner_node_of((*instances->outer_edges().begin())->from_point()), model);
+    EXPECT_EQ(view->main_panel_data(), root);
+    EXPECT_EQ(c->selection(), GraphEditor::item_set{iface::query<GraphEditor::i_item_t>(model)});
+    // one step takes it all back
+    c->command_manager().undo();
+    EXPECT_EQ(root->nodes(), outside);
+    EXPECT_TRUE(instances->outer_edges().empty());
+    view->Destroy();
+    pump_events();
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +17,7 @@
 #include "app/GraphEditor/icon_list.h"
 #include "app/GraphEditor/queries.h"
 #include "app/GraphEditor/view_math.h"
+#include "app/LibraryPanel/Browser.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
@@ -22,6 +26,7 @@
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/graph_editing/node_icons.h"
+#include "app/graph_editing/node_placement.h"
 #include "app/main_window/main_frame.h"
 #include "core/api/ids.h"
 
@@ -44,6 +49,8 @@ struct graph_view_gui_test : ::testing::Test {
         frame = new wxFrame(c->main_frame(), wxID_ANY, "views", wxDefaultPosition, wxSize(800, 600));
         frame->SetSizer(new wxBoxSizer(wxVERTICAL));
         c->main_frame()->Show();
+        // a drag captures the mouse in the main window, which takes it only once the window is on the screen
+        EXPECT_TRUE(testing::wait_until_laid_out(c->main_frame()));
     }
     GraphView* add_view(bool title_bar = false)
     {
@@ -73,6 +80,54 @@ struct graph_view_gui_test : ::testing::Test {
         return GraphEditor::item_set{iface::query<GraphEditor::i_item_t>(node)};
     }
     std::string label(GraphView* view) { return std::string(view->path_label()->GetLabel().utf8_str()); }
+    // Builds the menu a right click on the canvas builds (for `picked`, or the empty canvas under the pointer)
+    // and chooses its entry `label` as one action; false when the menu has no such entry.
+    bool choose(GraphView* view, const iptr<GraphEditor::i_pickable_t>& picked, const char* label)
+    {
+        wxMenu menu;
+        c->fill_context_menu(view, &menu, view->canvas()->graph(), picked);
+        const int id = menu.FindItem(label);
+        if (id == wxNOT_FOUND)
+            return false;
+        GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
+        wxCommandEvent chosen(wxEVT_MENU, id);
+        view->ProcessWindowEvent(chosen);
+        GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
+        return true;
+    }
+    // The one node of `graph` that is not among `before`.
+    static iptr<GraphEditor::i_node_t> new_node(const iptr<GraphEditor::i_graph_t>& graph, const GraphEditor::node_set& before)
+    {
+        iptr<GraphEditor::i_node_t> found;
+        for (const auto& node : graph->nodes())
+            if (!before.count(node)) {
+                if (found)
+                    return nullptr;
+                found = node;
+            }
+        return found;
+    }
+    static GraphEditor::box2f bounds(const iptr<GraphEditor::i_node_t>& node)
+    {
+        return iface::query<GraphEditor::i_shape_t>(node)->bounds();
+    }
+    // Whether `node` keeps the gap between placed nodes from each of `others`; the failure names the one it
+    // comes near.
+    static ::testing::AssertionResult clear_of(const iptr<GraphEditor::i_node_t>& node,
+                                               const std::vector<iptr<GraphEditor::i_node_t>>& others)
+    {
+        const GraphEditor::box2f own = bounds(node);
+        for (const auto& other : others) {
+            const GraphEditor::box2f b = bounds(other);
+            if (!keeps_gap(own, b))
+                return ::testing::AssertionFailure()
+                       << get_node_display_name(iface::query<iface::i_unknown_t>(node)) << " at (" << own.min_x << ", "
+                       << own.min_y << ")-(" << own.max_x << ", " << own.max_y << ") lies on or against "
+                       << get_node_display_name(iface::query<iface::i_unknown_t>(other)) << " at (" << b.min_x << ", "
+                       << b.min_y << ")-(" << b.max_x << ", " << b.max_y << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
 
     controller_holder_t c;
     bool bound = false;
@@ -192,16 +247,20 @@ TEST_F(graph_view_gui_test, NodesDroppedOnTheCanvasMoveIntoItsGraphAsOneStep)
     EXPECT_EQ(c->command_manager().undo_stack().size(), steps);
     EXPECT_EQ(GraphEditor::owner_node_of(lamp), iface::query<GraphEditor::i_node_t>(c->root_graph()));
 
-    // onto a view that shows the container: one step moves it there and selects it
+    // onto a view that shows the container: one step moves it there and selects it, at the pointer (in a
+    // corner of the canvas, away from the node there), whose place is read before the drop brings the
+    // dropped node into view
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas)); // before the focus fits the view to the canvas
     c->handle(as_event(new GraphEditor::focus_event_t(items_of(add("inside", lights)))));
     ASSERT_EQ(view->main_panel_data(), lights);
+    ASSERT_TRUE(testing::move_mouse_to(canvas, wxPoint(10, 10)));
+    const GraphEditor::vector2f pointer = view->mouse_graph_position();
     c->handle(as_event(new GraphEditor::drag_nodes_event_t(canvas, c->root_graph(), items_of(lamp))));
     c->drop_library_items(canvas);
     EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
     EXPECT_EQ(lights->nodes().count(lamp), 1u);
     EXPECT_EQ(c->root_graph()->nodes().count(lamp), 0u);
     EXPECT_EQ(c->selection(), items_of(lamp));
-    const GraphEditor::vector2f pointer = view->mouse_graph_position();
     const GraphEditor::vector2f at = GraphEditor::shape_position(lamp);
     EXPECT_NEAR(at[0], pointer[0], 1e-3f);
     EXPECT_NEAR(at[1], pointer[1], 1e-3f);
@@ -304,6 +363,7 @@ TEST_F(graph_view_gui_test, ALibraryItemDroppedIntoAnEmptyProjectShowsWholeAtNoM
     auto* view = add_view();
     GraphEditor::GLCanvas* canvas = view->canvas();
     ASSERT_TRUE(c->root_graph()->nodes().empty());
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas));
     const wxSize size = canvas->GetClientSize();
     ASSERT_TRUE(testing::move_mouse_to(canvas, wxPoint(size.x / 3, size.y / 3)));
 
@@ -329,6 +389,7 @@ TEST_F(graph_view_gui_test, AnEdgeEndDroppedOnEmptyCanvasLeavesNoLineBehind)
     ASSERT_TRUE(bound);
     auto* view = add_view();
     GraphEditor::GLCanvas* canvas = view->canvas();
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas));
     // the edge runs straight down from the source's output to the parent plug of the node below it, at 40
     // pixels per unit about the graph's origin
     canvas->view().view = GraphEditor::scaling(40.0f / float(canvas->GetClientSize().x));
@@ -353,28 +414,170 @@ TEST_F(graph_view_gui_test, AnEdgeEndDroppedOnEmptyCanvasLeavesNoLineBehind)
     // the canvas's background there
     const float right = iface::query<GraphEditor::i_shape_t>(source)->bounds().max_x;
     const wxPoint release = pixel(right + 3, from[1]), crossing = pixel(right + 1.5f, from[1]);
-    const auto line_shown = [&] {
-        const wxImage shown = testing::grab_screen(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
-        for (int dy = -3; dy <= 3; ++dy)
-            if (testing::pixel_at(shown, crossing + wxPoint(0, dy)).Red() > 150)
+    const wxPoint pressed = pixel(to[0], to[1] + 0.25f * (from[1] - to[1])), middle = pixel(to[0], (from[1] + to[1]) / 2);
+    const wxRect client(wxPoint(0, 0), canvas->GetClientSize());
+    for (const wxPoint& point : {release, crossing, pressed, middle})
+        ASSERT_TRUE(client.Contains(point + wxPoint(3, 3)) && client.Contains(point - wxPoint(3, 3)))
+            << "pixel " << point.x << ", " << point.y << " lies outside the canvas of " << client.width << " x " << client.height;
+    // whether the canvas shows a line (red above 150) within three pixels of a point, across the line: up
+    // and down for one that runs sideways, left and right for one that runs down
+    const auto line_at = [&](const wxPoint& point, const wxPoint& across) {
+        const wxImage shown = testing::grab_screen(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), client.GetSize()));
+        for (int step = -3; step <= 3; ++step)
+            if (const wxColour found = testing::pixel_at(shown, point + across * step); found.IsOk() && found.Red() > 150)
                 return true;
         return false;
     };
+    const auto line_shown = [&] { return line_at(crossing, wxPoint(0, 1)); };
+    ASSERT_TRUE(testing::pump_until([&] { return line_at(middle, wxPoint(1, 0)); })) << "the edge is not drawn";
     ASSERT_FALSE(line_shown());
 
-    wxUIActionSimulator mouse;
     // pressed a quarter of the way up from the plug: the plug's end comes off and follows the pointer
-    ASSERT_TRUE(testing::move_mouse_to(canvas, pixel(to[0], to[1] + 0.25f * (from[1] - to[1]))));
-    mouse.MouseDown();
-    ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::moving_edge_t*>(canvas->view().state.get()); }));
+    ASSERT_TRUE(testing::move_mouse_to(canvas, pressed));
+    testing::left_button_t button;
+    ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::moving_edge_t*>(canvas->view().state.get()); }))
+        << "the drag did not start";
     ASSERT_TRUE(testing::move_mouse_to(canvas, release));
     ASSERT_TRUE(testing::pump_until(line_shown)) << "the rubber band is not drawn across the background";
-    mouse.MouseUp();
+    button.release();
     ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<GraphEditor::idle_t*>(canvas->view().state.get()); }));
     EXPECT_TRUE(c->root_graph()->edges().empty());
     // the pointer stays where it was let go: only the release may take the line away
     EXPECT_TRUE(testing::pump_until([&] { return !line_shown(); }, std::chrono::milliseconds(2000)))
         << "the rubber band is still drawn after the release";
+}
+
+TEST_F(graph_view_gui_test, NodesAddedFromTheMenusLandBesideTheNodesThereNotOnThem)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    GraphEditor::GLCanvas* canvas = view->canvas();
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas));
+    canvas->view().view = GraphEditor::scaling(40.0f / float(canvas->GetClientSize().x)); // 40 pixels per unit
+    const auto there = add("there", c->root_graph());
+    const auto graph = c->root_graph();
+
+    // Add, from the menu of the empty canvas just above a node: a new node centred at the pointer would
+    // cover it
+    const GraphEditor::vector2f asked{{0.0f, bounds(there).max_y + 0.4f}};
+    const GraphEditor::pixel2i pixel = canvas->graph_to_window(asked);
+    ASSERT_TRUE(testing::move_mouse_to(canvas, wxPoint(pixel[0], pixel[1])));
+    ASSERT_FALSE(canvas->pick_item(pixel, GraphEditor::pick_filter{GraphEditor::i_node_t::iid, GraphEditor::i_connection_point_t::iid})) << "the pointer is on the node, not beside it";
+    auto before = graph->nodes();
+    ASSERT_TRUE(choose(view, nullptr, "SRT Transform"));
+    const auto added = new_node(graph, before);
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(clear_of(added, {there}));
+    // near the pointer: no farther than the side of the node there
+    const GraphEditor::vector2f at = GraphEditor::shape_position(added);
+    const float beside = (bounds(there).max_x - bounds(there).min_x + bounds(added).max_x - bounds(added).min_x) / 2 + node_gap;
+    EXPECT_LE(std::hypot(at[0] - asked[0], at[1] - asked[1]), beside + 1e-3f) << "at (" << at[0] << ", " << at[1] << ")";
+
+    // Connect to a new..., on two plugs of a node in turn: the first lands where asked, in the row above the
+    // node; the second, asked to the same place, beside the first and not on it
+    const auto fed = add("fed", graph, GraphEditor::vector2f{{40, 0}});
+    const GraphEditor::vector2f above{{40, 3}};
+    iptr<GraphEditor::i_node_t> first;
+    for (const char* plug : {"scale", "translation"}) {
+        SCOPED_TRACE(plug);
+        const auto point = find_plug_by_name(fed, plug);
+        ASSERT_TRUE(point);
+        before = graph->nodes();
+        ASSERT_TRUE(choose(view, iface::query<GraphEditor::i_pickable_t>(point), "Real Number x 3"));
+        const auto feeding = new_node(graph, before);
+        ASSERT_TRUE(feeding);
+        ASSERT_EQ(point->outer_edges().size(), 1u);
+        EXPECT_EQ(GraphEditor::owner_node_of((*point->outer_edges().begin())->from_point()), feeding);
+        const GraphEditor::vector2f landed = GraphEditor::shape_position(feeding);
+        if (!first) {
+            EXPECT_FLOAT_EQ(landed[0], above[0]);
+            EXPECT_FLOAT_EQ(landed[1], above[1]);
+            first = feeding;
+            continue;
+        }
+        EXPECT_TRUE(clear_of(feeding, {fed, first, there, added}));
+        const float past = (bounds(first).max_x - bounds(first).min_x + bounds(feeding).max_x - bounds(feeding).min_x) / 2 + node_gap;
+        EXPECT_LE(std::hypot(landed[0] - above[0], landed[1] - above[1]), past + 1e-3f)
+            << "at (" << landed[0] << ", " << landed[1] << ")";
+    }
+}
+
+TEST_F(graph_view_gui_test, ABrowserThumbnailDroppedIntoTheGraphViewLandsBesideTheMaterialItWasMadeFrom)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    auto* browser = new Browser(frame, c.controller, c.controller, false);
+    frame->GetSizer()->Add(browser, 0, wxEXPAND);
+    frame->GetSizer()->SetItemMinSize(browser, wxSize(-1, 160));
+    frame->Layout();
+    GraphEditor::GLCanvas* canvas = view->canvas();
+    BrowserListCtrl* list = browser->page(0)->list();
+    ASSERT_TRUE(testing::wait_until_laid_out(canvas));
+    ASSERT_TRUE(testing::wait_until_laid_out(list));
+
+    // a row of materials as a project has them, each with the node that feeds it in the row above, with no
+    // room between the columns
+    const auto graph = c->root_graph();
+    std::vector<iptr<GraphEditor::i_node_t>> materials, feeders;
+    float x = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        auto material = make_graph_node(iface::query<iface::i_unknown_t>(graph), c->get_object_factory(),
+                                        quorvel::api::clsids::GenericMaterial, name, GraphEditor::vector2f{{0, 0}});
+        auto visible = make_graph_node(iface::query<iface::i_unknown_t>(graph), c->get_object_factory(),
+                                       quorvel::api::clsids::Bool, name + " visible", GraphEditor::vector2f{{0, 3}});
+        ASSERT_TRUE(material && visible);
+        attach_node_to_graph(material);
+        attach_node_to_graph(visible);
+        ASSERT_TRUE(connect_points(c.controller, visible->bottom_connection_points().at(0), find_plug_by_name(material, "visible")));
+        const float width = std::max(bounds(material).max_x - bounds(material).min_x, bounds(visible).max_x - bounds(visible).min_x);
+        for (const auto& node : {material, visible})
+            iface::query<GraphEditor::i_shape_t>(node)->set_position(
+                GraphEditor::vector2f{{x + width / 2, GraphEditor::shape_position(node)[1]}});
+        x += width + node_gap;
+        materials.push_back(material);
+        feeders.push_back(visible);
+    }
+    const auto original = materials[2];
+    browser->page(0)->show_node(original);
+    ASSERT_EQ(list->GetCount(), 1);
+
+    // pressed: the browser selects the material and the graph view follows to it
+    wxRect thumbnail;
+    ASSERT_TRUE(list->GetItemRect(0, thumbnail));
+    ASSERT_TRUE(testing::move_mouse_to(list, wxPoint(thumbnail.x + thumbnail.width / 2, thumbnail.y + thumbnail.height / 2)));
+    testing::left_button_t button;
+    ASSERT_TRUE(testing::pump_until([&] { return c->selection() == items_of(original); })) << "the press did not select the material";
+    // dragged out of the list onto the material in the graph view, where it is shown now
+    const GraphEditor::pixel2i on = canvas->graph_to_window(GraphEditor::shape_position(original));
+    ASSERT_TRUE(testing::move_mouse_to(canvas, wxPoint(on[0], on[1])));
+    ASSERT_TRUE(testing::pump_until([&] { return dynamic_cast<app_dragging_nodes_t*>(c->status().get()) != nullptr; }))
+        << "the drag did not start";
+    button.release();
+    pump_events();
+    const auto before = graph->nodes();
+    wxMouseEvent release(wxEVT_LEFT_UP); // as the program's event filter meets it
+    c->filter_event(release);
+    ASSERT_TRUE(dynamic_cast<app_idle_t*>(c->status().get()));
+
+    std::vector<iptr<GraphEditor::i_node_t>> copies;
+    for (const auto& node : graph->nodes())
+        if (!before.count(node))
+            copies.push_back(node);
+    ASSERT_EQ(copies.size(), 2u) << "the material and the node that feeds it";
+    GraphEditor::box2f copy, network = bounds(original);
+    network.extend(bounds(feeders[2]));
+    std::vector<iptr<GraphEditor::i_node_t>> others(materials);
+    others.insert(others.end(), feeders.begin(), feeders.end());
+    for (const auto& node : copies) {
+        copy.extend(bounds(node));
+        EXPECT_TRUE(clear_of(node, others));
+    }
+    // beside the network of the material, one gap from it, not past the row
+    const float apart = std::max({network.min_x - copy.max_x, copy.min_x - network.max_x, network.min_y - copy.max_y,
+                                  copy.min_y - network.max_y});
+    EXPECT_LE(apart, node_gap + 1e-3f) << "the copy landed " << apart << " units from the material it was made from, at ("
+                                       << copy.min_x << ", " << copy.min_y << ")-(" << copy.max_x << ", " << copy.max_y << ")";
 }
 
 TEST_F(graph_view_gui_test, TheWheelZoomsTheGraphCanvasUnderThePointerWhicheverWindowHasTheFocus)

@@ -15,6 +15,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcsvg.h>
@@ -22,6 +24,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -94,6 +97,77 @@ bool pump_until(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
+namespace {
+
+// What the toolkit and the X server say of a window's place and size.
+struct layout_seen_t {
+    bool shown = false;            // the toolkit's IsShownOnScreen
+    bool top_viewable = false;     // the top-level window mapped on the X server
+    wxSize client;                 // the toolkit's client size
+    wxPoint origin;                // the client area's place on the screen
+    wxSize drawn{-1, -1};          // the size of the window the client area is drawn in, as the windowing layer has it
+    bool operator==(const layout_seen_t& other) const
+    {
+        return shown == other.shown && top_viewable == other.top_viewable && client == other.client &&
+               origin == other.origin && drawn == other.drawn;
+    }
+    bool laid_out() const
+    {
+        return shown && top_viewable && client.x > 0 && client.y > 0 && (drawn.x < 0 || drawn == client);
+    }
+    std::string text() const
+    {
+        std::ostringstream out;
+        out << (shown ? "shown" : "not shown") << ", top-level window " << (top_viewable ? "viewable" : "not viewable")
+            << ", client area " << client.x << " x " << client.y << " at " << origin.x << ", " << origin.y;
+        if (drawn.x >= 0)
+            out << ", drawn in a window of " << drawn.x << " x " << drawn.y;
+        return out.str();
+    }
+};
+
+layout_seen_t read_layout(wxWindow* window)
+{
+    layout_seen_t seen;
+    seen.shown = window->IsShownOnScreen();
+    seen.client = window->GetClientSize();
+    seen.origin = window->ClientToScreen(wxPoint(0, 0));
+    // a window of its own for the client area (panels, canvases) has the size the toolkit gave it once the
+    // windowing layer has carried out the layout; native controls draw in their parent's and are not compared
+    if (GdkWindow* drawing = window->GTKGetDrawingWindow(); drawing && gdk_window_get_parent(drawing))
+        seen.drawn = wxSize(gdk_window_get_width(drawing), gdk_window_get_height(drawing));
+    Display* display = wxGetX11Display();
+    wxWindow* top = wxGetTopLevelParent(window);
+    GtkWidget* top_widget = top ? static_cast<GtkWidget*>(top->GetHandle()) : nullptr;
+    GdkWindow* top_window = top_widget ? gtk_widget_get_window(top_widget) : nullptr;
+    if (display && top_window && GDK_IS_X11_WINDOW(top_window)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, gdk_x11_window_get_xid(top_window), &attributes))
+            seen.top_viewable = attributes.map_state == IsViewable;
+    }
+    return seen;
+}
+
+} // namespace
+
+::testing::AssertionResult wait_until_laid_out(wxWindow* window, std::chrono::milliseconds timeout)
+{
+    if (!window)
+        return ::testing::AssertionFailure() << "not laid out: no window";
+    layout_seen_t last;
+    const bool settled = pump_until(
+        [&] {
+            const layout_seen_t before = read_layout(window);
+            pump_events();
+            last = read_layout(window);
+            return last.laid_out() && last == before;
+        },
+        timeout);
+    if (settled)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not laid out within " << timeout.count() << " ms: " << last.text();
+}
+
 test_frame_t::test_frame_t(wxSize client_size, wxColour background, wxPoint at)
 {
     frame = new wxFrame(nullptr, wxID_ANY, "test frame", at, wxDefaultSize, wxBORDER_NONE);
@@ -121,6 +195,18 @@ bool move_mouse_to(wxWindow* window, wxPoint client_point)
     wxUIActionSimulator simulator;
     simulator.MouseMove(target);
     return pump_until([&] { return wxGetMousePosition() == target; });
+}
+
+left_button_t::left_button_t() { wxUIActionSimulator().MouseDown(); }
+
+left_button_t::~left_button_t() { release(); }
+
+void left_button_t::release()
+{
+    if (!down_)
+        return;
+    down_ = false;
+    wxUIActionSimulator().MouseUp();
 }
 
 int show_modal_with(wxDialog& dialog, const std::function<void()>& actions)

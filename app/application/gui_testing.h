@@ -30,6 +30,13 @@ void pump_events();
 bool pump_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
+// Waits until `window` is shown on the screen and laid out: its top-level window viewable on the X server,
+// its own window of the size the toolkit gives it and not empty, and its place and size the same over a
+// further round of events (no size or move still on its way). A failure says "not laid out" and what was
+// seen last. Read a window's size or place, or aim the pointer into it, only after this.
+::testing::AssertionResult wait_until_laid_out(wxWindow* window,
+                                               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
 // A borderless frame at a place of the screen whose client area is one panel of a background colour: the
 // parent of the windows under test. The frame is destroyed with the object.
 struct test_frame_t {
@@ -47,6 +54,20 @@ struct test_frame_t {
 // Moves the mouse pointer (through the X server, as a user would) to a point of a window's client area
 // and waits until the toolkit sees it there.
 bool move_mouse_to(wxWindow* window, wxPoint client_point);
+
+// The left mouse button, pressed through the X server where the pointer is until `release`, or until the
+// object goes: a check that fails while the button is held does not leave it pressed for the tests after.
+class left_button_t {
+public:
+    left_button_t();
+    ~left_button_t();
+    left_button_t(const left_button_t&) = delete;
+    left_button_t& operator=(const left_button_t&) = delete;
+    void release();
+
+private:
+    bool down_ = true;
+};
 
 // Shows the dialog modally and runs the actions once it is on the screen; the actions end it (a click, a
 // key, a close). A dialog still open five seconds after the actions is ended with wxID_NONE and the test

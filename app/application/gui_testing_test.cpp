@@ -7,6 +7,7 @@
 #include <wx/dc.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 namespace dorevezuvi::testing {
 namespace {
@@ -115,6 +116,29 @@ TEST(PixelChecks, ScreenGrabBeyondTheScreenIsBlack)
     ASSERT_EQ(picture.GetSize(), wxSize(110, 110));
     // the frame sits at (40, 30): the grab's top left lies off the screen
     EXPECT_TRUE(samples_match(picture, {{"off screen", {0, 0}, *wxBLACK}, {"panel", {105, 105}, fill}}));
+}
+
+TEST(LayoutWait, AWindowIsLaidOutOnceShownAtItsSizeAndNotBefore)
+{
+    // a panel sized by its frame's sizer only once the frame is shown and the windowing layer has laid it out
+    test_frame_t frame(wxSize(160, 90), background, wxPoint(60, 40));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* inner = new wxPanel(frame.panel);
+    sizer->Add(inner, 1, wxEXPAND | wxALL, 5);
+    frame.panel->SetSizer(sizer);
+    const ::testing::AssertionResult hidden = wait_until_laid_out(inner, std::chrono::milliseconds(200));
+    ASSERT_FALSE(hidden);
+    EXPECT_NE(std::string(hidden.message()).find("not laid out"), std::string::npos) << hidden.message();
+    EXPECT_NE(std::string(hidden.message()).find("not shown"), std::string::npos) << hidden.message();
+
+    frame.frame->Show();
+    ASSERT_TRUE(wait_until_laid_out(inner));
+    EXPECT_EQ(inner->GetClientSize(), wxSize(150, 80));
+    // what the wait let through is on the screen: the panel's corner pixels are its own, not the frame's
+    inner->SetBackgroundColour(fill);
+    EXPECT_TRUE(pump_until([&] { return pixel_at(grab_window(inner), {149, 79}) == fill; }));
+    EXPECT_EQ(grab_window(inner).GetSize(), wxSize(150, 80));
+    EXPECT_FALSE(wait_until_laid_out(nullptr));
 }
 
 } // namespace

@@ -26,25 +26,6 @@ iptr<iface::i_command_t> group(graph_controller_t& controller, std::vector<iptr<
     return make_app_command<multi_command_t>(&controller, std::move(commands));
 }
 
-void delete_items(graph_controller_t& controller, const item_set& items)
-{
-    if (!controller.can_delete(items)) {
-        controller.message_box(integration_delete_warning, "Warning");
-        return;
-    }
-    // The selection goes first, so that undo, which runs the group backwards, gives it back only after the
-    // nodes and their connections are back: the views that build from it (the attribute page, the trees)
-    // then read the graph as it is, not nodes still out of it with the defaults their plugs took meanwhile.
-    std::vector<iptr<iface::i_command_t>> commands{
-        make_app_command<selection_change_command_t>(&controller, controller.selection(), item_set())};
-    for (const auto& item : items)
-        if (auto node = iface::query<GraphEditor::i_node_t>(item))
-            commands.push_back(make_app_command<delete_node_command_t>(&controller, node));
-    if (commands.size() == 1)
-        return;
-    collect_and_execute(controller, group(controller, std::move(commands)));
-}
-
 void move_selection(graph_controller_t& controller, const GraphEditor::vector2f& offset)
 {
     auto command = GraphEditor::make_command<GraphEditor::move_nodes_command_t>(controller.event_handler(),
@@ -107,6 +88,25 @@ void collect_and_execute(graph_controller_t& controller, const iptr<iface::i_com
             commands.pop_back();
         throw;
     }
+}
+
+void delete_items(graph_controller_t& controller, const item_set& items)
+{
+    if (!controller.can_delete(items)) {
+        controller.message_box(integration_delete_warning, "Warning");
+        return;
+    }
+    // The selection goes first, so that undo, which runs the group backwards, gives it back only after the
+    // nodes and their connections are back: the views that build from it (the attribute page, the trees)
+    // then read the graph as it is, not nodes still out of it with the defaults their plugs took meanwhile.
+    std::vector<iptr<iface::i_command_t>> commands{
+        make_app_command<selection_change_command_t>(&controller, controller.selection(), item_set())};
+    for (const auto& item : items)
+        if (auto node = iface::query<GraphEditor::i_node_t>(item))
+            commands.push_back(make_app_command<delete_node_command_t>(&controller, node));
+    if (commands.size() == 1)
+        return;
+    collect_and_execute(controller, group(controller, std::move(commands)));
 }
 
 void replace_state(graph_controller_t& controller, std::shared_ptr<app_status_t> next)

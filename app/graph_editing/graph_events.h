@@ -18,6 +18,11 @@ void react_to_event(graph_controller_t& controller, const iface::iptr<iface::i_e
 // off the list again, so nothing unapplied is ever recorded.
 void collect_and_execute(graph_controller_t& controller, const iface::iptr<iface::i_command_t>& command);
 
+// Deletes the nodes among `items` and clears the selection, as one command collected into the current
+// gesture; items that are no nodes (edges, points) are left alone. A set the host link needs is refused
+// with the warning, and a set without nodes changes nothing.
+void delete_items(graph_controller_t& controller, const item_set& items);
+
 // Replaces the current state by a new one of kind `State` carrying the selection. Commands the old state
 // executed are pushed as one undo step first: nothing applied stays unrecorded.
 void replace_state(graph_controller_t& controller, std::shared_ptr<app_status_t> next);

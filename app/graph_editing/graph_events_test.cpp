@@ -169,10 +169,7 @@ TEST_F(graph_events_test, DeleteRemovesTheNodesOfTheSetAndClearsTheSelection)
     EXPECT_TRUE(feeds(value, a, "scale"));
     EXPECT_EQ(selected(), item_set{item(a)});
     // the selection comes back once its nodes and their edges are back, for the views that build from it
-    const std::size_t selection = controller.last(GraphEditor::iids::i_selection_changed_event_t);
-    ASSERT_LT(selection, controller.handled.size());
-    EXPECT_GT(selection, controller.last(GraphEditor::iids::i_node_added_event_t));
-    EXPECT_GT(selection, controller.last(GraphEditor::iids::i_edge_added_event_t));
+    EXPECT_TRUE(handled_last_after(controller, selection_changed, {node_added, edge_added}));
 }
 
 TEST_F(graph_events_test, ConnectAndDisconnectRequestsJoinTheGesture)

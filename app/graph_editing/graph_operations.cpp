@@ -2,6 +2,7 @@
 #include "app/graph_editing/graph_operations.h"
 
 #include "app/graph_editing/node_drop.h"
+#include "app/graph_editing/node_placement.h"
 
 #include <cctype>
 #include <cerrno>
@@ -122,6 +123,7 @@ iptr<GraphEditor::i_node_t> add_output(graph_controller_t& controller, const ipt
     const vector2f at = GraphEditor::shape_position(owner);
     const vector2f placed{{at[0] + 10.0f, at[1] + 3.0f + 9.0f * unit_random()}};
     auto node = make_node(controller, graph, api::clsids::LPE_RGB32F_Output, name, placed);
+    place_clear_of_other_nodes(item_set{item(node)}, graph);
     set_text(node, "id", id);
     set_text(node, "expressions", expression);
     collect_and_execute(controller, group(controller, {add_node_command(controller, node),
@@ -161,6 +163,7 @@ void add_output_point(graph_controller_t& controller, const iptr<GraphEditor::i_
 void add_container(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph, const vector2f& position)
 {
     auto container = make_container_node(graph, "Container", position, 1, 0);
+    place_clear_of_other_nodes(item_set{item(container)}, graph);
     collect_and_execute(controller, add_node_command(controller, container));
 }
 
@@ -170,6 +173,7 @@ void add_node(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>
     command_list commands;
     item_set selected;
     add_new_node(controller, graph, core_class, position, commands, selected);
+    place_clear_of_other_nodes(selected, graph);
     commands.push_back(select(controller, selected));
     collect_and_execute(controller, group(controller, std::move(commands)));
 }
@@ -181,6 +185,7 @@ void connect_to_new_node(graph_controller_t& controller, const iptr<GraphEditor:
     command_list commands;
     item_set selected;
     auto node = add_new_node(controller, graph, core_class, vector2f{{at[0], at[1] + 3.0f}}, commands, selected);
+    place_clear_of_other_nodes(selected, graph);
     if (auto plug_point = iface::query<i_quorvel_plug_connection_point_t>(point)) {
         auto plug = plug_point->plug();
         if (plug && !plug->is_multiple())
@@ -236,17 +241,7 @@ void extract_output(graph_controller_t& controller, const iptr<GraphEditor::i_gr
 
 void delete_nodes(graph_controller_t& controller, const node_set& nodes)
 {
-    if (!controller.can_delete(node_set_to_item_set(nodes))) {
-        controller.message_box(integration_delete_warning, "Warning");
-        return;
-    }
-    if (nodes.empty())
-        return;
-    // the selection first, so that undo gives it back after the nodes (as the Delete key's command does)
-    command_list commands{select(controller, item_set())};
-    for (const auto& node : nodes)
-        commands.push_back(make_app_command<delete_node_command_t>(&controller, node));
-    collect_and_execute(controller, group(controller, std::move(commands)));
+    delete_items(controller, node_set_to_item_set(nodes));
 }
 
 void smooth_mesh(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& node, float angle)
@@ -444,21 +439,34 @@ std::string model_import_failure(const std::string& path, const std::exception& 
 }
 
 void add_model_node(graph_controller_t& controller, const std::string& path,
-                    const std::function<iptr<GraphEditor::i_node_t>()>& make)
+                    const iptr<GraphEditor::i_graph_t>& shown, const vector2f& position, const model_maker_t& make)
 {
     record_from_file(controller, [&] {
-        auto node = make();
-        if (!node)
-            return;
-        collect_and_execute(controller, add_node_command(controller, node));
+        // A model renders only as an instance of a scene: with one scene in the project it goes beside it, in
+        // its graph, and not into the container the view happens to show (a material's, after a pick).
         node_set scenes;
         collect_nodes_by_interface(iface::query<iface::i_unknown_t>(controller.root_graph()), api::iids::i_scene_t, scenes,
                                    true);
+        const auto scene = scenes.size() == 1 ? *scenes.begin() : nullptr;
+        const auto graph = scene ? GraphEditor::owner_graph_of(scene) : shown;
+        vector2f at = position;
+        if (graph != shown) {
+            at = GraphEditor::shape_position(scene);
+            at[1] += 3.0f; // in the row of what feeds it
+        }
+        auto node = make(graph, at);
+        if (!node)
+            return;
+        place_clear_of_other_nodes(item_set{item(node)}, GraphEditor::owner_graph_of(node));
+        collect_and_execute(controller, add_node_command(controller, node));
         auto output = first_output(node);
-        if (scenes.size() == 1 && output && GraphEditor::owner_of(*scenes.begin()) == GraphEditor::owner_of(node))
+        if (scene && output && GraphEditor::owner_of(scene) == GraphEditor::owner_of(node))
             collect_and_execute(controller, make_app_command<connect_command_t>(
-                                                &controller, output, find_plug_by_name(*scenes.begin(), "instances")));
+                                                &controller, output, find_plug_by_name(scene, "instances")));
         collect_and_execute(controller, select(controller, item_set{item(node)}));
+        // the views that show another graph follow the model to where it went
+        if (GraphEditor::owner_graph_of(node) != shown)
+            GraphEditor::post_event<GraphEditor::focus_event_t>(controller.event_handler(), item_set{item(node)});
     }, [&](const std::exception& error) { return model_import_failure(path, error); });
 }
 
@@ -468,16 +476,32 @@ void add_file_node(graph_controller_t& controller, const std::function<iptr<Grap
         auto node = make();
         if (!node)
             return;
+        place_clear_of_other_nodes(item_set{item(node)}, GraphEditor::owner_graph_of(node));
         collect_and_execute(controller, add_node_command(controller, node));
         collect_and_execute(controller, select(controller, item_set{item(node)}));
     });
 }
 
-void add_file_command(graph_controller_t& controller, const std::function<iptr<iface::i_command_t>()>& make)
+void add_file_command(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph,
+                      const std::function<iptr<iface::i_command_t>()>& make)
 {
     record_from_file(controller, [&] {
-        if (auto command = make())
-            collect_and_execute(controller, command);
+        auto command = make();
+        if (!command)
+            return;
+        const node_set before = graph ? graph->nodes() : node_set();
+        collect_and_execute(controller, command);
+        if (!graph)
+            return;
+        // what the command added, moved clear of what was there before it, in the same step
+        item_set added;
+        for (const auto& node : graph->nodes())
+            if (!before.count(node))
+                added.insert(item(node));
+        const vector2f offset = clear_of_other_nodes(added, graph, vector2f{{0.0f, 0.0f}});
+        if (offset[0] != 0.0f || offset[1] != 0.0f)
+            collect_and_execute(controller, GraphEditor::make_command<GraphEditor::move_nodes_command_t>(
+                                                controller.event_handler(), added, offset));
     });
 }
 

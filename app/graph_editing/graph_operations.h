@@ -78,15 +78,24 @@ inline constexpr const char* file_format_message = "File format not supported";
 // What a model import that failed on `path` tells the user, as File > Import and Add > Objects > From
 // file... both do: "Can't open file: " and the path, then the reader's reason on a line of its own.
 std::string model_import_failure(const std::string& path, const std::exception& error);
-// Runs the model importer `make` on the file `path` and records the node it returns: added, fed into the
-// project's one scene when that lies in the node's graph, and selected. Whatever throws is reported as
-// `model_import_failure` and what was recorded is taken back: nothing is added.
+// Makes the node that holds a model, in `graph` at `position`.
+using model_maker_t = std::function<iface::iptr<GraphEditor::i_node_t>(const iface::iptr<GraphEditor::i_graph_t>& graph,
+                                                                       const vector2f& position)>;
+// Runs the model importer `make` on the file `path` and records the node it returns, added where it
+// renders: with one scene in the project, in the scene's graph and fed into it (at `position` when that is
+// the graph `shown`, else above the scene); without one or with several, in `shown` at `position`. The node
+// lands clear of the nodes there and is selected, and the views follow it when it went to another graph
+// than `shown`. Whatever throws is reported as `model_import_failure` and what was recorded is taken back:
+// nothing is added.
 void add_model_node(graph_controller_t& controller, const std::string& path,
-                    const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
-// Runs `make` and records the node it returns, added and selected; failures as above.
+                    const iface::iptr<GraphEditor::i_graph_t>& shown, const vector2f& position, const model_maker_t& make);
+// Runs `make` and records the node it returns, added clear of the nodes of its graph and selected; failures
+// as above.
 void add_file_node(graph_controller_t& controller, const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
-// Runs `make` and collects and executes the command it returns; failures as above.
-void add_file_command(graph_controller_t& controller, const std::function<iface::iptr<iface::i_command_t>()>& make);
+// Runs `make` and collects and executes the command it returns; the nodes it adds to `graph` are moved
+// clear of those there before, in the same step. Failures as above.
+void add_file_command(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                      const std::function<iface::iptr<iface::i_command_t>()>& make);
 
 // A uniform value in [0, 1] from the operations' own generator.
 float unit_random();

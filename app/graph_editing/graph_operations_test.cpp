@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/queries.h"
 #include "app/graph_editing/graph_editing_testing.h"
 #include "app/graph_editing/graph_path.h"
+#include "app/graph_editing/node_placement.h"
 #include "app/library/unrecognized_format.h"
 #include "core/api/output.h"
 #include "core/api/text.h"
@@ -58,6 +62,10 @@ struct graph_operations_test : ::testing::Test, controller_fixture_t {
         return nullptr;
     }
     item_set selected() const { return controller.state->selection; }
+    static GraphEditor::box2f bounds(const iptr<GraphEditor::i_node_t>& node)
+    {
+        return iface::query<GraphEditor::i_shape_t>(node)->bounds();
+    }
 };
 
 TEST_F(graph_operations_test, PointsAndContainers)
@@ -150,6 +158,71 @@ TEST_F(graph_operations_test, ConnectToANewNodeReplacesOnlyASinglePlugsSource)
     EXPECT_TRUE(feeds(instance, scene, "instances"));
 }
 
+TEST_F(graph_operations_test, WhatTheOperationsAddLandsClearOfTheNodesThere)
+{
+    // every operation asked to put what it makes where a node stands already
+    auto there = node(api::clsids::SRTTransform, "there");
+    place(there, 0, 3);
+    auto owner = node(api::clsids::SRTTransform, "owner");
+    place(owner, 0, 0);
+    auto renderer = node(api::clsids::IntegratorRenderer, "renderer");
+    place(renderer, 40, 0);
+    const vector2f on{{0, 3}};
+    const auto made_on_it = [&](const iface::guid_t& core_class, const char* name, float dx) {
+        return make_graph_node(iface::query<iface::i_unknown_t>(root), registry, core_class, name, vector2f{{dx, 3}});
+    };
+    struct case_t {
+        const char* name;
+        std::function<void()> operation;
+        std::size_t added;
+    };
+    const case_t cases[] = {
+        {"a node", [&] { add_node(controller, root, api::clsids::Float3, on); }, 1},
+        {"an Instancer with its transform", [&] { add_node(controller, root, api::clsids::Instancer, on); }, 2},
+        {"a container", [&] { add_container(controller, root, on); }, 1},
+        {"a new node for a plug, in the row above its node",
+         [&] { connect_to_new_node(controller, root, api::clsids::Float3, plug(owner, "scale")); }, 1},
+        // the band they fan out over holds four at most
+        {"five output presets for one renderer",
+         [&] {
+             for (int i = 0; i < 5; ++i)
+                 add_output_preset(controller, root, "preset", "CDL", plug(renderer, "outputs"));
+         },
+         5},
+        {"a node from a file", [&] { add_file_node(controller, [&] { return made_on_it(api::clsids::Float3, "image", 0); }); }, 1},
+        {"two nodes of one command from a file",
+         [&] {
+             add_file_command(controller, root, [&]() -> iptr<iface::i_command_t> {
+                 auto add = [&](float dx) {
+                     return GraphEditor::make_command<GraphEditor::add_node_command_t>(
+                         controller.event_handler(), made_on_it(api::clsids::Float3, "spectrum", dx));
+                 };
+                 return make_app_command<multi_command_t>(&controller, std::vector<iptr<iface::i_command_t>>{add(-5), add(5)});
+             });
+         },
+         2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const node_set before = root->nodes();
+        const std::size_t steps = controller.undo_steps();
+        gesture(c.operation);
+        const auto made = added(root, before);
+        ASSERT_EQ(made.size(), c.added);
+        for (const auto& node : made)
+            for (const auto& old : before)
+                EXPECT_TRUE(keeps_gap(bounds(node), bounds(old))) << name_of(node) << " on " << name_of(old);
+        // what is made in one go keeps apart too, but for a pair made together at its own distance
+        if (c.added > 2)
+            for (std::size_t i = 0; i < made.size(); ++i)
+                for (std::size_t j = i + 1; j < made.size(); ++j)
+                    EXPECT_TRUE(keeps_gap(bounds(made[i]), bounds(made[j]))) << i << " on " << j;
+        EXPECT_EQ(controller.undo_steps(), steps + 1);
+        controller.commands.undo();
+        EXPECT_EQ(root->nodes(), before);
+    }
+}
+
 TEST_F(graph_operations_test, OutputPresetsAndLightChannels)
 {
     auto renderer = node(api::clsids::IntegratorRenderer, "renderer");
@@ -168,6 +241,7 @@ TEST_F(graph_operations_test, OutputPresetsAndLightChannels)
         {"it's", true, false, "", ""},
         {"back\\slash", true, false, "", ""},
     };
+    std::vector<iptr<GraphEditor::i_node_t>> outputs;
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.label);
         const node_set before = root->nodes();
@@ -190,9 +264,15 @@ TEST_F(graph_operations_test, OutputPresetsAndLightChannels)
         EXPECT_EQ(text_of(made[0], "expressions"), c.expression);
         EXPECT_TRUE(feeds(made[0], renderer, "outputs"));
         EXPECT_EQ(selected(), item_set{item(made[0])});
-        EXPECT_EQ(position(made[0])[0], 11.0f);
-        EXPECT_GE(position(made[0])[1], 4.0f);
-        EXPECT_LE(position(made[0])[1], 13.0f);
+        // the first where the fan-out puts it, the later ones there too unless an earlier one stands in the way
+        if (outputs.empty()) {
+            EXPECT_EQ(position(made[0])[0], 11.0f);
+            EXPECT_GE(position(made[0])[1], 4.0f);
+            EXPECT_LE(position(made[0])[1], 13.0f);
+        }
+        for (const auto& earlier : outputs)
+            EXPECT_TRUE(keeps_gap(bounds(made[0]), bounds(earlier)));
+        outputs.push_back(made[0]);
     }
     EXPECT_EQ(controller.undo_steps(), 3u);
     controller.commands.undo();
@@ -256,10 +336,7 @@ TEST_F(graph_operations_test, DeleteNodesIsOneStepThatClearsTheSelection)
     EXPECT_TRUE(feeds(a, c, "scale"));
     EXPECT_EQ(selected(), item_set{item(a)});
     // the selection comes back once its nodes and their edges are back, for the views that build from it
-    const std::size_t selection = controller.last(GraphEditor::iids::i_selection_changed_event_t);
-    ASSERT_LT(selection, controller.handled.size());
-    EXPECT_GT(selection, controller.last(GraphEditor::iids::i_node_added_event_t));
-    EXPECT_GT(selection, controller.last(GraphEditor::iids::i_edge_added_event_t));
+    EXPECT_TRUE(handled_last_after(controller, selection_changed, {node_added, edge_added}));
 }
 
 TEST_F(graph_operations_test, RenameRecordsOnlyAChange)
@@ -432,9 +509,10 @@ TEST_F(graph_operations_test, AModelJoinsTheOneSceneOfItsGraph)
         return make_graph_node(iface::query<iface::i_unknown_t>(root), registry, api::clsids::SurfaceInstance, "model",
                                vector2f{{0, 0}});
     };
+    const vector2f at{{0, 0}};
     iptr<GraphEditor::i_node_t> model;
     gesture([&] {
-        add_model_node(controller, "model.obj", [&] { return model = made(); });
+        add_model_node(controller, "model.obj", root, at, [&](auto&&...) { return model = made(); });
         EXPECT_EQ(controller.state->commands.size(), 3u);
     });
     EXPECT_EQ(root->nodes().count(model), 1u);
@@ -442,7 +520,7 @@ TEST_F(graph_operations_test, AModelJoinsTheOneSceneOfItsGraph)
     EXPECT_EQ(selected(), item_set{item(model)});
 
     node(api::clsids::Scene, "second scene");
-    gesture([&] { add_model_node(controller, "model.obj", [&] { return model = made(); }); });
+    gesture([&] { add_model_node(controller, "model.obj", root, at, [&](auto&&...) { return model = made(); }); });
     EXPECT_EQ(root->nodes().count(model), 1u);
     EXPECT_FALSE(feeds(model, scene, "instances")); // two scenes: no connection
     EXPECT_EQ(controller.undo_steps(), 2u);
@@ -458,9 +536,9 @@ TEST_F(graph_operations_test, AFailingImporterAddsNothingAndSaysSo)
     const auto fail_format = []() -> iptr<GraphEditor::i_node_t> { throw unrecognized_format(); };
     gesture([&] {
         add_file_node(controller, fail_node);
-        add_model_node(controller, "/models/cut.3dm", fail_node);
-        add_model_node(controller, "/models/other.qvt", fail_format);
-        add_file_command(controller, fail_command);
+        add_model_node(controller, "/models/cut.3dm", root, vector2f{{0, 0}}, [&](auto&&...) { return fail_node(); });
+        add_model_node(controller, "/models/other.qvt", root, vector2f{{0, 0}}, [&](auto&&...) { return fail_format(); });
+        add_file_command(controller, root, fail_command);
     });
     EXPECT_EQ(root->nodes(), before);
     EXPECT_EQ(selected(), item_set{item(a)});
@@ -476,7 +554,7 @@ TEST_F(graph_operations_test, AFailingImporterAddsNothingAndSaysSo)
     controller.messages.clear();
     auto scene = node(api::clsids::Scene, "scene");
     gesture([&] {
-        add_model_node(controller, "wrong.obj", [&] {
+        add_model_node(controller, "wrong.obj", root, vector2f{{0, 0}}, [&](auto&&...) {
             // an output the scene's instances refuse: the connection throws after the add
             return make_graph_node(iface::query<iface::i_unknown_t>(root), registry, api::clsids::Float3, "wrong",
                                    vector2f{{0, 0}});

@@ -10,6 +10,7 @@
 #include "app/commands/value_commands.h"
 #include "app/commands/view_helpers.h"
 #include "app/graph_editing/graph_operations.h"
+#include "app/graph_editing/node_placement.h"
 #include "app/graph_editing/wide_text.h"
 #include "app/library/library_node_file.h"
 #include "core/api/ids.h"
@@ -83,33 +84,6 @@ menu_entries_t plug_menu(const iptr<iface::i_unknown_t>& start, const std::vecto
 }
 
 } // namespace
-
-vector2f clear_of_other_nodes(const item_set& items, const iptr<GraphEditor::i_graph_t>& graph, vector2f offset)
-{
-    const GraphEditor::box2f own = items_bounding_rect(items);
-    if (!graph || !(own.max_x >= own.min_x && own.max_y >= own.min_y))
-        return offset;
-    std::vector<GraphEditor::box2f> others;
-    for (const auto& node : graph->nodes())
-        if (auto shape = iface::query<GraphEditor::i_shape_t>(node); shape && !items.count(iface::query<GraphEditor::i_item_t>(node)))
-            others.push_back(shape->bounds());
-    constexpr float gap = 1.0f; // between the moved items and their neighbours
-    const auto meets = [&](const GraphEditor::box2f& other, const vector2f& at) {
-        return own.min_x + at[0] < other.max_x + gap && other.min_x < own.max_x + at[0] + gap &&
-               own.min_y + at[1] < other.max_y + gap && other.min_y < own.max_y + at[1] + gap;
-    };
-    // rightwards past every node met, until none is: each step passes at least one node
-    for (std::size_t step = 0; step <= others.size(); ++step) {
-        float right = offset[0];
-        for (const auto& other : others)
-            if (meets(other, offset))
-                right = std::max(right, other.max_x + gap - own.min_x);
-        if (right == offset[0])
-            break;
-        offset[0] = right;
-    }
-    return offset;
-}
 
 item_set dropped_items(const iptr<iface::i_object_factory_t>& registry, const app_dragging_nodes_t& drag)
 {

@@ -15,10 +15,6 @@ namespace dorevezuvi {
 // nodes. Throws when the file cannot be read.
 item_set dropped_items(const iface::iptr<iface::i_object_factory_t>& registry, const app_dragging_nodes_t& drag);
 
-// The offset by which `items` are to be moved into `graph`: `offset` itself when the moved items then
-// overlap no other node of the graph, else the nearest one to its right where they overlap none.
-vector2f clear_of_other_nodes(const item_set& items, const iface::iptr<GraphEditor::i_graph_t>& graph, vector2f offset);
-
 // Moves the dragged `items` into `shown` so that their mean position lands at `pointer` (graph
 // coordinates), or as near as they overlap no node there, selects them, and records that as one undo step. Nothing happens when `shown` is the
 // graph they were dragged out of; the answer says whether they moved.

@@ -62,9 +62,9 @@ TEST_F(node_drop_test, DroppedNodesLandClearOfTheNodesAtThePointer)
     place(next, 50 + width + 1.5f, 45);
     const item_set dropped{item(a)};
     drop_nodes_on_graph(controller, drag, dropped, root, vector2f{{50, 45}});
-    // in the pointer's row, past both, one unit clear of the last
+    // in the pointer's row on the row's near side, one unit clear of the node under the pointer: not past both
     EXPECT_EQ(position(a)[1], 45.0f);
-    EXPECT_NEAR(bounds(a).min_x, bounds(next).max_x + 1.0f, 1e-4f);
+    EXPECT_NEAR(bounds(a).max_x, bounds(under).min_x - 1.0f, 1e-4f);
     EXPECT_EQ(controller.undo_steps(), 1u);
     controller.commands.undo();
     EXPECT_EQ(position(a)[0], 2.0f);
