@@ -1,7 +1,7 @@
 // The per-instance walker of the light-path automaton: the current state, a stack of saved states, the
 // discard flag and the output sets into which matched path contributions are added. Beside each output
 // set lies a background set: the throughput with which the path met the background, kept apart from the
-// light so that the film sample can measure it against the sample's own white (append_film_sample).
+// light so that the film sample can give the background the white's known colour (append_film_sample).
 #pragma once
 
 #include <cstdint>
