@@ -497,7 +497,7 @@ TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
 
 // The sky seen through a tinted clear glass, from a camera inside a glass ball under the sun and sky: every
 // camera ray passes the glass once and meets the background, so "C<Ts>*B" reads the background's white
-// through the glass's transmittance in every pixel, for the path tracer and the bidirectional integrator
+// through the glass's transmittance in every pixel, for the path tracers and the bidirectional integrator
 // alike and under every sampler. The expected colour is that white through the glass, integrated over the
 // sampled wavelengths; the image's mean is compared in X, Y and Z.
 TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroughTheGlass)
@@ -508,6 +508,7 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
     } integrators[] = {
         {"path tracer", api::clsids::PathTraceIntegrator},
         {"bidirectional", clsids::BidirectionalIntegrator},
+        {"older path tracer", clsids::PathTraceIntegrator1_Deprecated},
     }, samplers[] = {
         {"low-discrepancy", clsids::LowDiscrepancySampler},
         {"multi-jittered", clsids::MultiJitteredSampler},
