@@ -14,7 +14,8 @@
 #   --integrator I   path, bidirectional or bidirectional11 (the scene's own when not given)
 #   --callgrind      count instructions instead: one render each under valgrind's callgrind, only while a
 #                    pass runs (set-up and image writing left out); defaults then 4 samples per pixel and
-#                    1 thread, with which the counts repeat exactly
+#                    1 thread. The counts repeat to a few parts in ten thousand when both draw the same
+#                    samples; when one renders a pass more, compare the counts a sample
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,7 +34,7 @@ while [[ $# -gt 0 ]]; do
     --scene) scene="$2"; shift 2 ;;
     --integrator) integrator="$2"; shift 2 ;;
     --callgrind) callgrind=1; shift ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "compare_cores: unknown option $1" >&2; exit 2 ;;
     *) programs+=("$1"); shift ;;
     esac
@@ -81,9 +82,16 @@ if [[ $callgrind -eq 1 ]]; then
             "${programs[$i]}" "$scene" "$spp" "$work/image" "$threads" ${integrator:+"$integrator"} \
             >"$work/log.$i" 2>&1
         counts[$i]="$(sed -n 's/^totals: \([0-9]*\).*/\1/p' "$work/callgrind.$i")"
-        echo "${names[$i]}: ${counts[$i]} instructions in the passes"
+        drawn[$i]="$(sed -n 's/^samples \([0-9]*\) .*/\1/p' "$work/log.$i")"
+        awk -v name="${names[$i]}" -v n="${counts[$i]}" -v s="${drawn[$i]}" \
+            'BEGIN { printf "%s: %s instructions in the passes, %s samples, %.1f a sample\n", name, n, s, n / s }'
     done
-    awk -v a="${counts[0]}" -v b="${counts[1]}" 'BEGIN { printf "B / A %.4f\n", b / a }'
+    # the renderer may start one more pass before the program stops it: compare per sample then
+    if [[ "${drawn[0]}" != "${drawn[1]}" ]]; then
+        echo "the two drew different numbers of samples: compare the instructions a sample"
+    fi
+    awk -v a="${counts[0]}" -v b="${counts[1]}" -v sa="${drawn[0]}" -v sb="${drawn[1]}" \
+        'BEGIN { printf "B / A %.4f, a sample %.4f\n", b / a, (b / sb) / (a / sa) }'
     exit 0
 fi
 
