@@ -113,7 +113,9 @@ void bidirectional_integrator_instance_t::add_emitted(std::int32_t s, render_con
     if (flags & shading_record_t::environment_flag) {
         acc.push_state();
         acc.move(lpe_background, lpe_none, lpe_symbol_t());
-        acc.accumulate_background(spectral_value_t(1.0f), 0);
+        // weighed by the eye subpath, as the path tracer's background is: seen through tinted glass it
+        // is covered as much as it is dimmed
+        acc.accumulate_background(y.throughput, 0);
         acc.pop_state();
         i_2d_spectrum_t* image = factory().background_image();
         i_2d_numeric_t* opacity = factory().background_opacity();

@@ -1,8 +1,13 @@
 // Film samples from the per-thread pool.
 #include "core/integrators/film_samples.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
+#include <vector>
+
+#include <boost/math/quadrature/gauss.hpp>
 
 #include "core/framework/memory_pool.h"
 #include "core/integrators/kernel_helpers.h"
@@ -31,6 +36,95 @@ void append(film_sample_list_t& samples, memory_pool_t& pool, const film_sample_
     samples.tail = sample;
 }
 
+bool all_finite(const std::array<float, 3>& xyz)
+{
+    return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
+}
+
+// 683 x the integrals over the sampled wavelengths of the illuminant white times the CIE x, y and z
+// functions, as the tables define them: between the knots of both tables the product of two linear
+// pieces is a quadratic, which the two-point Gauss rule integrates exactly (the CIE tables share one grid).
+std::array<double, 3> white_integrals()
+{
+    const regular_spectrum_table_t& white = illuminant_basis(basis_white);
+    std::vector<double> knots{wavelength_min, wavelength_max};
+    for (const regular_spectrum_table_t* table : {&white, &cie_x()})
+        for (std::int32_t i = 0; i < table->count(); ++i) {
+            const double lambda = table->lambda_min() + static_cast<double>(i) * table->step();
+            if (lambda > wavelength_min && lambda < wavelength_max)
+                knots.push_back(lambda);
+        }
+    std::sort(knots.begin(), knots.end());
+    std::array<double, 3> sums{};
+    for (std::size_t i = 0; i + 1 < knots.size(); ++i)
+        for (int row = 0; row < cie_row_count; ++row)
+            sums[static_cast<std::size_t>(row)] += boost::math::quadrature::gauss<double, 2>::integrate(
+                [&](double lambda) {
+                    const float l = static_cast<float>(lambda);
+                    return static_cast<double>(white.value_at(l)) * cie_table(static_cast<cie_row_t>(row)).value_at(l);
+                },
+                knots[i], knots[i + 1]);
+    for (double& sum : sums)
+        sum *= 683.0;
+    return sums;
+}
+
+} // namespace
+
+const std::array<float, 3>& background_white_xyz()
+{
+    // the tables give the white a luminance of 1 to within a few parts in a million; at exactly 1 the
+    // coverage over the background is exactly 0
+    static const std::array<float, 3> xyz = [] {
+        const std::array<double, 3> sums = white_integrals();
+        return std::array<float, 3>{static_cast<float>(sums[0] / sums[1]), 1.0f, static_cast<float>(sums[2] / sums[1])};
+    }();
+    return xyz;
+}
+
+namespace {
+
+// The background is the white, whose colour is known: only what the path's throughput changes of it is
+// estimated at the sample's wavelengths. So a path that meets it with throughput 1 adds exactly the white's
+// X, Y and Z (coverage 1 - Y is exactly 0 there), and with any other throughput its mean. That estimate may
+// fall below 0 where little of the white is seen, which is no fault: it is kept, and only what is not a
+// number drops the output. Entries already dropped are marked by a NaN X and are written as black here.
+// Returns the count of outputs that the background dropped.
+std::int32_t add_background(const spectral_value_t* throughputs, film_contribution_t* entries, std::int32_t outputs,
+                            const render_context_t& context)
+{
+    const path_wavelength_set_t& wavelengths = context.wavelengths();
+    std::int32_t dropped = 0;
+    for (std::int32_t k = 0; k < outputs; ++k) {
+        film_contribution_t& entry = entries[k];
+        const spectral_value_t& throughput = throughputs[k];
+        if (std::isnan(entry.x)) {
+            entry = {0.0f, 0.0f, 0.0f, k};
+            continue;
+        }
+        if (!all_lanes_finite(throughput)) {
+            entry = {0.0f, 0.0f, 0.0f, k};
+            ++dropped;
+            continue;
+        }
+        if (all_lanes_zero(throughput))
+            continue;
+        const spectral_value_t difference = throughput * context.lane_weight - spectral_value_t(1.0f);
+        const std::array<float, 3> change =
+            cie_weighted_sums(difference * wavelengths.illuminant_basis()[basis_white], wavelengths);
+        const std::array<float, 3>& white = background_white_xyz();
+        const std::array<float, 3> xyz{entry.x + (white[0] + change[0]), entry.y + (white[1] + change[1]),
+                                       entry.z + (white[2] + change[2])};
+        if (all_lanes_finite(difference) && all_finite(xyz)) {
+            entry = {xyz[0], xyz[1], xyz[2], k};
+        } else {
+            entry = {0.0f, 0.0f, 0.0f, k};
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
 } // namespace
 
 std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, float film_x, float film_y,
@@ -43,36 +137,24 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     film_contribution_t* entries = pool_array<film_contribution_t>(*context.memory_pool, static_cast<std::size_t>(outputs));
     std::int32_t dropped = 0;
     const spectral_value_t* values = accumulator.set(set);
-    const spectral_value_t* backgrounds = accumulator.background_set(set);
     const path_wavelength_set_t& wavelengths = context.wavelengths();
-    const spectral_value_t& white = wavelengths.illuminant_basis()[basis_white];
-    float white_luminance = -1.0f; // worked out for the first output that saw the background
+    const spectral_value_t* backgrounds = accumulator.met_background_set(set);
+    // a dropped output reads as black; while a background is still to be added it is marked as no number
+    const float dropped_value = backgrounds ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
     for (std::int32_t k = 0; k < outputs; ++k) {
         // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
         const spectral_value_t weighted = values[k] * context.lane_weight;
-        bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted) && all_lanes_finite(backgrounds[k]);
-        std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
-        if (finite && !all_lanes_zero(backgrounds[k])) {
-            // The background is the white of luminance 1, which the sample's few wavelengths estimate
-            // only on average: measured against the same estimate of that white, a path that meets it
-            // with throughput 1 adds luminance exactly 1, so that coverage (1 - Y) is exactly 0 there.
-            if (white_luminance < 0.0f)
-                white_luminance = cie_weighted_sums(white, wavelengths)[1];
-            const spectral_value_t seen = backgrounds[k] * white * context.lane_weight;
-            finite = all_lanes_finite(seen);
-            if (white_luminance > 0.0f) {
-                const std::array<float, 3> background = cie_weighted_sums(seen, wavelengths);
-                for (int i = 0; i < 3; ++i)
-                    xyz[i] += background[i] / white_luminance;
-            }
-        }
-        if (finite && std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]) && xyz[1] >= 0.0f) {
+        const bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted);
+        const std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
+        if (finite && all_finite(xyz) && xyz[1] >= 0.0f) {
             entries[k] = {xyz[0], xyz[1], xyz[2], k};
         } else {
-            entries[k] = {0.0f, 0.0f, 0.0f, k};
+            entries[k] = {dropped_value, dropped_value, dropped_value, k};
             ++dropped;
         }
     }
+    if (backgrounds)
+        dropped += add_background(backgrounds, entries, outputs, context);
     append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, weight, layer, outputs, entries, nullptr});
     return dropped;
 }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <random>
+#include <string>
 
 #include "core/framework/memory_pool.h"
 #include "core/framework/testing/core_log_capture.h"
@@ -205,11 +208,61 @@ TEST(FilmSamples, EveryLaneIsTestedForNumbers)
         }
 }
 
-// The background's white is measured against the sample's own estimate of it: whatever wavelengths a
-// sample drew, a path that met the background with throughput t adds luminance exactly t, beside the
-// light of its output; a throughput that is not a number drops the output whole.
-TEST(FilmSamples, TheBackgroundAddsExactlyItsThroughputToTheLuminance)
+// Wavelength sets as the samplers draw them: the low-discrepancy and multi-jittered samplers give each lane
+// of a sample a stratum of its own, the Metropolis sampler draws every lane afresh and on its own.
+enum class lane_draw_t { stratified, independent };
+
+struct wavelength_draws_t {
+    explicit wavelength_draws_t(lane_draw_t draw) : draw_(draw) {}
+
+    void next(pixel_sample_t& sample)
+    {
+        spectral_value_t u;
+        for (int i = 0; i < lanes; ++i)
+            u[i] = draw_ == lane_draw_t::stratified ? (static_cast<float>(i) + uniform_(generator_)) / lanes
+                                                    : uniform_(generator_);
+        fill_wavelength_set(sample.wavelengths, u, uniform_(generator_));
+    }
+
+private:
+    lane_draw_t draw_;
+    std::mt19937 generator_{5};
+    std::uniform_real_distribution<float> uniform_{0.0f, 0.99999994f};
+};
+
+// 683 x the integral of f(lambda) times the illuminant white times CIE x, y and z over the sampled range,
+// by the midpoint rule at steps of 1/256 nm: the white's colour seen through a filter f.
+template <class F>
+std::array<double, 3> white_through(F f)
 {
+    std::array<double, 3> sums{};
+    constexpr double step = 1.0 / 256.0;
+    for (double lambda = wavelength_min + 0.5 * step; lambda < wavelength_max; lambda += step) {
+        const float l = static_cast<float>(lambda);
+        const double w = f(l) * illuminant_basis(basis_white).value_at(l) * step * 683.0;
+        for (int row = 0; row < cie_row_count; ++row)
+            sums[static_cast<std::size_t>(row)] += w * cie_table(static_cast<cie_row_t>(row)).value_at(l);
+    }
+    return sums;
+}
+
+TEST(FilmSamples, TheBackgroundsWhiteIsTheTablesWhiteAtLuminanceOne)
+{
+    const std::array<double, 3> white = white_through([](float) { return 1.0; });
+    EXPECT_NEAR(white[1], 1.0, 1e-5) << "the tables' white has luminance 1";
+    const std::array<float, 3>& xyz = background_white_xyz();
+    EXPECT_EQ(xyz[1], 1.0f);
+    EXPECT_NEAR(xyz[0], white[0] / white[1], 1e-5);
+    EXPECT_NEAR(xyz[2], white[2] / white[1], 1e-5);
+}
+
+// A path that met the background with throughput 1 adds exactly the white's X, Y and Z beside the light of
+// its output, whatever wavelengths the sample drew; light or a throughput that is not usable drops the
+// output whole.
+TEST(FilmSamples, TheBackgroundSeenWholeAddsExactlyTheWhite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
     struct case_t {
         const char* name;
         float throughput;
@@ -218,36 +271,94 @@ TEST(FilmSamples, TheBackgroundAddsExactlyItsThroughputToTheLuminance)
     };
     const case_t cases[] = {
         {"seen directly", 1.0f, 0.0f, 0},
-        {"seen through a half", 0.5f, 0.0f, 0},
         {"beside light", 1.0f, 2.0f, 0},
-        {"not a number", std::numeric_limits<float>::quiet_NaN(), 0.0f, 1},
+        {"throughput not a number", nan, 0.0f, 1},
+        {"infinite throughput", infinity, 0.0f, 1},
+        {"beside light of negative luminance", 1.0f, -1.0f, 1},
     };
     const auto automaton = automaton_of_outputs(1);
     path_accumulator_t accumulator(*automaton, 1);
     memory_pool_t pool;
     render_context_t context(0, nullptr, nullptr, &pool, nullptr, nullptr);
-    std::mt19937 generator(5);
-    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (int draw = 0; draw < 200; ++draw) {
-            spectral_value_t u;
-            for (int i = 0; i < lanes; ++i)
-                u[i] = uniform(generator);
-            pixel_sample_t sample{};
-            fill_wavelength_set(sample.wavelengths, u, uniform(generator));
-            context.pixel_sample = &sample;
-            accumulator.clear_set(0);
-            accumulator.set(0)[0] = spectral_value_t(c.light);
-            accumulator.background_set(0)[0] = spectral_value_t(c.throughput);
-            film_sample_list_t list;
-            pool.reset();
-            ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context), c.dropped);
-            const float light = spectral_luminance(spectral_value_t(c.light), context);
-            ASSERT_EQ(list.head->contributions[0].y, c.dropped ? 0.0f : light + c.throughput)
-                << "wavelengths " << sample.wavelengths.lambda[0] << "..." << sample.wavelengths.lambda[lanes - 1];
+    const std::array<float, 3>& white = background_white_xyz();
+    for (const lane_draw_t draw : {lane_draw_t::stratified, lane_draw_t::independent}) {
+        wavelength_draws_t draws(draw);
+        for (const case_t& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (draw == lane_draw_t::stratified ? ", stratified" : ", independent"));
+            for (int n = 0; n < 200; ++n) {
+                pixel_sample_t sample{};
+                draws.next(sample);
+                context.pixel_sample = &sample;
+                accumulator.clear_set(0);
+                accumulator.set(0)[0] = spectral_value_t(c.light);
+                accumulator.background_set(0)[0] = spectral_value_t(c.throughput);
+                film_sample_list_t list;
+                pool.reset();
+                ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context),
+                          c.dropped);
+                const std::array<float, 3> light = spectral_xyz(spectral_value_t(c.light), context);
+                const film_contribution_t& entry = list.head->contributions[0];
+                const std::array<float, 3> read{entry.x, entry.y, entry.z};
+                for (int i = 0; i < 3; ++i)
+                    ASSERT_EQ(read[static_cast<std::size_t>(i)], c.dropped ? 0.0f : light[i] + white[i])
+                        << "XYZ"[i] << " at wavelengths " << sample.wavelengths.lambda[0] << "..."
+                        << sample.wavelengths.lambda[lanes - 1];
+            }
         }
     }
+}
+
+// Seen through any throughput, the background's mean is the white through that throughput, in X, Y and Z,
+// however the sampler draws its lanes.
+TEST(FilmSamples, TheBackgroundsMeanIsTheWhiteSeenThroughItsThroughput)
+{
+    struct filter_t {
+        const char* name;
+        float (*transmittance)(float lambda);
+    };
+    const filter_t filters[] = {
+        {"half", [](float) { return 0.5f; }},
+        {"red glass", [](float lambda) { return 0.05f + 0.9f * (lambda - wavelength_min) / 340.0f; }},
+        {"blue glass", [](float lambda) { return 0.95f - 0.9f * (lambda - wavelength_min) / 340.0f; }},
+        {"green band", [](float lambda) { return std::fabs(lambda - 540.0f) < 40.0f ? 0.8f : 0.1f; }},
+    };
+    const auto automaton = automaton_of_outputs(1);
+    path_accumulator_t accumulator(*automaton, 1);
+    memory_pool_t pool;
+    render_context_t context(0, nullptr, nullptr, &pool, nullptr, nullptr);
+    constexpr int count = 40000;
+    for (const lane_draw_t draw : {lane_draw_t::stratified, lane_draw_t::independent})
+        for (const filter_t& f : filters) {
+            SCOPED_TRACE(std::string(f.name) + (draw == lane_draw_t::stratified ? ", stratified" : ", independent"));
+            const std::array<double, 3> expected =
+                white_through([&](float lambda) { return static_cast<double>(f.transmittance(lambda)); });
+            wavelength_draws_t draws(draw);
+            std::array<double, 3> sum{}, squares{};
+            for (int n = 0; n < count; ++n) {
+                pixel_sample_t sample{};
+                draws.next(sample);
+                context.pixel_sample = &sample;
+                accumulator.clear_set(0);
+                for (int i = 0; i < lanes; ++i)
+                    accumulator.background_set(0)[0][i] = f.transmittance(sample.wavelengths.lambda[i]);
+                film_sample_list_t list;
+                pool.reset();
+                ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context), 0);
+                const film_contribution_t& entry = list.head->contributions[0];
+                const double read[3] = {entry.x, entry.y, entry.z};
+                for (std::size_t i = 0; i < 3; ++i) {
+                    sum[i] += read[i];
+                    squares[i] += read[i] * read[i];
+                }
+            }
+            for (std::size_t i = 0; i < 3; ++i) {
+                const double mean = sum[i] / count;
+                const double error = std::sqrt(std::max(0.0, squares[i] / count - mean * mean) / count);
+                // four and a half standard errors, and never less than 0.05 % of the value
+                EXPECT_NEAR(mean, expected[i], std::max(4.5 * error, 5e-4 * expected[i]))
+                    << "XYZ"[i] << ": the mean is " << mean / expected[i] << " times the white's through the filter";
+            }
+        }
 }
 
 TEST(FilmSamples, NoOutputsNoSample)

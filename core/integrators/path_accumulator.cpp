@@ -7,7 +7,8 @@
 namespace quorvel {
 
 path_accumulator_t::path_accumulator_t(const AccumAutomata& automaton, int set_count)
-    : automaton_(&automaton), output_count_(automaton.output_count()), sets_(static_cast<std::size_t>(set_count), nullptr)
+    : automaton_(&automaton), output_count_(automaton.output_count()), sets_(static_cast<std::size_t>(set_count), nullptr),
+      background_met_(static_cast<std::size_t>(set_count), 1) // the first clear clears the fresh memory too
 {
     if (output_count_ == 0)
         return;

@@ -1,7 +1,7 @@
 // The per-instance walker of the light-path automaton: the current state, a stack of saved states, the
 // discard flag and the output sets into which matched path contributions are added. Beside each output
 // set lies a background set: the throughput with which the path met the background, kept apart from the
-// light so that the film sample can measure it against the sample's own white (append_film_sample).
+// light so that the film sample can give the background the white's known colour (append_film_sample).
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,17 @@ public:
     path_accumulator_t& operator=(const path_accumulator_t&) = delete;
     ~path_accumulator_t();
 
-    // Clears output set k and its background set.
+    // Clears output set k and its background set; the latter only when the background was met since, so
+    // that a path that never meets it costs nothing more.
     void clear_set(int k)
     {
-        for (std::int32_t i = 0; i < 2 * output_count_; ++i)
+        for (std::int32_t i = 0; i < output_count_; ++i)
             sets_[k][i] = spectral_value_t();
+        if (background_met_[static_cast<std::size_t>(k)]) {
+            for (std::int32_t i = output_count_; i < 2 * output_count_; ++i)
+                sets_[k][i] = spectral_value_t();
+            background_met_[static_cast<std::size_t>(k)] = 0;
+        }
     }
     void push_state()
     {
@@ -77,17 +83,28 @@ public:
     }
 
     // The background met with `throughput` (1 for a camera ray that meets it directly), added to the
-    // background sets of the outputs that the current state completes.
+    // background sets of the outputs that the current state completes. A path whose events complete no
+    // output leaves the background set as it was, unmet.
     void accumulate_background(const spectral_value_t& throughput, int k)
     {
-        if (state_ >= 0)
+        if (state_ >= 0 && automaton_->has_rules(state_))
             automaton_->accum(state_, throughput, background_set(k), discard_);
     }
 
     std::int32_t output_count() const { return output_count_; }
     // null when the output count is 0
     spectral_value_t* set(int k) const { return sets_[k]; }
-    spectral_value_t* background_set(int k) const { return sets_[k] ? sets_[k] + output_count_ : nullptr; }
+    // Background set k to write into: it counts as met until the set is cleared.
+    spectral_value_t* background_set(int k)
+    {
+        background_met_[static_cast<std::size_t>(k)] = 1;
+        return sets_[k] ? sets_[k] + output_count_ : nullptr;
+    }
+    // Background set k as it stands; null when nothing was written into it since the set was cleared.
+    const spectral_value_t* met_background_set(int k) const
+    {
+        return background_met_[static_cast<std::size_t>(k)] && sets_[k] ? sets_[k] + output_count_ : nullptr;
+    }
     std::int32_t state() const { return state_; }
     std::uint8_t discard() const { return discard_; }
 
@@ -95,6 +112,8 @@ private:
     const AccumAutomata* automaton_;
     std::int32_t output_count_;
     std::vector<spectral_value_t*> sets_;
+    // one flag per set: its background set may hold something
+    std::vector<std::uint8_t> background_met_;
     std::vector<std::int32_t> stack_;
     std::int32_t state_ = 0;
     std::uint8_t discard_ = 0;

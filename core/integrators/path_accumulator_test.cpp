@@ -266,6 +266,34 @@ TEST(PathAccumulator, DeadStateHoldsUntilPopped)
     EXPECT_EQ(accumulator.set(0)[0][0], 3.0f);
 }
 
+// The background's throughput goes to the outputs that its path completes, in a set of its own; a path
+// that completes none leaves that set unmet, so that the film sample has nothing to add for it.
+TEST(PathAccumulator, BackgroundSetHoldsOnlyWhatCompletesAnOutput)
+{
+    const auto automaton = compiled({{"C<.>*L", 0}, {"C<Ts>*B", 1}});
+    path_accumulator_t accumulator(*automaton, 1);
+    struct case_t {
+        const char* path;
+        bool met;
+    };
+    for (const case_t& c : {case_t{"C Ts B", true}, case_t{"C RD B", false}, case_t{"C B", true}}) {
+        accumulator.clear_set(0);
+        EXPECT_EQ(accumulator.met_background_set(0), nullptr) << c.path << ": cleared";
+        accumulator.push_state();
+        for (const vertex_t& v : parse_path(c.path))
+            move(accumulator, v);
+        accumulator.accumulate_background(spectral_value_t(0.5f), 0);
+        accumulator.pop_state();
+        const spectral_value_t* met = accumulator.met_background_set(0);
+        ASSERT_EQ(met != nullptr, c.met) << c.path;
+        if (met) {
+            EXPECT_EQ(met[0][0], 0.0f) << c.path << ": the light's output";
+            EXPECT_EQ(met[1][0], 0.5f) << c.path << ": the coverage's output";
+        }
+        EXPECT_EQ(accumulator.set(0)[1][0], 0.0f) << c.path << ": no light";
+    }
+}
+
 TEST(PathAccumulator, DiscardFlagLastsUntilTheNextPush)
 {
     // "CDL" is final where the discard rule is; "CD" followed by "RS" "L" reaches only the output rule

@@ -241,7 +241,9 @@ void path_trace_integrator_deprecated_instance_t::trace_sample(film_sample_list_
         if (hit.shading->flags & shading_record_t::environment_flag) {
             acc.push_state();
             acc.move(sym.background, lpe_symbol_t(), nullptr, sym.stop);
-            acc.accumulate_background(spectral_value_t(1.0f), 0);
+            // weighed by the path, as the current path tracer's background is: seen through tinted glass it
+            // is covered as much as it is dimmed
+            acc.accumulate_background(path.throughput, 0);
             acc.pop_state();
             break;
         }

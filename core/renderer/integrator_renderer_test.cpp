@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/api/film.h"
+#include "core/api/text.h"
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
 #include "core/framework/testing/core_log_capture.h"
@@ -21,7 +24,9 @@
 #include "core/renderer/integrator_renderer_deprecated.h"
 #include "core/renderer/renderer_testing.h"
 #include "core/scene/scene_interfaces.h"
+#include "core/values/color_space_record.h"
 #include "core/values/int.h"
+#include "core/values/rgb_color.h"
 
 namespace quorvel {
 namespace {
@@ -488,6 +493,122 @@ TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
                                  << "; " << sky_zero << " of " << sky << " pixels read 0";
         EXPECT_EQ(ball_one, ball) << "over the ball alpha falls to " << ball_least;
     }
+}
+
+// The sky seen through a tinted clear glass, from a camera inside a glass ball under the sun and sky: every
+// camera ray passes the glass once and meets the background, so "C<Ts>*B" reads the background's white
+// through the glass's transmittance in every pixel, for the path tracers and the bidirectional integrator
+// alike and under every sampler. The expected colour is that white through the glass, integrated over the
+// sampled wavelengths; the image's mean is compared in X, Y and Z.
+TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroughTheGlass)
+{
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+    } integrators[] = {
+        {"path tracer", api::clsids::PathTraceIntegrator},
+        {"bidirectional", clsids::BidirectionalIntegrator},
+        {"older path tracer", clsids::PathTraceIntegrator1_Deprecated},
+    }, samplers[] = {
+        {"low-discrepancy", clsids::LowDiscrepancySampler},
+        {"multi-jittered", clsids::MultiJitteredSampler},
+        {"Metropolis", clsids::MetropolisSampler},
+    };
+    // gamma-encoded, as the spectrum node takes it: a pink glass
+    const sml::float3 tint{{1.0f, 0.55f, 0.8f}};
+    constexpr float strength = 0.9f;
+    constexpr int side = 24;
+
+    // the glass's transmittance is its colour on the reflectance basis
+    std::array<double, 3> expected{};
+    {
+        constexpr double step = 1.0 / 64.0;
+        spectral_value_t lambda;
+        int filled = 0;
+        const auto add = [&] {
+            path_wavelength_set_t set{};
+            basis_tables_eval(set, lambda);
+            const spectral_value_t glass =
+                rgb_to_spectrum(set.reflectance_basis(), strength * std::pow(tint[0], rgb_gamma),
+                                strength * std::pow(tint[1], rgb_gamma), strength * std::pow(tint[2], rgb_gamma));
+            for (int i = 0; i < filled; ++i) {
+                const double w = glass[i] * illuminant_basis(basis_white).value_at(lambda[i]) * step * 683.0;
+                for (int row = 0; row < cie_row_count; ++row)
+                    expected[static_cast<std::size_t>(row)] +=
+                        w * cie_table(static_cast<cie_row_t>(row)).value_at(lambda[i]);
+            }
+            filled = 0;
+        };
+        for (double l = wavelength_min + 0.5 * step; l < wavelength_max; l += step) {
+            lambda[filled++] = static_cast<float>(l);
+            if (filled == lanes)
+                add();
+        }
+        add();
+    }
+    color_space_record_t srgb;
+    srgb_color_space_init(srgb);
+
+    public_entry_t entry;
+    entry.root->begin_edit();
+    const auto scene = entry.make(api::clsids::Scene);
+    attach(scene, "environment", entry.make(api::clsids::SunSkyEnvironment));
+    const auto ball = entry.make(api::clsids::SurfaceInstance);
+    const auto glass = entry.make(api::clsids::ObjScattering);
+    attach(glass, "opaqueness", entry.make_value<api::i_float_t>(api::clsids::Float, 0.0f));
+    const auto colour = entry.make(api::clsids::RGBSpectrum);
+    query<api::i_rgb_spectrum_t>(colour)->set_value(strength, tint);
+    attach(glass, "transparent color", colour);
+    const auto material = entry.make(api::clsids::GenericMaterial);
+    attach(material, "scattering", glass);
+    ball->update(nullptr, false); // its material plugs come with its face groups
+    attach(ball, "material", material);
+    attach(scene, "instances", ball);
+    const auto camera = entry.make(api::clsids::PinholeCamera);
+    const auto look = entry.make(api::clsids::LookAtTransform);
+    attach(look, "eye", entry.float3(0.0f, 0.0f, 0.0f));
+    attach(look, "target", entry.float3(0.0f, 0.0f, -1.0f));
+    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
+    attach(camera, "transform", look);
+    const auto output = entry.make(api::clsids::LPE_RGB32F_Output);
+    attach(output, "id", entry.make_value<api::i_string_t>(api::clsids::String, "through"));
+    attach(output, "expressions", entry.make_value<api::i_string_t>(api::clsids::String, "C<Ts>*B"));
+    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+    attach(renderer, "scene", scene);
+    attach(renderer, "camera", camera);
+    attach(renderer, "outputs", output);
+    attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, sml::int2{{side, side}}));
+    entry.root->end_edit();
+
+    for (const auto& integrator : integrators)
+        for (const auto& sampler : samplers) {
+            SCOPED_TRACE(std::string(integrator.label) + ", " + sampler.label + " sampler");
+            entry.root->begin_edit();
+            attach(renderer, "integrator", entry.make(integrator.clsid));
+            attach(renderer, "sampler", entry.make(sampler.clsid));
+            entry.root->end_edit();
+            const auto control = query<api::i_renderer_t>(renderer);
+            progress_recorder_t progress(control);
+            control->resume();
+            for (std::size_t n = 1;
+                 progress.passes().empty() || progress.passes().back().total_samples < 64u * side * side; ++n)
+                ASSERT_TRUE(progress.wait_for(n));
+            control->pause();
+            sml::int2 size{};
+            const std::vector<float> pixels = read_output(renderer, "through(rgb)", size);
+            ASSERT_EQ(size[0], side);
+            // the film's RGB back to X, Y, Z: the colour stays inside the gamut, so nothing was clipped
+            std::array<double, 3> mean{};
+            for (std::size_t p = 0; p < pixels.size(); p += 4)
+                for (int c = 0; c < 3; ++c)
+                    for (int row = 0; row < 3; ++row)
+                        mean[static_cast<std::size_t>(row)] +=
+                            pixels[p + static_cast<std::size_t>(c)] * srgb.rgb_to_xyz(c, row) / (side * side);
+            for (std::size_t row = 0; row < 3; ++row)
+                EXPECT_NEAR(mean[row], expected[row], 0.015 * expected[row])
+                    << "XYZ"[row] << ": the mean is " << mean[row] / expected[row]
+                    << " times the white's through the glass";
+        }
 }
 
 // An integrator whose every sample throws, standing in for a fault deep in a pass.
