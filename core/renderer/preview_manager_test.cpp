@@ -17,6 +17,7 @@
 
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/framework/testing/core_log_capture.h"
 #include "core/values/evaluation.h"
 #include "object_model/object.h"
 
@@ -502,24 +503,19 @@ TEST_F(PreviewManager, DestroyedNodeForgetsItsRequestsAndTasks)
 
 TEST_F(PreviewManager, FailingPassIsLoggedAndTheWorkerLivesOn)
 {
-    std::vector<std::string> log;
-    std::mutex log_lock;
-    const core_log_function_t previous = set_core_log([&](const std::string& message) {
-        std::lock_guard<std::mutex> lock(log_lock);
-        log.push_back(message);
-    });
+    // the log goes back however the case ends: the worker may log after a wait that timed out
+    quorvel::testing::core_log_capture_t log;
     make();
     script.throw_next = true;
     request(a.get(), 2, 2, "a");
+    std::vector<std::string> lines;
     ASSERT_TRUE(eventually([&] {
-        std::lock_guard<std::mutex> lock(log_lock);
-        return !log.empty();
+        lines = log.take();
+        return !lines.empty();
     }));
     request(b.get(), 2, 2, "b");
     wait_passes(3);
-    set_core_log(previous);
-    std::lock_guard<std::mutex> lock(log_lock);
-    EXPECT_NE(log[0].find("scripted failure"), std::string::npos) << log[0];
+    EXPECT_NE(lines[0].find("scripted failure"), std::string::npos) << lines[0];
 }
 
 TEST_F(PreviewManager, StopWhilePausedAndDestructionWithQueuedTasksEndCleanly)
