@@ -33,6 +33,9 @@ if(QUORVEL_TESTS)
   file(WRITE ${PROJECT_BINARY_DIR}/ctest_resources.json
        "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cpus\": [${cpus}]}]}\n")
   add_library(quorvel_ctest_cpus OBJECT ${CMAKE_CURRENT_LIST_DIR}/ctest_cpus.cpp)
+  # a ThreadSanitizer report fails the case during which it was made (tsan_reports.cpp)
+  add_library(quorvel_tsan_reports OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan_reports.cpp)
+  target_link_libraries(quorvel_tsan_reports PRIVATE GTest::gtest)
 endif()
 
 # The properties of a test that runs on `count` processors of its own (at most the machine's).
@@ -43,15 +46,16 @@ function(quorvel_processor_properties out count)
   set(${out} PROCESSORS ${count} RESOURCE_GROUPS "${count},cpus:1" PARENT_SCOPE)
 endfunction()
 
-# quorvel_test_properties(program MATCHING pattern... [PROCESSORS count] [COST cost]): the discovered cases of
-# a test program whose names match one of the patterns (regular expressions over "Suite.Case") each run on
-# `count` processors of their own; a cost makes ctest start them before cheaper tests, so that the slowest
-# do not begin last. At most one call gives a case its processors.
+# quorvel_test_properties(program MATCHING pattern... [PROCESSORS count] [COST cost] [LABELS label...]): the
+# discovered cases of a test program whose names match one of the patterns (regular expressions over
+# "Suite.Case") each run on `count` processors of their own; a cost makes ctest start them before cheaper tests,
+# so that the slowest do not begin last. At most one call gives a case its processors, and one its labels (the
+# label "threads" marks the cases that start threads, which scripts/tsan.sh runs under ThreadSanitizer).
 function(quorvel_test_properties program)
   if(NOT QUORVEL_TESTS OR NOT TARGET ${program})
     return()
   endif()
-  cmake_parse_arguments(ARG "" "PROCESSORS;COST" "MATCHING" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS;COST" "MATCHING;LABELS" ${ARGN})
   list(JOIN ARG_MATCHING "|" pattern)
   # the program's cases carry its prefix (quorvel_add_test's TEST_PREFIX), taken literally
   get_target_property(prefix ${program} QUORVEL_TEST_PREFIX)
@@ -73,6 +77,10 @@ function(quorvel_test_properties program)
   if(ARG_COST)
     string(APPEND properties " COST ${ARG_COST}")
   endif()
+  if(ARG_LABELS)
+    list(JOIN ARG_LABELS ";" labels)
+    string(APPEND properties " LABELS \"${labels}\"")
+  endif()
   string(MD5 key "${pattern}${properties}")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_properties_${key}.cmake)
   file(WRITE ${file} "foreach(test IN LISTS ${program}_TESTS)\n"
@@ -92,6 +100,9 @@ function(quorvel_add_test name)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main quorvel_ctest_cpus)
+  if(QUORVEL_SANITIZE STREQUAL "thread")
+    target_link_libraries(${name} PRIVATE quorvel_tsan_reports)
+  endif()
   # the tests' own sources need no more than -O1 in an optimised tree: what they test is compiled as shipped
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   if(NOT ARG_WORKING_DIRECTORY)

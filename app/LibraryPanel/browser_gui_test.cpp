@@ -57,7 +57,6 @@ public:
         return ++requests;
     }
     void cancel_preview(const std::uint32_t& id) override { cancelled.push_back(id); }
-    bool preview_finished(const std::int32_t*) override { return false; }
     // i_unknown_map_t: the name only
     void set(const std::string&, const iptr<iface::i_unknown_t>&) override {}
     iptr<iface::i_unknown_t> get(const std::string& key) override

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -1756,14 +1757,15 @@ TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
     }
     ASSERT_TRUE(pump_until([this] { return page()->image_size() == (std::array<int, 2>{48, 48}); }));
     auto renderer = iface::query<api::i_renderer_t>(renderer_node());
-    std::atomic<int> passes{0};
-    const std::int32_t counting = renderer->add_progress_callback([&passes](const api::i_renderer_t::stats_t&) { ++passes; });
+    // held by the callback as well: an assertion that ends the case leaves the callback with the renderer
+    const auto passes = std::make_shared<std::atomic<int>>(0);
+    const std::int32_t counting = renderer->add_progress_callback([passes](const api::i_renderer_t::stats_t&) { ++*passes; });
     const auto node = page()->output_node();
     // a tab behind another one is left out of the frame path: once a pass that began while it was
     // shown is through, no frame reaches it
-    const auto passes_go_by = [&passes](int count) {
-        const int target = passes.load() + count;
-        return pump_until([&] { return passes.load() >= target; }, std::chrono::seconds(30));
+    const auto passes_go_by = [passes](int count) {
+        const int target = passes->load() + count;
+        return pump_until([&] { return passes->load() >= target; }, std::chrono::seconds(30));
     };
     RenderViewPage* first = page();
     view->add_page(node, "beauty(rgba)");
@@ -1787,7 +1789,7 @@ TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
     renderer->remove_progress_callback(counting);
     EXPECT_EQ(view->notebook()->GetPageCount(), 1u);
     EXPECT_TRUE(api_renderer_runs());
-    EXPECT_GT(passes.load(), 10) << "the passes did not run while the tabs came and went";
+    EXPECT_GT(passes->load(), 10) << "the passes did not run while the tabs came and went";
 }
 
 TEST_F(view_test, ResumeZoomExtentsAndFitActOnTheSelectedTab)

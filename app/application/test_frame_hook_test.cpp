@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/application/controller_testing.h"
@@ -109,18 +110,19 @@ TEST(TestFrameHook, WritesTheFrameOnceTheRenderHasTheSamplesAsked)
     // pass after the hook wrote it, so never fewer samples than the hook waited for.
     constexpr std::uint64_t asked = 12;
     const fs::path frame = folder.path / "frame.pfm";
-    std::atomic<std::uint64_t> seen_at{0};
-    const std::int32_t watcher = renderer->add_progress_callback([&seen_at, frame](const api::i_renderer_t::stats_t& stats) {
+    // held by the callback as well: an assertion that ends the case leaves the callback with the renderer
+    const auto seen_at = std::make_shared<std::atomic<std::uint64_t>>(0);
+    const std::int32_t watcher = renderer->add_progress_callback([seen_at, frame](const api::i_renderer_t::stats_t& stats) {
         std::error_code ignored;
-        if (seen_at == 0 && fs::exists(frame, ignored))
-            seen_at = std::max<std::uint64_t>(stats.total_samples, 1);
+        if (*seen_at == 0 && fs::exists(frame, ignored))
+            *seen_at = std::max<std::uint64_t>(stats.total_samples, 1);
     });
     {
         test_frame_hook_t hook(frame, asked);
         ASSERT_TRUE(hook.active());
         hook.watch(node);
         c->resume_renderers();
-        EXPECT_TRUE(pump_until([&] { return seen_at != 0; }, std::chrono::seconds(240)));
+        EXPECT_TRUE(pump_until([&] { return *seen_at != 0; }, std::chrono::seconds(240)));
     }
     renderer->remove_progress_callback(watcher);
     renderer->pause();
@@ -129,7 +131,7 @@ TEST(TestFrameHook, WritesTheFrameOnceTheRenderHasTheSamplesAsked)
     ASSERT_EQ(pfm.width, side);
     ASSERT_EQ(pfm.height, side);
     EXPECT_EQ(pfm.finite, std::size_t(side) * side * 3);
-    EXPECT_GE(seen_at.load(), asked * side * side) << "the frame was written before the render had its samples";
+    EXPECT_GE(seen_at->load(), asked * side * side) << "the frame was written before the render had its samples";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the commands that README.md shows, as a reader would, one after the other in one temporary HOME (so
 # that a file one command makes is there for the next). A command is a line of a ```sh block; the two
-# set-up commands at the top are CI's own and only checked to come first. Paths that start with build/ or
-# build-fuzz/ are taken to the tree under test and to a fuzz tree inside it.
+# set-up commands at the top are CI's own and only checked to come first. Paths that start with build/,
+# build-fuzz/ or build-tsan/ are taken to the tree under test and to a fuzz or ThreadSanitizer tree inside it.
 #
 # A command that starts the program (quorvelrt, or a fake host through show_in_fake_host.sh) runs until its
 # window is closed: the test answers the first start's usage notice and the Units dialog as a reader would,
@@ -56,9 +56,11 @@ for row in "${rows[@]:2}"; do
 done
 [ "${#commands[@]}" -gt 0 ] || fail "no commands under \"## $section\""
 
-# The command as it runs here: build/ and build-fuzz/ at the start of a word name the trees under test.
+# The command as it runs here: build/, build-fuzz/ and build-tsan/ at the start of a word name the trees under
+# test.
 in_trees() {
   sed -E -e "s#(^|[[:space:]=])build-fuzz(/|[[:space:]]|\$)#\\1$build_dir/readme-fuzz\\2#g" \
+         -e "s#(^|[[:space:]=])build-tsan(/|[[:space:]]|\$)#\\1$build_dir/readme-tsan\\2#g" \
          -e "s#(^|[[:space:]=])build(/|[[:space:]]|\$)#\\1$build_dir\\2#g" <<<"$1"
 }
 starts_program() { [[ $1 =~ (^|/)quorvelrt([[:space:]]|$) || $1 =~ show_in_fake_host\.sh ]]; }

@@ -18,6 +18,10 @@ std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unkno
     const auto preview = iface::query<quorvel::api::i_image_preview_t>(node);
     if (!preview)
         return {};
+    // without the finishing query no pass can be told for the last: such a node has no finished thumbnail
+    const auto progress = iface::query<quorvel::api::i_preview_finished_t>(node);
+    if (!progress)
+        return {};
     struct shared_t {
         std::mutex lock;
         std::condition_variable arrived;
@@ -48,7 +52,7 @@ std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unkno
                 break;
             seen = shared->deliveries;
         }
-        finished = preview->preview_finished(wanted);
+        finished = progress->preview_finished(wanted);
         if (finished) {
             // no delivery follows the last pass's
             const std::lock_guard<std::mutex> hold(shared->lock);

@@ -19,7 +19,8 @@ namespace {
 // lock as the preview manager delivers under its own. Every pass after the first waits until the requester
 // has asked whether the one before was the last: a requester that takes a quiet spell for the end takes an
 // early pass.
-class staged_preview_t final : public iface::listed_object_t<quorvel::api::i_image_preview_t> {
+class staged_preview_t final
+    : public iface::listed_object_t<quorvel::api::i_image_preview_t, quorvel::api::i_preview_finished_t> {
 public:
     explicit staged_preview_t(std::vector<float> passes) : passes_(std::move(passes)) {}
     ~staged_preview_t() override
@@ -85,8 +86,21 @@ private:
 
 iface::iptr<iface::i_unknown_t> staged(std::vector<float> passes)
 {
-    return iface::iptr<iface::i_unknown_t>(new staged_preview_t(std::move(passes)));
+    auto* preview = new staged_preview_t(std::move(passes));
+    return iface::iptr<iface::i_unknown_t>(static_cast<quorvel::api::i_image_preview_t*>(preview));
 }
+
+// Thumbnails without a word on which pass is the last: never asked for one.
+class unfinishing_preview_t final : public iface::listed_object_t<quorvel::api::i_image_preview_t> {
+public:
+    std::uint32_t request_preview(const std::int32_t*, const quorvel::preview_callback_t&) override
+    {
+        ++requests;
+        return 0;
+    }
+    void cancel_preview(const std::uint32_t&) override {}
+    int requests = 0;
+};
 
 } // namespace
 
@@ -105,6 +119,11 @@ TEST(FinishedPreview, ANodeWithoutThumbnailsHasNone)
     ASSERT_TRUE(iface::basic_string_t::create(nullptr, "no thumbnail", iface::i_unknown_t::iid, text.slot()));
     EXPECT_TRUE(finished_preview_rgb(text, 4).empty());
     EXPECT_TRUE(finished_preview_rgb(nullptr, 4).empty());
+    // one that cannot tell its last pass has no finished one either, and is not kept waiting on
+    auto* unfinishing = new unfinishing_preview_t;
+    const iface::iptr<iface::i_unknown_t> node(static_cast<quorvel::api::i_image_preview_t*>(unfinishing));
+    EXPECT_TRUE(finished_preview_rgb(node, 4, std::chrono::milliseconds(0)).empty());
+    EXPECT_EQ(unfinishing->requests, 0);
 }
 
 TEST(FinishedPreview, AThumbnailThatDoesNotFinishInTimeIsAnError)

@@ -5,8 +5,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "app/application/test_folder.h"
 
 namespace dorevezuvi {
 namespace {
@@ -24,28 +24,36 @@ namespace fs = std::filesystem;
 
 enum class item_t { succeeds, fails, cannot_start, outlives };
 
-// `/bin/sh -c script argument`, its output to nowhere: a command that the shell starts and that outlives it
-// keeps no pipe of the test's open
-pid_t start_shell(const std::string& script, const std::string& argument)
+// A child process, its input and output to nowhere, that ends with `status`; given a delay, it first sleeps
+// that long and then leaves `mark`. It is one process throughout (no shell, whose commands would live on
+// when it is killed), so that ending it ends all it started.
+pid_t start_child(int status, unsigned delay_seconds, const std::string& mark)
 {
-    const char* argv[] = {"/bin/sh", "-c", script.c_str(), argument.c_str(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
+    const char* mark_path = mark.c_str();
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    // the child of a program that may have threads: only calls that are safe after fork, then _exit
+    const int nowhere = open("/dev/null", O_RDWR);
     for (const int descriptor : {0, 1, 2})
-        posix_spawn_file_actions_addopen(&files, descriptor, "/dev/null", O_RDWR, 0);
-    pid_t child = -1;
-    const int started = posix_spawn(&child, "/bin/sh", &files, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return started == 0 ? child : -1;
+        dup2(nowhere, descriptor);
+    if (delay_seconds > 0) {
+        sleep(delay_seconds);
+        const int made = open(mark_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (made != -1)
+            close(made);
+    }
+    _exit(status);
 }
 
 } // namespace
 
 TEST(ItemProcesses, AllOrNoneLeftBehind)
 {
-    char pattern[] = "/tmp/item-processes-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    const fs::path marks(pattern);
+    const testing::temp_folder_t marks;
+    ASSERT_FALSE(marks.path.empty());
+    // what an item starts becomes this process's child when the item ends, so that it is seen here if it lives on
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     using items_t = std::vector<item_t>;
     const struct {
         items_t items;
@@ -61,7 +69,7 @@ TEST(ItemProcesses, AllOrNoneLeftBehind)
     };
     for (const auto& c : cases) {
         // each case marks in a folder of its own
-        const fs::path case_marks = marks / std::to_string(&c - cases);
+        const fs::path case_marks = marks.path / std::to_string(&c - cases);
         fs::create_directory(case_marks);
         std::vector<pid_t> started;
         std::vector<std::pair<std::size_t, bool>> failures;
@@ -69,11 +77,11 @@ TEST(ItemProcesses, AllOrNoneLeftBehind)
             const std::string mark = (case_marks / std::to_string(index)).string();
             pid_t child = -1;
             switch (c.items.at(index)) {
-            case item_t::succeeds: child = start_shell("exit 0", mark); break;
-            case item_t::fails: child = start_shell("exit 3", mark); break;
+            case item_t::succeeds: child = start_child(0, 0, mark); break;
+            case item_t::fails: child = start_child(3, 0, mark); break;
             case item_t::cannot_start: return -1;
             // leaves a mark if it lives to its own end
-            case item_t::outlives: child = start_shell("sleep 20; : > \"$0\"", mark); break;
+            case item_t::outlives: child = start_child(0, 20, mark); break;
             }
             if (child != -1)
                 started.push_back(child);
@@ -92,8 +100,10 @@ TEST(ItemProcesses, AllOrNoneLeftBehind)
         }
         for (std::size_t index = 0; index < c.items.size(); ++index)
             EXPECT_FALSE(fs::exists(case_marks / std::to_string(index))) << "item " << index << " ran to its own end";
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a process that an item started is left behind";
+        EXPECT_EQ(errno, ECHILD);
     }
-    fs::remove_all(marks);
 }
 
 } // namespace dorevezuvi

@@ -132,6 +132,7 @@ constexpr iface::guid_t i_vdb_grid_t = "{D100617C-60D4-4B47-BC70-981C50485992}"_
 constexpr iface::guid_t i_vdb_grid_float_t = "{4AC645AA-DC19-431C-BAF9-4EAEF70D5622}"_guid;
 constexpr iface::guid_t i_vdb_grid_vec3f_t = "{4957CE24-A1FB-44A1-A767-E8555F4D0105}"_guid;
 constexpr iface::guid_t i_image_preview_t = "{5EDAF3B4-6781-4CB0-97E8-AEB97A45F4B6}"_guid;
+constexpr iface::guid_t i_preview_finished_t = "{90D5E40F-11B5-4065-B26C-624C5A44186D}"_guid; // whether a thumbnail has had its last pass
 constexpr iface::guid_t i_projection_camera_t = "{A3487A6E-1DFF-46f6-815E-3B4CD609C636}"_guid;
 constexpr iface::guid_t i_color_space_t = "{FF9AFEAF-E08D-4ccb-95B5-79A81035F266}"_guid;
 constexpr iface::guid_t i_framebuffer_debug_info_t = "{167BC6AF-913F-4AB6-B636-9F5AFA9D35B3}"_guid;

@@ -23,6 +23,12 @@ struct i_image_preview_t : iface::i_unknown_t {
     virtual std::uint32_t request_preview(const std::int32_t* size, const preview_callback_t& callback) = 0;
     // An id that is not live is ignored.
     virtual void cancel_preview(const std::uint32_t& id) = 0;
+};
+
+// Offered beside i_image_preview_t by the nodes whose thumbnails the engine core's preview manager renders:
+// an interface of its own, so that i_image_preview_t keeps its two operations under its id.
+struct i_preview_finished_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_preview_finished_t;
     // Whether the thumbnail of `size` (width, height) has had its last pass: its last delivery has been made,
     // and none follows until the node changes. Asked once a delivery has returned, it answers for the pass
     // that delivery ended, for a requester that wants the finished picture rather than each pass.

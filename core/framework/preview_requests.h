@@ -1,6 +1,7 @@
-// How a node asks for thumbnails. A node class offers them by answering api::i_image_preview_t: it forwards
-// its calls, with its own identity, to the engine core's preview manager, and reports every invalidation
-// to the manager so that its thumbnails render again after the edit. A class derives from
+// How a node asks for thumbnails. A node class offers them by answering api::i_image_preview_t and
+// api::i_preview_finished_t: it forwards their calls, with its own identity, to the engine core's preview
+// manager, and reports every invalidation to the manager so that its thumbnails render again after the edit.
+// A class derives from
 //     previewable_node_t<Class, Interfaces...>
 // instead of node_t<Class, Interfaces...> (and inherits its constructors under that name); a class that
 // overrides `invalidate` itself calls previewable_node_t's. The manager itself lives with the renderers.
@@ -78,9 +79,21 @@ inline void node_changed(iface::i_unknown_t* node)
 } // namespace preview_forwarding
 
 template <class Class, class... Interfaces>
-class previewable_node_t : public node_t<Class, Interfaces..., api::i_image_preview_t> {
+class previewable_node_t
+    : public node_t<Class, Interfaces..., api::i_image_preview_t, api::i_preview_finished_t> {
+    using base_t = node_t<Class, Interfaces..., api::i_image_preview_t, api::i_preview_finished_t>;
+
 public:
-    using node_t<Class, Interfaces..., api::i_image_preview_t>::node_t;
+    using base_t::base_t;
+
+    // Answered but not listed: the classes' "supported_interfaces", which the application's menus and plug
+    // checks read, keep the ids they always had.
+    static iface::guid_set answered_interfaces()
+    {
+        iface::guid_set answered = base_t::answered_interfaces();
+        answered.erase(api::i_preview_finished_t::iid);
+        return answered;
+    }
 
     std::uint32_t request_preview(const std::int32_t* size, const preview_callback_t& callback) override
     {

@@ -55,6 +55,10 @@ TEST_F(PreviewForwarding, NodeAnswersThePreviewInterfaceAndForwardsRequests)
 {
     iface::iptr<api::i_image_preview_t> preview;
     ASSERT_TRUE(create_node<thumbnail_node_t>(nullptr, api::i_image_preview_t::iid, preview.slot()));
+    // the finishing query is an interface of its own beside it, answered and not listed among the class's
+    EXPECT_TRUE(iface::query<api::i_preview_finished_t>(preview));
+    const iface::guid_set listed{api::iids::i_image_preview_t, api::iids::i_node1_t, iface::i_serializable_t::iid};
+    EXPECT_EQ(iface::query<api::i_node1_t>(preview)->supported_interfaces(), listed);
     const std::int32_t size[2] = {8, 4};
     const std::uint32_t first = preview->request_preview(size, [](const std::int32_t*, const float*) {});
     const std::uint32_t second = preview->request_preview(size, [](const std::int32_t*, const float*) {});
@@ -67,13 +71,16 @@ TEST_F(PreviewForwarding, NodeAnswersThePreviewInterfaceAndForwardsRequests)
 // has changed.
 TEST_F(PreviewForwarding, ThumbnailIsFinishedOnceItsLastPassIsDelivered)
 {
-    iface::iptr<api::i_image_preview_t> preview;
-    ASSERT_TRUE(create_node<flat_texture_t>(nullptr, api::i_image_preview_t::iid, preview.slot()));
-    const std::int32_t size[2] = {2, 2}, other[2] = {4, 4};
-    EXPECT_FALSE(preview->preview_finished(size));
+    // what the callback reaches outlives the node that calls it
     std::mutex lock;
     std::condition_variable delivered;
     int deliveries = 0;
+    iface::iptr<api::i_image_preview_t> preview;
+    ASSERT_TRUE(create_node<flat_texture_t>(nullptr, api::i_image_preview_t::iid, preview.slot()));
+    const iface::iptr<api::i_preview_finished_t> finished = iface::query<api::i_preview_finished_t>(preview);
+    ASSERT_TRUE(finished);
+    const std::int32_t size[2] = {2, 2}, other[2] = {4, 4};
+    EXPECT_FALSE(finished->preview_finished(size));
     const std::uint32_t id = preview->request_preview(size, [&](const std::int32_t*, const float*) {
         {
             const std::lock_guard<std::mutex> hold(lock);
@@ -85,10 +92,10 @@ TEST_F(PreviewForwarding, ThumbnailIsFinishedOnceItsLastPassIsDelivered)
         std::unique_lock<std::mutex> hold(lock);
         delivered.wait(hold, [&] { return deliveries > 0; });
     }
-    EXPECT_TRUE(preview->preview_finished(size));
-    EXPECT_FALSE(preview->preview_finished(other));
+    EXPECT_TRUE(finished->preview_finished(size));
+    EXPECT_FALSE(finished->preview_finished(other));
     iface::query<api::i_node1_t>(preview)->invalidate();
-    EXPECT_FALSE(preview->preview_finished(size));
+    EXPECT_FALSE(finished->preview_finished(size));
     preview->cancel_preview(id);
 }
 

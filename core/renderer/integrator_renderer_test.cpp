@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "core/api/film.h"
 #include "core/api/text.h"
@@ -659,24 +661,20 @@ TEST(IntegratorRendererEndToEnd, WorkerExceptionPausesTheRendererAndIsReported)
     attach(scene.renderer, "integrator", throwing);
     entry.root->end_edit();
 
-    std::mutex mutex;
-    std::condition_variable logged;
-    std::vector<std::string> messages;
-    const core_log_function_t previous = set_core_log([&](const std::string& message) {
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            messages.push_back(message);
-        }
-        logged.notify_all();
-    });
     const auto renderer = query<api::i_renderer_t>(scene.renderer);
-    renderer->resume();
     {
-        std::unique_lock<std::mutex> hold(mutex);
-        ASSERT_TRUE(logged.wait_for(hold, std::chrono::seconds(60), [&] { return !messages.empty(); }));
+        // the log goes back however the block ends: the render thread may log after a wait that timed out
+        testing::core_log_capture_t log;
+        renderer->resume();
+        std::vector<std::string> messages;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (messages.empty() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            messages = log.take();
+        }
+        ASSERT_FALSE(messages.empty()) << "the failure was not logged";
         EXPECT_NE(messages.front().find("injected fault"), std::string::npos) << messages.front();
     }
-    set_core_log(previous);
     EXPECT_TRUE(renderer->is_paused());
 
     // the process lives on: with a sound integrator the same renderer renders again

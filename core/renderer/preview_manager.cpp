@@ -71,10 +71,22 @@ std::string what_of(std::exception_ptr error)
 
 using size_key_t = std::pair<std::int32_t, std::int32_t>;
 
+std::shared_ptr<const float> copy_of(const std::shared_ptr<float>& image, const size_key_t& size)
+{
+    std::shared_ptr<float> copy = make_preview_buffer(size.first, size.second);
+    std::copy_n(image.get(), std::size_t(size.first) * std::size_t(size.second) * 3, copy.get());
+    return copy;
+}
+
 struct entry_t {
     bool pending = true;
     std::map<std::uint32_t, preview_callback_t> callbacks;
+    // the buffer the entry's task renders into, written by its pass without a lock
     std::shared_ptr<float> image;
+    // What a request that joins the entry is handed at once: the picture of its last delivery (black before
+    // the first), a stored thumbnail or the finished image. Made whole under the data lock and never written
+    // again, so that it is never the buffer of a pass in progress.
+    std::shared_ptr<const float> shown;
 };
 using size_table_t = std::map<size_key_t, entry_t>;
 
@@ -170,7 +182,7 @@ public:
                 requests_[id] = request_t{node, size[0], size[1]};
                 ++next_id_;
                 found->second.callbacks[id] = callback;
-                deliver(callback, key, found->second.image);
+                deliver(callback, key, found->second.shown.get());
                 return id;
             }
             entry_t& entry = sizes[key];
@@ -322,6 +334,7 @@ public:
             entry_t entry;
             entry.pending = false;
             entry.image = image.image;
+            entry.shown = image.image;
             sizes.emplace(size_key_t(image.width, image.height), std::move(entry));
         }
         if (sizes.empty())
@@ -349,6 +362,9 @@ private:
             as_node->update(context, false);
         }
         entry.image = make_preview_buffer(key.first, key.second);
+        // a node that changed keeps showing its last picture until the new one is delivered
+        if (!entry.shown)
+            entry.shown = make_preview_buffer(key.first, key.second);
         std::shared_ptr<preview_task_t> task = options_.make_task(node, key.first, key.second, entry.image, &pause_flag_);
         if (!task)
             return false;
@@ -388,12 +404,12 @@ private:
         queued_count_.store(queue_.size());
     }
 
-    void deliver(const preview_callback_t& callback, const size_key_t& key, const std::shared_ptr<float>& image)
+    void deliver(const preview_callback_t& callback, const size_key_t& key, const float* image)
     {
         if (!callback || !image)
             return;
         const std::int32_t size[2] = {key.first, key.second};
-        callback(size, image.get());
+        callback(size, image);
     }
 
     void wake()
@@ -504,20 +520,25 @@ private:
         try {
             task->advance();
             if (task->should_deliver()) {
+                // What joins from now on: a finished image is not written again; a pass's picture is copied,
+                // as the next pass writes the task's buffer while requests join.
+                entry->second.shown = task->is_done() ? task->image() : copy_of(task->image(), entry->first);
                 // a callback may not call the manager, but copy the table all the same: a callback that
                 // throws must not keep the others from their image
                 for (const auto& callback : entry->second.callbacks) {
                     try {
-                        deliver(callback.second, entry->first, task->image());
+                        deliver(callback.second, entry->first, task->image().get());
                     } catch (...) {
                         core_log("thumbnail callback failed: " + what_of(std::current_exception()));
                     }
                 }
             }
-            if (task->is_done())
+            if (task->is_done()) {
                 entry->second.pending = false;
-            else
+                entry->second.shown = task->image();
+            } else {
                 enqueue(task);
+            }
         } catch (...) {
             core_log("thumbnail render failed: " + what_of(std::current_exception()));
         }

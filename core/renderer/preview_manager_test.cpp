@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/framework/testing/core_log_capture.h"
 #include "core/values/evaluation.h"
 #include "object_model/object.h"
 
@@ -61,6 +63,11 @@ struct script_t {
     std::atomic<bool> blocking_pass_started{false};
     std::atomic<bool> throw_next{false};
     std::function<void()> after_pass;
+    // The second pass of a task labelled "tear" stops halfway through its buffer until the test says it has
+    // joined. Relaxed on both sides: nothing but the manager's own locking may order the test's read of a
+    // picture against the pass's writes, so that the thread sanitizer sees a read of the live buffer.
+    std::atomic<bool> half_written{false};
+    std::atomic<bool> joined{false};
 };
 
 // Each pass writes its index into every pixel; deliveries after every pass; done after `pass_count`.
@@ -82,8 +89,16 @@ public:
             while (!paused())
                 std::this_thread::yield();
         }
-        for (std::int64_t k = 0; k < std::int64_t(width()) * height() * 3; ++k)
+        const std::int64_t values = std::int64_t(width()) * height() * 3;
+        const bool tear = label_ == "tear" && passes_ == 1;
+        for (std::int64_t k = 0; k < values; ++k) {
+            if (tear && k == values / 2) {
+                script_.half_written.store(true, std::memory_order_relaxed);
+                while (!script_.joined.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+            }
             image().get()[k] = static_cast<float>(passes_);
+        }
         {
             std::lock_guard<std::mutex> lock(script_.lock);
             script_.passes.push_back(label_ + std::to_string(passes_));
@@ -140,6 +155,8 @@ protected:
             return "b";
         if (node == c.get())
             return "c";
+        if (node == torn.get())
+            return "tear";
         return "block";
     }
 
@@ -177,7 +194,7 @@ protected:
     std::mutex deliveries_lock;
     std::vector<delivery_t> deliveries;
     iface::iptr<iface::i_unknown_t> a{new texture_node_t}, b{new texture_node_t}, c{new texture_node_t};
-    iface::iptr<iface::i_unknown_t> blocker{new texture_node_t};
+    iface::iptr<iface::i_unknown_t> blocker{new texture_node_t}, torn{new texture_node_t};
     iface::iptr<iface::i_unknown_t> flat{new texture_node_t}, flat2{new texture_node_t}, plain{new texture_node_t};
     iface::iptr<i_preview_manager_t> manager;
 };
@@ -268,7 +285,7 @@ TEST_F(PreviewManager, TasksTakeTurnsByProgressAndNewRequestsGoFirst)
     EXPECT_EQ(passes(), (std::vector<std::string>{"a0", "b0", "a0", "a1", "b1", "a1", "a2", "b2", "a2"}));
 }
 
-TEST_F(PreviewManager, JoiningRequestGetsTheCurrentBufferThenEveryDeliveryInIdOrder)
+TEST_F(PreviewManager, JoiningRequestGetsTheLastDeliveredPictureThenEveryDeliveryInIdOrder)
 {
     make();
     manager->pause();
@@ -277,6 +294,7 @@ TEST_F(PreviewManager, JoiningRequestGetsTheCurrentBufferThenEveryDeliveryInIdOr
     EXPECT_EQ(second, first + 1);
     ASSERT_EQ(delivered().size(), 1u) << "only the joining request is called at once";
     EXPECT_EQ(delivered()[0].who, "second");
+    EXPECT_EQ(delivered()[0].first_value, 0.0f) << "before the first delivery a joining request sees black";
     manager->resume();
     wait_passes(3);
     const std::vector<delivery_t> got = delivered();
@@ -286,6 +304,32 @@ TEST_F(PreviewManager, JoiningRequestGetsTheCurrentBufferThenEveryDeliveryInIdOr
         EXPECT_EQ(got[2 + 2 * k].who, "second");
         EXPECT_EQ(got[1 + 2 * k].first_value, static_cast<float>(k));
     }
+}
+
+// A request that joins while a pass writes the entry's buffer is handed the picture of the last delivery, whole,
+// not the buffer in the pass's hands (a second panel would draw a torn thumbnail, and the read races the pass).
+TEST_F(PreviewManager, RequestJoiningMidPassGetsTheLastDeliveryNotThePassInProgress)
+{
+    make();
+    request(torn.get(), 4, 4, "first");
+    ASSERT_TRUE(eventually([&] { return script.half_written.load(std::memory_order_relaxed); }))
+        << "the second pass did not begin";
+    // the picture of the immediate call, held by the callback: the manager may call it after the case ends
+    const auto joined = std::make_shared<std::vector<float>>();
+    const std::int32_t size[2] = {4, 4};
+    manager->request_preview(torn.get(), size, [joined](const std::int32_t* got, const float* pixels) {
+        if (joined->empty())
+            joined->assign(pixels, pixels + std::size_t(got[0]) * got[1] * 3);
+    });
+    script.joined.store(true, std::memory_order_relaxed);
+    ASSERT_EQ(joined->size(), 4u * 4u * 3u) << "the joining request was not answered at once";
+    const std::vector<float> first_pass(joined->size(), 0.0f);
+    EXPECT_EQ(*joined, first_pass) << "a request that joined mid-pass was handed the buffer of the pass in progress";
+    wait_passes(3);
+    // the first request still has every pass's delivery
+    const std::vector<delivery_t> got = delivered();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got.back().first_value, 2.0f);
 }
 
 TEST_F(PreviewManager, PassesGetEveryThreadWhileRequestsAreRecentThenTheIdleBudget)
@@ -459,24 +503,19 @@ TEST_F(PreviewManager, DestroyedNodeForgetsItsRequestsAndTasks)
 
 TEST_F(PreviewManager, FailingPassIsLoggedAndTheWorkerLivesOn)
 {
-    std::vector<std::string> log;
-    std::mutex log_lock;
-    const core_log_function_t previous = set_core_log([&](const std::string& message) {
-        std::lock_guard<std::mutex> lock(log_lock);
-        log.push_back(message);
-    });
+    // the log goes back however the case ends: the worker may log after a wait that timed out
+    quorvel::testing::core_log_capture_t log;
     make();
     script.throw_next = true;
     request(a.get(), 2, 2, "a");
+    std::vector<std::string> lines;
     ASSERT_TRUE(eventually([&] {
-        std::lock_guard<std::mutex> lock(log_lock);
-        return !log.empty();
+        lines = log.take();
+        return !lines.empty();
     }));
     request(b.get(), 2, 2, "b");
     wait_passes(3);
-    set_core_log(previous);
-    std::lock_guard<std::mutex> lock(log_lock);
-    EXPECT_NE(log[0].find("scripted failure"), std::string::npos) << log[0];
+    EXPECT_NE(lines[0].find("scripted failure"), std::string::npos) << lines[0];
 }
 
 TEST_F(PreviewManager, StopWhilePausedAndDestructionWithQueuedTasksEndCleanly)

@@ -61,9 +61,17 @@ void set_render_mode(const public_entry_t& entry, const iptr<api::i_node1_t>& re
     attach(renderer, "render mode", entry.make_value<api::i_int_t>(api::clsids::Int, mode));
 }
 
-// Renders `passes` announced passes of the small scene in a mode and reads "beauty(rgba)".
+// What a pass draws follows the renderer's measured rate, which a mode takes over from the one before: every
+// tile gets 16 to 256 samples for its 256 pixels, so the pixels a check reads are all sampled only once the passes
+// add up to many samples a pixel. Sixteen a pixel of the 4 tiles on average, 16 passes at the full rate, leave a
+// pixel unsampled with a chance below 1e-7 even at the lowest.
+constexpr std::uint64_t samples_for_every_pixel = 16u * 4u * 256u;
+
+// Renders the small scene in a mode until `passes` passes and `samples` samples in all were announced, and reads
+// "beauty(rgba)".
 std::vector<float> render_mode(const public_entry_t& entry, small_scene_t& scene, std::int32_t mode,
-                               std::size_t passes, sml::int2& size, std::vector<api::i_renderer_t::stats_t>& stats)
+                               std::size_t passes, std::uint64_t samples, sml::int2& size,
+                               std::vector<api::i_renderer_t::stats_t>& stats)
 {
     entry.root->begin_edit();
     set_render_mode(entry, scene.renderer, mode);
@@ -72,6 +80,7 @@ std::vector<float> render_mode(const public_entry_t& entry, small_scene_t& scene
     progress_recorder_t progress(renderer);
     renderer->resume();
     EXPECT_TRUE(progress.wait_for(passes));
+    EXPECT_TRUE(progress.wait_for_samples(samples)) << "the render stopped short of " << samples << " samples";
     renderer->pause();
     stats = progress.passes();
     return read_output(scene.renderer, "beauty(rgba)", size);
@@ -105,7 +114,7 @@ TEST(PreviewModes, EachModeShowsTheSphereAsItShould)
         SCOPED_TRACE(c.mode);
         sml::int2 size{};
         std::vector<api::i_renderer_t::stats_t> stats;
-        const std::vector<float> pixels = render_mode(entry, scene, c.mode, 3, size, stats);
+        const std::vector<float> pixels = render_mode(entry, scene, c.mode, 1, samples_for_every_pixel, size, stats);
         ASSERT_EQ(size[0], 32);
         for (const float v : pixels)
             ASSERT_TRUE(std::isfinite(v));
@@ -124,13 +133,21 @@ TEST(PreviewModes, EachModeShowsTheSphereAsItShould)
         if (c.background_alpha_read) {
             EXPECT_NEAR(pixel(pixels, size, 0, 23, 3), 0.0f, 1e-6f);
         }
-        // the shaders' counts reach the statistics; the first pass after a mode change starts the totals
+        // the shaders' counts reach the statistics: the first pass after a mode change starts the totals,
+        // which add up the passes
         ASSERT_FALSE(stats.empty());
-        EXPECT_EQ(stats[0].total_samples, stats[0].last_pass_samples);
-        EXPECT_GT(stats[0].last_pass_samples, 0u);
+        std::uint64_t sum = 0;
+        for (const auto& pass : stats) {
+            EXPECT_GT(pass.last_pass_samples, 0u);
+            sum += pass.last_pass_samples;
+            EXPECT_EQ(pass.total_samples, sum);
+        }
         EXPECT_GT(stats.back().total_rays, 0);
-        if (c.mode != render_direct_lighting) { // 4 tiles of 256 samples: the whole image at the first rate
-            EXPECT_EQ(stats[0].last_pass_samples, 4u * 256u);
+        if (c.mode != render_direct_lighting) {
+            // each of the 4 tiles alike, a power of two of 16 to 256 samples as the rate allows
+            const std::uint64_t per_tile = stats[0].last_pass_samples / 4u;
+            EXPECT_EQ(stats[0].last_pass_samples, 4u * per_tile);
+            EXPECT_TRUE(per_tile >= 16u && per_tile <= 256u && (per_tile & (per_tile - 1u)) == 0u) << per_tile;
         }
     }
 }
@@ -153,11 +170,11 @@ TEST(PreviewModes, DirectLightingModeIsTheDirectIntegratorWhateverTheRendererHol
     sml::int2 size{};
     std::vector<api::i_renderer_t::stats_t> stats;
     // the renderer holds the path tracer: mode 5 still renders direct lighting
-    const double shader = image_mean(render_mode(entry, scene, render_direct_lighting, 200, size, stats), size);
+    const double shader = image_mean(render_mode(entry, scene, render_direct_lighting, 200, 0, size, stats), size);
     entry.root->begin_edit();
     attach(scene.renderer, "integrator", entry.make(clsids::DirectLightingIntegrator));
     entry.root->end_edit();
-    const double integrator = image_mean(render_mode(entry, scene, render_standard, 200, size, stats), size);
+    const double integrator = image_mean(render_mode(entry, scene, render_standard, 200, 0, size, stats), size);
     ASSERT_GT(integrator, 0.0);
     EXPECT_NEAR(shader / integrator, 1.0, 0.08);
 }
@@ -178,7 +195,8 @@ TEST(PreviewModes, WireframeShowsTheEdgesOfATriangleAndNothingElse)
     entry.root->end_edit();
     sml::int2 size{};
     std::vector<api::i_renderer_t::stats_t> stats;
-    const std::vector<float> pixels = render_mode(entry, scene, render_wireframe, 3, size, stats);
+    const std::vector<float> pixels =
+        render_mode(entry, scene, render_wireframe, 1, samples_for_every_pixel, size, stats);
     // every pixel is either background (black, alpha 0) or partly wire (grey as its alpha)
     int wire_pixels = 0;
     for (int y = 0; y < size[1]; ++y)

@@ -122,6 +122,15 @@ public:
         std::unique_lock<std::mutex> hold(mutex_);
         return changed_.wait_for(hold, std::chrono::seconds(60), [&] { return passes_.size() >= count; });
     }
+    // Waits until the passes announced so far hold `samples` samples in all (the totals of the last one); false
+    // after a generous time-out.
+    bool wait_for_samples(std::uint64_t samples)
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, std::chrono::seconds(60), [&] {
+            return !passes_.empty() && passes_.back().total_samples >= samples;
+        });
+    }
     std::vector<api::i_renderer_t::stats_t> passes() const
     {
         std::lock_guard<std::mutex> hold(mutex_);

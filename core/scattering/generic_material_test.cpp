@@ -286,6 +286,15 @@ TEST(GenericMaterial, AbsurdThumbnailBlocksAreRefusedBeforeAllocatingAndLoseNoth
 // answered at once, a new size is path traced, changes render again after the edit, and all are written back.
 TEST(GenericMaterial, ThumbnailsGoThroughThePreviewManager)
 {
+    // What the callback reaches is declared before the engine core, whose preview manager calls it until the
+    // core is closed: a case that ends early leaves a thumbnail rendering.
+    std::mutex lock;
+    std::vector<std::pair<std::int32_t, float>> calls; // width, first value
+    const preview_callback_t record = [&](const std::int32_t* size, const float* p) {
+        std::lock_guard<std::mutex> hold(lock);
+        calls.emplace_back(size[0], p[0]);
+    };
+
     renderer_testing::public_entry_t entry;
     const std::vector<float> pixels{0.1f, 0.2f, 0.3f, 1.0f, 2.0f, 3.0f};
     const std::string block = le32(1) + std::string(8, '\0') + le32(2) + le32(1) + float_bytes(pixels);
@@ -294,13 +303,6 @@ TEST(GenericMaterial, ThumbnailsGoThroughThePreviewManager)
     ASSERT_TRUE(node);
     const iptr<api::i_image_preview_t> preview = query<api::i_image_preview_t>(node);
     ASSERT_TRUE(preview);
-
-    std::mutex lock;
-    std::vector<std::pair<std::int32_t, float>> calls; // width, first value
-    const preview_callback_t record = [&](const std::int32_t* size, const float* p) {
-        std::lock_guard<std::mutex> hold(lock);
-        calls.emplace_back(size[0], p[0]);
-    };
     const std::int32_t stored_size[2] = {2, 1};
     preview->request_preview(stored_size, record);
     {

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds a ThreadSanitizer tree and runs in it the tests that start threads: the cases that carry the CTest
+# label "threads" (quorvel_test_properties in the CMake files). A race reported during a case fails that case;
+# what ctest printed, the reports with it, stays in the tree's ctest.log.
+#
+# Usage: bash scripts/tsan.sh [tree] [ctest arguments...]
+# The tree is build-tsan unless named; the arguments go to ctest after the label, to pick or repeat cases:
+#     bash scripts/tsan.sh build-tsan -R 'PreviewManager\.' --repeat until-fail:10
+# QUORVEL_TSAN_PROGRAMS (test programs, separated by spaces) builds only those of the programs below.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tree=build-tsan
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+  tree=$1
+  shift
+fi
+# the programs that hold the labelled cases
+programs=${QUORVEL_TSAN_PROGRAMS:-iface_tests core_tests_avx core_shutdown_tests_avx standard_library_writer_tests}
+# QUORVEL_JOBS bounds the build's and the tests' parallel jobs on a shared machine
+jobs=${QUORVEL_JOBS:-$(nproc)}
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+# ThreadSanitizer cannot be combined with AddressSanitizer: a tree of its own, with one lane of the core
+# (races do not depend on the lane count) and line tables only, for the reports' stacks.
+cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DQUORVEL_SANITIZE=thread -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_CORE_BUILDS=avx >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$tree" -j "$jobs" --target $programs
+tree=$(cd "$tree" && pwd)
+
+# The task scheduler's library is not instrumented: the suppressions name what the sanitizer cannot see of it
+# (tsan_suppressions.txt says which). Reports in our own code are never suppressed.
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan_suppressions.txt second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+log="$tree/ctest.log"
+if ! ctest --test-dir "$tree" -L threads -j "$jobs" --resource-spec-file "$tree/ctest_resources.json" \
+  --output-on-failure --timeout 900 --no-tests=error "$@" >"$log" 2>&1; then
+  # the failed cases and what they printed (ctest pads the test numbers with spaces), then the summary
+  grep -E -A80 "^ *[0-9]+/[0-9]+ +Test +#[0-9]+: .*\*\*\*" "$log" | head -n 400 || true
+  sed -n '/tests passed/,$p' "$log"
+  # ctest that stopped before any test says why at its end
+  grep -q 'tests passed' "$log" || tail -n 30 "$log"
+  exit 1
+fi
+tail -n 3 "$log"
