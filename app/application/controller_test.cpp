@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include <wx/button.h>
 #include <wx/cmdline.h>
@@ -35,6 +36,7 @@
 #include "app/import/opennurbs/writer_3dm.h"
 #include "core/api/ids.h"
 #include "core/api/renderer.h"
+#include "object_model/basic_unknown_map.h"
 #include "widgets/ostra_scroll_bar.h"
 
 namespace dorevezuvi {
@@ -426,6 +428,79 @@ TEST_F(project_test, OpenSaveAndFailures)
     EXPECT_EQ(messages.messages[0].text, "Can't save file!");
     EXPECT_TRUE(c->modified());
     EXPECT_EQ(title(), "Quorvel RT - a.qvt");
+}
+
+// File > Save and Save As through the main window, the dialog answered with a name as typed.
+struct saving_test : project_test {
+    // Runs a menu command of the main window, the save dialog answered with `typed` (a full path).
+    void menu(int id, const fs::path& typed = {})
+    {
+        auto previous = set_file_dialog([&](const std::string& title, const std::string&, bool save) {
+            EXPECT_EQ(title, "Save project as...");
+            EXPECT_TRUE(save);
+            return typed.string();
+        });
+        wxCommandEvent command(wxEVT_MENU, id);
+        c->main_frame()->GetEventHandler()->ProcessEvent(command);
+        set_file_dialog(previous);
+    }
+    // Adds a node to the project: the next save holds one more.
+    void edit(const std::string& name)
+    {
+        attach_node_to_graph(make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(),
+                                             quorvel::api::clsids::SRTTransform, name.c_str(), GraphEditor::vector2f{{0, 0}}));
+    }
+    // The names of the nodes a project file holds, "-" when there is no such file.
+    std::string held_by(const fs::path& file)
+    {
+        if (!fs::exists(file))
+            return "-";
+        iptr<GraphEditor::i_graph_t> read;
+        read_project_file(c->get_object_factory(), file, read);
+        std::set<std::string> names;
+        for (const auto& node : read->nodes())
+            names.insert(iface::get_string_value(iface::query<iface::i_unknown_map_t>(node), "name"));
+        std::string listed;
+        for (const std::string& name : names)
+            listed += (listed.empty() ? "" : " ") + name;
+        return listed;
+    }
+};
+
+TEST_F(saving_test, TheFirstSaveOverEachFileKeepsItAsItWasWithBakAdded)
+{
+    ASSERT_TRUE(bound);
+    const fs::path a = folder.path / "a.qvt", other = folder.path / "other.qvt";
+    write_project_file(other, false, iface::query<iface::i_unknown_t>(graph_with_node("theirs")));
+    // each step edits the project (v1, v2, ...), saves, and reads the two files and their backups
+    const struct {
+        int command;
+        fs::path typed;
+        std::string a, a_bak, other, other_bak;
+    } steps[] = {
+        {window_ids::save_as, a, "v1", "-", "theirs", "-"},             // a new file: nothing to keep
+        {window_ids::save, {}, "v1 v2", "v1", "theirs", "-"},           // the first save over it keeps it
+        {window_ids::save, {}, "v1 v2 v3", "v1", "theirs", "-"},        // later ones leave the backup alone
+        {window_ids::save_as, other, "v1 v2 v3", "v1", "v1 v2 v3 v4", "theirs"}, // the first over another file
+        {window_ids::save, {}, "v1 v2 v3", "v1", "v1 v2 v3 v4 v5", "theirs"},
+        {window_ids::save_as, a, "v1 v2 v3 v4 v5 v6", "v1", "v1 v2 v3 v4 v5", "theirs"}, // back: kept once already
+    };
+    int version = 0;
+    for (const auto& step : steps) {
+        edit("v" + std::to_string(++version));
+        menu(step.command, step.typed);
+        const std::string at = "after saving v" + std::to_string(version);
+        ASSERT_TRUE(messages.messages.empty()) << at << ": " << messages.messages[0].text;
+        EXPECT_FALSE(c->modified()) << at;
+        EXPECT_EQ(held_by(a), step.a) << at;
+        EXPECT_EQ(held_by(backup_path(a)), step.a_bak) << at;
+        EXPECT_EQ(held_by(other), step.other) << at;
+        EXPECT_EQ(held_by(backup_path(other)), step.other_bak) << at;
+    }
+    // a new project starts again: its first save over a file keeps that one
+    c->new_project();
+    menu(window_ids::save_as, a);
+    EXPECT_EQ(held_by(backup_path(a)), "v1 v2 v3 v4 v5 v6");
 }
 
 TEST_F(project_test, NewLeavesTheRenderViewWithoutTheOldPicturesScrollBars)
