@@ -503,6 +503,35 @@ TEST_F(saving_test, TheFirstSaveOverEachFileKeepsItAsItWasWithBakAdded)
     EXPECT_EQ(held_by(backup_path(a)), "v1 v2 v3 v4 v5 v6");
 }
 
+TEST_F(saving_test, AProjectNameTypedWithoutItsExtensionIsSavedWithIt)
+{
+    ASSERT_TRUE(bound);
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"plain", "plain.qvt"},
+        {"with.qvt", "with.qvt"},
+        {"capital.QVT", "capital.QVT"},
+        {"dotted.v2", "dotted.v2.qvt"},
+        {"qvt", "qvt.qvt"},
+    };
+    for (const auto& e : cases) {
+        for (const int command : {int(window_ids::save_as), int(window_ids::save)}) {
+            c->new_project(); // untitled: Save asks for a name too
+            menu(command, folder.path / e.typed);
+            const fs::path saved = folder.path / e.saved;
+            EXPECT_TRUE(fs::exists(saved)) << e.typed << " saved as " << wx_to_utf8(c->file_name());
+            EXPECT_EQ(wx_to_utf8(c->file_name()), saved.string()) << e.typed;
+            EXPECT_EQ(title(), "Quorvel RT - " + saved.string()) << e.typed;
+            EXPECT_EQ(wx_to_utf8(c->file_history().GetHistoryFile(0)), saved.string()) << e.typed;
+            if (std::string(e.typed) != e.saved)
+                EXPECT_FALSE(fs::exists(folder.path / e.typed)) << e.typed;
+            fs::remove(saved);
+        }
+    }
+}
+
 TEST_F(project_test, NewLeavesTheRenderViewWithoutTheOldPicturesScrollBars)
 {
     ASSERT_TRUE(bound);
