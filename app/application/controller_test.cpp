@@ -45,6 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using iface::iptr;
 using testing::controller_holder_t;
+using testing::wait_until_laid_out;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -245,8 +246,9 @@ TEST_F(frame_test, PaneNamesAndCounters)
 TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDisplay)
 {
     MainFrame* main = c->main_frame();
-    ASSERT_TRUE(pump_until([&] { return main->IsShownOnScreen(); }));
-    const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+    ASSERT_TRUE(wait_until_laid_out(main));
+    // where the main window's client area stands now, read again at every check
+    const auto client_area = [main] { return wxRect(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize()); };
     const wxRect display = wxDisplay(0u).GetClientArea();
     auto& docking = main->docking_manager();
     // Opens a pane through the main window's Window menu and gives back where its floating window is shown.
@@ -257,11 +259,13 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         EXPECT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
         if (!pane.IsOk() || !pane.frame)
             return wxRect();
-        EXPECT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
+        EXPECT_TRUE(wait_until_laid_out(pane.frame)) << name;
         return pane.frame->GetScreenRect();
     };
     // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
     const auto expect_centred = [&](const wxRect& at, const wxString& name) {
+        EXPECT_TRUE(wait_until_laid_out(main)) << name;
+        const wxRect client = client_area();
         EXPECT_GE(at.y, client.y) << name;
         EXPECT_NEAR(at.x + at.width / 2, std::max(client.x + client.width / 2, at.width / 2), 1) << name;
         EXPECT_NEAR(at.y + at.height / 2, std::max(client.y + client.height / 2, client.y + at.height / 2), 1) << name;
@@ -299,7 +303,7 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         const wxString name = wxString::Format("Outliner %d", i);
         const wxRect at = open(window_ids::new_outliner, name);
         EXPECT_TRUE(display.Contains(at)) << name;
-        EXPECT_GE(at.y, client.y) << name;
+        EXPECT_GE(at.y, client_area().y) << name;
         EXPECT_NE(corner(at), corner(last)) << name;
         last = at;
     }
@@ -525,8 +529,9 @@ TEST_F(saving_test, AProjectNameTypedWithoutItsExtensionIsSavedWithIt)
             EXPECT_EQ(wx_to_utf8(c->file_name()), saved.string()) << e.typed;
             EXPECT_EQ(title(), "Quorvel RT - " + saved.string()) << e.typed;
             EXPECT_EQ(wx_to_utf8(c->file_history().GetHistoryFile(0)), saved.string()) << e.typed;
-            if (std::string(e.typed) != e.saved)
+            if (std::string(e.typed) != e.saved) {
                 EXPECT_FALSE(fs::exists(folder.path / e.typed)) << e.typed;
+            }
             fs::remove(saved);
         }
     }

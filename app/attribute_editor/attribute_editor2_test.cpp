@@ -32,7 +32,7 @@ struct editor_test : ::testing::Test {
         frame = new wxFrame(nullptr, wxID_ANY, "attribute editor", wxPoint(200, 200), wxSize(600, 400));
         editor = new AttributeEditor2(frame, c.controller, c.controller, floating);
         frame->Show();
-        ASSERT_TRUE(pump_until([&] { return editor->IsShownOnScreen(); }));
+        ASSERT_TRUE(wait_until_laid_out(editor));
     }
     void TearDown() override
     {
@@ -137,14 +137,25 @@ struct editor_tree_test : editor_test {
     {
         return tree()->item_of(iface::query<GraphEditor::i_item_t>(node));
     }
-    // The labels of an item's children from the top of the control down, by where it draws their rows.
+    // The labels of an item's children from the top of the control down, by where it draws their rows, read
+    // once the control has measured every one of them.
     std::vector<std::string> rows_of(const wxDataViewItem& item)
     {
-        pump_events();
         std::vector<std::pair<int, std::string>> rows;
-        for (int i = 0; i < tree()->GetChildCount(item); ++i) {
-            const wxDataViewItem child = tree()->GetNthChild(item, unsigned(i));
-            rows.emplace_back(tree()->GetItemRect(child).y, tree()->GetItemText(child).utf8_string());
+        const bool measured = pump_until([&] {
+            rows.clear();
+            for (int i = 0; i < tree()->GetChildCount(item); ++i) {
+                const wxDataViewItem child = tree()->GetNthChild(item, unsigned(i));
+                const wxRect rect = tree()->GetItemRect(child);
+                if (rect.IsEmpty())
+                    return false; // a row not drawn yet stands nowhere
+                rows.emplace_back(rect.y, tree()->GetItemText(child).utf8_string());
+            }
+            return true;
+        });
+        if (!measured) {
+            ADD_FAILURE() << "not laid out: the tree has not drawn the rows below \"" << tree()->GetItemText(item) << "\"";
+            return {};
         }
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> labels;
