@@ -37,6 +37,9 @@ bool pump_until(const std::function<bool()>& condition,
 ::testing::AssertionResult wait_until_laid_out(wxWindow* window,
                                                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
+// Pumps events for a while: what a window does some time after an action has happened by then.
+void pump_for(std::chrono::milliseconds time);
+
 // A borderless frame at a place of the screen whose client area is one panel of a background colour: the
 // parent of the windows under test. The frame is destroyed with the object.
 struct test_frame_t {
@@ -68,6 +71,10 @@ public:
 private:
     bool down_ = true;
 };
+
+// Turns the mouse wheel over a point of a window's client area, through the X server as a user does: each
+// notch down (positive) or up (negative) one button press and release, each handled before the next.
+bool turn_wheel(wxWindow* window, wxPoint client_point, int notches);
 
 // Shows the dialog modally and runs the actions once it is on the screen; the actions end it (a click, a
 // key, a close). A dialog still open five seconds after the actions is ended with wxID_NONE and the test
