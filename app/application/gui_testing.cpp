@@ -245,6 +245,19 @@ int show_modal_with(wxDialog& dialog, const std::function<void()>& actions)
     return dialog.ShowModal();
 }
 
+first_modal_t::first_modal_t(std::function<void(wxDialog&)> inside) : inside(std::move(inside)) { Register(); }
+
+first_modal_t::~first_modal_t() { Unregister(); }
+
+int first_modal_t::Enter(wxDialog* dialog)
+{
+    if (!seen) {
+        seen = dialog;
+        wxTheApp->CallAfter([this] { inside(*seen); });
+    }
+    return wxID_NONE;
+}
+
 wxImage grab_screen(const wxRect& area)
 {
     wxImage picture(std::max(area.width, 0), std::max(area.height, 0), true);

@@ -13,6 +13,7 @@
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 
 class wxDC;
 class wxDialog;
@@ -80,6 +81,17 @@ bool turn_wheel(wxWindow* window, wxPoint client_point, int notches);
 // key, a close). A dialog still open five seconds after the actions is ended with wxID_NONE and the test
 // fails. Returns what ShowModal returned.
 int show_modal_with(wxDialog& dialog, const std::function<void()>& actions);
+
+// Runs `inside` on the first modal dialog shown while it lives (the program's own or the toolkit's, as the
+// file dialog), once the dialog's modal loop runs; `inside` ends the dialog.
+struct first_modal_t final : wxModalDialogHook {
+    explicit first_modal_t(std::function<void(wxDialog&)> inside);
+    ~first_modal_t() override;
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+    std::function<void(wxDialog&)> inside;
+    wxDialog* seen = nullptr;
+};
 
 // What the X server shows in a rectangle of the screen (root-window coordinates), after every request
 // of the toolkit reached the server. Parts outside the screen are black.

@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
-#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -57,23 +56,6 @@ bool name_field_has_the_keys(GtkWidget* chooser)
     GtkWidget* focus = chooser ? gtk_window_get_focus(GTK_WINDOW(chooser)) : nullptr;
     return focus && GTK_IS_ENTRY(focus);
 }
-
-// Runs `inside` once the first modal dialog shown while it lives is on the screen.
-struct while_modal_t final : wxModalDialogHook {
-    explicit while_modal_t(std::function<void(wxDialog&)> inside) : inside(std::move(inside)) { Register(); }
-    ~while_modal_t() override { Unregister(); }
-    int Enter(wxDialog* dialog) override
-    {
-        if (!seen) {
-            seen = dialog;
-            wxTheApp->CallAfter([this] { inside(*seen); });
-        }
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-    std::function<void(wxDialog&)> inside;
-    wxDialog* seen = nullptr;
-};
 
 // Answers the question the dialog asks before it replaces a file, No, whenever it stands on the screen: the
 // dialog asks it in a loop of its own, in which the toolkit's timers still run.
@@ -121,7 +103,7 @@ TEST(SaveDialog, ReturnInTheNameFieldSavesUnderTheNameWithItsExtension)
         const std::string typed = (folder.path / e.typed).string();
         bool typed_in = false, stayed = false;
         replace_question_t question;
-        while_modal_t hook([&](wxDialog& dialog) {
+        first_modal_t hook([&](wxDialog& dialog) {
             typed_in = pump_until([&] { return name_field_has_the_keys(active_toolkit_window(GTK_TYPE_FILE_CHOOSER_DIALOG)); });
             if (typed_in) {
                 // the path and Return at once, as a quick typist sends them

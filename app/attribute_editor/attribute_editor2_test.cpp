@@ -187,6 +187,25 @@ struct editor_tree_test : editor_test {
     {
         c->execute_and_push(make_app_command<selection_change_command_t>(c.controller, c->selection(), next));
     }
+    // The two places where a user renames a node: its row of the tree and the name field of its section.
+    void rename_in_tree(const iface::iptr<GraphEditor::i_node_t>& node, const wxString& text)
+    {
+        tree()->rename_item(item_of(node), text);
+    }
+    void rename_on_page(const iface::iptr<GraphEditor::i_node_t>& node, const wxString& text)
+    {
+        NodePanel* section = nullptr;
+        for (NodeCtrl* window : editor->page()->windows_of(iface::query<quorvel::api::i_node1_t>(node)))
+            section = section ? section : dynamic_cast<NodePanel*>(window);
+        ASSERT_NE(section, nullptr) << "the page does not show the selected node";
+        section->name_field()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, section->name_field()->GetId());
+        enter.SetEventObject(section->name_field());
+        section->name_field()->GetEventHandler()->ProcessEvent(enter);
+    }
+    using rename_t = void (editor_tree_test::*)(const iface::iptr<GraphEditor::i_node_t>&, const wxString&);
+    static constexpr std::pair<const char*, rename_t> renames[] = {{"the tree", &editor_tree_test::rename_in_tree},
+                                                                  {"the page", &editor_tree_test::rename_on_page}};
     // The node of the row under a point of the tree's window.
     std::string node_at(wxPoint point) const
     {
@@ -222,39 +241,21 @@ TEST_F(editor_tree_test, ARenamedNodeTakesItsPlaceKeepingTheSelectionAndExpanded
     const std::vector<std::string> renamed = {"walls", "back transform", "Camera", "red material", "zz box"};
     ASSERT_EQ(rows_of(top()), listed);
 
-    // the two places where a user renames a node: the tree's row and the page's name field
-    const struct {
-        const char* where;
-        std::function<void(const wxString&)> rename;
-    } ways[] = {
-        {"the tree", [&](const wxString& text) { tree()->rename_item(item_of(box), text); }},
-        {"the page",
-         [&](const wxString& text) {
-             NodePanel* section = nullptr;
-             for (NodeCtrl* window : editor->page()->windows_of(iface::query<quorvel::api::i_node1_t>(box)))
-                 section = section ? section : dynamic_cast<NodePanel*>(window);
-             ASSERT_NE(section, nullptr) << "the page does not show the selected node";
-             section->name_field()->ChangeValue(text);
-             wxCommandEvent enter(wxEVT_TEXT_ENTER, section->name_field()->GetId());
-             enter.SetEventObject(section->name_field());
-             section->name_field()->GetEventHandler()->ProcessEvent(enter);
-         }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& [where, rename] : renames) {
         tree()->select_in_application(item_of(box)); // a click on its row
-        ASSERT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
+        ASSERT_EQ(tree()->GetSelection(), item_of(box)) << where;
         tree()->Expand(item_of(walls));
-        ASSERT_TRUE(tree()->IsExpanded(item_of(walls))) << way.where;
-        way.rename("zz box");
-        ASSERT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(box), "name"), "zz box") << way.where;
-        EXPECT_EQ(rows_of(top()), renamed) << way.where;
-        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
-        EXPECT_TRUE(tree()->IsExpanded(item_of(walls))) << way.where;
-        EXPECT_EQ(rows_of(item_of(walls)), (std::vector<std::string>{"red wall"})) << way.where;
+        ASSERT_TRUE(tree()->IsExpanded(item_of(walls))) << where;
+        (this->*rename)(box, "zz box");
+        ASSERT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(box), "name"), "zz box") << where;
+        EXPECT_EQ(rows_of(top()), renamed) << where;
+        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << where;
+        EXPECT_TRUE(tree()->IsExpanded(item_of(walls))) << where;
+        EXPECT_EQ(rows_of(item_of(walls)), (std::vector<std::string>{"red wall"})) << where;
         // undone, the old name goes back to its old place
         c->undo();
-        EXPECT_EQ(rows_of(top()), listed) << way.where;
-        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
+        EXPECT_EQ(rows_of(top()), listed) << where;
+        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << where;
     }
 }
 
@@ -331,36 +332,19 @@ TEST_F(editor_tree_test, ARenamedRowIsScrolledIntoView)
     auto names = numbered("node", 40);
     const auto nodes = open_project_of(names);
     ASSERT_TRUE(wait_until_laid_out(tree()));
-    const struct {
-        const char* where;
-        std::function<void(const iface::iptr<GraphEditor::i_node_t>&, const wxString&)> rename;
-    } ways[] = {
-        {"the tree", [&](const auto& node, const wxString& text) { tree()->rename_item(item_of(node), text); }},
-        {"the page",
-         [&](const auto& node, const wxString& text) {
-             NodePanel* section = nullptr;
-             for (NodeCtrl* window : editor->page()->windows_of(iface::query<quorvel::api::i_node1_t>(node)))
-                 section = section ? section : dynamic_cast<NodePanel*>(window);
-             ASSERT_NE(section, nullptr) << "the page does not show the selected node";
-             section->name_field()->ChangeValue(text);
-             wxCommandEvent enter(wxEVT_TEXT_ENTER, section->name_field()->GetId());
-             enter.SetEventObject(section->name_field());
-             section->name_field()->GetEventHandler()->ProcessEvent(enter);
-         }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& [where, rename] : renames) {
         // from the top of the list to its end, and back to the top
         for (const auto& [index, name] : {std::make_pair(std::size_t(1), "zz moved down"), std::make_pair(std::size_t(38), "aa moved up")}) {
             const wxDataViewItem item = item_of(nodes[index]);
             tree()->EnsureVisible(item);
-            ASSERT_TRUE(pump_until([&] { return row_in_view(item); })) << way.where << ": not laid out";
+            ASSERT_TRUE(pump_until([&] { return row_in_view(item); })) << where << ": not laid out";
             tree()->select_in_application(item); // a click on its row
             pump_events();
-            way.rename(nodes[index], name);
-            ASSERT_EQ(tree()->GetItemText(item), name) << way.where;
+            (this->*rename)(nodes[index], name);
+            ASSERT_EQ(tree()->GetItemText(item), name) << where;
             EXPECT_TRUE(pump_until([&] { return row_in_view(item); }, std::chrono::milliseconds(2000)))
-                << way.where << ": \"" << name << "\" is out of view";
-            EXPECT_EQ(tree()->GetSelection(), item) << way.where;
+                << where << ": \"" << name << "\" is out of view";
+            EXPECT_EQ(tree()->GetSelection(), item) << where;
             c->undo(); // the rename
             c->undo(); // the selection
         }
