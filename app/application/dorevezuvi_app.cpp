@@ -75,7 +75,8 @@ wxWindow* box_parent(wxWindow* given)
 
 // What GTK's save dialog leaves out. It keeps its Save button insensitive for a moment after each key while it
 // checks the name typed, and a Return meanwhile does nothing: a Return in the name field then is held until
-// the button can be pressed, and then saves as the button does, with the name as the dialog has completed it.
+// the button can be pressed (a few seconds at most), and then saves as the button does, with the name as the
+// dialog has completed it.
 class save_dialog_keys_t {
 public:
     explicit save_dialog_keys_t(GtkWidget* dialog)
@@ -116,22 +117,23 @@ private:
         auto* self = static_cast<save_dialog_keys_t*>(data);
         if (gtk_widget_is_sensitive(self->accept_) || *gtk_entry_get_text(field) == '\0')
             return;
-        self->held_ = true;
+        // held for as long as the dialog's check of a name takes, not until some later change of its own
+        self->held_until_ = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
         g_signal_stop_emission_by_name(field, "activate");
     }
     // Typing on lets a held Return go; the dialog's own completion of the name does not.
     static gboolean on_key(GtkWidget*, GdkEventKey* key, gpointer data)
     {
         if (key->keyval != GDK_KEY_Return && key->keyval != GDK_KEY_KP_Enter && key->keyval != GDK_KEY_ISO_Enter)
-            static_cast<save_dialog_keys_t*>(data)->held_ = false;
+            static_cast<save_dialog_keys_t*>(data)->held_until_ = 0;
         return FALSE;
     }
     static void on_sensitive(GObject*, GParamSpec*, gpointer data)
     {
         auto* self = static_cast<save_dialog_keys_t*>(data);
-        if (!self->held_ || !gtk_widget_is_sensitive(self->accept_) || self->press_)
+        if (g_get_monotonic_time() > self->held_until_ || !gtk_widget_is_sensitive(self->accept_) || self->press_)
             return;
-        self->held_ = false;
+        self->held_until_ = 0;
         // pressed once the dialog's own reaction to the change is over
         self->press_ = g_idle_add(
             [](gpointer data) -> gboolean {
@@ -147,7 +149,7 @@ private:
     GtkWidget* accept_;
     std::vector<std::pair<GObject*, gulong>> handlers_;
     guint press_ = 0;
-    bool held_ = false;
+    gint64 held_until_ = 0; // a Return is held until then (monotonic clock), none when past
 };
 
 void install_toolkit_dialogs()
