@@ -362,8 +362,10 @@ void OutlinerTreeCtrl::on_node_renamed(const iface::iptr<i_item_t>& node)
     SetItemText(found->second, wxString::FromUTF8(iface::get_string_value(map, "name")));
     // The control places an item by name only when it is added: a new name changes nothing else there.
     // Sorted again, the siblings stand where a tree built afresh puts them; the control moves the rows
-    // with their selection and expanded branches.
+    // with their selection and expanded branches. The row is brought into view where it lands.
     GetModel()->Resort();
+    EnsureVisible(found->second);
+    m_visiblePending = found->second;
 }
 
 void OutlinerTreeCtrl::collapse_recursive(const wxDataViewItem& item)
@@ -379,16 +381,27 @@ void OutlinerTreeCtrl::collapse_recursive(const wxDataViewItem& item)
 
 void OutlinerTreeCtrl::on_selection_changed(const GraphEditor::item_set& selection)
 {
-    if (selection.empty())
+    if (selection.empty()) {
+        // nothing selected: no row may say otherwise (and a click on a row still marked would select nothing)
+        m_selecting = true;
+        UnselectAll();
+        m_selecting = false;
         return;
+    }
     const auto found = m_nodeItems.find(*selection.begin());
     if (found == m_nodeItems.end())
         return;
     m_selecting = true;
-    collapse_recursive(wxDataViewItem());
-    Select(found->second);
-    EnsureVisible(found->second);
-    m_visiblePending = found->second;
+    if (m_clicked == *selection.begin()) {
+        // The row clicked is in view and stays where it is, under the pointer: collapsing the branches and
+        // opening its own again would scroll it away, and a second click would reach another row.
+        Select(found->second);
+    } else {
+        collapse_recursive(wxDataViewItem());
+        Select(found->second);
+        EnsureVisible(found->second);
+        m_visiblePending = found->second;
+    }
     m_selecting = false;
 }
 
@@ -436,7 +449,14 @@ void OutlinerTreeCtrl::select_in_application(const wxDataViewItem& item)
     const GraphEditor::item_set& current = controller->selection();
     if (current.size() == next.size() && current.count(data->m_node))
         return;
-    controller->execute_and_push(make_app_command<selection_change_command_t>(controller, current, next));
+    {
+        m_clicked = data->m_node;
+        struct forget_t {
+            iface::iptr<i_item_t>& clicked;
+            ~forget_t() { clicked = nullptr; }
+        } forget{m_clicked};
+        controller->execute_and_push(make_app_command<selection_change_command_t>(controller, current, next));
+    }
     GraphEditor::post_event<GraphEditor::focus_event_t>(controller, next);
 }
 

@@ -144,6 +144,7 @@ private:
     OutlinerRenderer* m_renderer = nullptr; // owned by the column
     std::map<iface::iptr<GraphEditor::i_item_t>, wxDataViewItem, GraphEditor::by_pointer<GraphEditor::i_item_t>> m_nodeItems;
     bool m_selecting = false;
+    iface::iptr<GraphEditor::i_item_t> m_clicked; // the node of the row a click is selecting, while it does
     wxDataViewItem m_visiblePending; // handed to EnsureVisible, not yet scrolled to by the control
     bool m_building = false; // while rebuild fills the store without telling the control item by item
     std::shared_ptr<GraphEditor::icon_list_t> m_icons;

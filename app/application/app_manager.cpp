@@ -374,6 +374,14 @@ fs::path app_manager_t::resolve(const wxString& path) const
     return resolved;
 }
 
+fs::path app_manager_t::same_file(const wxString& path) const
+{
+    const fs::path resolved = resolve(path);
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(resolved, error);
+    return error ? resolved.lexically_normal() : file;
+}
+
 void app_manager_t::remove_from_history(const wxString& path)
 {
     for (std::size_t i = 0; i < file_history_->GetCount();) {
@@ -400,7 +408,7 @@ void app_manager_t::new_project()
     set_window_title();
     broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t)));
     modified_ = false;
-    backup_on_save_ = true;
+    saved_over_.clear();
 }
 
 void app_manager_t::resume_renderers()
@@ -562,12 +570,17 @@ void app_manager_t::save_project(const wxString& path) { save_project_checked(pa
 bool app_manager_t::save_project_checked(const wxString& path)
 {
     try {
-        write_project_file(resolve(path), backup_on_save_, iface::query<iface::i_unknown_t>(project_root_));
+        const fs::path file = same_file(path);
+        std::error_code error;
+        const bool replaces = fs::exists(file, error);
+        write_project_file(resolve(path), !saved_over_.count(file), iface::query<iface::i_unknown_t>(project_root_));
         if (!host_link_) {
             file_name_ = path;
             set_window_title();
             modified_ = false;
-            backup_on_save_ = false;
+            // A file that this save made is kept by the next save over it, as any other existing file is.
+            if (replaces)
+                saved_over_.insert(file);
         }
         file_history_->AddFileToHistory(path);
         return true;

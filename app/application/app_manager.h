@@ -202,7 +202,8 @@ public:
     MainFrame* main_frame() const { return main_frame_; }
     void set_main_frame(MainFrame* frame) { main_frame_ = frame; }
     bool modified() const { return modified_; }
-    bool backup_on_save() const { return backup_on_save_; }
+    // Whether the next save under the current file name first keeps the file there as its ".bak".
+    bool backup_on_save() const { return !saved_over_.count(same_file(file_name_)); }
     const wxString& file_name() const { return file_name_; }
     bool has_host_link() const { return bool(host_link_); }
     integration_t* host_link() const { return host_link_.get(); }
@@ -244,6 +245,8 @@ private:
     void after_load(bool opened);
     void remove_from_history(const wxString& path);
     std::filesystem::path resolve(const wxString& path) const;
+    // The file a path names, one path for every way of naming it (relative, through links).
+    std::filesystem::path same_file(const wxString& path) const;
     wxString pane_name(const char* prefix, pane_kind kind);
     void open_panel(pane_kind kind);
     wxWindow* make_panel(pane_kind kind, wxWindow* parent, bool own_window);
@@ -268,7 +271,9 @@ private:
     int fsaa_samples_ = 0;
     command_manager_t commands_;
     std::atomic<bool> modified_{false}; // read by the host link's listener
-    bool backup_on_save_ = true;
+    // The files this project was saved over since it was made, opened or imported: the first save over each
+    // kept the file as it was in its ".bak", which later saves leave alone.
+    std::set<std::filesystem::path> saved_over_;
     std::array<std::uint64_t, 7> pane_counters_{};
     std::set<wxWindow*> panels_;
     wxCursor cursor_normal_, cursor_dragging_nodes_, cursor_dragging_nodes_unavailable_, cursor_dragging_image_,

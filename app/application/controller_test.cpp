@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include <wx/button.h>
 #include <wx/cmdline.h>
@@ -35,6 +36,7 @@
 #include "app/import/opennurbs/writer_3dm.h"
 #include "core/api/ids.h"
 #include "core/api/renderer.h"
+#include "object_model/basic_unknown_map.h"
 #include "widgets/ostra_scroll_bar.h"
 
 namespace dorevezuvi {
@@ -43,6 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using iface::iptr;
 using testing::controller_holder_t;
+using testing::wait_until_laid_out;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -243,8 +246,9 @@ TEST_F(frame_test, PaneNamesAndCounters)
 TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDisplay)
 {
     MainFrame* main = c->main_frame();
-    ASSERT_TRUE(pump_until([&] { return main->IsShownOnScreen(); }));
-    const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+    ASSERT_TRUE(wait_until_laid_out(main));
+    // where the main window's client area stands now, read again at every check
+    const auto client_area = [main] { return wxRect(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize()); };
     const wxRect display = wxDisplay(0u).GetClientArea();
     auto& docking = main->docking_manager();
     // Opens a pane through the main window's Window menu and gives back where its floating window is shown.
@@ -255,11 +259,13 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         EXPECT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
         if (!pane.IsOk() || !pane.frame)
             return wxRect();
-        EXPECT_TRUE(pump_until([&] { return pane.frame->IsShownOnScreen(); })) << name;
+        EXPECT_TRUE(wait_until_laid_out(pane.frame)) << name;
         return pane.frame->GetScreenRect();
     };
     // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
     const auto expect_centred = [&](const wxRect& at, const wxString& name) {
+        EXPECT_TRUE(wait_until_laid_out(main)) << name;
+        const wxRect client = client_area();
         EXPECT_GE(at.y, client.y) << name;
         EXPECT_NEAR(at.x + at.width / 2, std::max(client.x + client.width / 2, at.width / 2), 1) << name;
         EXPECT_NEAR(at.y + at.height / 2, std::max(client.y + client.height / 2, client.y + at.height / 2), 1) << name;
@@ -297,7 +303,7 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         const wxString name = wxString::Format("Outliner %d", i);
         const wxRect at = open(window_ids::new_outliner, name);
         EXPECT_TRUE(display.Contains(at)) << name;
-        EXPECT_GE(at.y, client.y) << name;
+        EXPECT_GE(at.y, client_area().y) << name;
         EXPECT_NE(corner(at), corner(last)) << name;
         last = at;
     }
@@ -426,6 +432,109 @@ TEST_F(project_test, OpenSaveAndFailures)
     EXPECT_EQ(messages.messages[0].text, "Can't save file!");
     EXPECT_TRUE(c->modified());
     EXPECT_EQ(title(), "Quorvel RT - a.qvt");
+}
+
+// File > Save and Save As through the main window, the dialog answered with a name as typed.
+struct saving_test : project_test {
+    // Runs a menu command of the main window, the save dialog answered with `typed` (a full path).
+    void menu(int id, const fs::path& typed = {})
+    {
+        auto previous = set_file_dialog([&](const std::string& title, const std::string&, bool save) {
+            EXPECT_EQ(title, "Save project as...");
+            EXPECT_TRUE(save);
+            return typed.string();
+        });
+        wxCommandEvent command(wxEVT_MENU, id);
+        c->main_frame()->GetEventHandler()->ProcessEvent(command);
+        set_file_dialog(previous);
+    }
+    // Adds a node to the project: the next save holds one more.
+    void edit(const std::string& name)
+    {
+        attach_node_to_graph(make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(),
+                                             quorvel::api::clsids::SRTTransform, name.c_str(), GraphEditor::vector2f{{0, 0}}));
+    }
+    // The names of the nodes a project file holds, "-" when there is no such file.
+    std::string held_by(const fs::path& file)
+    {
+        if (!fs::exists(file))
+            return "-";
+        iptr<GraphEditor::i_graph_t> read;
+        read_project_file(c->get_object_factory(), file, read);
+        std::set<std::string> names;
+        for (const auto& node : read->nodes())
+            names.insert(iface::get_string_value(iface::query<iface::i_unknown_map_t>(node), "name"));
+        std::string listed;
+        for (const std::string& name : names)
+            listed += (listed.empty() ? "" : " ") + name;
+        return listed;
+    }
+};
+
+TEST_F(saving_test, TheFirstSaveOverEachFileKeepsItAsItWasWithBakAdded)
+{
+    ASSERT_TRUE(bound);
+    const fs::path a = folder.path / "a.qvt", other = folder.path / "other.qvt";
+    write_project_file(other, false, iface::query<iface::i_unknown_t>(graph_with_node("theirs")));
+    // each step edits the project (v1, v2, ...), saves, and reads the two files and their backups
+    const struct {
+        int command;
+        fs::path typed;
+        std::string a, a_bak, other, other_bak;
+    } steps[] = {
+        {window_ids::save_as, a, "v1", "-", "theirs", "-"},             // a new file: nothing to keep
+        {window_ids::save, {}, "v1 v2", "v1", "theirs", "-"},           // the first save over it keeps it
+        {window_ids::save, {}, "v1 v2 v3", "v1", "theirs", "-"},        // later ones leave the backup alone
+        {window_ids::save_as, other, "v1 v2 v3", "v1", "v1 v2 v3 v4", "theirs"}, // the first over another file
+        {window_ids::save, {}, "v1 v2 v3", "v1", "v1 v2 v3 v4 v5", "theirs"},
+        {window_ids::save_as, a, "v1 v2 v3 v4 v5 v6", "v1", "v1 v2 v3 v4 v5", "theirs"}, // back: kept once already
+    };
+    int version = 0;
+    for (const auto& step : steps) {
+        edit("v" + std::to_string(++version));
+        menu(step.command, step.typed);
+        const std::string at = "after saving v" + std::to_string(version);
+        ASSERT_TRUE(messages.messages.empty()) << at << ": " << messages.messages[0].text;
+        EXPECT_FALSE(c->modified()) << at;
+        EXPECT_EQ(held_by(a), step.a) << at;
+        EXPECT_EQ(held_by(backup_path(a)), step.a_bak) << at;
+        EXPECT_EQ(held_by(other), step.other) << at;
+        EXPECT_EQ(held_by(backup_path(other)), step.other_bak) << at;
+    }
+    // a new project starts again: its first save over a file keeps that one
+    c->new_project();
+    menu(window_ids::save_as, a);
+    EXPECT_EQ(held_by(backup_path(a)), "v1 v2 v3 v4 v5 v6");
+}
+
+TEST_F(saving_test, AProjectNameTypedWithoutItsExtensionIsSavedWithIt)
+{
+    ASSERT_TRUE(bound);
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"plain", "plain.qvt"},
+        {"with.qvt", "with.qvt"},
+        {"capital.QVT", "capital.QVT"},
+        {"dotted.v2", "dotted.v2.qvt"},
+        {"qvt", "qvt.qvt"},
+    };
+    for (const auto& e : cases) {
+        for (const int command : {int(window_ids::save_as), int(window_ids::save)}) {
+            c->new_project(); // untitled: Save asks for a name too
+            menu(command, folder.path / e.typed);
+            const fs::path saved = folder.path / e.saved;
+            EXPECT_TRUE(fs::exists(saved)) << e.typed << " saved as " << wx_to_utf8(c->file_name());
+            EXPECT_EQ(wx_to_utf8(c->file_name()), saved.string()) << e.typed;
+            EXPECT_EQ(title(), "Quorvel RT - " + saved.string()) << e.typed;
+            EXPECT_EQ(wx_to_utf8(c->file_history().GetHistoryFile(0)), saved.string()) << e.typed;
+            if (std::string(e.typed) != e.saved) {
+                EXPECT_FALSE(fs::exists(folder.path / e.typed)) << e.typed;
+            }
+            fs::remove(saved);
+        }
+    }
 }
 
 TEST_F(project_test, NewLeavesTheRenderViewWithoutTheOldPicturesScrollBars)

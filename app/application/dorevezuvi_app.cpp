@@ -3,6 +3,8 @@
 
 extern "C" int XInitThreads(void); // Xlib, declared here: its macros clash with ours
 #include <cstdlib>
+#include <optional>
+#include <vector>
 #include <cxxabi.h>
 #include <gtk/gtk.h>
 #include <typeinfo>
@@ -71,6 +73,85 @@ wxWindow* box_parent(wxWindow* given)
     return parent;
 }
 
+// What GTK's save dialog leaves out. It keeps its Save button insensitive for a moment after each key while it
+// checks the name typed, and a Return meanwhile does nothing: a Return in the name field then is held until
+// the button can be pressed (a few seconds at most), and then saves as the button does, with the name as the
+// dialog has completed it.
+class save_dialog_keys_t {
+public:
+    explicit save_dialog_keys_t(GtkWidget* dialog)
+        : dialog_(dialog), accept_(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT))
+    {
+        if (accept_) {
+            watch_name_fields(dialog_);
+            handlers_.emplace_back(G_OBJECT(accept_),
+                                   g_signal_connect(accept_, "notify::sensitive", G_CALLBACK(on_sensitive), this));
+        }
+    }
+    ~save_dialog_keys_t()
+    {
+        for (const auto& [object, handler] : handlers_)
+            g_signal_handler_disconnect(object, handler);
+        if (press_)
+            g_source_remove(press_);
+    }
+    save_dialog_keys_t(const save_dialog_keys_t&) = delete;
+    save_dialog_keys_t& operator=(const save_dialog_keys_t&) = delete;
+
+private:
+    // The name field: every text field of the dialog but its search field. Return reaches it as its
+    // activation, also through the list of completions that stands over it while one is shown.
+    void watch_name_fields(GtkWidget* widget)
+    {
+        if (GTK_IS_ENTRY(widget) && !GTK_IS_SEARCH_ENTRY(widget)) {
+            handlers_.emplace_back(G_OBJECT(widget), g_signal_connect(widget, "activate", G_CALLBACK(on_activate), this));
+            handlers_.emplace_back(G_OBJECT(widget), g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key), this));
+        }
+        if (GTK_IS_CONTAINER(widget))
+            gtk_container_forall(
+                GTK_CONTAINER(widget), [](GtkWidget* child, gpointer self) { static_cast<save_dialog_keys_t*>(self)->watch_name_fields(child); },
+                this);
+    }
+    static void on_activate(GtkEntry* field, gpointer data)
+    {
+        auto* self = static_cast<save_dialog_keys_t*>(data);
+        if (gtk_widget_is_sensitive(self->accept_) || *gtk_entry_get_text(field) == '\0')
+            return;
+        // held for as long as the dialog's check of a name takes, not until some later change of its own
+        self->held_until_ = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+        g_signal_stop_emission_by_name(field, "activate");
+    }
+    // Typing on lets a held Return go; the dialog's own completion of the name does not.
+    static gboolean on_key(GtkWidget*, GdkEventKey* key, gpointer data)
+    {
+        if (key->keyval != GDK_KEY_Return && key->keyval != GDK_KEY_KP_Enter && key->keyval != GDK_KEY_ISO_Enter)
+            static_cast<save_dialog_keys_t*>(data)->held_until_ = 0;
+        return FALSE;
+    }
+    static void on_sensitive(GObject*, GParamSpec*, gpointer data)
+    {
+        auto* self = static_cast<save_dialog_keys_t*>(data);
+        if (g_get_monotonic_time() > self->held_until_ || !gtk_widget_is_sensitive(self->accept_) || self->press_)
+            return;
+        self->held_until_ = 0;
+        // pressed once the dialog's own reaction to the change is over
+        self->press_ = g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<save_dialog_keys_t*>(data);
+                self->press_ = 0;
+                gtk_window_activate_default(GTK_WINDOW(self->dialog_));
+                return G_SOURCE_REMOVE;
+            },
+            self);
+    }
+
+    GtkWidget* dialog_;
+    GtkWidget* accept_;
+    std::vector<std::pair<GObject*, gulong>> handlers_;
+    guint press_ = 0;
+    gint64 held_until_ = 0; // a Return is held until then (monotonic clock), none when past
+};
+
 void install_toolkit_dialogs()
 {
     static_assert(message_ok == wxOK && message_cancel == wxCANCEL && message_yes == wxYES && message_no == wxNO &&
@@ -80,15 +161,7 @@ void install_toolkit_dialogs()
     set_message_box([](const std::string& text, const std::string& caption, long style) -> long {
         return wxMessageBox(wxString::FromUTF8(text), box_title(caption), int(style), box_parent(nullptr));
     });
-    set_file_chooser([](const std::string& title, const std::string& wildcard, bool save, const file_dialog_options& options) {
-        const long open = options.must_exist ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_OPEN;
-        wxFileDialog dialog(box_parent(options.parent), wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
-                            wxString::FromUTF8(wildcard), save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : open,
-                            wxDefaultPosition, wxDefaultSize, "filedlg");
-        if (dialog.ShowModal() != wxID_OK)
-            return file_choice{};
-        return file_choice{wx_to_utf8(dialog.GetPath()), dialog.GetFilterIndex()};
-    });
+    set_file_chooser(toolkit_file_choice);
     set_folder_dialog([](const std::string& title) {
         wxDirDialog dialog(nullptr, wxString::FromUTF8(title), wxEmptyString,
                            wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
@@ -103,6 +176,23 @@ void install_toolkit_dialogs()
 }
 
 } // namespace
+
+file_choice toolkit_file_choice(const std::string& title, const std::string& wildcard, bool save,
+                                const file_dialog_options& options)
+{
+    const long open = options.must_exist ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_OPEN;
+    wxFileDialog dialog(box_parent(options.parent), wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
+                        wxString::FromUTF8(wildcard), save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : open,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    std::optional<save_dialog_keys_t> keys;
+    if (save && GTK_IS_FILE_CHOOSER_DIALOG(dialog.GetHandle()))
+        keys.emplace(static_cast<GtkWidget*>(dialog.GetHandle()));
+    const int answer = dialog.ShowModal();
+    keys.reset();
+    if (answer != wxID_OK)
+        return file_choice{};
+    return file_choice{wx_to_utf8(dialog.GetPath()), dialog.GetFilterIndex()};
+}
 
 wxWindow* dialog_parent(wxWindow* given)
 {

@@ -9,6 +9,7 @@
 #include <wx/app.h>
 
 #include "app/main_window/aui_art.h"
+#include "widgets/prompts/prompts.h"
 
 namespace dorevezuvi {
 
@@ -48,6 +49,11 @@ private:
 // that of the window with the focus (a modal dialog that opened a message is above the main window),
 // else the program's top window; null when none of them is shown.
 wxWindow* dialog_parent(wxWindow* given);
+
+// The toolkit's file dialog, the file chooser that the program installs: over the window that asked (see
+// dialog_parent); a save asks before it replaces a file.
+file_choice toolkit_file_choice(const std::string& title, const std::string& wildcard, bool save,
+                                const file_dialog_options& options);
 
 // The process entry: X11 threads and backend, flush-to-zero, then the toolkit's entry.
 int run_application(int argc, char** argv);

@@ -15,6 +15,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
@@ -95,6 +96,12 @@ bool pump_until(const std::function<bool()>& condition, std::chrono::millisecond
         wxMilliSleep(1); // let the X server and other threads run between rounds
     }
     return true;
+}
+
+void pump_for(std::chrono::milliseconds time)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    pump_until([&] { return std::chrono::steady_clock::now() >= until; }, time + std::chrono::milliseconds(100));
 }
 
 namespace {
@@ -209,6 +216,21 @@ void left_button_t::release()
     wxUIActionSimulator().MouseUp();
 }
 
+bool turn_wheel(wxWindow* window, wxPoint client_point, int notches)
+{
+    Display* display = wxGetX11Display();
+    if (!display || !move_mouse_to(window, client_point))
+        return false;
+    const unsigned button = notches > 0 ? 5 : 4;
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XFlush(display);
+        pump_events();
+    }
+    return true;
+}
+
 int show_modal_with(wxDialog& dialog, const std::function<void()>& actions)
 {
     dialog.CallAfter([&dialog, &actions] {
@@ -221,6 +243,19 @@ int show_modal_with(wxDialog& dialog, const std::function<void()>& actions)
         }
     });
     return dialog.ShowModal();
+}
+
+first_modal_t::first_modal_t(std::function<void(wxDialog&)> inside) : inside(std::move(inside)) { Register(); }
+
+first_modal_t::~first_modal_t() { Unregister(); }
+
+int first_modal_t::Enter(wxDialog* dialog)
+{
+    if (!seen) {
+        seen = dialog;
+        wxTheApp->CallAfter([this] { inside(*seen); });
+    }
+    return wxID_NONE;
 }
 
 wxImage grab_screen(const wxRect& area)

@@ -13,6 +13,7 @@
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 
 class wxDC;
 class wxDialog;
@@ -36,6 +37,9 @@ bool pump_until(const std::function<bool()>& condition,
 // seen last. Read a window's size or place, or aim the pointer into it, only after this.
 ::testing::AssertionResult wait_until_laid_out(wxWindow* window,
                                                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
+// Pumps events for a while: what a window does some time after an action has happened by then.
+void pump_for(std::chrono::milliseconds time);
 
 // A borderless frame at a place of the screen whose client area is one panel of a background colour: the
 // parent of the windows under test. The frame is destroyed with the object.
@@ -69,10 +73,25 @@ private:
     bool down_ = true;
 };
 
+// Turns the mouse wheel over a point of a window's client area, through the X server as a user does: each
+// notch down (positive) or up (negative) one button press and release, each handled before the next.
+bool turn_wheel(wxWindow* window, wxPoint client_point, int notches);
+
 // Shows the dialog modally and runs the actions once it is on the screen; the actions end it (a click, a
 // key, a close). A dialog still open five seconds after the actions is ended with wxID_NONE and the test
 // fails. Returns what ShowModal returned.
 int show_modal_with(wxDialog& dialog, const std::function<void()>& actions);
+
+// Runs `inside` on the first modal dialog shown while it lives (the program's own or the toolkit's, as the
+// file dialog), once the dialog's modal loop runs; `inside` ends the dialog.
+struct first_modal_t final : wxModalDialogHook {
+    explicit first_modal_t(std::function<void(wxDialog&)> inside);
+    ~first_modal_t() override;
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+    std::function<void(wxDialog&)> inside;
+    wxDialog* seen = nullptr;
+};
 
 // What the X server shows in a rectangle of the screen (root-window coordinates), after every request
 // of the toolkit reached the server. Parts outside the screen are black.

@@ -9,7 +9,6 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
-#include <wx/modalhook.h>
 #include <wx/uiaction.h>
 
 #include "app/application/gui_testing.h"
@@ -28,23 +27,6 @@ struct toolkit_dialogs_t {
     }
     ~toolkit_dialogs_t() { install_import_ui(previous); }
     std::shared_ptr<import_ui_t> previous;
-};
-
-// Runs `inside` on the first modal dialog shown while it is installed, once that dialog is on the screen.
-struct first_modal_t final : wxModalDialogHook {
-    explicit first_modal_t(std::function<void(wxDialog&)> inside) : inside(std::move(inside)) { Register(); }
-    ~first_modal_t() override { Unregister(); }
-    int Enter(wxDialog* dialog) override
-    {
-        if (!seen) {
-            seen = dialog;
-            wxTheApp->CallAfter([this] { inside(*seen); });
-        }
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-    std::function<void(wxDialog&)> inside;
-    wxDialog* seen = nullptr;
 };
 
 TEST(ImportDialogs, TheUnitsQuestionStandsAboveTheMainWindowWithItsOkFocused)

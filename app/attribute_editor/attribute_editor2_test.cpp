@@ -14,7 +14,9 @@
 #include "app/application/panels.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/attribute_editor/node_panel.h"
+#include "app/commands/commands.h"
 #include "app/commands/connections.h"
+#include "app/commands/graph_commands.h"
 #include "app/commands/node_helpers.h"
 #include "app/main_window/window_ids.h"
 #include "core/api/ids.h"
@@ -32,7 +34,7 @@ struct editor_test : ::testing::Test {
         frame = new wxFrame(nullptr, wxID_ANY, "attribute editor", wxPoint(200, 200), wxSize(600, 400));
         editor = new AttributeEditor2(frame, c.controller, c.controller, floating);
         frame->Show();
-        ASSERT_TRUE(pump_until([&] { return editor->IsShownOnScreen(); }));
+        ASSERT_TRUE(wait_until_laid_out(editor));
     }
     void TearDown() override
     {
@@ -137,14 +139,25 @@ struct editor_tree_test : editor_test {
     {
         return tree()->item_of(iface::query<GraphEditor::i_item_t>(node));
     }
-    // The labels of an item's children from the top of the control down, by where it draws their rows.
+    // The labels of an item's children from the top of the control down, by where it draws their rows, read
+    // once the control has measured every one of them.
     std::vector<std::string> rows_of(const wxDataViewItem& item)
     {
-        pump_events();
         std::vector<std::pair<int, std::string>> rows;
-        for (int i = 0; i < tree()->GetChildCount(item); ++i) {
-            const wxDataViewItem child = tree()->GetNthChild(item, unsigned(i));
-            rows.emplace_back(tree()->GetItemRect(child).y, tree()->GetItemText(child).utf8_string());
+        const bool measured = pump_until([&] {
+            rows.clear();
+            for (int i = 0; i < tree()->GetChildCount(item); ++i) {
+                const wxDataViewItem child = tree()->GetNthChild(item, unsigned(i));
+                const wxRect rect = tree()->GetItemRect(child);
+                if (rect.IsEmpty())
+                    return false; // a row not drawn yet stands nowhere
+                rows.emplace_back(rect.y, tree()->GetItemText(child).utf8_string());
+            }
+            return true;
+        });
+        if (!measured) {
+            ADD_FAILURE() << "not laid out: the tree has not drawn the rows below \"" << tree()->GetItemText(item) << "\"";
+            return {};
         }
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> labels;
@@ -153,7 +166,63 @@ struct editor_tree_test : editor_test {
         return labels;
     }
     wxDataViewItem top() const { return tree()->GetNthChild(wxDataViewItem(), 0); }
+    // Whether the control draws the item's whole row in its window.
+    bool row_in_view(const wxDataViewItem& item) const
+    {
+        const wxRect row = tree()->GetItemRect(item);
+        return !row.IsEmpty() && row.y >= 0 && row.GetBottom() < tree()->GetClientSize().y;
+    }
+    // A project of the named nodes, opened in the editor as a project file is: the tree built again once
+    // the editor shows, its top branch opened by the tree itself.
+    std::vector<iface::iptr<GraphEditor::i_node_t>> open_project_of(const std::vector<std::string>& names)
+    {
+        std::vector<iface::iptr<GraphEditor::i_node_t>> nodes;
+        for (const std::string& name : names)
+            nodes.push_back(add(name.c_str()));
+        make(false);
+        c->broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
+        return nodes;
+    }
+    void select(const GraphEditor::item_set& next)
+    {
+        c->execute_and_push(make_app_command<selection_change_command_t>(c.controller, c->selection(), next));
+    }
+    // The two places where a user renames a node: its row of the tree and the name field of its section.
+    void rename_in_tree(const iface::iptr<GraphEditor::i_node_t>& node, const wxString& text)
+    {
+        tree()->rename_item(item_of(node), text);
+    }
+    void rename_on_page(const iface::iptr<GraphEditor::i_node_t>& node, const wxString& text)
+    {
+        NodePanel* section = nullptr;
+        for (NodeCtrl* window : editor->page()->windows_of(iface::query<quorvel::api::i_node1_t>(node)))
+            section = section ? section : dynamic_cast<NodePanel*>(window);
+        ASSERT_NE(section, nullptr) << "the page does not show the selected node";
+        section->name_field()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, section->name_field()->GetId());
+        enter.SetEventObject(section->name_field());
+        section->name_field()->GetEventHandler()->ProcessEvent(enter);
+    }
+    using rename_t = void (editor_tree_test::*)(const iface::iptr<GraphEditor::i_node_t>&, const wxString&);
+    static constexpr std::pair<const char*, rename_t> renames[] = {{"the tree", &editor_tree_test::rename_in_tree},
+                                                                  {"the page", &editor_tree_test::rename_on_page}};
+    // The node of the row under a point of the tree's window.
+    std::string node_at(wxPoint point) const
+    {
+        wxDataViewItem item;
+        wxDataViewColumn* column = nullptr;
+        tree()->HitTest(point, item, column);
+        return item.IsOk() ? tree()->GetItemText(item).utf8_string() : "nothing";
+    }
 };
+
+std::vector<std::string> numbered(const char* prefix, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(wxString::Format("%s %02d", prefix, i).utf8_string());
+    return names;
+}
 
 TEST_F(editor_tree_test, ARenamedNodeTakesItsPlaceKeepingTheSelectionAndExpandedBranches)
 {
@@ -172,39 +241,113 @@ TEST_F(editor_tree_test, ARenamedNodeTakesItsPlaceKeepingTheSelectionAndExpanded
     const std::vector<std::string> renamed = {"walls", "back transform", "Camera", "red material", "zz box"};
     ASSERT_EQ(rows_of(top()), listed);
 
-    // the two places where a user renames a node: the tree's row and the page's name field
-    const struct {
-        const char* where;
-        std::function<void(const wxString&)> rename;
-    } ways[] = {
-        {"the tree", [&](const wxString& text) { tree()->rename_item(item_of(box), text); }},
-        {"the page",
-         [&](const wxString& text) {
-             NodePanel* section = nullptr;
-             for (NodeCtrl* window : editor->page()->windows_of(iface::query<quorvel::api::i_node1_t>(box)))
-                 section = section ? section : dynamic_cast<NodePanel*>(window);
-             ASSERT_NE(section, nullptr) << "the page does not show the selected node";
-             section->name_field()->ChangeValue(text);
-             wxCommandEvent enter(wxEVT_TEXT_ENTER, section->name_field()->GetId());
-             enter.SetEventObject(section->name_field());
-             section->name_field()->GetEventHandler()->ProcessEvent(enter);
-         }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& [where, rename] : renames) {
         tree()->select_in_application(item_of(box)); // a click on its row
-        ASSERT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
+        ASSERT_EQ(tree()->GetSelection(), item_of(box)) << where;
         tree()->Expand(item_of(walls));
-        ASSERT_TRUE(tree()->IsExpanded(item_of(walls))) << way.where;
-        way.rename("zz box");
-        ASSERT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(box), "name"), "zz box") << way.where;
-        EXPECT_EQ(rows_of(top()), renamed) << way.where;
-        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
-        EXPECT_TRUE(tree()->IsExpanded(item_of(walls))) << way.where;
-        EXPECT_EQ(rows_of(item_of(walls)), (std::vector<std::string>{"red wall"})) << way.where;
+        ASSERT_TRUE(tree()->IsExpanded(item_of(walls))) << where;
+        (this->*rename)(box, "zz box");
+        ASSERT_EQ(iface::get_string_value(iface::query<iface::i_unknown_map_t>(box), "name"), "zz box") << where;
+        EXPECT_EQ(rows_of(top()), renamed) << where;
+        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << where;
+        EXPECT_TRUE(tree()->IsExpanded(item_of(walls))) << where;
+        EXPECT_EQ(rows_of(item_of(walls)), (std::vector<std::string>{"red wall"})) << where;
         // undone, the old name goes back to its old place
         c->undo();
-        EXPECT_EQ(rows_of(top()), listed) << way.where;
-        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << way.where;
+        EXPECT_EQ(rows_of(top()), listed) << where;
+        EXPECT_EQ(tree()->GetSelection(), item_of(box)) << where;
+    }
+}
+
+// A click on a row selects its node where the row stands: a second click there (a rename, a right click)
+// reaches the same node.
+TEST_F(editor_tree_test, AClickedRowStaysUnderThePointer)
+{
+    const auto nodes = open_project_of(numbered("node", 40));
+    ASSERT_TRUE(wait_until_laid_out(tree()));
+    ASSERT_TRUE(pump_until([&] { return row_in_view(item_of(nodes[0])); })) << "not laid out: no row drawn";
+    // the tree scrolled down some way with the wheel: rows above and below the view
+    ASSERT_TRUE(turn_wheel(tree(), wxPoint(40, tree()->GetClientSize().y / 2), 6));
+    wxDataViewItem shown_top;
+    auto same_since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pump_until([&] {
+        const wxDataViewItem now = tree()->GetTopItem();
+        if (now != shown_top) {
+            shown_top = now;
+            same_since = std::chrono::steady_clock::now();
+        }
+        return now != item_of(nodes[0]) && now.IsOk() && std::chrono::steady_clock::now() - same_since > std::chrono::milliseconds(300);
+    })) << "the wheel did not scroll the tree";
+    // rows about the middle of the view, then above and below it, each found where the tree now draws it
+    for (const int offset : {0, -3, 4}) {
+        const wxPoint centre(40, tree()->GetClientSize().y / 2 + offset * tree()->GetItemRect(tree()->GetTopItem()).height);
+        const std::string name = node_at(centre);
+        const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const auto& node) { return tree()->GetItemText(item_of(node)) == name; });
+        ASSERT_NE(found, nodes.end()) << "no node's row at " << centre.y;
+        const std::size_t index = std::size_t(found - nodes.begin());
+        const wxDataViewItem item = item_of(nodes[index]);
+        ASSERT_TRUE(row_in_view(item)) << name;
+        const wxRect row = tree()->GetItemRect(item);
+        const wxPoint middle(row.x + 20, row.y + row.height / 2);
+        ASSERT_TRUE(move_mouse_to(tree(), middle)) << name;
+        ASSERT_EQ(node_at(middle), name) << "the row moved before the click";
+        wxUIActionSimulator().MouseClick();
+        ASSERT_TRUE(pump_until([&] { return c->selection().count(iface::query<GraphEditor::i_item_t>(nodes[index])) == 1; }))
+            << name << " was not selected";
+        pump_for(std::chrono::milliseconds(500)); // what the tree does after a click has happened by then
+        EXPECT_EQ(tree()->GetItemRect(item).y, row.y) << name << " moved";
+        EXPECT_EQ(node_at(middle), name) << "a second click would land on another node";
+        EXPECT_EQ(tree()->GetSelection(), item) << name;
+    }
+}
+
+// A selection cleared elsewhere (a click on the graph canvas's empty space) leaves no row marked, and a
+// click on the row marked before selects its node again.
+TEST_F(editor_tree_test, AClearedSelectionLeavesNoRowMarked)
+{
+    const auto nodes = open_project_of({"red", "red material", "red transform"});
+    const auto transform = iface::query<GraphEditor::i_item_t>(nodes[2]);
+    tree()->select_in_application(item_of(nodes[2])); // a click on its row
+    ASSERT_EQ(tree()->GetSelection(), item_of(nodes[2]));
+    for (int round = 0; round < 2; ++round) {
+        pump_for(std::chrono::milliseconds(600)); // clicked again after the double-click time, as after the canvas
+        select({});
+        pump_events();
+        EXPECT_FALSE(tree()->GetSelection().IsOk()) << "the tree still marks \"" << tree()->GetItemText(tree()->GetSelection()) << "\"";
+        // the same row again: its node is selected, and the row marked
+        ASSERT_TRUE(wait_until_laid_out(tree()));
+        const wxRect row = tree()->GetItemRect(item_of(nodes[2]));
+        ASSERT_FALSE(row.IsEmpty()) << "not laid out: the row is not drawn";
+        ASSERT_TRUE(move_mouse_to(tree(), wxPoint(row.x + 20, row.y + row.height / 2)));
+        wxUIActionSimulator().MouseClick();
+        EXPECT_TRUE(pump_until([&] { return c->selection().size() == 1 && c->selection().count(transform) == 1; }))
+            << "round " << round << ": the click on the row selected nothing";
+        EXPECT_EQ(tree()->GetSelection(), item_of(nodes[2])) << "round " << round;
+    }
+}
+
+// A rename that moves the selected node's row among its siblings brings the row into view where it lands.
+TEST_F(editor_tree_test, ARenamedRowIsScrolledIntoView)
+{
+    auto names = numbered("node", 40);
+    const auto nodes = open_project_of(names);
+    ASSERT_TRUE(wait_until_laid_out(tree()));
+    for (const auto& [where, rename] : renames) {
+        // from the top of the list to its end, and back to the top
+        for (const auto& [index, name] : {std::make_pair(std::size_t(1), "zz moved down"), std::make_pair(std::size_t(38), "aa moved up")}) {
+            const wxDataViewItem item = item_of(nodes[index]);
+            tree()->EnsureVisible(item);
+            ASSERT_TRUE(pump_until([&] { return row_in_view(item); })) << where << ": not laid out";
+            tree()->select_in_application(item); // a click on its row
+            pump_events();
+            (this->*rename)(nodes[index], name);
+            ASSERT_EQ(tree()->GetItemText(item), name) << where;
+            EXPECT_TRUE(pump_until([&] { return row_in_view(item); }, std::chrono::milliseconds(2000)))
+                << where << ": \"" << name << "\" is out of view";
+            EXPECT_EQ(tree()->GetSelection(), item) << where;
+            c->undo(); // the rename
+            c->undo(); // the selection
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // target drive them.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,12 +102,11 @@ struct controller_t final : graph_controller_t, iface::i_event_handler_t {
     // Where the last handled event answering `kind` stands among the handled ones (their count when none).
     std::size_t last(const iface::guid_t& kind) const
     {
-        for (std::size_t i = handled.size(); i-- > 0;) {
+        const auto found = std::find_if(handled.rbegin(), handled.rend(), [&kind](const iptr<iface::i_event_t>& event) {
             iptr<iface::i_unknown_t> answer;
-            if (handled[i]->query_interface(kind, answer.slot()))
-                return i;
-        }
-        return handled.size();
+            return event->query_interface(kind, answer.slot());
+        });
+        return found == handled.rend() ? handled.size() : std::size_t(handled.rend() - found) - 1;
     }
     std::size_t undo_steps() const { return commands.undo_stack().size(); }
 

@@ -148,7 +148,11 @@ void MainFrame::adapt_for_integration()
 
 // --- saving and the save question
 
-std::string MainFrame::ask_save_path() { return choose_file("Save project as...", project_wildcard, true, {this}); }
+std::string MainFrame::ask_save_path()
+{
+    // a name typed without the extension gets it: File > Open lists only those that have it
+    return choose_file("Save project as...", project_wildcard, true, {this, true, ".qvt"});
+}
 
 bool MainFrame::query_save_changes()
 {

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include <boost/algorithm/string/predicate.hpp>
+
 namespace dorevezuvi {
 namespace {
 
@@ -55,7 +57,15 @@ file_chooser_function set_file_chooser(file_chooser_function function)
 file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save,
                                    const file_dialog_options& options)
 {
-    return current_chooser() ? current_chooser()(title, wildcard, save, options) : file_choice{};
+    file_choice choice = current_chooser() ? current_chooser()(title, wildcard, save, options) : file_choice{};
+    if (save && !choice.path.empty())
+        choice.path = with_extension(choice.path, options.extension);
+    return choice;
+}
+
+std::string with_extension(const std::string& path, const std::string& extension)
+{
+    return boost::algorithm::iends_with(path, extension) ? path : path + extension;
 }
 
 file_dialog_function set_file_dialog(file_dialog_function function)

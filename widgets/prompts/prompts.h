@@ -40,15 +40,18 @@ class wxWindow;
 namespace dorevezuvi {
 
 // Where a file dialog opens and what it takes: its parent, the window it stays above (null: the window
-// that has the focus), and, for an open dialog, whether only an existing file may be named.
+// that has the focus); for an open dialog, whether only an existing file may be named; for a save, the
+// extension (".qvt") that a name chosen without it is given.
 struct file_dialog_options {
     wxWindow* parent = nullptr;
     bool must_exist = true;
+    std::string extension = {};
 };
 
 // The application's one file-dialog function: (title, wildcard, save, options) -> the chosen path, empty
-// when cancelled, and the index of the wildcard's filter that was chosen. The program installs the
-// toolkit's dialog (a save asks before replacing a file); tests install their own.
+// when cancelled, and the index of the wildcard's filter that was chosen; a save's path has the options'
+// extension, whichever function chose it. The program installs the toolkit's dialog (a save asks before
+// replacing a file); tests install their own.
 struct file_choice {
     std::string path;
     int filter = 0;
@@ -58,6 +61,10 @@ using file_chooser_function = std::function<file_choice(const std::string& title
 file_chooser_function set_file_chooser(file_chooser_function function);
 file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save,
                                    const file_dialog_options& options = {});
+
+// The path with the extension added, unless its name ends with it already (in small or capital letters) or
+// the extension is empty.
+std::string with_extension(const std::string& path, const std::string& extension);
 
 // The same dialog for callers that need only the path (the filter counts as 0), and tests that answer
 // with a path alone.
