@@ -582,13 +582,13 @@ TEST_F(browser_grid_test, ScrollingShowsEveryNodeAtEverySizeWhateverOrderThePict
                     shown.push_back(node_at(page, n));
                 ASSERT_EQ(std::count(shown.begin(), shown.end(), -1), 0) << "a cell of no node";
                 // the grid asks for the pictures of what it shows
-                EXPECT_TRUE(pump_until([&] {
+                ASSERT_TRUE(pump_until([&] {
                     return std::all_of(shown.begin(), shown.end(), [&](int node) { return bool(fakes[page][std::size_t(node)]->callback); });
                 })) << "cells shown without a request for their picture at " << position;
                 deliver(page, comes.order);
                 if (comes.order == arrival::never)
                     continue;
-                EXPECT_TRUE(pump_until([&] {
+                ASSERT_TRUE(pump_until([&] {
                     return std::all_of(shown.begin(), shown.end(), [&](int node) {
                         const auto item = browser->page(page)->item_of(nodes[page][std::size_t(node)]);
                         return item && item->m_bitmap.IsOk();
@@ -745,6 +745,35 @@ TEST_F(browser_grid_test, PicturesAreAskedForShownCellsAndLetGoBeyondTheLimit)
         deliver(0, arrival::last_to_first);
         EXPECT_TRUE(pump_until([&] { return first_item->m_bitmap.IsOk(); }));
     }
+}
+
+// The pictures let go are those of cells away from the view, even when a cell shown now was asked for
+// before them: at Extra large (one picture kept beside the shown cells) the top's cells are asked for,
+// then the end's, which lets three of the top's go; back at the top, the one kept is the oldest asked.
+TEST_F(browser_grid_test, ShownCellsKeepTheirPicturesWhenOthersAreLetGo)
+{
+    ASSERT_TRUE(bound);
+    show_page(0);
+    choose_size(4);
+    BrowserPage* page = browser->page(0);
+    BrowserListCtrl* list = page->list();
+    // the cells shown have their pictures asked for, and no more than the limit of others are kept
+    const auto settled = [&] {
+        int first = 0, last = 0;
+        list->GetVisibleItems(first, last);
+        for (int n = first; n < last; ++n)
+            if (!page->item_of(page->node_of(list->GetItem(n).get()))->m_pictureAsked)
+                return false;
+        return page->picture_count() <= std::size_t(last - first + page->current_limit());
+    };
+    for (const int position : {0, 100000, 0}) {
+        list->Scroll(0, position);
+        ASSERT_TRUE(pump_until(settled)) << "at " << position;
+    }
+    int first = 0, last = 0;
+    list->GetVisibleItems(first, last);
+    for (int n = first; n < last; ++n)
+        EXPECT_TRUE(fakes[0][std::size_t(node_at(0, n))]->callback) << list->GetItem(n)->m_label << " shown without its request";
 }
 
 // A material dragged out of the browser and dropped into the graph, and one duplicated in the graph, are
