@@ -2,9 +2,11 @@
 #include "app/LibraryPanel/Browser.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <wx/app.h>
 #include <wx/sizer.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "app/GraphEditor/events.h"
@@ -81,8 +83,11 @@ private:
 
 // --- items
 
-bool wxBrowserThumbnailItem::Draw(wxDC& dc, wxThumbnailCtrl*, const wxRect& rect, int)
+bool wxBrowserThumbnailItem::Draw(wxDC& dc, wxThumbnailCtrl* ctrl, const wxRect& rect, int)
 {
+    if (!m_pictureAsked)
+        if (auto* page = ctrl ? dynamic_cast<BrowserPage*>(ctrl->GetParent()) : nullptr)
+            page->picture_wanted(*this);
     if (m_bitmap.IsOk())
         dc.DrawBitmap(m_bitmap, rect.x + (rect.width - m_bitmap.GetWidth()) / 2,
                       rect.y + (rect.height - m_bitmap.GetHeight()) / 2, false);
@@ -188,10 +193,8 @@ BrowserPage::~BrowserPage()
 
 iptr<i_node_t> BrowserPage::node_of(const wxThumbnailItem* item) const
 {
-    for (const auto& [node, shown] : m_nodeItems)
-        if (shown.get() == item)
-            return node;
-    return nullptr;
+    const auto found = m_itemNodes.find(item);
+    return found == m_itemNodes.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<wxBrowserThumbnailItem> BrowserPage::item_of(const iptr<i_node_t>& node) const
@@ -202,9 +205,10 @@ std::shared_ptr<wxBrowserThumbnailItem> BrowserPage::item_of(const iptr<i_node_t
 
 void BrowserPage::request_preview(const iptr<i_node_t>& node, const std::shared_ptr<wxBrowserThumbnailItem>& item)
 {
+    item->m_pictureAsked = true;
     const auto preview = iface::query<quorvel::api::i_image_preview_t>(node);
     if (!preview)
-        return;
+        return; // a thumbnail without a picture
     const std::int32_t size[2] = {m_list->GetThumbnailImageSize().x, m_list->GetThumbnailImageSize().y};
     std::weak_ptr<int> alive = m_alive;
     BrowserPage* page = this;
@@ -214,12 +218,17 @@ void BrowserPage::request_preview(const iptr<i_node_t>& node, const std::shared_
         if (rgb->empty())
             return;
         const int width = delivered[0], height = delivered[1];
+        // handed over inside the request that a paint makes: the paint draws it next
+        if (wxThread::IsMain() && page->m_drawnRequest == item.get()) {
+            item->SetPreview(page->m_list, width, height, *rgb);
+            return;
+        }
         wxTheApp->CallAfter([alive, page, item, rgb, width, height] {
             if (alive.expired())
                 return; // the page is gone
             const int n = page->m_list->FindItem(item);
-            if (n < 0)
-                return;
+            if (n < 0 || !item->m_pictureAsked)
+                return; // dropped, or its picture let go since
             item->SetPreview(page->m_list, width, height, *rgb);
             wxRect rect;
             if (page->m_list->GetItemRect(n, rect))
@@ -227,6 +236,7 @@ void BrowserPage::request_preview(const iptr<i_node_t>& node, const std::shared_
         });
     };
     item->m_previewId = preview->request_preview(size, deliver);
+    m_pictured.push_back(node);
 }
 
 void BrowserPage::cancel_preview(const iptr<i_node_t>& node, const wxBrowserThumbnailItem& item)
@@ -235,23 +245,72 @@ void BrowserPage::cancel_preview(const iptr<i_node_t>& node, const wxBrowserThum
         preview->cancel_preview(static_cast<std::uint32_t>(item.m_previewId));
 }
 
+void BrowserPage::picture_wanted(const wxBrowserThumbnailItem& wanted)
+{
+    const auto node = node_of(&wanted);
+    const auto item = item_of(node);
+    if (!item || item.get() != &wanted || item->m_pictureAsked)
+        return;
+    m_drawnRequest = item.get();
+    try {
+        request_preview(node, item);
+    } catch (...) {
+        m_drawnRequest = nullptr;
+        throw;
+    }
+    m_drawnRequest = nullptr;
+    if (m_letGoPosted || m_pictured.size() <= std::size_t(current_limit()))
+        return;
+    m_letGoPosted = true;
+    std::weak_ptr<int> alive = m_alive;
+    wxTheApp->CallAfter([alive, page = this] {
+        if (alive.expired())
+            return; // the page is gone
+        page->m_letGoPosted = false;
+        page->let_go_of_unshown_pictures();
+    });
+}
+
+void BrowserPage::let_go_of_unshown_pictures()
+{
+    int first = 0, last = 0;
+    m_list->GetVisibleItems(first, last);
+    std::unordered_set<const wxThumbnailItem*> shown;
+    for (int n = first; n < last; ++n)
+        shown.insert(m_list->GetItem(n).get());
+    // The pictures of the cells shown stay; of the others, those asked for last, as many as the limit.
+    std::size_t excess = m_pictured.size() > shown.size() + std::size_t(current_limit())
+                             ? m_pictured.size() - shown.size() - std::size_t(current_limit())
+                             : 0;
+    for (auto it = m_pictured.begin(); excess > 0 && it != m_pictured.end();) {
+        const auto item = item_of(*it);
+        if (item && shown.count(item.get())) {
+            ++it;
+            continue;
+        }
+        if (item) {
+            cancel_preview(*it, *item);
+            item->m_previewId = -1;
+            item->m_pictureAsked = false;
+            item->m_bitmap = wxNullBitmap;
+        }
+        it = m_pictured.erase(it);
+        --excess;
+    }
+}
+
 void BrowserPage::show_node(const iptr<i_node_t>& node)
 {
-    if (!answers(node, m_interfaceId))
+    if (!answers(node, m_interfaceId) || m_nodeItems.count(node))
         return;
-    m_recentNodes.remove(node);
-    if (!m_nodeItems.count(node)) {
-        const wxString name = wxString::FromUTF8(name_of(node));
-        if (!m_browser->passes_filter(name))
-            return;
-        auto item = std::make_shared<wxBrowserThumbnailItem>(name);
-        request_preview(node, item);
-        m_list->Append(item);
-        m_nodeItems[node] = item;
-    }
-    m_recentNodes.push_back(node);
-    while (m_recentNodes.size() > std::size_t(current_limit()))
-        hide_node(m_recentNodes.front());
+    const wxString name = wxString::FromUTF8(name_of(node));
+    if (!m_browser->passes_filter(name))
+        return;
+    // the picture is asked for when the grid first draws the cell
+    auto item = std::make_shared<wxBrowserThumbnailItem>(name);
+    m_list->Append(item);
+    m_nodeItems[node] = item;
+    m_itemNodes[item.get()] = node;
 }
 
 void BrowserPage::hide_node(const iptr<i_node_t>& node)
@@ -260,9 +319,11 @@ void BrowserPage::hide_node(const iptr<i_node_t>& node)
     if (found == m_nodeItems.end())
         return;
     cancel_preview(node, *found->second);
+    if (found->second->m_previewId >= 0)
+        m_pictured.remove(node);
     m_list->Delete(m_list->FindItem(found->second));
+    m_itemNodes.erase(found->second.get());
     m_nodeItems.erase(found);
-    m_recentNodes.remove(node);
 }
 
 void BrowserPage::clear_nodes()
@@ -270,14 +331,14 @@ void BrowserPage::clear_nodes()
     for (const auto& [node, item] : m_nodeItems)
         cancel_preview(node, *item);
     m_nodeItems.clear();
-    m_recentNodes.clear();
+    m_itemNodes.clear();
+    m_pictured.clear();
     m_list->Clear();
-    m_refillDue = false; // an empty page is refilled by whoever emptied it
 }
 
 void BrowserPage::fill_from(const iptr<GraphEditor::i_graph_t>& graph)
 {
-    if (!graph || m_recentNodes.size() >= std::size_t(current_limit()))
+    if (!graph)
         return;
     const auto nodes = graph->nodes(); // a copy: showing nodes changes nothing of the graph, but be safe
     m_walkedNodes += nodes.size();
@@ -291,7 +352,6 @@ void BrowserPage::fill_from(const iptr<GraphEditor::i_graph_t>& graph)
 
 void BrowserPage::rebuild()
 {
-    refill_if_due();
     wxBusyCursor busy;
     m_list->Freeze();
     fill_from(m_browser->m_manager->root_graph());
@@ -316,11 +376,14 @@ void BrowserPage::set_size_index(int index)
 {
     if (index == m_sizeIndex || index < 0 || index > 4)
         return;
-    refill_if_due();
     const edit_scope_t edit{m_browser->m_manager->get_core()};
     m_sizeIndex = index;
     m_list->Freeze();
-    const std::vector<iptr<i_node_t>> recent(m_recentNodes.begin(), m_recentNodes.end());
+    // shown again at the new size: the nodes on the page, then any others of the project
+    std::vector<iptr<i_node_t>> shown;
+    shown.reserve(m_nodeItems.size());
+    for (const auto& entry : m_nodeItems)
+        shown.push_back(entry.first);
     std::vector<iptr<i_node_t>> selected;
     for (const int n : m_list->GetSelections())
         if (auto node = node_of(m_list->GetItem(n).get()))
@@ -328,9 +391,8 @@ void BrowserPage::set_size_index(int index)
     clear_nodes();
     const int side = browser_thumbnail_sizes[std::size_t(index)];
     m_list->SetThumbnailImageSize(wxSize(side, side));
-    const std::size_t limit = std::size_t(current_limit());
-    for (std::size_t i = recent.size() > limit ? recent.size() - limit : 0; i < recent.size(); ++i)
-        show_node(recent[i]);
+    for (const auto& node : shown)
+        show_node(node);
     fill_from(m_browser->m_manager->root_graph());
     m_list->Sort();
     m_list->Thaw();
@@ -345,9 +407,6 @@ void BrowserPage::collect(const iptr<i_item_t>& item, node_set& found) const
 
 void BrowserPage::on_nodes_added(const iptr<i_item_t>& item)
 {
-    refill_if_due();
-    if (m_recentNodes.size() >= std::size_t(current_limit()))
-        return;
     node_set found;
     collect(item, found);
     if (found.empty())
@@ -363,44 +422,17 @@ void BrowserPage::on_nodes_removed(const iptr<i_item_t>& item)
 {
     node_set found;
     collect(item, found);
-    if (!found.empty()) {
-        m_list->Freeze();
-        for (const auto& node : found)
-            hide_node(node);
-        m_list->Sort();
-        m_list->Thaw();
-    }
-    // Removing may have made room. The walk that fills it waits until the nodes stop leaving: a delete or an
-    // undo brings one event per node, and each walk would see the nodes still to go.
-    if (m_recentNodes.size() >= std::size_t(current_limit()))
-        return;
-    m_refillDue = true;
-    if (m_refillPosted)
-        return;
-    m_refillPosted = true;
-    std::weak_ptr<int> alive = m_alive;
-    wxTheApp->CallAfter([alive, page = this] {
-        if (alive.expired())
-            return; // the page is gone
-        page->m_refillPosted = false;
-        page->refill_if_due();
-    });
-}
-
-void BrowserPage::refill_if_due()
-{
-    if (!m_refillDue)
-        return;
-    m_refillDue = false;
+    if (found.empty())
+        return; // nothing of this page's kind: the list is left alone
     m_list->Freeze();
-    fill_from(m_browser->m_manager->root_graph());
+    for (const auto& node : found)
+        hide_node(node);
     m_list->Sort();
     m_list->Thaw();
 }
 
 void BrowserPage::on_renamed(const iptr<i_item_t>& item)
 {
-    refill_if_due();
     m_list->Freeze();
     node_set found;
     collect(item, found);
@@ -420,7 +452,6 @@ void BrowserPage::on_renamed(const iptr<i_item_t>& item)
 
 void BrowserPage::on_graph_selection_changed(const GraphEditor::item_set& selection)
 {
-    refill_if_due();
     m_list->DeselectAll();
     node_set found;
     for (const auto& item : selection)
@@ -433,7 +464,6 @@ void BrowserPage::on_graph_selection_changed(const GraphEditor::item_set& select
 
 void BrowserPage::on_item_selection(wxThumbnailEvent&)
 {
-    refill_if_due();
     GraphEditor::item_set next;
     for (const int n : m_list->GetSelections())
         if (auto node = iface::query<i_item_t>(node_of(m_list->GetItem(n).get())))

@@ -1,12 +1,14 @@
 // The node browser: "Materials" and "Textures" pages of rendered thumbnails of the project's nodes, a
-// shared name filter and five thumbnail sizes. Each page keeps at most a number of nodes per size, the
-// ones shown most recently; pictures come from the render core's preview manager on its own thread and
-// are applied on the GUI thread only while their page lives.
+// shared name filter and five thumbnail sizes. Every node of a page's kind that passes the filter has its
+// thumbnail in the page's grid; pictures are asked of the render core's preview manager for the cells
+// the grid shows, and kept for at most a number of cells per size beyond those. They come on the manager's
+// own thread and are applied on the GUI thread only while their page lives.
 #pragma once
 
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include <wx/panel.h>
 
@@ -32,12 +34,17 @@ class panel_title_bar_t;
 class wxBrowserThumbnailItem : public wxThumbnailItem {
 public:
     wxBrowserThumbnailItem(const wxString& name) : wxThumbnailItem(name, wxEmptyString, name) {}
+    // Draws the picture; an item without one asked for has its page ask for it first, and draws a picture
+    // that is handed over at once.
     bool Draw(wxDC& dc, wxThumbnailCtrl* ctrl, const wxRect& rect, int style) override;
     // Makes the bitmap from 8-bit RGB rows (top first), scaled down to the control's size when larger.
     bool SetPreview(wxThumbnailCtrl* ctrl, int width, int height, const std::vector<unsigned char>& rgb);
 
     wxBitmap m_bitmap;
     std::int64_t m_previewId = -1;
+    // Its page has asked for its picture (or found that its node makes none); false again once the page
+    // lets the picture go.
+    bool m_pictureAsked = false;
     wxDECLARE_CLASS(wxBrowserThumbnailItem);
 };
 
@@ -89,31 +96,42 @@ public:
     // The node a thumbnail shows, or empty.
     iface::iptr<GraphEditor::i_node_t> node_of(const wxThumbnailItem* item) const;
     std::shared_ptr<wxBrowserThumbnailItem> item_of(const iface::iptr<GraphEditor::i_node_t>& node) const;
-    std::size_t node_count() const { return m_recentNodes.size(); }
+    std::size_t node_count() const { return m_nodeItems.size(); }
+    // The most pictures the page keeps, at the current size, for cells the list does not show.
     int current_limit() const { return m_limits[std::size_t(m_sizeIndex)]; }
+    // How many pictures the page holds or waits for.
+    std::size_t picture_count() const { return m_pictured.size(); }
     // How many nodes the walks of the project have visited since the page was made.
     std::size_t walked_nodes() const { return m_walkedNodes; }
+    // Called when the cell of an item without a picture asked for is drawn: asks for it at once (a finished
+    // picture that the preview manager hands over inside the request is the item's before the call
+    // returns), and on the next turn of the event loop lets go of pictures beyond the limit.
+    void picture_wanted(const wxBrowserThumbnailItem& item);
 
 private:
     void collect(const iface::iptr<GraphEditor::i_item_t>& item, node_set& found) const;
     void request_preview(const iface::iptr<GraphEditor::i_node_t>& node, const std::shared_ptr<wxBrowserThumbnailItem>& item);
     void cancel_preview(const iface::iptr<GraphEditor::i_node_t>& node, const wxBrowserThumbnailItem& item);
     void select_shown(const iface::iptr<GraphEditor::i_node_t>& node);
-    // The refill that removed nodes leave due: run once, before the page next changes or on the next turn of
-    // the event loop, so that a command removing thousands of nodes walks the project once, not once a node.
-    void refill_if_due();
+    // Lets the pictures go that were asked for longest ago, of cells the list does not show, beyond the
+    // current limit.
+    void let_go_of_unshown_pictures();
 
     BrowserListCtrl* m_list = nullptr;
     OstrandWidgets::OstraScrollBar* m_scrollBar = nullptr;
     Browser* m_browser;
     std::map<iface::iptr<GraphEditor::i_node_t>, std::shared_ptr<wxBrowserThumbnailItem>, GraphEditor::by_pointer<GraphEditor::i_node_t>>
         m_nodeItems;
-    std::list<iface::iptr<GraphEditor::i_node_t>> m_recentNodes;
+    // the other way of m_nodeItems: the node of each item
+    std::unordered_map<const wxThumbnailItem*, iface::iptr<GraphEditor::i_node_t>> m_itemNodes;
+    // the nodes whose pictures were asked for and not let go, the longest asked first
+    std::list<iface::iptr<GraphEditor::i_node_t>> m_pictured;
     std::array<int, 5> m_limits;
     iface::guid_t m_interfaceId;
     int m_sizeIndex = 0;
-    bool m_refillDue = false;
-    bool m_refillPosted = false;
+    bool m_letGoPosted = false;
+    // the item whose picture a paint is asking for now: one handed over inside the request is its at once
+    const wxBrowserThumbnailItem* m_drawnRequest = nullptr;
     std::size_t m_walkedNodes = 0;
     // Lives as long as the page: a picture posted to the GUI thread is applied only while it does.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

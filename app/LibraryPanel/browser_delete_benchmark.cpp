@@ -1,8 +1,13 @@
-// The node browser's share of deleting many nodes and undoing it: a project of 10 materials beside 500 to
-// 4,000 values, deleted whole through the Delete key's events and undone through the command manager, once
-// with the browser listening and once with it out of the controller's panels, the two alternating in each
-// iteration so that the machine's noise hits both. Counters: the two times per node, their ratio
-// (with_over_without) and the nodes the browser's pages walked per deleted node.
+// The node browser in one run under Xvfb:
+// - its share of deleting many nodes and undoing it: a project of 10 materials beside 500 to 4,000 values,
+//   deleted whole through the Delete key's events and undone through the command manager, once with the
+//   browser listening and once with it out of the controller's panels, the two alternating in each
+//   iteration so that the machine's noise hits both. Counters: the two times per node, their ratio
+//   (with_over_without) and the nodes the browser's pages walked per deleted node;
+// - paging through the Materials grid of 16 or 200 materials with 128 x 128 pictures (each page scrolled
+//   to and painted through the grid's paint, the events it leaves handled), beside a plain window that
+//   paints as many of the same bitmaps per page through its own paint as often, the two alternating.
+//   Counters: the milliseconds per page of both, their ratio (browser_over_plain) and the pages.
 // Run under Xvfb:
 //   ../../cmake/run_under_xvfb.sh -- ./browser_delete_benchmark
 #include <benchmark/benchmark.h>
@@ -15,6 +20,8 @@
 
 #include "app/GraphEditor/events.h"
 #include "app/LibraryPanel/Browser.h"
+#include "app/LibraryPanel/browser_testing.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/app_manager.h"
 #include "app/application/gui_testing.h"
 #include "app/commands/connections.h"
@@ -111,6 +118,76 @@ BENCHMARK(BM_DeleteAndUndo_BrowserBesideNone)
     ->Arg(4000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_BrowserPages_BesidePlainPaint(benchmark::State& state)
+{
+    app_manager_t* c = controller();
+    Browser* b = browser();
+    c->new_project();
+    BrowserPage* page = b->page(0);
+    page->set_size_index(2);
+    // materials whose finished pictures are at hand, as the preview manager hands over those it holds
+    std::vector<float> picture;
+    for (int i = 0; i < 128 * 128; ++i)
+        picture.insert(picture.end(), {0.35f, 0.47f, 0.78f});
+    std::vector<iptr<GraphEditor::i_node_t>> nodes;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        dorevezuvi::testing::fake_material_t* raw = nullptr;
+        char name[32];
+        std::snprintf(name, sizeof name, "material %03d", i);
+        nodes.push_back(dorevezuvi::testing::make_fake_material(name, raw));
+        raw->cached = picture;
+        c->root_graph()->add_node(nodes.back());
+    }
+    page->rebuild();
+    BrowserListCtrl* list = page->list();
+    const int per_row = list->grid().per_row(list->GetClientSize().x);
+    const int per_page = std::max(1, list->GetClientSize().y / list->GetCellHeight()) * per_row;
+    const auto page_through = [&] {
+        int pages = 0;
+        for (int first = 0; first < list->GetCount(); first += per_page, ++pages) {
+            list->EnsureVisible(std::min(list->GetCount() - 1, first + per_page - 1));
+            list->Update();
+            dorevezuvi::testing::pump_events();
+        }
+        return pages;
+    };
+    page_through(); // every picture once
+    list->Scroll(0, 0);
+    dorevezuvi::testing::pump_events();
+    wxImage plain_picture(128, 128);
+    plain_picture.SetRGB(wxRect(0, 0, 128, 128), 89, 119, 198);
+    auto* plain_frame = new wxFrame(nullptr, wxID_ANY, "plain", wxPoint(50, 50), wxSize(600, 400));
+    auto* plain = new dorevezuvi::testing::plain_page_t(plain_frame, list->GetClientSize(), wxBitmap(plain_picture), per_row,
+                                                        per_page, wxSize(list->GetCellWidth(), list->GetCellHeight()));
+    plain_frame->Show();
+    dorevezuvi::testing::pump_events();
+    double browser_seconds = 0, plain_seconds = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        auto start = clock_type::now();
+        const int paged = page_through();
+        browser_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
+        start = clock_type::now();
+        for (int i = 0; i < paged; ++i) {
+            plain->Refresh(false);
+            plain->Update();
+            dorevezuvi::testing::pump_events();
+        }
+        plain_seconds += std::chrono::duration<double>(clock_type::now() - start).count();
+        pages += paged;
+        list->Scroll(0, 0);
+        dorevezuvi::testing::pump_events();
+    }
+    state.counters["browser_ms_per_page"] = browser_seconds * 1e3 / pages;
+    state.counters["plain_ms_per_page"] = plain_seconds * 1e3 / pages;
+    state.counters["browser_over_plain"] = browser_seconds / plain_seconds;
+    state.counters["pages"] = double(pages) / double(state.iterations());
+    plain_frame->Destroy();
+    c->new_project();
+    dorevezuvi::testing::pump_events();
+}
+BENCHMARK(BM_BrowserPages_BesidePlainPaint)->ArgName("materials")->Arg(16)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -1,25 +1,34 @@
 // The node browser over a controller bound to the AVX build, with nodes whose previews the test delivers
-// itself, from another thread: the per-size limits, the cancelled requests, the delivered pictures and a
-// delivery that arrives after its page is gone; and the pictures the render core draws of real textures.
+// itself, from another thread: every node in the grid at every size, reached by scrolling and by the keys
+// whatever order the pictures come in, pictures asked for the cells shown and let go beyond the size's
+// limit, the cancelled requests, the delivered pictures and a delivery that arrives after its page is
+// gone; copies dropped or duplicated into the project; and the pictures the render core draws of real
+// textures.
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "app/GraphEditor/events.h"
 #include "app/LibraryPanel/Browser.h"
+#include "app/LibraryPanel/browser_testing.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/application/controller_testing.h"
 #include "app/application/gui_testing.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
+#include "app/graph_editing/graph_operations.h"
 #include "app/graph_editing/interaction_states.h"
+#include "app/graph_editing/node_drop.h"
+#include "app/main_window/window_ids.h"
 #include "core/api/ids.h"
 #include "core/api/image_preview.h"
 #include "core/api/image_texture.h"
@@ -32,82 +41,6 @@ namespace {
 
 using namespace testing;
 using iface::iptr;
-
-// A material node of the graph whose previews are handed out by the test.
-class fake_material_t final
-    : public iface::listed_object_t<GraphEditor::i_node_t, GraphEditor::i_item_t, iface::i_unknown_map_t,
-                                    quorvel::api::i_image_preview_t> {
-public:
-    explicit fake_material_t(std::string name) : name_(std::move(name)) {}
-    bool query_interface(const iface::guid_t& iid, void* out) override
-    {
-        if (iid == quorvel::api::iids::i_material_t) {
-            iface::release_slot(out);
-            add_ref();
-            *static_cast<void**>(out) = static_cast<GraphEditor::i_node_t*>(this);
-            return true;
-        }
-        return listed_object_t::query_interface(iid, out);
-    }
-    // i_image_preview_t
-    std::uint32_t request_preview(const std::int32_t* size, const quorvel::preview_callback_t& callback) override
-    {
-        requested_size = {size[0], size[1]};
-        this->callback = callback;
-        return ++requests;
-    }
-    void cancel_preview(const std::uint32_t& id) override { cancelled.push_back(id); }
-    // i_unknown_map_t: the name only
-    void set(const std::string&, const iptr<iface::i_unknown_t>&) override {}
-    iptr<iface::i_unknown_t> get(const std::string& key) override
-    {
-        if (key != "name")
-            return nullptr;
-        iptr<iface::i_unknown_t> text;
-        iface::basic_string_t::create(nullptr, name_, iface::i_unknown_t::iid, text.slot());
-        return text;
-    }
-    // i_item_t, i_node_t: a node of no graph, without points
-    iptr<GraphEditor::i_item_t> owner() override { return nullptr; }
-    void set_owner(const iptr<GraphEditor::i_item_t>&) override {}
-    const GraphEditor::point_map& top_connection_points() override { return points_; }
-    void add_top_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
-    void remove_top_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
-    bool has_top_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override { return false; }
-    const GraphEditor::point_map& bottom_connection_points() override { return points_; }
-    void add_bottom_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
-    void remove_bottom_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override {}
-    bool has_bottom_connection_point(const iptr<GraphEditor::i_connection_point_t>&) override { return false; }
-    GraphEditor::vector2f connection_point_position(const iptr<GraphEditor::i_traversal_context_t>&,
-                                                    const iptr<GraphEditor::i_connection_point_t>&) override
-    {
-        return {{0, 0}};
-    }
-
-    std::array<int, 2> requested_size{};
-    quorvel::preview_callback_t callback;
-    std::uint32_t requests = 0;
-    std::vector<std::uint32_t> cancelled;
-
-private:
-    std::string name_;
-    GraphEditor::point_map points_;
-};
-
-iptr<GraphEditor::i_node_t> make_fake(const char* name, fake_material_t*& raw)
-{
-    raw = new fake_material_t(name);
-    return iptr<GraphEditor::i_node_t>(static_cast<GraphEditor::i_node_t*>(raw));
-}
-
-// Delivers a picture of width x height from another thread, as the preview manager does.
-void deliver_from_thread(fake_material_t& node, int width, int height, const std::vector<float>& pixels)
-{
-    std::thread([&] {
-        const std::int32_t size[2] = {width, height};
-        node.callback(size, pixels.data());
-    }).join();
-}
 
 struct browser_test : ::testing::Test {
     browser_test()
@@ -134,25 +67,28 @@ struct browser_test : ::testing::Test {
     Browser* browser = nullptr;
 };
 
-TEST_F(browser_test, TheLargestSizeKeepsOneNodeAndCancelsTheOther)
+TEST_F(browser_test, TheLargestSizeKeepsEveryNodeAndClearingCancelsTheirRequests)
 {
     ASSERT_TRUE(bound);
     BrowserPage* page = materials();
     page->set_size_index(4);
     EXPECT_EQ(page->current_limit(), 1);
     fake_material_t *first_raw = nullptr, *second_raw = nullptr;
-    const auto first = make_fake("first", first_raw), second = make_fake("second", second_raw);
+    const auto first = make_fake_material("first", first_raw), second = make_fake_material("second", second_raw);
     page->show_node(first);
-    EXPECT_EQ(first_raw->requested_size, (std::array<int, 2>{256, 256}));
     page->show_node(second);
-    EXPECT_EQ(page->node_count(), 1u);
-    EXPECT_FALSE(page->item_of(first));
+    EXPECT_EQ(page->node_count(), 2u);
+    EXPECT_TRUE(page->item_of(first));
     EXPECT_TRUE(page->item_of(second));
-    EXPECT_EQ(first_raw->cancelled, (std::vector<std::uint32_t>{1}));
-    EXPECT_TRUE(second_raw->cancelled.empty());
+    // both cells are shown: both pictures are asked for, at the size of the grid
+    ASSERT_TRUE(pump_until([&] { return first_raw->callback && second_raw->callback; }));
+    EXPECT_EQ(first_raw->requested_size, (std::array<int, 2>{256, 256}));
+    EXPECT_TRUE(first_raw->cancelled.empty());
     page->clear_nodes();
-    EXPECT_EQ(second_raw->cancelled.size(), 1u);
+    EXPECT_EQ(first_raw->cancelled, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(second_raw->cancelled, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(page->list()->GetCount(), 0);
+    EXPECT_EQ(page->picture_count(), 0u);
 }
 
 TEST_F(browser_test, LimitsPerSizeAndTheSameSizeChangesNothing)
@@ -166,13 +102,16 @@ TEST_F(browser_test, LimitsPerSizeAndTheSameSizeChangesNothing)
             EXPECT_EQ(browser->page(p)->list()->GetThumbnailImageSize().x, browser_thumbnail_sizes[std::size_t(index)]);
         }
     fake_material_t* raw = nullptr;
-    const auto node = make_fake("kept", raw);
+    const auto node = make_fake_material("kept", raw);
     materials()->set_size_index(2);
     materials()->show_node(node);
+    ASSERT_TRUE(pump_until([&] { return raw->requests == 1; }));
     materials()->set_size_index(2); // the same: no new request
+    pump_events();
     EXPECT_EQ(raw->requests, 1u);
     materials()->set_size_index(1); // another: cancelled and requested again at the new size
     EXPECT_EQ(raw->cancelled.size(), 1u);
+    ASSERT_TRUE(pump_until([&] { return raw->requests == 2; }));
     EXPECT_EQ(raw->requested_size, (std::array<int, 2>{64, 64}));
 }
 
@@ -180,11 +119,11 @@ TEST_F(browser_test, APictureFromAnotherThreadIsFlippedClampedAndApplied)
 {
     ASSERT_TRUE(bound);
     fake_material_t* raw = nullptr;
-    const auto node = make_fake("brick", raw);
+    const auto node = make_fake_material("brick", raw);
     materials()->show_node(node);
-    ASSERT_TRUE(raw->callback);
+    ASSERT_TRUE(pump_until([&] { return bool(raw->callback); })); // asked for once the cell is drawn
     // two pixels in one column, the bottom row first
-    deliver_from_thread(*raw, 1, 2, {0.5f, 1.2f, -0.1f, 0.0f, 0.0f, 1.0f});
+    raw->deliver(1, 2, {0.5f, 1.2f, -0.1f, 0.0f, 0.0f, 1.0f});
     const auto item = materials()->item_of(node);
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->m_bitmap.IsOk()); // applied on the GUI thread only
@@ -201,9 +140,10 @@ TEST_F(browser_test, APictureArrivingAfterItsPageIsGoneIsDropped)
 {
     ASSERT_TRUE(bound);
     fake_material_t* raw = nullptr;
-    const auto node = make_fake("late", raw);
+    const auto node = make_fake_material("late", raw);
     materials()->show_node(node);
-    deliver_from_thread(*raw, 1, 1, {1.0f, 1.0f, 1.0f}); // posted, not yet run
+    ASSERT_TRUE(pump_until([&] { return bool(raw->callback); }));
+    raw->deliver(1, 1, {1.0f, 1.0f, 1.0f}); // posted, not yet run
     frame->Destroy();
     frame = nullptr;
     pump_events(); // the posted call runs after the page is gone, and must do nothing
@@ -253,8 +193,10 @@ TEST_F(browser_test, TheNameFilterIsCaseSensitiveAndSharedByThePages)
     EXPECT_FALSE(browser->passes_filter("brick"));
     EXPECT_FALSE(browser->passes_filter("Br"));
     fake_material_t* raw = nullptr;
-    const auto stone = make_fake("stone", raw); // held here: a filtered-out node is kept by nobody else
+    const auto stone = make_fake_material("stone", raw); // held here: a filtered-out node is kept by nobody else
     materials()->show_node(stone);
+    pump_events();
+    EXPECT_FALSE(materials()->item_of(stone));
     EXPECT_EQ(raw->requests, 0u); // filtered out: no request
     browser->set_filter_text("");
     EXPECT_TRUE(browser->passes_filter("anything"));
@@ -314,6 +256,9 @@ TEST_F(browser_test, TexturesShowTheirPictures)
         {"Windy", quorvel::api::clsids::WindyTexture, nullptr, {}, true},
     };
     BrowserPage* page = browser->page(1);
+    // pictures are asked for the cells a grid shows: the page is shown through its tab
+    dynamic_cast<wxAuiNotebook*>(page->GetParent())->SetSelection(1);
+    ASSERT_TRUE(pump_until([&] { return page->list()->IsShownOnScreen(); }));
     ASSERT_EQ(page->list()->GetThumbnailImageSize(), wxSize(128, 128));
     std::vector<iptr<GraphEditor::i_node_t>> nodes;
     for (const texture_case_t& t : cases) {
@@ -384,9 +329,9 @@ TEST_F(browser_test, TexturesShowTheirPictures)
 }
 
 // An imported model of thousands of nodes deleted with the Delete key's events, then undone and redone
-// through the command manager: the page walks the project once for the whole command, not once for every
-// node that leaves (over a million visits here), and shows what a refill after each node showed: with room,
-// every material left; when full, the last ones of the walk, which goes through a graph by address.
+// through the command manager: the page walks the project at most once for the whole command, not once for
+// every node that leaves (over a million visits here), and shows every material left, then every material
+// brought back.
 TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
 {
     ASSERT_TRUE(bound);
@@ -399,12 +344,11 @@ TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
     const delete_case_t cases[] = {
         {"room left", 10, 0, false},
         {"room left, some kept", 10, 4, false},
-        {"full page", 40, 20, false},
+        {"more than a page kept before", 40, 20, false},
         {"materials in containers", 10, 0, true},
     };
     constexpr int values = 1500;
     BrowserPage* page = materials();
-    ASSERT_EQ(page->current_limit(), 16);
     for (const delete_case_t& t : cases) {
         SCOPED_TRACE(t.name);
         c->new_project();
@@ -441,13 +385,10 @@ TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
         GraphEditor::item_set doomed;
         for (std::size_t i = std::size_t(t.kept); i < made.size(); ++i)
             doomed.insert(iface::query<GraphEditor::i_item_t>(made[i]));
-        // what a walk of what is left shows: the last materials by address, as many as fit
-        std::vector<GraphEditor::i_node_t*> left;
-        for (int i = 0; i < t.kept; ++i)
-            left.push_back(materials_made[std::size_t(i)].get());
-        std::sort(left.begin(), left.end());
-        const std::size_t fit = std::min(left.size(), std::size_t(page->current_limit()));
-        const std::set<GraphEditor::i_node_t*> expected_left(left.end() - std::ptrdiff_t(fit), left.end());
+        std::set<GraphEditor::i_node_t*> expected_left, all;
+        for (int i = 0; i < t.materials; ++i)
+            (i < t.kept ? expected_left : all).insert(materials_made[std::size_t(i)].get());
+        all.insert(expected_left.begin(), expected_left.end());
         const auto shown = [&] {
             std::set<GraphEditor::i_node_t*> on_page;
             for (const auto& node : materials_made)
@@ -470,24 +411,453 @@ TEST_F(browser_test, DeletingAndUndoingThousandsOfNodesWalksTheProjectOnce)
         EXPECT_EQ(shown(), expected_left);
         EXPECT_EQ(page->list()->GetCount(), int(expected_left.size()));
 
-        const auto after_delete = shown();
         walked = page->walked_nodes();
         c->undo();
         ASSERT_EQ(root->nodes().size(), made.size());
         pump_events();
         EXPECT_EQ(page->walked_nodes(), walked) << "nodes added back are shown without a walk";
-        if (after_delete.size() < std::size_t(page->current_limit())) {
-            // every material added back is shown while there is room
-            EXPECT_EQ(page->node_count(), std::size_t(std::min(t.materials, page->current_limit())));
-        } else {
-            EXPECT_EQ(shown(), after_delete) << "a full page takes none of the nodes added back";
-        }
+        EXPECT_EQ(shown(), all);
+        EXPECT_EQ(page->list()->GetCount(), t.materials);
 
         walked = page->walked_nodes();
         c->redo();
         pump_events();
         EXPECT_LE(page->walked_nodes() - walked, made.size()) << "one walk for the redo";
         EXPECT_EQ(shown(), expected_left);
+    }
+}
+
+// --- every node of a page's kind is in its grid, at every size
+
+// Both pages over more nodes than either kept at its smallest size before (64 materials, 128 textures) and
+// than its grid shows at once at any size, with pictures that the test hands out: the sizes are chosen
+// with the panel's tools and each page is shown through its tab.
+struct browser_grid_test : browser_test {
+    static constexpr std::size_t materials_count = 100, textures_count = 140;
+
+    browser_grid_test()
+    {
+        add(0, materials_count, quorvel::api::iids::i_material_t, "material");
+        add(1, textures_count, quorvel::api::iids::i_texture_t, "texture");
+        for (std::size_t p = 0; p < browser->page_count(); ++p)
+            browser->page(p)->rebuild();
+        pump_events();
+    }
+    // Nodes named "<prefix> 000" and up, so that the grid's name order is the order they were made in.
+    void add(std::size_t page, std::size_t count, const iface::guid_t& kind, const char* prefix)
+    {
+        for (std::size_t n = 0; n < count; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s %03zu", prefix, n);
+            fake_material_t* raw = nullptr;
+            const auto node = make_fake_material(name, raw, kind);
+            c->root_graph()->add_node(node);
+            names[page].push_back(name);
+            fakes[page].push_back(raw);
+            nodes[page].push_back(node);
+        }
+    }
+    void show_page(std::size_t page)
+    {
+        auto* notebook = dynamic_cast<wxAuiNotebook*>(browser->page(page)->GetParent());
+        notebook->SetSelection(page);
+        pump_until([&] { return browser->page(page)->list()->IsShownOnScreen(); });
+    }
+    void choose_size(int index)
+    {
+        wxCommandEvent click(wxEVT_TOOL, window_ids::icon_size_0 + index);
+        click.SetEventObject(browser->tool_bar());
+        browser->tool_bar()->ProcessWindowEvent(click);
+        pump_events();
+    }
+    // The names the page's nodes have and its grid lacks, read from the grid now.
+    std::string missing(std::size_t page) const
+    {
+        const BrowserListCtrl* list = browser->page(page)->list();
+        std::set<std::string> held;
+        for (int n = 0; n < list->GetCount(); ++n)
+            held.insert(list->GetItem(n)->m_label.utf8_string());
+        std::string lacking;
+        for (const std::string& name : names[page])
+            if (!held.count(name))
+                lacking += (lacking.empty() ? "" : ", ") + name;
+        return lacking;
+    }
+    // The items whose cells the grid shows whole, where the grid stands now.
+    static std::vector<int> wholly_shown(const BrowserListCtrl* list)
+    {
+        const wxRect client(wxPoint(0, 0), list->GetClientSize());
+        std::vector<int> shown;
+        wxRect cell;
+        for (int n = 0; n < list->GetCount(); ++n)
+            if (list->GetItemRect(n, cell) && client.Contains(cell))
+                shown.push_back(n);
+        return shown;
+    }
+    // The number of the node the grid shows at n (its place in name order), or -1.
+    int node_at(std::size_t page, int n) const
+    {
+        const BrowserPage* shown = browser->page(page);
+        const auto node = shown->node_of(shown->list()->GetItem(n).get());
+        const auto found = std::find(nodes[page].begin(), nodes[page].end(), node);
+        return node && found != nodes[page].end() ? int(found - nodes[page].begin()) : -1;
+    }
+    static wxColour colour_of(std::size_t page, int node) { return wxColour(60 + node, 200 - node, page ? 230 : 90); }
+    // Each live request of the page's nodes that has had no picture yet gets its node's picture, a square
+    // of 4 x 4 of its colour, in the order asked for.
+    enum class arrival { first_to_last, last_to_first, shuffled, never };
+    void deliver(std::size_t page, arrival order)
+    {
+        std::vector<std::size_t> live;
+        for (std::size_t n = 0; n < fakes[page].size(); ++n)
+            if (fakes[page][n]->callback && delivered[page].insert({n, fakes[page][n]->live}).second)
+                live.push_back(n);
+        if (order == arrival::never)
+            return;
+        if (order == arrival::last_to_first)
+            std::reverse(live.begin(), live.end());
+        if (order == arrival::shuffled)
+            std::shuffle(live.begin(), live.end(), std::mt19937(7));
+        for (const std::size_t n : live) {
+            const wxColour colour = colour_of(page, int(n));
+            std::vector<float> pixels;
+            for (int i = 0; i < 16; ++i)
+                for (const unsigned char channel : {colour.Red(), colour.Green(), colour.Blue()})
+                    pixels.push_back((float(channel) + 0.5f) / 255.0f);
+            fakes[page][n]->deliver(4, 4, pixels);
+        }
+    }
+
+    std::array<std::vector<std::string>, 2> names;
+    std::array<std::vector<fake_material_t*>, 2> fakes;
+    std::array<std::vector<iptr<GraphEditor::i_node_t>>, 2> nodes;
+    std::array<std::set<std::pair<std::size_t, std::uint32_t>>, 2> delivered; // (node, request) pairs
+};
+
+const char* const size_names[] = {"extra small", "small", "medium", "large", "extra large"};
+
+// Scrolled from the top to the end a page at a time, the grid shows every item whole at one place or
+// another, each with its own picture wherever it is shown; whichever order the pictures come in, or none,
+// the grid holds every node and nothing else.
+TEST_F(browser_grid_test, ScrollingShowsEveryNodeAtEverySizeWhateverOrderThePicturesComeIn)
+{
+    ASSERT_TRUE(bound);
+    const struct {
+        const char* name;
+        arrival order;
+    } arrivals[] = {{"first to last", arrival::first_to_last},
+                    {"last to first", arrival::last_to_first},
+                    {"shuffled", arrival::shuffled},
+                    {"none", arrival::never}};
+    for (std::size_t page = 0; page < 2; ++page) {
+        show_page(page);
+        BrowserListCtrl* list = browser->page(page)->list();
+        for (int size = 0; size < 5; ++size) {
+            // each page meets every order of arrival, at sizes of its own
+            const auto& comes = arrivals[(std::size_t(size) + page) % std::size(arrivals)];
+            SCOPED_TRACE(std::string(page ? "Textures" : "Materials") + ", " + size_names[size] + ", pictures " + comes.name);
+            choose_size(size);
+            ASSERT_EQ(list->GetThumbnailImageSize().x, browser_thumbnail_sizes[std::size_t(size)]);
+            EXPECT_EQ(missing(page), "") << "nodes without a thumbnail";
+            EXPECT_EQ(list->GetCount(), int(names[page].size()));
+            std::set<int> seen;
+            list->Scroll(0, 0);
+            pump_events();
+            ASSERT_LT(wholly_shown(list).size(), std::size_t(list->GetCount())) << "all fit: nothing to scroll to";
+            // a step leaves a cell's height of the last view in the next, so each row is whole in one
+            const int step = std::max(1, (list->GetClientSize().y - list->GetCellHeight()) / 10);
+            for (int position = 0, last = -1; position != last; position += step) {
+                last = position;
+                list->Scroll(0, position);
+                pump_events();
+                int x = 0;
+                list->GetViewStart(&x, &position);
+                // the nodes shown whole here; only a view that shows one for the first time is looked at
+                const std::vector<int> cells = wholly_shown(list);
+                if (std::all_of(cells.begin(), cells.end(), [&](int n) { return seen.count(n) != 0; }))
+                    continue;
+                seen.insert(cells.begin(), cells.end());
+                std::vector<int> shown;
+                for (const int n : cells)
+                    shown.push_back(node_at(page, n));
+                ASSERT_EQ(std::count(shown.begin(), shown.end(), -1), 0) << "a cell of no node";
+                // the grid asks for the pictures of what it shows
+                ASSERT_TRUE(pump_until([&] {
+                    return std::all_of(shown.begin(), shown.end(), [&](int node) { return bool(fakes[page][std::size_t(node)]->callback); });
+                })) << "cells shown without a request for their picture at " << position;
+                deliver(page, comes.order);
+                if (comes.order == arrival::never)
+                    continue;
+                ASSERT_TRUE(pump_until([&] {
+                    return std::all_of(shown.begin(), shown.end(), [&](int node) {
+                        const auto item = browser->page(page)->item_of(nodes[page][std::size_t(node)]);
+                        return item && item->m_bitmap.IsOk();
+                    });
+                })) << "shown cells without their picture at " << position;
+                // read again after the pictures came: each cell shows its own node's picture
+                std::vector<sample_t> samples;
+                wxRect picture;
+                for (const int n : wholly_shown(list))
+                    if (list->GetItemRectImage(n, picture))
+                        samples.push_back({list->GetItem(n)->m_label.utf8_string(),
+                                           wxPoint(picture.x + (picture.width - 4) / 2 + 1, picture.y + (picture.height - 4) / 2 + 1),
+                                           colour_of(page, node_at(page, n))});
+                EXPECT_TRUE(samples_match(grab_window(list), samples)) << "at " << position;
+            }
+            std::string unseen;
+            for (int n = 0; n < list->GetCount(); ++n)
+                if (!seen.count(n))
+                    unseen += (unseen.empty() ? "" : ", ") + list->GetItem(n)->m_label.utf8_string();
+            EXPECT_EQ(unseen, "") << "items never shown whole";
+            for (int n = 0; n < list->GetCount(); ++n)
+                EXPECT_EQ(list->GetItem(n)->m_label.utf8_string(), names[page][std::size_t(n)]) << "in name order";
+        }
+    }
+}
+
+// The keys walk every item at every size: Home takes the first, Right each next one, Down the one a row
+// below, End the last; each item reached is selected alone, as the project's selection, and shown whole.
+// A few presses go through the X server; the walks of every item hand the grid the same key events
+// directly, which keeps them quick.
+TEST_F(browser_grid_test, KeysReachEveryNodeAtEverySize)
+{
+    ASSERT_TRUE(bound);
+    wxUIActionSimulator keyboard;
+    for (std::size_t page = 0; page < 2; ++page) {
+        show_page(page);
+        BrowserListCtrl* list = browser->page(page)->list();
+        ASSERT_TRUE(move_mouse_to(list, wxPoint(5, 5)));
+        for (int size = 0; size < 5; ++size) {
+            SCOPED_TRACE(std::string(page ? "Textures" : "Materials") + ", " + size_names[size]);
+            choose_size(size);
+            list->SetFocus();
+            ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == list; }));
+            EXPECT_EQ(missing(page), "") << "nodes without a thumbnail";
+            const int count = list->GetCount();
+            const int per_row = list->grid().per_row(list->GetClientSize().x);
+            ASSERT_GT(count, per_row * 2) << "a walk of fewer than three rows";
+            // after the key, the item that should be reached: selected alone, the project's selection, whole
+            enum { by_server, direct };
+            const auto reaches = [&](int key, int n, int how) {
+                if (how == by_server) {
+                    keyboard.Char(key);
+                } else {
+                    wxKeyEvent press(wxEVT_CHAR);
+                    press.m_keyCode = key;
+                    press.SetEventObject(list);
+                    list->ProcessWindowEvent(press);
+                }
+                const bool selected = pump_until([&] {
+                    const wxArrayInt& selection = list->GetSelections();
+                    return selection.size() == 1 && selection[0] == n && c->selection().size() == 1;
+                });
+                const std::string name = list->GetItem(n)->m_label.utf8_string();
+                const auto node = browser->page(page)->node_of(list->GetItem(n).get());
+                if (!selected || !c->selection().count(iface::query<GraphEditor::i_item_t>(node)))
+                    return ::testing::AssertionFailure() << name << " (" << n << ") is not selected alone";
+                const std::vector<int> shown = wholly_shown(list);
+                if (std::find(shown.begin(), shown.end(), n) == shown.end())
+                    return ::testing::AssertionFailure() << name << " (" << n << ") is not shown whole";
+                return ::testing::AssertionSuccess();
+            };
+            EXPECT_TRUE(reaches(WXK_HOME, 0, by_server));
+            EXPECT_TRUE(reaches(WXK_END, count - 1, by_server));
+            EXPECT_TRUE(reaches(WXK_HOME, 0, by_server));
+            EXPECT_TRUE(reaches(WXK_RIGHT, 1, by_server));
+            EXPECT_TRUE(reaches(WXK_DOWN, 1 + per_row, by_server));
+            EXPECT_TRUE(reaches(WXK_HOME, 0, direct));
+            for (int n = 1; n < count; ++n)
+                ASSERT_TRUE(reaches(WXK_RIGHT, n, direct)) << "Right";
+            EXPECT_TRUE(reaches(WXK_HOME, 0, direct));
+            for (int n = per_row; n < count; n += per_row)
+                ASSERT_TRUE(reaches(WXK_DOWN, n, direct)) << "Down";
+            EXPECT_TRUE(reaches(WXK_END, count - 1, direct));
+        }
+    }
+}
+
+// Pictures are asked for the cells a grid shows, and kept for at most the size's limit of cells beyond
+// them: scrolled far away, a cell's picture is let go (its request cancelled, its bitmap dropped) and
+// asked for again when the cell comes back. A page behind its tab asks for none.
+TEST_F(browser_grid_test, PicturesAreAskedForShownCellsAndLetGoBeyondTheLimit)
+{
+    ASSERT_TRUE(bound);
+    pump_events();
+    EXPECT_TRUE(std::none_of(fakes[1].begin(), fakes[1].end(), [](const fake_material_t* f) { return f->requests != 0; }))
+        << "the Textures page behind its tab asked for pictures";
+    show_page(0);
+    BrowserPage* page = browser->page(0);
+    BrowserListCtrl* list = page->list();
+    for (const int size : {2, 4}) {
+        SCOPED_TRACE(size_names[size]);
+        choose_size(size);
+        const std::size_t limit = std::size_t(page->current_limit());
+        list->Scroll(0, 0);
+        ASSERT_TRUE(pump_until([&] { return bool(fakes[0][0]->callback); }));
+        deliver(0, arrival::first_to_last);
+        const auto first_item = page->item_of(nodes[0][0]);
+        ASSERT_TRUE(pump_until([&] { return first_item->m_bitmap.IsOk(); }));
+        const std::uint32_t first_request = fakes[0][0]->live;
+        const quorvel::preview_callback_t first_callback = fakes[0][0]->callback;
+        // down to the end, a few rows at a time
+        int x = 0, position = 0, last = -1;
+        while (position != last) {
+            last = position;
+            list->Scroll(0, position + list->GetClientSize().y / 10);
+            list->GetViewStart(&x, &position);
+            int first_shown = 0, last_shown = 0;
+            list->GetVisibleItems(first_shown, last_shown);
+            // once the cells shown are drawn, their pictures are asked for
+            ASSERT_TRUE(pump_until([&] {
+                for (int n = first_shown; n < last_shown; ++n)
+                    if (!page->item_of(page->node_of(list->GetItem(n).get()))->m_pictureAsked)
+                        return false;
+                return true;
+            })) << "at " << position;
+            std::size_t live = 0, live_away = 0;
+            for (std::size_t n = 0; n < fakes[0].size(); ++n)
+                if (fakes[0][n]->callback) {
+                    ++live;
+                    const int at = list->FindItem(page->item_of(nodes[0][n]));
+                    if (at < first_shown || at >= last_shown)
+                        ++live_away;
+                }
+            EXPECT_EQ(live, page->picture_count());
+            EXPECT_LE(live_away, limit) << "pictures kept of cells away from " << position;
+        }
+        // the first cell is far away now: its picture was let go
+        EXPECT_FALSE(fakes[0][0]->callback);
+        EXPECT_NE(std::find(fakes[0][0]->cancelled.begin(), fakes[0][0]->cancelled.end(), first_request),
+                  fakes[0][0]->cancelled.end());
+        EXPECT_FALSE(first_item->m_bitmap.IsOk());
+        // a picture of the cancelled request whose posted call comes only now is not taken
+        std::thread([&] {
+            const std::int32_t one[2] = {1, 1};
+            const float white[3] = {1, 1, 1};
+            first_callback(one, white);
+        }).join();
+        pump_events();
+        EXPECT_FALSE(first_item->m_bitmap.IsOk()) << "a picture let go came back";
+        // back at the top it is asked for again, and shown again
+        list->Scroll(0, 0);
+        ASSERT_TRUE(pump_until([&] { return bool(fakes[0][0]->callback); }));
+        EXPECT_NE(fakes[0][0]->live, first_request);
+        deliver(0, arrival::last_to_first);
+        EXPECT_TRUE(pump_until([&] { return first_item->m_bitmap.IsOk(); }));
+    }
+}
+
+// The pictures let go are those of cells away from the view, even when a cell shown now was asked for
+// before them: at Extra large (one picture kept beside the shown cells) the top's cells are asked for,
+// then the end's, which lets three of the top's go; back at the top, the one kept is the oldest asked.
+TEST_F(browser_grid_test, ShownCellsKeepTheirPicturesWhenOthersAreLetGo)
+{
+    ASSERT_TRUE(bound);
+    show_page(0);
+    choose_size(4);
+    BrowserPage* page = browser->page(0);
+    BrowserListCtrl* list = page->list();
+    // the cells shown have their pictures asked for, and no more than the limit of others are kept
+    const auto settled = [&] {
+        int first = 0, last = 0;
+        list->GetVisibleItems(first, last);
+        for (int n = first; n < last; ++n)
+            if (!page->item_of(page->node_of(list->GetItem(n).get()))->m_pictureAsked)
+                return false;
+        return page->picture_count() <= std::size_t(last - first + page->current_limit());
+    };
+    for (const int position : {0, 100000, 0}) {
+        list->Scroll(0, position);
+        ASSERT_TRUE(pump_until(settled)) << "at " << position;
+    }
+    int first = 0, last = 0;
+    list->GetVisibleItems(first, last);
+    for (int n = first; n < last; ++n)
+        EXPECT_TRUE(fakes[0][std::size_t(node_at(0, n))]->callback) << list->GetItem(n)->m_label << " shown without its request";
+}
+
+// A material dragged out of the browser and dropped into the graph, and one duplicated in the graph, are
+// copies that join the grid at every size, however many materials the project had.
+TEST_F(browser_test, ACopyDroppedOrDuplicatedJoinsTheGridAtEverySize)
+{
+    ASSERT_TRUE(bound);
+    const auto root = c->root_graph();
+    for (int i = 0; i < 17; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "material %02d", i);
+        attach_node_to_graph(make_graph_node(iface::query<iface::i_unknown_t>(root), c->get_object_factory(),
+                                             quorvel::api::clsids::GenericMaterial, name, GraphEditor::vector2f{{0, 0}}));
+    }
+    BrowserPage* page = materials();
+    page->rebuild();
+    BrowserListCtrl* list = page->list();
+    const auto project_materials = [&] {
+        std::vector<iptr<GraphEditor::i_node_t>> found;
+        for (const auto& node : root->nodes()) {
+            iptr<iface::i_unknown_t> material;
+            if (node->query_interface(quorvel::api::iids::i_material_t, material.slot()))
+                found.push_back(node);
+        }
+        return found;
+    };
+    // every material of the project has its thumbnail, and the grid holds nothing else
+    const auto all_shown = [&] {
+        const auto project = project_materials();
+        std::string lacking;
+        for (const auto& node : project)
+            if (!page->item_of(node))
+                lacking += (lacking.empty() ? "" : ", ") + iface::get_string_value(iface::query<iface::i_unknown_map_t>(node), "name");
+        if (!lacking.empty())
+            return ::testing::AssertionFailure() << "without a thumbnail: " << lacking;
+        if (list->GetCount() != int(project.size()))
+            return ::testing::AssertionFailure() << list->GetCount() << " thumbnails for " << project.size() << " materials";
+        return ::testing::AssertionSuccess();
+    };
+    const auto added_since = [&](const std::vector<iptr<GraphEditor::i_node_t>>& before) {
+        std::vector<iptr<GraphEditor::i_node_t>> added;
+        for (const auto& node : project_materials())
+            if (std::find(before.begin(), before.end(), node) == before.end())
+                added.push_back(node);
+        return added;
+    };
+    const struct {
+        const char* name;
+        std::function<void(int n)> copy; // copies the material the grid shows at n
+    } copies[] = {
+        {"dropped from the browser",
+         [&](int n) {
+             send_thumbnail_event(*list, wxEVT_THUMB_LEFT_DOWN, n);
+             wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+             leave.SetEventObject(list);
+             list->ProcessWindowEvent(leave);
+             const auto drag = std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status());
+             ASSERT_TRUE(drag);
+             EXPECT_TRUE(drop_nodes_on_graph(*c.controller, *drag, dropped_items(c->get_object_factory(), *drag), root,
+                                             GraphEditor::vector2f{{200, 200}}));
+             c->set_state(std::make_shared<app_idle_t>());
+         }},
+        {"duplicated in the graph",
+         [&](int n) {
+             duplicate_nodes(*c.controller, root, {iface::query<GraphEditor::i_item_t>(page->node_of(list->GetItem(n).get()))});
+         }},
+    };
+    for (int size = 0; size < 5; ++size) {
+        SCOPED_TRACE(size_names[size]);
+        wxCommandEvent click(wxEVT_TOOL, window_ids::icon_size_0 + size);
+        click.SetEventObject(browser->tool_bar());
+        browser->tool_bar()->ProcessWindowEvent(click);
+        pump_events();
+        EXPECT_TRUE(all_shown());
+        for (const auto& copy : copies) {
+            SCOPED_TRACE(copy.name);
+            const auto before = project_materials();
+            copy.copy(size);
+            pump_events();
+            const auto added = added_since(before);
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_TRUE(page->item_of(added[0])) << "the copy has no thumbnail";
+            EXPECT_TRUE(all_shown());
+        }
     }
 }
 

@@ -9,7 +9,7 @@ namespace dorevezuvi {
 
 // The five thumbnail sizes of a browser page.
 inline constexpr std::array<int, 5> browser_thumbnail_sizes = {32, 64, 128, 196, 256};
-// The most nodes a page keeps at each size.
+// The most pictures a page keeps at each size for cells its grid does not show.
 inline constexpr std::array<int, 5> browser_material_limits = {64, 32, 16, 4, 1};
 inline constexpr std::array<int, 5> browser_texture_limits = {128, 64, 32, 16, 4};
 

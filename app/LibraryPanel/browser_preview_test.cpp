@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace dorevezuvi {
 namespace {
@@ -15,12 +17,17 @@ TEST(BrowserPreview, ChannelsAreClampedAndTruncated)
     };
     const case_t cases[] = {{0.5f, 127}, {1.2f, 255}, {-0.1f, 0}, {1.0f, 255}, {0.0f, 0},
                             {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 255}};
-    for (const auto& c : cases) {
-        const std::int32_t size[2] = {1, 1};
-        const float pixels[3] = {c.value, c.value, c.value};
-        const auto rgb = preview_to_rgb(size, pixels);
-        ASSERT_EQ(rgb.size(), 3u);
-        EXPECT_EQ(rgb[0], c.expected) << c.value;
+    // a row of 17 pixels: its channels are taken 16 at a time and the last 3 one by one, and every case
+    // stands in both parts
+    const std::int32_t size[2] = {17, 1};
+    std::vector<float> pixels;
+    for (std::size_t k = 0; k < 17 * 3; ++k)
+        pixels.push_back(cases[(k + k / 16) % std::size(cases)].value);
+    const auto rgb = preview_to_rgb(size, pixels.data());
+    ASSERT_EQ(rgb.size(), 17u * 3u);
+    for (std::size_t k = 0; k < rgb.size(); ++k) {
+        const case_t& c = cases[(k + k / 16) % std::size(cases)];
+        EXPECT_EQ(rgb[k], c.expected) << c.value << " at channel " << k;
     }
 }
 

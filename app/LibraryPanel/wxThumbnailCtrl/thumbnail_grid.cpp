@@ -18,6 +18,9 @@ void add(std::vector<int>& list, int n)
 
 void remove(std::vector<int>& list, int n) { list.erase(std::remove(list.begin(), list.end(), n), list.end()); }
 
+// The fewest units of `unit` pixels that reach `pixels` (0 for none).
+int units_covering(int pixels, int unit) { return pixels <= 0 ? 0 : (pixels + unit - 1) / unit; }
+
 std::string lower_file_name(const std::string& key)
 {
     const auto slash = key.find_last_of("/\\");
@@ -82,10 +85,22 @@ int thumbnail_grid_t::total_height(int client_width) const
     return spacing_ + rows * (cell_height() + spacing_);
 }
 
+int thumbnail_grid_t::scroll_units(int client_width, int pixels_per_unit) const
+{
+    return pixels_per_unit > 0 ? units_covering(total_height(client_width), pixels_per_unit) : 0;
+}
+
 int thumbnail_grid_t::clamped_position(int client_width, int client_height, int view_units, int pixels_per_unit) const
 {
     const int height = total_height(client_width);
-    return std::min(view_units, std::max(0, height - client_height) / pixels_per_unit);
+    return std::min(view_units, units_covering(std::max(0, height - client_height), pixels_per_unit));
+}
+
+void thumbnail_grid_t::visible_range(int client_width, int client_height, int view_top, int& first, int& last) const
+{
+    const int row_height = cell_height() + spacing_, columns = per_row(client_width);
+    first = std::min(count_, std::max(0, (view_top - spacing_) / row_height) * columns);
+    last = std::max(first, std::min(count_, ((view_top + client_height) / row_height + 1) * columns));
 }
 
 int thumbnail_grid_t::position_showing(int n, int key, int client_width, int client_height, int view_top,
@@ -95,7 +110,8 @@ int thumbnail_grid_t::position_showing(int n, int key, int client_width, int cli
         return -1;
     const int top = spacing_ + (n / per_row(client_width)) * (cell_height() + spacing_);
     const bool below = top + cell_height() > view_top + client_height, above = top < view_top;
-    const int to_bottom = (top + cell_height() + spacing_ - client_height) / pixels_per_unit;
+    // rounded up: a view top short of the cell's need by a part of a unit would cut the cell's bottom
+    const int to_bottom = units_covering(top + cell_height() + spacing_ - client_height, pixels_per_unit);
     const int to_top = top / pixels_per_unit;
     const bool bottom_first = key == 0 || key == key_end || key == key_right || key == key_down || key == key_page_down;
     const bool top_first = key == key_home || key == key_left || key == key_up || key == key_page_up;

@@ -69,13 +69,18 @@ public:
     bool image_rect(int n, int client_width, grid_rect& rect) const;
     // The item whose cell holds a client point, or -1; `view_top` is the scrolled-away height in pixels.
     int hit_test(int x, int y, int client_width, int view_top) const;
-    // The grid's height in pixels and the vertical position, in units of `pixels_per_unit`, that keeps the
-    // view inside it.
+    // The grid's height in pixels; the scroll units, of `pixels_per_unit` each, that cover it whole (so
+    // that the last row can be scrolled into view to its bottom edge); and the vertical position, in units,
+    // that keeps the view inside it.
     int total_height(int client_width) const;
+    int scroll_units(int client_width, int pixels_per_unit) const;
     int clamped_position(int client_width, int client_height, int view_units, int pixels_per_unit) const;
     // The vertical position (in units) that shows cell n wholly, or -1 when it is shown already. The key
     // picks which edge is tested first (bottom first for End, Right, Down and Page Down); 0 means either.
     int position_showing(int n, int key, int client_width, int client_height, int view_top, int pixels_per_unit) const;
+    // The items [first, last) whose rows meet a view of the client size whose top is `view_top` pixels
+    // down the grid; empty (first == last) without items.
+    void visible_range(int client_width, int client_height, int view_top, int& first, int& last) const;
 
     // --- items (the control calls these when its sequence changes)
     int count() const { return count_; }

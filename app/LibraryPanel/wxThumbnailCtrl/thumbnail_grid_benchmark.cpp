@@ -26,6 +26,7 @@
 #include <wx/utils.h>
 
 #include "app/LibraryPanel/wxThumbnailCtrl/wxQVNThumbnailItem.h"
+#include "app/LibraryPanel/wxThumbnailCtrl/thumbnail_testing.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/wxThumbnailCtrl.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
@@ -64,27 +65,6 @@ private:
     wxBitmap bitmap_;
 };
 
-// A window that paints a page of the same bitmaps and nothing else: the same paint path as the grid (a
-// repaint forced by Update, drawn into the window's own buffer and handed to the X server), without cells.
-class plain_page_t : public wxWindow {
-public:
-    plain_page_t(wxWindow* parent, const wxSize& size, const wxBitmap& bitmap, int per_row, int per_page, wxSize cell)
-        : wxWindow(parent, wxID_ANY, wxPoint(0, 0), size), bitmap_(bitmap), per_row_(per_row), per_page_(per_page), cell_(cell)
-    {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(this);
-            for (int i = 0; i < per_page_; ++i)
-                dc.DrawBitmap(bitmap_, (i % per_row_) * cell_.x, (i / per_row_) * cell_.y, false);
-        });
-    }
-
-private:
-    wxBitmap bitmap_;
-    int per_row_, per_page_;
-    wxSize cell_;
-};
-
 void BM_GridPages_BesidePlainBlits(benchmark::State& state)
 {
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(0, 0), wxSize(800, 600));
@@ -104,7 +84,7 @@ void BM_GridPages_BesidePlainBlits(benchmark::State& state)
     const int per_row = grid->grid().per_row(grid->GetClientSize().x);
     const int per_page = page_rows * per_row;
     wxFrame* plain_frame = new wxFrame(nullptr, wxID_ANY, "plain", wxPoint(0, 0), wxSize(800, 600));
-    auto* plain_page = new plain_page_t(plain_frame, grid->GetClientSize(), bitmap, per_row, per_page,
+    auto* plain_page = new dorevezuvi::testing::plain_page_t(plain_frame, grid->GetClientSize(), bitmap, per_row, per_page,
                                         wxSize(grid->GetCellWidth(), grid->GetCellHeight()));
     plain_frame->Show();
     dorevezuvi::testing::pump_events();

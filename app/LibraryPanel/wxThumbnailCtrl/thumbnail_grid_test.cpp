@@ -228,19 +228,67 @@ TEST_F(grid_fixture, NavigationKeys)
     EXPECT_FALSE(empty.navigate(key_down, 0, 320, 300));
 }
 
-TEST_F(grid_fixture, ScrollPositionsShowTheCell)
+// For every cell, from every view, at window heights whose cells' edges fall between scroll units: the
+// position asked for shows the cell whole, and the units set up reach the grid's last pixel. The last
+// window is the lowest that can: a cell, the spacing below it and all but a pixel of a unit.
+TEST_F(grid_fixture, ScrollPositionsShowTheCellWhole)
 {
-    auto grid = make(0, 30); // ten rows of three
-    grid.set_text_height(12);
-    const int row = grid.cell_height() + 3;
-    // below the window: scroll so that the cell's bottom edge shows
-    EXPECT_EQ(grid.position_showing(9, 0, 320, 200, 0, 10), (3 + 3 * row + grid.cell_height() + 3 - 200) / 10);
-    // above: its top at the window's top
-    EXPECT_EQ(grid.position_showing(0, 0, 320, 200, 5 * row, 10), 0);
-    EXPECT_EQ(grid.position_showing(0, 0, 320, 200, 0, 10), -1); // already shown
+    struct case_t {
+        int spacing, text_height, client_height;
+    } cases[] = {{3, 12, 200}, {0, 12, 200}, {0, 15, 333}, {0, 17, 281}, {3, 13, 118 + 3 + 9}};
+    for (const case_t& t : cases) {
+        auto grid = make(0, 30); // ten rows of three
+        grid.set_spacing(t.spacing);
+        grid.set_text_height(t.text_height);
+        const int client_width = 3 * (grid.cell_width() + t.spacing), unit = 10;
+        const int height = grid.total_height(client_width);
+        SCOPED_TRACE("spacing " + std::to_string(t.spacing) + ", cell " + std::to_string(grid.cell_height()) + ", window " +
+                     std::to_string(t.client_height));
+        EXPECT_GE(grid.scroll_units(client_width, unit) * unit, height) << "the last row's bottom out of reach";
+        EXPECT_LT(grid.scroll_units(client_width, unit) * unit, height + unit);
+        // the furthest position kept shows the grid's bottom
+        const int end = grid.clamped_position(client_width, t.client_height, 1000, unit);
+        EXPECT_GE(end * unit + t.client_height, height);
+        EXPECT_LT((end - 1) * unit + t.client_height, height);
+        for (int n = 0; n < 30; ++n)
+            for (int view_top = 0; view_top + t.client_height <= height + unit; view_top += 7)
+                for (const int key : {0, int(key_home), int(key_end), int(key_down), int(key_up)}) {
+                    grid_rect cell;
+                    ASSERT_TRUE(grid.item_rect(n, client_width, cell));
+                    const int position = grid.position_showing(n, key, client_width, t.client_height, view_top, unit);
+                    const int top = position < 0 ? view_top : position * unit;
+                    ASSERT_TRUE(cell.y >= top && cell.y + cell.height <= top + t.client_height)
+                        << "cell " << n << " from " << view_top << " with key " << key << ": position " << position;
+                }
+    }
+    auto grid = make(0, 30);
     EXPECT_EQ(grid.position_showing(30, 0, 320, 200, 0, 10), -1); // past the end
-    EXPECT_EQ(grid.total_height(320), 3 + 10 * row);
-    EXPECT_EQ(grid.clamped_position(320, 200, 1000, 10), (3 + 10 * row - 200) / 10);
+}
+
+// The cells a view meets, from the first row it touches to the last, and none without items.
+TEST_F(grid_fixture, TheVisibleRangeHoldsEveryCellAViewMeets)
+{
+    auto grid = make(0, 25);
+    grid.set_spacing(0);
+    grid.set_text_height(12);
+    const int client_width = 3 * grid.cell_width(), client_height = 250;
+    for (int view_top = 0; view_top < grid.total_height(client_width); view_top += 13) {
+        int first = 0, last = 0;
+        grid.visible_range(client_width, client_height, view_top, first, last);
+        for (int n = 0; n < 25; ++n) {
+            grid_rect cell;
+            grid.item_rect(n, client_width, cell);
+            const bool meets = cell.y < view_top + client_height && cell.y + cell.height > view_top;
+            EXPECT_TRUE(!meets || (n >= first && n < last)) << n << " from " << view_top;
+        }
+        EXPECT_LE(last, 25);
+        // no more than the rows the view can touch
+        EXPECT_LE(last - first, 3 * (client_height / grid.cell_height() + 2));
+    }
+    auto empty = make(0, 0);
+    int first = -1, last = -1;
+    empty.visible_range(300, 200, 0, first, last);
+    EXPECT_EQ(first, last);
 }
 
 TEST_F(grid_fixture, FrozenGridsRepaintOnceAtTheLastThaw)

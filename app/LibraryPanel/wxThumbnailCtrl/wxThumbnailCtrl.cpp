@@ -270,8 +270,7 @@ void wxThumbnailCtrl::setup_scrollbars()
     const wxSize client = GetClientSize();
     int x = 0, y = 0;
     GetViewStart(&x, &y);
-    const int height = grid_.total_height(client.x);
-    SetScrollbars(0, 10, 0, height / 10, 0, grid_.clamped_position(client.x, client.y, y, 10));
+    SetScrollbars(0, 10, 0, grid_.scroll_units(client.x, 10), 0, grid_.clamped_position(client.x, client.y, y, 10));
 }
 
 void wxThumbnailCtrl::ScrollIntoView(int n, int keyCode)
@@ -288,6 +287,12 @@ void wxThumbnailCtrl::ScrollIntoView(int n, int keyCode)
 }
 
 void wxThumbnailCtrl::EnsureVisible(int n) { ScrollIntoView(n, 0); }
+
+void wxThumbnailCtrl::GetVisibleItems(int& first, int& last) const
+{
+    const wxSize client = GetClientSize();
+    grid_.visible_range(client.x, client.y, ViewTop(), first, last);
+}
 
 // --- selection
 
@@ -386,9 +391,8 @@ void wxThumbnailCtrl::OnPaint(wxPaintEvent&)
     const bool focussed = FindFocus() == this;
     const wxRegion& update = GetUpdateRegion();
     // only the rows the window shows can meet the update region: every cell has the same size
-    const int view_top = ViewTop(), row_height = grid_.cell_height() + grid_.spacing(), columns = grid_.per_row(client.x);
-    const int first = std::max(0, (view_top - grid_.spacing()) / row_height) * columns;
-    const int last = std::min(GetCount(), ((view_top + client.y) / row_height + 1) * columns);
+    int first = 0, last = 0;
+    GetVisibleItems(first, last);
     for (int i = first; i < last; ++i) {
         wxRect cell, picture;
         GetItemRect(i, cell, true);

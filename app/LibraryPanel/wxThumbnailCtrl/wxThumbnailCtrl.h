@@ -127,6 +127,8 @@ public:
     bool HitTest(const wxPoint& pt, int& n) const;
     void EnsureVisible(int n);
     void ScrollIntoView(int n, int keyCode);
+    // The items [first, last) whose rows the window shows, wholly or in part, where it is scrolled now.
+    void GetVisibleItems(int& first, int& last) const;
 
     // --- selection
     void Select(int n, bool select = true);
