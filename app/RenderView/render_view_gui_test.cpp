@@ -35,6 +35,7 @@
 #include "app/application/test_folder.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/attribute_editor/node_panel.h"
+#include "app/attribute_editor/slider_testing.h"
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
@@ -46,6 +47,7 @@
 #include "core/api/camera.h"
 #include "core/api/ids.h"
 #include "core/api/mesh.h"
+#include "app/main_window/bitmap_toggle.h"
 #include "app/main_window/window_ids.h"
 #include "app/Outliner/Outliner.h"
 #include "app/Outliner/OutlinerTreeCtrl.h"
@@ -61,6 +63,7 @@ namespace {
 namespace api = quorvel::api;
 namespace ids = window_ids;
 using testing::controller_holder_t;
+using testing::drag_slider;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -1782,16 +1785,6 @@ struct view_and_editor_test : view_test {
                         return colour;
         return nullptr;
     }
-    // Drags a slider's thumb to `position` and lets it go, as a user's drag reports it.
-    static void drag_slider(OstrandWidgets::OstraSlider* slider, int position)
-    {
-        for (const wxEventType type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE}) {
-            slider->set_value(position);
-            wxScrollEvent event(type, slider->GetId(), position);
-            event.SetEventObject(slider);
-            slider->GetEventHandler()->ProcessEvent(event);
-        }
-    }
     void click_red_wall()
     {
         auto down = mouse(wxEVT_LEFT_DOWN, image_point(red_wall.x, red_wall.y));
@@ -1913,6 +1906,91 @@ TEST_F(view_and_editor_test, ThePageFollowsAConnectionOfItsNodesTakenOffAndBroug
     EXPECT_TRUE(section_at(reflectance)) << "the reflectance that feeds the scattering again is not on the page";
     RGBCtrl* colour = colour_below("red reflectance");
     ASSERT_TRUE(colour && colour->slider()) << "no colour with a slider under the reflectance";
+    drag_slider(colour->slider(), 0);
+    EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
+    c->undo();
+    EXPECT_TRUE(red_wall_shown(true));
+}
+
+// The wall's material taken off the picked wall in the graph view: the wall, its material and its transform
+// stay selected, so the material is shown on its own beside the wall, slider and all, and the sections the
+// user opened and closed stay so; undo puts it back under the wall.
+TEST_F(view_and_editor_test, ASelectedNodeTakenOffItsObjectStaysOnThePageAsItsOwnSection)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(red_wall_shown(true));
+    click_red_wall();
+    ASSERT_TRUE(section_at({"red", "red material"}));
+    // by hand: the transform's first value opened, the material's emission (open below a selected material)
+    // closed
+    const auto click_header = [](NodePanel* section) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
+        section->on_header_up(up);
+    };
+    const std::vector<std::string> value{"red", "red transform", "Real Number x 3"};
+    for (const std::vector<std::string>& path : {value, {"red", "red material", "Omni Emission"}}) {
+        ASSERT_TRUE(section_at(path)) << path.back();
+        click_header(section_at(path));
+    }
+    // read with the material where it stands
+    const auto opened_and_closed_by_hand = [&](const std::vector<std::string>& material) -> std::string {
+        NodePanel* opened = section_at(value);
+        std::vector<std::string> emission = material;
+        emission.push_back("Omni Emission");
+        NodePanel* closed = section_at(emission);
+        if (!opened || !opened->expander()->GetValue())
+            return "the transform's value opened by hand is not open";
+        if (!closed || closed->expander()->GetValue())
+            return "the emission closed by hand is not closed";
+        return {};
+    };
+    ASSERT_EQ(opened_and_closed_by_hand({"red", "red material"}), "");
+    iface::iptr<GraphEditor::i_edge_t> feed;
+    for (const auto& edge : c->root_graph()->edges()) {
+        const auto from = iface::query<GraphEditor::i_item_t>(edge->from_point());
+        const auto to = iface::query<GraphEditor::i_item_t>(edge->to_point());
+        if (from && to && name_of(from->owner()) == "red material" && name_of(to->owner()) == "red")
+            feed = edge;
+    }
+    ASSERT_TRUE(feed) << "no edge from the material to the wall";
+    const GraphEditor::item_set picked = c->selection();
+    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
+    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::disconnect_event_t(feed->from_point(), feed->to_point())));
+    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
+    pump_events();
+    ASSERT_EQ(c->selection(), picked);
+    EXPECT_TRUE(page_follows_graph()) << "the page after the material was taken off";
+    EXPECT_TRUE(section_at({"red"})) << "the wall is not a section of its own";
+    EXPECT_FALSE(section_at({"red", "red material"})) << "the material is still shown under the wall";
+    EXPECT_TRUE(section_at({"red material", "red scattering", "red reflectance"}))
+        << "the selected material is not on the page as a section of its own, with what feeds it";
+    EXPECT_EQ(opened_and_closed_by_hand({"red material"}), "") << "after the material was taken off";
+    RGBCtrl* colour = colour_below("red material");
+    ASSERT_TRUE(colour && colour->slider()) << "the material's colour has no slider";
+    const auto reflectance = iface::query<api::i_rgb_spectrum_t>(colour->node());
+    ASSERT_TRUE(reflectance);
+    const auto intensity = [&] {
+        float value = 0;
+        sml::float3 colour_value{};
+        reflectance->get_value(value, colour_value);
+        return value;
+    };
+    ASSERT_GT(intensity(), 0.0f);
+    drag_slider(colour->slider(), 0);
+    EXPECT_EQ(intensity(), 0.0f) << "the slider of the material on its own does not reach its colour";
+    c->undo();
+
+    c->undo();
+    pump_events();
+    EXPECT_TRUE(page_follows_graph()) << "the page after the undo";
+    EXPECT_TRUE(section_at({"red", "red material", "red scattering", "red reflectance"}))
+        << "the material put back on the wall is not shown under it";
+    EXPECT_FALSE(section_at({"red material"})) << "the material put back is still a section of its own";
+    EXPECT_EQ(opened_and_closed_by_hand({"red", "red material"}), "") << "after the undo";
+    colour = colour_below("red material");
+    ASSERT_TRUE(colour && colour->slider()) << "no colour with a slider under the material";
     drag_slider(colour->slider(), 0);
     EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
     c->undo();

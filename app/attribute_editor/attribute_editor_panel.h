@@ -64,6 +64,28 @@ private:
     bool inherited_;
 };
 
+// Where a section stands: the node of the section it is nested in (none at the top) and its own node.
+using section_place = std::pair<const quorvel::api::i_node1_t*, const quorvel::api::i_node1_t*>;
+
+// Expanded as the sections at the same places were on the page before, and as `base` says elsewhere: a page
+// built again for a change of the graph keeps what the user opened and closed, also below a node that the
+// change moved (a material taken off its object becomes a section of its own with all it holds).
+class kept_expander_t final : public expander_t {
+public:
+    kept_expander_t(std::shared_ptr<const std::map<section_place, bool>> kept, std::shared_ptr<expander_t> base,
+                    const quorvel::api::i_node1_t* parent = nullptr)
+        : kept_(std::move(kept)), base_(std::move(base)), parent_(parent)
+    {
+    }
+    bool is_expanded(const node_ptr& node) const override;
+    std::shared_ptr<expander_t> child_expander(const node_ptr& node, const node_ptr& connected) const override;
+
+private:
+    std::shared_ptr<const std::map<section_place, bool>> kept_;
+    std::shared_ptr<expander_t> base_;
+    const quorvel::api::i_node1_t* parent_; // the node whose nested sections this expander decides
+};
+
 // Every node upstream of `node` through its plugs that keep one connection, each reached once.
 void remove_upstream_nodes(const node_ptr& node, core_node_set& nodes);
 // The nodes a selection shows: its core nodes and the direct members of its containers, at most five
@@ -130,7 +152,10 @@ public:
 private:
     void register_window(const node_ptr& node, NodeCtrl* window);
     int content_top(wxWindow* window) const;
-    void rebuild_shown_nodes();
+    void build_sections(const core_node_set& roots, const std::shared_ptr<expander_t>& expander);
+    // Whether the sections at each place are expanded.
+    std::map<section_place, bool> expanded_sections() const;
+    void rebuild_shown_selection();
 
     attribute_host_t* host_;
     AttributeEditorPanelSW* area_ = nullptr;
@@ -138,10 +163,11 @@ private:
     std::multimap<node_ptr, NodeCtrl*, node_order> node_windows_;
     bool locked_ = false;
     bool auto_expand_ = true;
-    // What the last rebuild showed, and whether a connection of it changed since.
-    core_node_set shown_nodes_;
+    // The nodes the page was last given to show (its top-level sections are worked out of them and the graph
+    // at each build) with their expander, and whether a build is due for a connection changed since.
+    core_node_set shown_selection_;
     std::shared_ptr<expander_t> shown_expander_;
-    bool connections_changed_ = false;
+    bool rebuild_pending_ = false;
 };
 
 // The nine value interfaces, in the order the page tests them.

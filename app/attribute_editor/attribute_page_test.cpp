@@ -10,6 +10,7 @@
 #include "app/attribute_editor/attribute_page_testing.h"
 #include "app/attribute_editor/color_panel.h"
 #include "app/attribute_editor/hemi_panel.h"
+#include "app/attribute_editor/slider_testing.h"
 #include "app/attribute_editor/numeric_ctrls.h"
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/main_window/bitmap_toggle.h"
@@ -55,13 +56,6 @@ struct page_test : ::testing::Test, page_fixture_t {
         wxFocusEvent event(wxEVT_KILL_FOCUS, field->GetId());
         event.SetEventObject(field);
         field->GetEventHandler()->ProcessEvent(event);
-    }
-    static void slide(OstrandWidgets::OstraSlider* slider, int position, wxEventType type)
-    {
-        slider->set_value(position);
-        wxScrollEvent event(type, slider->GetId(), position);
-        event.SetEventObject(slider);
-        slider->GetEventHandler()->ProcessEvent(event);
     }
     static void deactivate(wxWindow* popup)
     {
