@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -1995,6 +1996,102 @@ TEST_F(view_and_editor_test, ASelectedNodeTakenOffItsObjectStaysOnThePageAsItsOw
     EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
     c->undo();
     EXPECT_TRUE(red_wall_shown(true));
+}
+
+// The library's material dropped on the picked wall again and again with the page open on the wall: before
+// each drop the wall is picked, a section below it opened by hand and the wall moved and turned with the
+// manipulator and back by undo; the drop is a real release of the button over the wall, taken by the application's filter
+// while the drag holds the mouse. Each drop ends with the new material on the page under the wall.
+TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowOnItsPage)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const std::filesystem::path library =
+        std::filesystem::path(QUORVEL_CORE_DIR) / "StandardLibrary" / "Materials" / "Checkered Material.qvn";
+    ASSERT_TRUE(std::filesystem::exists(library)) << library;
+    // the drag starts on a window beside the view, as on the library's grid
+    auto* grid = new wxPanel(frame.panel, wxID_ANY, wxDefaultPosition, wxSize(60, 40));
+    frame.panel->GetSizer()->Insert(0, grid, 0);
+    frame.panel->Layout();
+    ASSERT_TRUE(pump_until([&] { return grid->IsShownOnScreen() && canvas()->IsShownOnScreen(); }));
+    application_filter_t filter(c.controller);
+    wxUIActionSimulator pointer;
+    const auto click_header = [](NodePanel* section) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
+        section->on_header_up(up);
+    };
+    const auto manipulate = [&] {
+        iface::iptr<api::i_float3_t> scale, rotation, translation;
+        const auto wall = node_named("red");
+        if (!wall || !get_transform_srt(iface::query<iface::i_unknown_t>(wall), scale, rotation, translation))
+            return ::testing::AssertionFailure() << "the wall has no transform of its own values";
+        sml::float3 centre{};
+        translation->get_value(centre);
+        const wxPoint at = project(centre);
+        for (const auto& [step, wanted, by] : {std::tuple{wxPoint(0, -1), 2, wxPoint(4, -20)}, {wxPoint(1, -1), 4, wxPoint(15, -8)}}) {
+            wxPoint handle(-1, -1);
+            for (int i = 10; i < 120 && handle.x < 0; ++i) {
+                int found = -1;
+                const wxPoint probe = at + wxPoint(step.x * i, step.y * i);
+                if (canvas()->hit_manipulator(probe, found) && found == wanted)
+                    handle = probe;
+            }
+            if (handle.x < 0)
+                return ::testing::AssertionFailure() << "no handle " << wanted << " about " << at.x << "," << at.y;
+            auto press = mouse(wxEVT_LEFT_DOWN, handle);
+            canvas()->on_left_down(press);
+            for (int part = 1; part <= 3; ++part) {
+                auto move = mouse(wxEVT_MOTION, handle + wxPoint(by.x * part / 3, by.y * part / 3));
+                canvas()->on_mouse_motion(move);
+                pump_events();
+            }
+            auto release = mouse(wxEVT_LEFT_UP, handle + by);
+            canvas()->on_left_up(release);
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const auto dragging = [&] { return bool(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status())); };
+    for (int round = 1; round <= 12; ++round) {
+        SCOPED_TRACE("drop " + std::to_string(round));
+        click_red_wall();
+        ASSERT_TRUE(section_at({"red"})) << "the pick shows no wall";
+        NodePanel* value = section_at({"red", "red transform", "Real Number x 3"});
+        ASSERT_TRUE(value);
+        if (!value->expander()->GetValue())
+            click_header(value);
+        // moved and turned, and both taken back so that the wall stands under the drop again
+        const std::size_t steps = undo_steps();
+        ASSERT_TRUE(manipulate());
+        pump_events();
+        ASSERT_EQ(undo_steps(), steps + 2);
+        c->undo();
+        c->undo();
+        pump_events();
+
+        ASSERT_TRUE(testing::move_mouse_to(grid, wxPoint(30, 20)));
+        pointer.MouseDown();
+        c->handle(iface::iptr<iface::i_event_t>(
+            new GraphEditor::drag_nodes_event_t(grid, nullptr, GraphEditor::item_set(), library.string())));
+        ASSERT_TRUE(dragging());
+        const wxPoint from = grid->ClientToScreen(wxPoint(30, 20));
+        const wxPoint to = canvas()->ClientToScreen(image_point(red_wall.x, red_wall.y));
+        for (int step = 1; step <= 8; ++step) {
+            pointer.MouseMove(from + wxPoint((to.x - from.x) * step / 8, (to.y - from.y) * step / 8));
+            pump_events();
+        }
+        ASSERT_TRUE(pump_until([&] { return wxGetMousePosition() == to; }));
+        pointer.MouseUp();
+        ASSERT_TRUE(pump_until([&] { return !dragging(); })) << "the release over the wall did not end the drag";
+        pump_events();
+
+        EXPECT_TRUE(page_follows_graph()) << "the page after the drop";
+        const auto wall = iface::query<api::i_node1_t>(node_named("red"));
+        const auto& materials = wall->find_plug("material")->connections();
+        ASSERT_EQ(materials.size(), 1u);
+        EXPECT_EQ(name_of(*materials.begin()), "Checkered") << "the wall's material after the drop";
+        EXPECT_TRUE(section_at({"red", "Checkered"})) << "the dropped material is not on the page under the wall";
+    }
 }
 
 // A render view docked in a main window's manager while the whole sample is deleted and undone: the manager

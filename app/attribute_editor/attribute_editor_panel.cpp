@@ -252,7 +252,16 @@ AttributeEditorPanel::AttributeEditorPanel(wxWindow* parent, attribute_host_t* h
 AttributeEditorPanel::~AttributeEditorPanel()
 {
     host_->unregister_panel(this);
+    end_mouse_gestures();
     node_windows_.clear();
+}
+
+void AttributeEditorPanel::end_mouse_gestures()
+{
+    // A press on a section's arrow, a slider's knob or a spin control ends with its window: the toolkit
+    // would go on sending the mouse to a window that is gone, and crash there.
+    for (wxWindow* held = wxWindow::GetCapture(); held && IsDescendant(held); held = wxWindow::GetCapture())
+        held->ReleaseMouse();
 }
 
 void AttributeEditorPanel::register_window(const node_ptr& node, NodeCtrl* window) { node_windows_.emplace(node, window); }
@@ -414,6 +423,7 @@ void AttributeEditorPanel::build_sections(const core_node_set& roots, const std:
     // A field being edited commits before its control goes.
     if (wxWindow* focus = wxWindow::FindFocus(); focus && area_->IsDescendant(focus))
         SetFocus();
+    end_mouse_gestures();
     node_windows_.clear();
     rebuild_pending_ = false;
     area_->GetSizer()->Clear(true);

@@ -153,6 +153,8 @@ private:
     void register_window(const node_ptr& node, NodeCtrl* window);
     int content_top(wxWindow* window) const;
     void build_sections(const core_node_set& roots, const std::shared_ptr<expander_t>& expander);
+    // Lets go of the mouse that a window of the page holds, before the window goes.
+    void end_mouse_gestures();
     // Whether the sections at each place are expanded.
     std::map<section_place, bool> expanded_sections() const;
     void rebuild_shown_selection();

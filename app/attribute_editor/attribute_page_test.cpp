@@ -5,6 +5,7 @@
 #include <wx/eventfilter.h>
 #include <wx/statbmp.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "app/application/message_box.h"
 #include "app/attribute_editor/attribute_page_testing.h"
@@ -13,6 +14,7 @@
 #include "app/attribute_editor/slider_testing.h"
 #include "app/attribute_editor/numeric_ctrls.h"
 #include "app/attribute_editor/value_ctrls.h"
+#include "app/commands/graph_commands.h"
 #include "app/main_window/bitmap_toggle.h"
 #include "app/main_window/custom_caret_text_ctrl.h"
 #include "core/api/text.h"
@@ -543,6 +545,65 @@ TEST_F(page_test, ADragEndedByARebuildIsRecordedOnce)
     EXPECT_EQ(float_of(core_of(turbidity)), 1.9f);
 }
 
+// A rebuild while a window of the page holds the mouse: the press on a section's arrow or the slider's knob
+// is over with the window, no window that is gone keeps the mouse, and the page takes the next click.
+TEST_F(page_test, ARebuildEndsTheGestureOfAWindowHoldingTheMouse)
+{
+    auto material = node(api::clsids::GenericMaterial, "material");
+    auto scattering = node(diffuse_scattering_class, "diffuse");
+    auto colour = node(api::clsids::RGBSpectrum, "colour");
+    connect(out(scattering), plug(material, "scattering"));
+    connect(out(colour), plug(scattering, "reflectance"));
+    const auto knob = [&](RGBCtrl* control) {
+        OstrandWidgets::OstraSlider* slider = control->slider();
+        const wxSize size = slider->GetClientSize();
+        const auto box = slider->state().geometry(size.x, size.y).knob(slider->state().value);
+        return std::pair<wxWindow*, wxPoint>(slider, wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+    };
+    const struct {
+        const char* gesture;
+        std::function<std::pair<wxWindow*, wxPoint>()> held; // the window pressed, and where
+        std::function<void()> rebuild;
+    } cases[] = {
+        {"a section's arrow pressed as a connection of its node goes: the page is built again later",
+         [&] { return std::pair<wxWindow*, wxPoint>(window_of<NodePanel>(scattering)->expander(), wxPoint(4, 4)); },
+         [&] {
+             manager.execute_and_push(make_app_command<disconnect_command_t>(&host, out(colour), plug(scattering, "reflectance")));
+         }},
+        {"a slider's knob held as the selection changes: the page is built again at once",
+         [&] { return knob(window_of<RGBCtrl>(colour)); }, [&] { select({scattering}); }},
+    };
+    wxUIActionSimulator mouse;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.gesture);
+        select({material});
+        ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(colour) && window_of<RGBCtrl>(colour)->IsShownOnScreen(); }));
+        pump_events();
+        const auto [held, at] = row.held();
+        ASSERT_TRUE(move_mouse_to(held, at));
+        mouse.MouseDown();
+        ASSERT_TRUE(pump_until([&, held = held] { return held->HasCapture(); })) << "the press did not take the mouse";
+        const wxWeakRef<wxWindow> pressed(held);
+        row.rebuild();
+        ASSERT_TRUE(pump_until([&] { return !pressed; })) << "the page was not built again";
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "a window keeps the mouse after the rebuild";
+        mouse.MouseUp();
+        pump_events();
+
+        // the next click on a section's arrow opens it
+        select({scattering});
+        ASSERT_TRUE(pump_until([&] { return window_of<NodePanel>(scattering) && window_of<NodePanel>(scattering)->IsShownOnScreen(); }));
+        NodePanel* section = window_of<NodePanel>(scattering);
+        const bool open = section->expander()->GetValue();
+        ASSERT_TRUE(move_mouse_to(section->expander(), wxPoint(4, 4)));
+        mouse.MouseClick();
+        EXPECT_TRUE(pump_until([&] { return section->expander()->GetValue() != open; })) << "the click after the rebuild";
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+        while (!manager.undo_stack().empty())
+            manager.undo();
+    }
+}
+
 TEST_F(page_test, IntegerVectorsClampPerComponent)
 {
     auto pair = node(api::clsids::Int2, "pair");
@@ -901,4 +962,3 @@ TEST_F(page_test, DirectionPanelAnglesAndDomeMarker)
 
 } // namespace
 } // namespace dorevezuvi
-
