@@ -2,6 +2,7 @@
 #include "app/attribute_editor/attribute_editor_panel.h"
 
 #include <wx/dcclient.h>
+#include <wx/recguard.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 
@@ -179,14 +180,6 @@ AttributeEditorPanelSW::AttributeEditorPanelSW(wxWindow* parent)
     });
     SetScrollRate(0, 1);
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    // A window inside may change its height with no layout of the page to follow (a picture, a label or a
-    // font set on it late): its rows would be cut and the range end short of the content. Checked when
-    // the events of a change are over, the content is laid out again only when its height moved.
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        event.Skip();
-        if (GetSizer() && content_height() != GetVirtualSize().y)
-            Layout();
-    });
 }
 
 bool AttributeEditorPanelSW::Layout()
@@ -195,6 +188,10 @@ bool AttributeEditorPanelSW::Layout()
     // scrolled window gives them the visible height alone, which squeezes every section below it to nothing.
     if (!GetSizer())
         return wxScrolled<wxPanel>::Layout();
+    // The sections that the layout resizes lay themselves out and may ask for this one again.
+    const wxRecursionGuard laying_out(laying_out_);
+    if (laying_out.IsInside())
+        return true;
     // The range follows the content whenever it is laid out, not only when it was built: a section that
     // grew since (a late picture, a longer text) would otherwise hang past the end of the range, its last
     // rows out of reach until the pane was resized.
@@ -427,20 +424,30 @@ void AttributeEditorPanel::build_sections(const core_node_set& roots, const std:
     node_windows_.clear();
     rebuild_pending_ = false;
     area_->GetSizer()->Clear(true);
-    int count = 0;
-    for (const node_ptr& node : roots) {
-        if (count++ == 31)
-            break;
-        NodePanel* section = add_node_section(area_, nullptr, 120, node, GetBackgroundColour(), 0, expander);
-        area_->GetSizer()->Add(section, 0, wxEXPAND);
+    {
+        const wxRecursionGuard building(building_);
+        int count = 0;
+        for (const node_ptr& node : roots) {
+            if (count++ == 31)
+                break;
+            NodePanel* section = add_node_section(area_, nullptr, 120, node, GetBackgroundColour(), 0, expander);
+            area_->GetSizer()->Add(section, 0, wxEXPAND);
+        }
     }
     area_->Layout();
+}
+
+void AttributeEditorPanel::content_height_changed()
+{
+    if (!building_ && !area_->laying_out())
+        area_->Layout();
 }
 
 void AttributeEditorPanel::expand_section(NodePanel* section, bool show)
 {
     Freeze();
     if (show && section->GetSizer()->GetItemCount() == 1) {
+        const wxRecursionGuard building(building_);
         const node_ptr node = iface::query<api::i_node1_t>(section->node());
         if (node)
             fill_section(section, node, section->GetBackgroundColour(), section->label_width(), section->level() + 1,

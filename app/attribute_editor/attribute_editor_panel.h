@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/recguard.h>
 #include <wx/scrolwin.h>
 
 #include "app/attribute_editor/attribute_host.h"
@@ -94,12 +95,13 @@ core_node_set selection_nodes(const GraphEditor::item_set& selection);
 core_node_set root_nodes(const core_node_set& nodes);
 
 // The scrolled area: double-buffered, scrolled by whole repaints. Its scroll range is the content's height
-// as each layout finds it, and content whose height changed since is laid out again once events settle.
+// as each layout finds it.
 class AttributeEditorPanelSW final : public wxScrolled<wxPanel> {
 public:
     explicit AttributeEditorPanelSW(wxWindow* parent);
     bool Layout() override;
     void DoScroll(int x, int y) override;
+    bool laying_out() const { return laying_out_ != 0; }
 
     // Called when the scroll range changed (the page's own scroll bar draws it).
     std::function<void()> range_changed;
@@ -107,6 +109,7 @@ public:
 private:
     // The height the range should have: the content's, at least the visible height.
     int content_height();
+    wxRecursionGuardFlag laying_out_ = 0;
 };
 
 class AttributeEditorPanel final : public wxPanel {
@@ -130,6 +133,10 @@ public:
     bool has_contents(const iface::iptr<iface::i_unknown_t>& node) const;
     void expand_section(NodePanel* section, bool show);
     std::optional<int> find_scroll_target(const core_node_set& selection) const;
+
+    // A section or value control whose height changed asks for this: the content is laid out again at once,
+    // unless the page is being built or laid out already, which lays it out whole when it is done.
+    void content_height_changed();
 
     // What the handler does with each kind of event.
     void on_selection_changed();
@@ -170,6 +177,7 @@ private:
     core_node_set shown_selection_;
     std::shared_ptr<expander_t> shown_expander_;
     bool rebuild_pending_ = false;
+    wxRecursionGuardFlag building_ = 0; // sections being made: their layouts wait for the page's own at the end
 };
 
 // The nine value interfaces, in the order the page tests them.

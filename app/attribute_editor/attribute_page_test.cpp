@@ -318,7 +318,8 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
         up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
         section->on_header_up(up);
     };
-    // what changes the content's height once the page has been laid out and drawn
+    // what changes the content's height once the page has been laid out and drawn: a row that changes a
+    // part of it lays itself out, as after any change of its parts
     const struct {
         const char* change;
         std::function<void()> make;
@@ -334,7 +335,15 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
          }},
         {"the check box's text grows to three lines",
          [&] {
-             window_of<BoolCtrl>(visible)->check_box()->SetLabel("shown\nto the\ncamera");
+             BoolCtrl* row = window_of<BoolCtrl>(visible);
+             row->check_box()->SetLabel("shown\nto the\ncamera");
+             row->Layout();
+         }},
+        {"the check box's font grows",
+         [&] {
+             BoolCtrl* row = window_of<BoolCtrl>(visible);
+             row->check_box()->SetFont(wxFont(wxFontInfo(30)));
+             row->Layout();
          }},
         {"a section above collapses and expands again",
          [&] {
