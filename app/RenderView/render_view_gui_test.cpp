@@ -36,7 +36,7 @@
 #include "app/application/test_folder.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/attribute_editor/node_panel.h"
-#include "app/attribute_editor/slider_testing.h"
+#include "app/attribute_editor/page_gestures_testing.h"
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
@@ -63,6 +63,7 @@ namespace {
 
 namespace api = quorvel::api;
 namespace ids = window_ids;
+using testing::click_header;
 using testing::controller_holder_t;
 using testing::drag_slider;
 using testing::message_recorder_t;
@@ -1786,6 +1787,42 @@ struct view_and_editor_test : view_test {
                         return colour;
         return nullptr;
     }
+    // The colour below the section of the node named `name`, its slider dragged to nothing, darkens the wall in
+    // the picture as one undo step, and the undo brings the wall back.
+    ::testing::AssertionResult slider_below_darkens_the_wall(const std::string& name)
+    {
+        RGBCtrl* colour = colour_below(name);
+        if (!colour || !colour->slider())
+            return ::testing::AssertionFailure() << "no colour with a slider under " << name;
+        const std::size_t steps = undo_steps();
+        drag_slider(colour->slider(), 0);
+        if (undo_steps() != steps + 1)
+            return ::testing::AssertionFailure() << "the drag left " << undo_steps() - steps << " undo steps";
+        if (!red_wall_shown(false))
+            return ::testing::AssertionFailure() << "the render did not follow the slider under " << name;
+        c->undo();
+        if (!red_wall_shown(true))
+            return ::testing::AssertionFailure() << "the undo of the slider's drag did not bring the wall back";
+        return ::testing::AssertionSuccess();
+    }
+    // The edge from the node named `from` to the node named `to`, or null.
+    iface::iptr<GraphEditor::i_edge_t> edge_between(const std::string& from, const std::string& to) const
+    {
+        for (const auto& edge : c->root_graph()->edges()) {
+            const auto source = iface::query<GraphEditor::i_item_t>(edge->from_point());
+            const auto target = iface::query<GraphEditor::i_item_t>(edge->to_point());
+            if (source && target && name_of(source->owner()) == from && name_of(target->owner()) == to)
+                return edge;
+        }
+        return nullptr;
+    }
+    // The graph view's gesture that takes an edge off: one action that drags its end away over nothing.
+    void take_off(const iface::iptr<GraphEditor::i_edge_t>& edge)
+    {
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::disconnect_event_t(edge->from_point(), edge->to_point())));
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
+    }
     void click_red_wall()
     {
         auto down = mouse(wxEVT_LEFT_DOWN, image_point(red_wall.x, red_wall.y));
@@ -1860,17 +1897,7 @@ TEST_F(view_and_editor_test, APickAfterAnUndoneDeleteShowsAndEditsTheNodesInTheP
             << "the wall's reflectance is not on the page under its material and scattering";
 
         // the colour shown under the material, turned down to nothing, darkens the wall in the picture
-        RGBCtrl* colour = colour_below("red material");
-        if (!colour || !colour->slider()) {
-            ADD_FAILURE() << "no colour with a slider under the material";
-            continue;
-        }
-        const std::size_t steps = undo_steps();
-        drag_slider(colour->slider(), 0);
-        EXPECT_EQ(undo_steps(), steps + 1);
-        EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
-        c->undo();
-        ASSERT_TRUE(red_wall_shown(true));
+        ASSERT_TRUE(slider_below_darkens_the_wall("red material"));
     }
 }
 
@@ -1885,18 +1912,9 @@ TEST_F(view_and_editor_test, ThePageFollowsAConnectionOfItsNodesTakenOffAndBroug
     click_red_wall();
     const std::vector<std::string> reflectance{"red", "red material", "red scattering", "red reflectance"};
     ASSERT_TRUE(section_at(reflectance));
-    iface::iptr<GraphEditor::i_edge_t> feed;
-    for (const auto& edge : c->root_graph()->edges()) {
-        const auto from = iface::query<GraphEditor::i_item_t>(edge->from_point());
-        const auto to = iface::query<GraphEditor::i_item_t>(edge->to_point());
-        if (from && to && name_of(from->owner()) == "red reflectance" && name_of(to->owner()) == "red scattering")
-            feed = edge;
-    }
+    const auto feed = edge_between("red reflectance", "red scattering");
     ASSERT_TRUE(feed) << "no edge from the reflectance to the scattering";
-    // the graph view's gesture: one action that takes the edge's end off over nothing
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::disconnect_event_t(feed->from_point(), feed->to_point())));
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
+    take_off(feed);
     pump_events();
     EXPECT_TRUE(page_follows_graph()) << "the page after the reflectance was taken off";
     EXPECT_FALSE(section_at(reflectance)) << "the reflectance is still shown under the scattering it no longer feeds";
@@ -1905,12 +1923,7 @@ TEST_F(view_and_editor_test, ThePageFollowsAConnectionOfItsNodesTakenOffAndBroug
     pump_events();
     EXPECT_TRUE(page_follows_graph()) << "the page after the undo";
     EXPECT_TRUE(section_at(reflectance)) << "the reflectance that feeds the scattering again is not on the page";
-    RGBCtrl* colour = colour_below("red reflectance");
-    ASSERT_TRUE(colour && colour->slider()) << "no colour with a slider under the reflectance";
-    drag_slider(colour->slider(), 0);
-    EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
-    c->undo();
-    EXPECT_TRUE(red_wall_shown(true));
+    EXPECT_TRUE(slider_below_darkens_the_wall("red reflectance"));
 }
 
 // The wall's material taken off the picked wall in the graph view: the wall, its material and its transform
@@ -1925,11 +1938,6 @@ TEST_F(view_and_editor_test, ASelectedNodeTakenOffItsObjectStaysOnThePageAsItsOw
     ASSERT_TRUE(section_at({"red", "red material"}));
     // by hand: the transform's first value opened, the material's emission (open below a selected material)
     // closed
-    const auto click_header = [](NodePanel* section) {
-        wxMouseEvent up(wxEVT_LEFT_UP);
-        up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
-        section->on_header_up(up);
-    };
     const std::vector<std::string> value{"red", "red transform", "Real Number x 3"};
     for (const std::vector<std::string>& path : {value, {"red", "red material", "Omni Emission"}}) {
         ASSERT_TRUE(section_at(path)) << path.back();
@@ -1948,18 +1956,10 @@ TEST_F(view_and_editor_test, ASelectedNodeTakenOffItsObjectStaysOnThePageAsItsOw
         return {};
     };
     ASSERT_EQ(opened_and_closed_by_hand({"red", "red material"}), "");
-    iface::iptr<GraphEditor::i_edge_t> feed;
-    for (const auto& edge : c->root_graph()->edges()) {
-        const auto from = iface::query<GraphEditor::i_item_t>(edge->from_point());
-        const auto to = iface::query<GraphEditor::i_item_t>(edge->to_point());
-        if (from && to && name_of(from->owner()) == "red material" && name_of(to->owner()) == "red")
-            feed = edge;
-    }
+    const auto feed = edge_between("red material", "red");
     ASSERT_TRUE(feed) << "no edge from the material to the wall";
     const GraphEditor::item_set picked = c->selection();
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::disconnect_event_t(feed->from_point(), feed->to_point())));
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
+    take_off(feed);
     pump_events();
     ASSERT_EQ(c->selection(), picked);
     EXPECT_TRUE(page_follows_graph()) << "the page after the material was taken off";
@@ -1990,18 +1990,14 @@ TEST_F(view_and_editor_test, ASelectedNodeTakenOffItsObjectStaysOnThePageAsItsOw
         << "the material put back on the wall is not shown under it";
     EXPECT_FALSE(section_at({"red material"})) << "the material put back is still a section of its own";
     EXPECT_EQ(opened_and_closed_by_hand({"red", "red material"}), "") << "after the undo";
-    colour = colour_below("red material");
-    ASSERT_TRUE(colour && colour->slider()) << "no colour with a slider under the material";
-    drag_slider(colour->slider(), 0);
-    EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
-    c->undo();
-    EXPECT_TRUE(red_wall_shown(true));
+    EXPECT_TRUE(slider_below_darkens_the_wall("red material"));
 }
 
 // The library's material dropped on the picked wall again and again with the page open on the wall: before
-// each drop the wall is picked, a section below it opened by hand and the wall moved and turned with the
-// manipulator and back by undo; the drop is a real release of the button over the wall, taken by the application's filter
-// while the drag holds the mouse. Each drop ends with the new material on the page under the wall.
+// each drop the wall is picked, a section below it opened by hand, and the wall moved and turned with the
+// manipulator and put back by undo; the drop is a real release of the button over the wall, taken by the
+// application's filter while the drag holds the mouse. Each drop ends with the new material on the page
+// under the wall.
 TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowOnItsPage)
 {
     ASSERT_TRUE(bound);
@@ -2016,11 +2012,6 @@ TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowO
     ASSERT_TRUE(pump_until([&] { return grid->IsShownOnScreen() && canvas()->IsShownOnScreen(); }));
     application_filter_t filter(c.controller);
     wxUIActionSimulator pointer;
-    const auto click_header = [](NodePanel* section) {
-        wxMouseEvent up(wxEVT_LEFT_UP);
-        up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
-        section->on_header_up(up);
-    };
     const auto manipulate = [&] {
         iface::iptr<api::i_float3_t> scale, rotation, translation;
         const auto wall = node_named("red");

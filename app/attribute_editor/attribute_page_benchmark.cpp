@@ -76,9 +76,9 @@ double build_page()
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-double build_plain(std::size_t pairs)
+// A panel of plain text-and-slider pairs in rows, laid out.
+wxPanel* plain_pairs(std::size_t pairs)
 {
-    const auto start = clock_type::now();
     auto* panel = new wxPanel(scene->frame.panel);
     auto* column = new wxBoxSizer(wxVERTICAL);
     for (std::size_t i = 0; i < pairs; ++i) {
@@ -89,6 +89,13 @@ double build_plain(std::size_t pairs)
     }
     panel->SetSizer(column);
     panel->Layout();
+    return panel;
+}
+
+double build_plain(std::size_t pairs)
+{
+    const auto start = clock_type::now();
+    wxPanel* panel = plain_pairs(pairs);
     panel->Update();
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     panel->Destroy();
@@ -161,16 +168,7 @@ void BM_IdleTime_ShownPageBesidePlainWindows(benchmark::State& state)
         dorevezuvi::testing::pump_events();
         page_seconds += run_idle_passes();
         scene->page->on_project_replaced();
-        auto* panel = new wxPanel(scene->frame.panel);
-        auto* column = new wxBoxSizer(wxVERTICAL);
-        for (std::size_t i = 0; i + 1 < windows; i += 2) {
-            auto* row = new wxBoxSizer(wxHORIZONTAL);
-            row->Add(new wxTextCtrl(panel, wxID_ANY, "0.500"), 0);
-            row->Add(new wxSlider(panel, wxID_ANY, 0, 0, 255), 1);
-            column->Add(row, 0, wxEXPAND);
-        }
-        panel->SetSizer(column);
-        panel->Layout();
+        wxPanel* panel = plain_pairs(windows / 2);
         dorevezuvi::testing::pump_events();
         plain_seconds += run_idle_passes();
         panel->Destroy();

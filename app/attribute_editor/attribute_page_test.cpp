@@ -11,7 +11,7 @@
 #include "app/attribute_editor/attribute_page_testing.h"
 #include "app/attribute_editor/color_panel.h"
 #include "app/attribute_editor/hemi_panel.h"
-#include "app/attribute_editor/slider_testing.h"
+#include "app/attribute_editor/page_gestures_testing.h"
 #include "app/attribute_editor/numeric_ctrls.h"
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/graph_commands.h"
@@ -73,6 +73,19 @@ struct page_test : ::testing::Test, page_fixture_t {
         return value;
     }
     static float float_of(const iptr<api::i_node1_t>& node) { return value_of<api::i_float_t, float>(node); }
+
+    // A material fed by a diffuse scattering whose reflectance is a colour.
+    struct coloured_material_t {
+        iptr<GraphEditor::i_node_t> material, scattering, colour;
+    };
+    coloured_material_t coloured_material()
+    {
+        coloured_material_t made{node(api::clsids::GenericMaterial, "material"), node(diffuse_scattering_class, "diffuse"),
+                                 node(api::clsids::RGBSpectrum, "colour")};
+        connect(out(made.scattering), plug(made.material, "scattering"));
+        connect(out(made.colour), plug(made.scattering, "reflectance"));
+        return made;
+    }
 };
 
 // --- which sections a selection gives
@@ -95,20 +108,16 @@ TEST_F(page_test, SevenUnconnectedNodesGiveFiveSections)
 
 TEST_F(page_test, AMaterialNestsWhatFeedsItExpanded)
 {
-    auto material = node(api::clsids::GenericMaterial, "material");
-    auto scattering = node(diffuse_scattering_class, "diffuse");
-    auto colour = node(api::clsids::RGBSpectrum, "colour");
-    connect(out(scattering), plug(material, "scattering"));
-    connect(out(colour), plug(scattering, "reflectance"));
-    select({material, colour});
+    const coloured_material_t fed = coloured_material();
+    select({fed.material, fed.colour});
     const auto sections = page->sections();
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections.front()->name_field()->GetValue(), "material");
-    NodePanel* nested = window_of<NodePanel>(colour);
+    NodePanel* nested = window_of<NodePanel>(fed.colour);
     ASSERT_NE(nested, nullptr);
     EXPECT_TRUE(nested->expander()->GetValue());
-    EXPECT_NE(window_of<RGBCtrl>(colour), nullptr); // filled, not left for later
-    EXPECT_TRUE(window_of<NodePanel>(scattering)->expander()->GetValue());
+    EXPECT_NE(window_of<RGBCtrl>(fed.colour), nullptr); // filled, not left for later
+    EXPECT_TRUE(window_of<NodePanel>(fed.scattering)->expander()->GetValue());
 }
 
 TEST_F(page_test, ConnectionLabelsAndLazySections)
@@ -277,13 +286,9 @@ TEST_F(page_test, APageTallerThanItsPaneIsLaidOutWholeAndScrollsToItsEnd)
     // a pane far shorter than the material's sections, as the docked editor is at the default layout
     frame.frame->SetClientSize(wxSize(640, 120));
     frame.panel->Layout();
-    auto material = node(api::clsids::GenericMaterial, "material");
-    auto scattering = node(diffuse_scattering_class, "diffuse");
-    auto colour = node(api::clsids::RGBSpectrum, "colour");
-    connect(out(scattering), plug(material, "scattering"));
-    connect(out(colour), plug(scattering, "reflectance"));
-    select({material});
-    ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(colour) && window_of<RGBCtrl>(colour)->IsShownOnScreen(); }));
+    const coloured_material_t fed = coloured_material();
+    select({fed.material});
+    ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(fed.colour) && window_of<RGBCtrl>(fed.colour)->IsShownOnScreen(); }));
     AttributeEditorPanelSW* area = page->scrolled_area();
     const int visible = area->GetClientSize().y;
     const auto sections = page->sections();
@@ -291,8 +296,8 @@ TEST_F(page_test, APageTallerThanItsPaneIsLaidOutWholeAndScrollsToItsEnd)
     ASSERT_GT(sections.front()->GetBestSize().y, visible);
     // every section is as tall as what it holds, the nested ones included: none is squeezed to the pane
     for (const auto& [name, section] :
-         {std::pair{"material", sections.front()}, {"scattering", window_of<NodePanel>(scattering)},
-          {"colour", window_of<NodePanel>(colour)}}) {
+         {std::pair{"material", sections.front()}, {"scattering", window_of<NodePanel>(fed.scattering)},
+          {"colour", window_of<NodePanel>(fed.colour)}}) {
         ASSERT_NE(section, nullptr) << name;
         EXPECT_EQ(section->GetSize().y, section->GetBestSize().y) << name;
     }
@@ -313,11 +318,6 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
     const auto visible = source_of(material, "visible");
     const auto scattering = source_of(material, "scattering");
     ASSERT_TRUE(visible && scattering);
-    const auto click_header = [&](NodePanel* section) {
-        wxMouseEvent up(wxEVT_LEFT_UP);
-        up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
-        section->on_header_up(up);
-    };
     // what changes the content's height once the page has been laid out and drawn: a row that changes a
     // part of it lays itself out, as after any change of its parts
     const struct {
@@ -558,11 +558,7 @@ TEST_F(page_test, ADragEndedByARebuildIsRecordedOnce)
 // is over with the window, no window that is gone keeps the mouse, and the page takes the next click.
 TEST_F(page_test, ARebuildEndsTheGestureOfAWindowHoldingTheMouse)
 {
-    auto material = node(api::clsids::GenericMaterial, "material");
-    auto scattering = node(diffuse_scattering_class, "diffuse");
-    auto colour = node(api::clsids::RGBSpectrum, "colour");
-    connect(out(scattering), plug(material, "scattering"));
-    connect(out(colour), plug(scattering, "reflectance"));
+    const coloured_material_t fed = coloured_material();
     const auto knob = [&](RGBCtrl* control) {
         OstrandWidgets::OstraSlider* slider = control->slider();
         const wxSize size = slider->GetClientSize();
@@ -575,18 +571,18 @@ TEST_F(page_test, ARebuildEndsTheGestureOfAWindowHoldingTheMouse)
         std::function<void()> rebuild;
     } cases[] = {
         {"a section's arrow pressed as a connection of its node goes: the page is built again later",
-         [&] { return std::pair<wxWindow*, wxPoint>(window_of<NodePanel>(scattering)->expander(), wxPoint(4, 4)); },
+         [&] { return std::pair<wxWindow*, wxPoint>(window_of<NodePanel>(fed.scattering)->expander(), wxPoint(4, 4)); },
          [&] {
-             manager.execute_and_push(make_app_command<disconnect_command_t>(&host, out(colour), plug(scattering, "reflectance")));
+             manager.execute_and_push(make_app_command<disconnect_command_t>(&host, out(fed.colour), plug(fed.scattering, "reflectance")));
          }},
         {"a slider's knob held as the selection changes: the page is built again at once",
-         [&] { return knob(window_of<RGBCtrl>(colour)); }, [&] { select({scattering}); }},
+         [&] { return knob(window_of<RGBCtrl>(fed.colour)); }, [&] { select({fed.scattering}); }},
     };
     wxUIActionSimulator mouse;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.gesture);
-        select({material});
-        ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(colour) && window_of<RGBCtrl>(colour)->IsShownOnScreen(); }));
+        select({fed.material});
+        ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(fed.colour) && window_of<RGBCtrl>(fed.colour)->IsShownOnScreen(); }));
         pump_events();
         const auto [held, at] = row.held();
         ASSERT_TRUE(move_mouse_to(held, at));
@@ -600,9 +596,9 @@ TEST_F(page_test, ARebuildEndsTheGestureOfAWindowHoldingTheMouse)
         pump_events();
 
         // the next click on a section's arrow opens it
-        select({scattering});
-        ASSERT_TRUE(pump_until([&] { return window_of<NodePanel>(scattering) && window_of<NodePanel>(scattering)->IsShownOnScreen(); }));
-        NodePanel* section = window_of<NodePanel>(scattering);
+        select({fed.scattering});
+        ASSERT_TRUE(pump_until([&] { return window_of<NodePanel>(fed.scattering) && window_of<NodePanel>(fed.scattering)->IsShownOnScreen(); }));
+        NodePanel* section = window_of<NodePanel>(fed.scattering);
         const bool open = section->expander()->GetValue();
         ASSERT_TRUE(move_mouse_to(section->expander(), wxPoint(4, 4)));
         mouse.MouseClick();

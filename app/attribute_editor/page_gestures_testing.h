@@ -1,9 +1,10 @@
-// A user's drag of a page slider's thumb as the slider reports it, for the tests of the page and of the
-// views beside it.
+// What a user's gestures on the attribute page deliver, for the tests of the page and of the views beside it:
+// a drag of a slider's thumb as the slider reports it, a click on a section's header.
 #pragma once
 
 #include <wx/event.h>
 
+#include "app/attribute_editor/node_panel.h"
 #include "widgets/ostra_slider.h"
 
 namespace dorevezuvi::testing {
@@ -22,6 +23,14 @@ inline void drag_slider(OstrandWidgets::OstraSlider* slider, int position)
 {
     slide(slider, position, wxEVT_SCROLL_THUMBTRACK);
     slide(slider, position, wxEVT_SCROLL_THUMBRELEASE);
+}
+
+// A click in the middle of a section's header row, which opens or closes the section.
+inline void click_header(NodePanel* section)
+{
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
+    section->on_header_up(up);
 }
 
 } // namespace dorevezuvi::testing
