@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -37,6 +38,7 @@
 #include "app/application/test_folder.h"
 #include "app/attribute_editor/attribute_editor2.h"
 #include "app/attribute_editor/node_panel.h"
+#include "app/attribute_editor/page_gestures_testing.h"
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
@@ -49,6 +51,7 @@
 #include "core/api/camera.h"
 #include "core/api/ids.h"
 #include "core/api/mesh.h"
+#include "app/main_window/bitmap_toggle.h"
 #include "app/main_window/window_ids.h"
 #include "app/Outliner/Outliner.h"
 #include "app/Outliner/OutlinerTreeCtrl.h"
@@ -64,7 +67,9 @@ namespace {
 
 namespace api = quorvel::api;
 namespace ids = window_ids;
+using testing::click_header;
 using testing::controller_holder_t;
+using testing::drag_slider;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -1976,15 +1981,41 @@ struct view_and_editor_test : view_test {
                         return colour;
         return nullptr;
     }
-    // Drags a slider's thumb to `position` and lets it go, as a user's drag reports it.
-    static void drag_slider(OstrandWidgets::OstraSlider* slider, int position)
+    // The colour below the section of the node named `name`, its slider dragged to nothing, darkens the wall in
+    // the picture as one undo step, and the undo brings the wall back.
+    ::testing::AssertionResult slider_below_darkens_the_wall(const std::string& name)
     {
-        for (const wxEventType type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE}) {
-            slider->set_value(position);
-            wxScrollEvent event(type, slider->GetId(), position);
-            event.SetEventObject(slider);
-            slider->GetEventHandler()->ProcessEvent(event);
+        RGBCtrl* colour = colour_below(name);
+        if (!colour || !colour->slider())
+            return ::testing::AssertionFailure() << "no colour with a slider under " << name;
+        const std::size_t steps = undo_steps();
+        drag_slider(colour->slider(), 0);
+        if (undo_steps() != steps + 1)
+            return ::testing::AssertionFailure() << "the drag left " << undo_steps() - steps << " undo steps";
+        if (!red_wall_shown(false))
+            return ::testing::AssertionFailure() << "the render did not follow the slider under " << name;
+        c->undo();
+        if (!red_wall_shown(true))
+            return ::testing::AssertionFailure() << "the undo of the slider's drag did not bring the wall back";
+        return ::testing::AssertionSuccess();
+    }
+    // The edge from the node named `from` to the node named `to`, or null.
+    iface::iptr<GraphEditor::i_edge_t> edge_between(const std::string& from, const std::string& to) const
+    {
+        for (const auto& edge : c->root_graph()->edges()) {
+            const auto source = iface::query<GraphEditor::i_item_t>(edge->from_point());
+            const auto target = iface::query<GraphEditor::i_item_t>(edge->to_point());
+            if (source && target && name_of(source->owner()) == from && name_of(target->owner()) == to)
+                return edge;
         }
+        return nullptr;
+    }
+    // The graph view's gesture that takes an edge off: one action that drags its end away over nothing.
+    void take_off(const iface::iptr<GraphEditor::i_edge_t>& edge)
+    {
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::disconnect_event_t(edge->from_point(), edge->to_point())));
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
     }
     void click_red_wall()
     {
@@ -2060,17 +2091,7 @@ TEST_F(view_and_editor_test, APickAfterAnUndoneDeleteShowsAndEditsTheNodesInTheP
             << "the wall's reflectance is not on the page under its material and scattering";
 
         // the colour shown under the material, turned down to nothing, darkens the wall in the picture
-        RGBCtrl* colour = colour_below("red material");
-        if (!colour || !colour->slider()) {
-            ADD_FAILURE() << "no colour with a slider under the material";
-            continue;
-        }
-        const std::size_t steps = undo_steps();
-        drag_slider(colour->slider(), 0);
-        EXPECT_EQ(undo_steps(), steps + 1);
-        EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
-        c->undo();
-        ASSERT_TRUE(red_wall_shown(true));
+        ASSERT_TRUE(slider_below_darkens_the_wall("red material"));
     }
 }
 
@@ -2085,18 +2106,9 @@ TEST_F(view_and_editor_test, ThePageFollowsAConnectionOfItsNodesTakenOffAndBroug
     click_red_wall();
     const std::vector<std::string> reflectance{"red", "red material", "red scattering", "red reflectance"};
     ASSERT_TRUE(section_at(reflectance));
-    iface::iptr<GraphEditor::i_edge_t> feed;
-    for (const auto& edge : c->root_graph()->edges()) {
-        const auto from = iface::query<GraphEditor::i_item_t>(edge->from_point());
-        const auto to = iface::query<GraphEditor::i_item_t>(edge->to_point());
-        if (from && to && name_of(from->owner()) == "red reflectance" && name_of(to->owner()) == "red scattering")
-            feed = edge;
-    }
+    const auto feed = edge_between("red reflectance", "red scattering");
     ASSERT_TRUE(feed) << "no edge from the reflectance to the scattering";
-    // the graph view's gesture: one action that takes the edge's end off over nothing
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::disconnect_event_t(feed->from_point(), feed->to_point())));
-    c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
+    take_off(feed);
     pump_events();
     EXPECT_TRUE(page_follows_graph()) << "the page after the reflectance was taken off";
     EXPECT_FALSE(section_at(reflectance)) << "the reflectance is still shown under the scattering it no longer feeds";
@@ -2105,12 +2117,166 @@ TEST_F(view_and_editor_test, ThePageFollowsAConnectionOfItsNodesTakenOffAndBroug
     pump_events();
     EXPECT_TRUE(page_follows_graph()) << "the page after the undo";
     EXPECT_TRUE(section_at(reflectance)) << "the reflectance that feeds the scattering again is not on the page";
-    RGBCtrl* colour = colour_below("red reflectance");
-    ASSERT_TRUE(colour && colour->slider()) << "no colour with a slider under the reflectance";
+    EXPECT_TRUE(slider_below_darkens_the_wall("red reflectance"));
+}
+
+// The wall's material taken off the picked wall in the graph view: the wall, its material and its transform
+// stay selected, so the material is shown on its own beside the wall, slider and all, and the sections the
+// user opened and closed stay so; undo puts it back under the wall.
+TEST_F(view_and_editor_test, ASelectedNodeTakenOffItsObjectStaysOnThePageAsItsOwnSection)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(red_wall_shown(true));
+    click_red_wall();
+    ASSERT_TRUE(section_at({"red", "red material"}));
+    // by hand: the transform's first value opened, the material's emission (open below a selected material)
+    // closed
+    const std::vector<std::string> value{"red", "red transform", "Real Number x 3"};
+    for (const std::vector<std::string>& path : {value, {"red", "red material", "Omni Emission"}}) {
+        ASSERT_TRUE(section_at(path)) << path.back();
+        click_header(section_at(path));
+    }
+    // read with the material where it stands
+    const auto opened_and_closed_by_hand = [&](const std::vector<std::string>& material) -> std::string {
+        NodePanel* opened = section_at(value);
+        std::vector<std::string> emission = material;
+        emission.push_back("Omni Emission");
+        NodePanel* closed = section_at(emission);
+        if (!opened || !opened->expander()->GetValue())
+            return "the transform's value opened by hand is not open";
+        if (!closed || closed->expander()->GetValue())
+            return "the emission closed by hand is not closed";
+        return {};
+    };
+    ASSERT_EQ(opened_and_closed_by_hand({"red", "red material"}), "");
+    const auto feed = edge_between("red material", "red");
+    ASSERT_TRUE(feed) << "no edge from the material to the wall";
+    const GraphEditor::item_set picked = c->selection();
+    take_off(feed);
+    pump_events();
+    ASSERT_EQ(c->selection(), picked);
+    EXPECT_TRUE(page_follows_graph()) << "the page after the material was taken off";
+    EXPECT_TRUE(section_at({"red"})) << "the wall is not a section of its own";
+    EXPECT_FALSE(section_at({"red", "red material"})) << "the material is still shown under the wall";
+    EXPECT_TRUE(section_at({"red material", "red scattering", "red reflectance"}))
+        << "the selected material is not on the page as a section of its own, with what feeds it";
+    EXPECT_EQ(opened_and_closed_by_hand({"red material"}), "") << "after the material was taken off";
+    RGBCtrl* colour = colour_below("red material");
+    ASSERT_TRUE(colour && colour->slider()) << "the material's colour has no slider";
+    const auto reflectance = iface::query<api::i_rgb_spectrum_t>(colour->node());
+    ASSERT_TRUE(reflectance);
+    const auto intensity = [&] {
+        float value = 0;
+        sml::float3 colour_value{};
+        reflectance->get_value(value, colour_value);
+        return value;
+    };
+    ASSERT_GT(intensity(), 0.0f);
     drag_slider(colour->slider(), 0);
-    EXPECT_TRUE(red_wall_shown(false)) << "the render did not follow the page's slider";
+    EXPECT_EQ(intensity(), 0.0f) << "the slider of the material on its own does not reach its colour";
     c->undo();
-    EXPECT_TRUE(red_wall_shown(true));
+
+    c->undo();
+    pump_events();
+    EXPECT_TRUE(page_follows_graph()) << "the page after the undo";
+    EXPECT_TRUE(section_at({"red", "red material", "red scattering", "red reflectance"}))
+        << "the material put back on the wall is not shown under it";
+    EXPECT_FALSE(section_at({"red material"})) << "the material put back is still a section of its own";
+    EXPECT_EQ(opened_and_closed_by_hand({"red", "red material"}), "") << "after the undo";
+    EXPECT_TRUE(slider_below_darkens_the_wall("red material"));
+}
+
+// The library's material dropped on the picked wall again and again with the page open on the wall: before
+// each drop the wall is picked, a section below it opened by hand, and the wall moved and turned with the
+// manipulator and put back by undo; the drop is a real release of the button over the wall, taken by the
+// application's filter while the drag holds the mouse. Each drop ends with the new material on the page
+// under the wall.
+TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowOnItsPage)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    const std::filesystem::path library =
+        std::filesystem::path(QUORVEL_CORE_DIR) / "StandardLibrary" / "Materials" / "Checkered Material.qvn";
+    ASSERT_TRUE(std::filesystem::exists(library)) << library;
+    // the drag starts on a window beside the view, as on the library's grid
+    auto* grid = new wxPanel(frame.panel, wxID_ANY, wxDefaultPosition, wxSize(60, 40));
+    frame.panel->GetSizer()->Insert(0, grid, 0);
+    frame.panel->Layout();
+    ASSERT_TRUE(pump_until([&] { return grid->IsShownOnScreen() && canvas()->IsShownOnScreen(); }));
+    application_filter_t filter(c.controller);
+    wxUIActionSimulator pointer;
+    const auto manipulate = [&] {
+        iface::iptr<api::i_float3_t> scale, rotation, translation;
+        const auto wall = node_named("red");
+        if (!wall || !get_transform_srt(iface::query<iface::i_unknown_t>(wall), scale, rotation, translation))
+            return ::testing::AssertionFailure() << "the wall has no transform of its own values";
+        sml::float3 centre{};
+        translation->get_value(centre);
+        const wxPoint at = project(centre);
+        for (const auto& [step, wanted, by] : {std::tuple{wxPoint(0, -1), 2, wxPoint(4, -20)}, {wxPoint(1, -1), 4, wxPoint(15, -8)}}) {
+            wxPoint handle(-1, -1);
+            for (int i = 10; i < 120 && handle.x < 0; ++i) {
+                int found = -1;
+                const wxPoint probe = at + wxPoint(step.x * i, step.y * i);
+                if (canvas()->hit_manipulator(probe, found) && found == wanted)
+                    handle = probe;
+            }
+            if (handle.x < 0)
+                return ::testing::AssertionFailure() << "no handle " << wanted << " about " << at.x << "," << at.y;
+            auto press = mouse(wxEVT_LEFT_DOWN, handle);
+            canvas()->on_left_down(press);
+            for (int part = 1; part <= 3; ++part) {
+                auto move = mouse(wxEVT_MOTION, handle + wxPoint(by.x * part / 3, by.y * part / 3));
+                canvas()->on_mouse_motion(move);
+                pump_events();
+            }
+            auto release = mouse(wxEVT_LEFT_UP, handle + by);
+            canvas()->on_left_up(release);
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const auto dragging = [&] { return bool(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status())); };
+    for (int round = 1; round <= 12; ++round) {
+        SCOPED_TRACE("drop " + std::to_string(round));
+        click_red_wall();
+        ASSERT_TRUE(section_at({"red"})) << "the pick shows no wall";
+        NodePanel* value = section_at({"red", "red transform", "Real Number x 3"});
+        ASSERT_TRUE(value);
+        if (!value->expander()->GetValue())
+            click_header(value);
+        // moved and turned, and both taken back so that the wall stands under the drop again
+        const std::size_t steps = undo_steps();
+        ASSERT_TRUE(manipulate());
+        pump_events();
+        ASSERT_EQ(undo_steps(), steps + 2);
+        c->undo();
+        c->undo();
+        pump_events();
+
+        ASSERT_TRUE(testing::move_mouse_to(grid, wxPoint(30, 20)));
+        pointer.MouseDown();
+        c->handle(iface::iptr<iface::i_event_t>(
+            new GraphEditor::drag_nodes_event_t(grid, nullptr, GraphEditor::item_set(), library.string())));
+        ASSERT_TRUE(dragging());
+        const wxPoint from = grid->ClientToScreen(wxPoint(30, 20));
+        const wxPoint to = canvas()->ClientToScreen(image_point(red_wall.x, red_wall.y));
+        for (int step = 1; step <= 8; ++step) {
+            pointer.MouseMove(from + wxPoint((to.x - from.x) * step / 8, (to.y - from.y) * step / 8));
+            pump_events();
+        }
+        ASSERT_TRUE(pump_until([&] { return wxGetMousePosition() == to; }));
+        pointer.MouseUp();
+        ASSERT_TRUE(pump_until([&] { return !dragging(); })) << "the release over the wall did not end the drag";
+        pump_events();
+
+        EXPECT_TRUE(page_follows_graph()) << "the page after the drop";
+        const auto wall = iface::query<api::i_node1_t>(node_named("red"));
+        const auto& materials = wall->find_plug("material")->connections();
+        ASSERT_EQ(materials.size(), 1u);
+        EXPECT_EQ(name_of(*materials.begin()), "Checkered") << "the wall's material after the drop";
+        EXPECT_TRUE(section_at({"red", "Checkered"})) << "the dropped material is not on the page under the wall";
+    }
 }
 
 // A render view docked in a main window's manager while the whole sample is deleted and undone: the manager

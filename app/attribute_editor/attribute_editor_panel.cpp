@@ -2,6 +2,7 @@
 #include "app/attribute_editor/attribute_editor_panel.h"
 
 #include <wx/dcclient.h>
+#include <wx/recguard.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 
@@ -12,6 +13,7 @@
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/commands.h"
 #include "app/commands/quorvel_node.h"
+#include "app/main_window/bitmap_toggle.h"
 #include "core/api/ids.h"
 #include "core/api/text.h"
 #include "core/api/values.h"
@@ -99,6 +101,17 @@ std::shared_ptr<expander_t> material_expander_t::child_expander(const node_ptr& 
     return std::make_shared<material_expander_t>(selection_, inherited_ || material);
 }
 
+bool kept_expander_t::is_expanded(const node_ptr& node) const
+{
+    const auto kept = kept_->find({parent_, node.get()});
+    return kept != kept_->end() ? kept->second : base_->is_expanded(node);
+}
+
+std::shared_ptr<expander_t> kept_expander_t::child_expander(const node_ptr& node, const node_ptr& connected) const
+{
+    return std::make_shared<kept_expander_t>(kept_, base_->child_expander(node, connected), node.get());
+}
+
 bool is_value_node(const iface::iptr<iface::i_unknown_t>& node)
 {
     return offers<api::i_rgb_spectrum_t>(node) || offers<api::i_float_t>(node) || offers<api::i_float2_t>(node) ||
@@ -167,14 +180,6 @@ AttributeEditorPanelSW::AttributeEditorPanelSW(wxWindow* parent)
     });
     SetScrollRate(0, 1);
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    // A window inside may change its height with no layout of the page to follow (a picture, a label or a
-    // font set on it late): its rows would be cut and the range end short of the content. Checked when
-    // the events of a change are over, the content is laid out again only when its height moved.
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        event.Skip();
-        if (GetSizer() && content_height() != GetVirtualSize().y)
-            Layout();
-    });
 }
 
 bool AttributeEditorPanelSW::Layout()
@@ -183,6 +188,10 @@ bool AttributeEditorPanelSW::Layout()
     // scrolled window gives them the visible height alone, which squeezes every section below it to nothing.
     if (!GetSizer())
         return wxScrolled<wxPanel>::Layout();
+    // The sections that the layout resizes lay themselves out and may ask for this one again.
+    const wxRecursionGuard laying_out(laying_out_);
+    if (laying_out.IsInside())
+        return true;
     // The range follows the content whenever it is laid out, not only when it was built: a section that
     // grew since (a late picture, a longer text) would otherwise hang past the end of the range, its last
     // rows out of reach until the pane was resized.
@@ -240,7 +249,16 @@ AttributeEditorPanel::AttributeEditorPanel(wxWindow* parent, attribute_host_t* h
 AttributeEditorPanel::~AttributeEditorPanel()
 {
     host_->unregister_panel(this);
+    end_mouse_gestures();
     node_windows_.clear();
+}
+
+void AttributeEditorPanel::end_mouse_gestures()
+{
+    // A press on a section's arrow, a slider's knob or a spin control ends with its window: the toolkit
+    // would go on sending the mouse to a window that is gone, and crash there.
+    for (wxWindow* held = wxWindow::GetCapture(); held && IsDescendant(held); held = wxWindow::GetCapture())
+        held->ReleaseMouse();
 }
 
 void AttributeEditorPanel::register_window(const node_ptr& node, NodeCtrl* window) { node_windows_.emplace(node, window); }
@@ -392,28 +410,44 @@ void AttributeEditorPanel::fill_section(NodePanel* section, const node_ptr& node
 
 void AttributeEditorPanel::rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander)
 {
+    shown_selection_ = nodes;
+    shown_expander_ = expander;
+    build_sections(nodes, expander);
+}
+
+void AttributeEditorPanel::build_sections(const core_node_set& roots, const std::shared_ptr<expander_t>& expander)
+{
     // A field being edited commits before its control goes.
     if (wxWindow* focus = wxWindow::FindFocus(); focus && area_->IsDescendant(focus))
         SetFocus();
+    end_mouse_gestures();
     node_windows_.clear();
-    shown_nodes_ = nodes;
-    shown_expander_ = expander;
-    connections_changed_ = false;
+    rebuild_pending_ = false;
     area_->GetSizer()->Clear(true);
-    int count = 0;
-    for (const node_ptr& node : nodes) {
-        if (count++ == 31)
-            break;
-        NodePanel* section = add_node_section(area_, nullptr, 120, node, GetBackgroundColour(), 0, expander);
-        area_->GetSizer()->Add(section, 0, wxEXPAND);
+    {
+        const wxRecursionGuard building(building_);
+        int count = 0;
+        for (const node_ptr& node : roots) {
+            if (count++ == 31)
+                break;
+            NodePanel* section = add_node_section(area_, nullptr, 120, node, GetBackgroundColour(), 0, expander);
+            area_->GetSizer()->Add(section, 0, wxEXPAND);
+        }
     }
     area_->Layout();
+}
+
+void AttributeEditorPanel::content_height_changed()
+{
+    if (!building_ && !area_->laying_out())
+        area_->Layout();
 }
 
 void AttributeEditorPanel::expand_section(NodePanel* section, bool show)
 {
     Freeze();
     if (show && section->GetSizer()->GetItemCount() == 1) {
+        const wxRecursionGuard building(building_);
         const node_ptr node = iface::query<api::i_node1_t>(section->node());
         if (node)
             fill_section(section, node, section->GetBackgroundColour(), section->label_width(), section->level() + 1,
@@ -460,9 +494,10 @@ void AttributeEditorPanel::on_selection_changed()
     if (locked_)
         return;
     const core_node_set selection = selection_nodes(host_->controller().selection());
-    const core_node_set roots = root_nodes(selection);
     area_->Freeze();
-    rebuild(roots, std::make_shared<material_expander_t>(std::make_shared<const core_node_set>(selection), false));
+    shown_selection_ = selection;
+    shown_expander_ = std::make_shared<material_expander_t>(std::make_shared<const core_node_set>(selection), false);
+    build_sections(root_nodes(selection), shown_expander_);
     Freeze();
     Layout();
     std::optional<int> target = find_scroll_target(selection);
@@ -491,28 +526,49 @@ void AttributeEditorPanel::on_project_replaced() { rebuild({}, std::make_shared<
 
 void AttributeEditorPanel::on_edge_changed(const iface::iptr<GraphEditor::i_edge_t>& edge)
 {
-    if (connections_changed_ || !edge)
+    if (rebuild_pending_ || !edge)
         return;
     for (const auto& point : {edge->from_point(), edge->to_point()}) {
         const auto item = iface::query<GraphEditor::i_item_t>(point);
         const auto node = item ? iface::query<api::i_node1_t>(item->owner()) : node_ptr();
-        if (node && node_windows_.count(node) > 0) {
+        if (node && (node_windows_.count(node) > 0 || shown_selection_.count(node) > 0)) {
             // Built later, not now: one command brings many edges, and the control whose edit made this
             // one may still be on the stack.
-            connections_changed_ = true;
-            CallAfter(&AttributeEditorPanel::rebuild_shown_nodes);
+            rebuild_pending_ = true;
+            CallAfter(&AttributeEditorPanel::rebuild_shown_selection);
             return;
         }
     }
 }
 
-void AttributeEditorPanel::rebuild_shown_nodes()
+std::map<section_place, bool> AttributeEditorPanel::expanded_sections() const
 {
-    if (!connections_changed_)
+    std::map<section_place, bool> expanded;
+    for (const auto& [node, window] : node_windows_) {
+        auto* section = dynamic_cast<NodePanel*>(window);
+        if (!section)
+            continue;
+        const api::i_node1_t* parent = nullptr;
+        for (wxWindow* above = section->GetParent(); above && above != area_ && !parent; above = above->GetParent())
+            if (auto* outer = dynamic_cast<NodePanel*>(above))
+                parent = iface::query<api::i_node1_t>(outer->node()).get();
+        // a node shown twice at one place (through two plugs) keeps open what either showed open
+        bool& open = expanded.emplace(section_place(parent, node.get()), false).first->second;
+        open = open || section->expander()->GetValue();
+    }
+    return expanded;
+}
+
+void AttributeEditorPanel::rebuild_shown_selection()
+{
+    if (!rebuild_pending_)
         return; // a rebuild came first
+    // The top-level sections are worked out again: a connection that came or went may have made a shown node
+    // the root of its own section, or put it below another.
+    const auto kept = std::make_shared<const std::map<section_place, bool>>(expanded_sections());
     const int top = area_->GetViewStart().y;
     area_->Freeze();
-    rebuild(core_node_set(shown_nodes_), std::shared_ptr<expander_t>(shown_expander_));
+    build_sections(root_nodes(shown_selection_), std::make_shared<kept_expander_t>(kept, shown_expander_));
     Layout();
     area_->Scroll(0, top);
     area_->Thaw();

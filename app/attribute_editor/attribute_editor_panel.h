@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/recguard.h>
 #include <wx/scrolwin.h>
 
 #include "app/attribute_editor/attribute_host.h"
@@ -64,6 +65,28 @@ private:
     bool inherited_;
 };
 
+// Where a section stands: the node of the section it is nested in (none at the top) and its own node.
+using section_place = std::pair<const quorvel::api::i_node1_t*, const quorvel::api::i_node1_t*>;
+
+// Expanded as the sections at the same places were on the page before, and as `base` says elsewhere: a page
+// built again for a change of the graph keeps what the user opened and closed, also below a node that the
+// change moved (a material taken off its object becomes a section of its own with all it holds).
+class kept_expander_t final : public expander_t {
+public:
+    kept_expander_t(std::shared_ptr<const std::map<section_place, bool>> kept, std::shared_ptr<expander_t> base,
+                    const quorvel::api::i_node1_t* parent = nullptr)
+        : kept_(std::move(kept)), base_(std::move(base)), parent_(parent)
+    {
+    }
+    bool is_expanded(const node_ptr& node) const override;
+    std::shared_ptr<expander_t> child_expander(const node_ptr& node, const node_ptr& connected) const override;
+
+private:
+    std::shared_ptr<const std::map<section_place, bool>> kept_;
+    std::shared_ptr<expander_t> base_;
+    const quorvel::api::i_node1_t* parent_; // the node whose nested sections this expander decides
+};
+
 // Every node upstream of `node` through its plugs that keep one connection, each reached once.
 void remove_upstream_nodes(const node_ptr& node, core_node_set& nodes);
 // The nodes a selection shows: its core nodes and the direct members of its containers, at most five
@@ -72,12 +95,13 @@ core_node_set selection_nodes(const GraphEditor::item_set& selection);
 core_node_set root_nodes(const core_node_set& nodes);
 
 // The scrolled area: double-buffered, scrolled by whole repaints. Its scroll range is the content's height
-// as each layout finds it, and content whose height changed since is laid out again once events settle.
+// as each layout finds it.
 class AttributeEditorPanelSW final : public wxScrolled<wxPanel> {
 public:
     explicit AttributeEditorPanelSW(wxWindow* parent);
     bool Layout() override;
     void DoScroll(int x, int y) override;
+    bool laying_out() const { return laying_out_ != 0; }
 
     // Called when the scroll range changed (the page's own scroll bar draws it).
     std::function<void()> range_changed;
@@ -85,6 +109,7 @@ public:
 private:
     // The height the range should have: the content's, at least the visible height.
     int content_height();
+    wxRecursionGuardFlag laying_out_ = 0;
 };
 
 class AttributeEditorPanel final : public wxPanel {
@@ -109,6 +134,10 @@ public:
     void expand_section(NodePanel* section, bool show);
     std::optional<int> find_scroll_target(const core_node_set& selection) const;
 
+    // A section or value control whose height changed asks for this: the content is laid out again at once,
+    // unless the page is being built or laid out already, which lays it out whole when it is done.
+    void content_height_changed();
+
     // What the handler does with each kind of event.
     void on_selection_changed();
     void on_node_changed(const node_ptr& node);
@@ -130,7 +159,12 @@ public:
 private:
     void register_window(const node_ptr& node, NodeCtrl* window);
     int content_top(wxWindow* window) const;
-    void rebuild_shown_nodes();
+    void build_sections(const core_node_set& roots, const std::shared_ptr<expander_t>& expander);
+    // Lets go of the mouse that a window of the page holds, before the window goes.
+    void end_mouse_gestures();
+    // Whether the sections at each place are expanded.
+    std::map<section_place, bool> expanded_sections() const;
+    void rebuild_shown_selection();
 
     attribute_host_t* host_;
     AttributeEditorPanelSW* area_ = nullptr;
@@ -138,10 +172,12 @@ private:
     std::multimap<node_ptr, NodeCtrl*, node_order> node_windows_;
     bool locked_ = false;
     bool auto_expand_ = true;
-    // What the last rebuild showed, and whether a connection of it changed since.
-    core_node_set shown_nodes_;
+    // The nodes the page was last given to show (its top-level sections are worked out of them and the graph
+    // at each build) with their expander, and whether a build is due for a connection changed since.
+    core_node_set shown_selection_;
     std::shared_ptr<expander_t> shown_expander_;
-    bool connections_changed_ = false;
+    bool rebuild_pending_ = false;
+    wxRecursionGuardFlag building_ = 0; // sections being made: their layouts wait for the page's own at the end
 };
 
 // The nine value interfaces, in the order the page tests them.

@@ -4,7 +4,8 @@
 //   page shows windows for nodes (sections and value controls); the two alternate, so that the
 //   machine's noise hits both;
 // - a value change that refreshes its one control through the page's node windows, beside rebuilding
-//   the page.
+//   the page;
+// - the program's idle time with the page shown, beside the same with as many plain windows shown.
 // Run in the application folder (the icons) under Xvfb:
 //   cd build/bin && ../../cmake/run_under_xvfb.sh -- ../app/attribute_editor/attribute_page_benchmark
 #include <benchmark/benchmark.h>
@@ -75,9 +76,9 @@ double build_page()
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-double build_plain(std::size_t pairs)
+// A panel of plain text-and-slider pairs in rows, laid out.
+wxPanel* plain_pairs(std::size_t pairs)
 {
-    const auto start = clock_type::now();
     auto* panel = new wxPanel(scene->frame.panel);
     auto* column = new wxBoxSizer(wxVERTICAL);
     for (std::size_t i = 0; i < pairs; ++i) {
@@ -88,6 +89,13 @@ double build_plain(std::size_t pairs)
     }
     panel->SetSizer(column);
     panel->Layout();
+    return panel;
+}
+
+double build_plain(std::size_t pairs)
+{
+    const auto start = clock_type::now();
+    wxPanel* panel = plain_pairs(pairs);
     panel->Update();
     const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     panel->Destroy();
@@ -140,7 +148,41 @@ void BM_ValueChangeRefresh_BesideRebuild(benchmark::State& state)
     state.counters["refresh_over_rebuild"] = refresh_seconds / rebuild_seconds;
 }
 
+// The program's idle time with the five materials on the page, beside the same with a plain panel of as
+// many windows in its place: a page that stands still asks no more of idle time than any windows do.
+double run_idle_passes()
+{
+    const auto start = clock_type::now();
+    for (int i = 0; i < 100; ++i)
+        wxTheApp->ProcessIdle();
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+void BM_IdleTime_ShownPageBesidePlainWindows(benchmark::State& state)
+{
+    build_page();
+    const std::size_t windows = scene_t::all_windows(scene->page).size();
+    double page_seconds = 0, plain_seconds = 0;
+    for (auto _ : state) {
+        build_page();
+        dorevezuvi::testing::pump_events();
+        page_seconds += run_idle_passes();
+        scene->page->on_project_replaced();
+        wxPanel* panel = plain_pairs(windows / 2);
+        dorevezuvi::testing::pump_events();
+        plain_seconds += run_idle_passes();
+        panel->Destroy();
+        dorevezuvi::testing::pump_events();
+    }
+    const double n = double(state.iterations());
+    state.counters["windows"] = double(windows);
+    state.counters["page_ms"] = page_seconds / n * 1e3;
+    state.counters["plain_ms"] = plain_seconds / n * 1e3;
+    state.counters["page_over_plain"] = page_seconds / plain_seconds;
+}
+
 BENCHMARK(BM_PageBuild_BesideTextAndSliderPairs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IdleTime_ShownPageBesidePlainWindows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ValueChangeRefresh_BesideRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -5,13 +5,16 @@
 #include <wx/eventfilter.h>
 #include <wx/statbmp.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "app/application/message_box.h"
 #include "app/attribute_editor/attribute_page_testing.h"
 #include "app/attribute_editor/color_panel.h"
 #include "app/attribute_editor/hemi_panel.h"
+#include "app/attribute_editor/page_gestures_testing.h"
 #include "app/attribute_editor/numeric_ctrls.h"
 #include "app/attribute_editor/value_ctrls.h"
+#include "app/commands/graph_commands.h"
 #include "app/main_window/bitmap_toggle.h"
 #include "app/main_window/custom_caret_text_ctrl.h"
 #include "core/api/text.h"
@@ -56,13 +59,6 @@ struct page_test : ::testing::Test, page_fixture_t {
         event.SetEventObject(field);
         field->GetEventHandler()->ProcessEvent(event);
     }
-    static void slide(OstrandWidgets::OstraSlider* slider, int position, wxEventType type)
-    {
-        slider->set_value(position);
-        wxScrollEvent event(type, slider->GetId(), position);
-        event.SetEventObject(slider);
-        slider->GetEventHandler()->ProcessEvent(event);
-    }
     static void deactivate(wxWindow* popup)
     {
         wxActivateEvent event(wxEVT_ACTIVATE, false, popup->GetId());
@@ -77,6 +73,19 @@ struct page_test : ::testing::Test, page_fixture_t {
         return value;
     }
     static float float_of(const iptr<api::i_node1_t>& node) { return value_of<api::i_float_t, float>(node); }
+
+    // A material fed by a diffuse scattering whose reflectance is a colour.
+    struct coloured_material_t {
+        iptr<GraphEditor::i_node_t> material, scattering, colour;
+    };
+    coloured_material_t coloured_material()
+    {
+        coloured_material_t made{node(api::clsids::GenericMaterial, "material"), node(diffuse_scattering_class, "diffuse"),
+                                 node(api::clsids::RGBSpectrum, "colour")};
+        connect(out(made.scattering), plug(made.material, "scattering"));
+        connect(out(made.colour), plug(made.scattering, "reflectance"));
+        return made;
+    }
 };
 
 // --- which sections a selection gives
@@ -99,20 +108,16 @@ TEST_F(page_test, SevenUnconnectedNodesGiveFiveSections)
 
 TEST_F(page_test, AMaterialNestsWhatFeedsItExpanded)
 {
-    auto material = node(api::clsids::GenericMaterial, "material");
-    auto scattering = node(diffuse_scattering_class, "diffuse");
-    auto colour = node(api::clsids::RGBSpectrum, "colour");
-    connect(out(scattering), plug(material, "scattering"));
-    connect(out(colour), plug(scattering, "reflectance"));
-    select({material, colour});
+    const coloured_material_t fed = coloured_material();
+    select({fed.material, fed.colour});
     const auto sections = page->sections();
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections.front()->name_field()->GetValue(), "material");
-    NodePanel* nested = window_of<NodePanel>(colour);
+    NodePanel* nested = window_of<NodePanel>(fed.colour);
     ASSERT_NE(nested, nullptr);
     EXPECT_TRUE(nested->expander()->GetValue());
-    EXPECT_NE(window_of<RGBCtrl>(colour), nullptr); // filled, not left for later
-    EXPECT_TRUE(window_of<NodePanel>(scattering)->expander()->GetValue());
+    EXPECT_NE(window_of<RGBCtrl>(fed.colour), nullptr); // filled, not left for later
+    EXPECT_TRUE(window_of<NodePanel>(fed.scattering)->expander()->GetValue());
 }
 
 TEST_F(page_test, ConnectionLabelsAndLazySections)
@@ -281,13 +286,9 @@ TEST_F(page_test, APageTallerThanItsPaneIsLaidOutWholeAndScrollsToItsEnd)
     // a pane far shorter than the material's sections, as the docked editor is at the default layout
     frame.frame->SetClientSize(wxSize(640, 120));
     frame.panel->Layout();
-    auto material = node(api::clsids::GenericMaterial, "material");
-    auto scattering = node(diffuse_scattering_class, "diffuse");
-    auto colour = node(api::clsids::RGBSpectrum, "colour");
-    connect(out(scattering), plug(material, "scattering"));
-    connect(out(colour), plug(scattering, "reflectance"));
-    select({material});
-    ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(colour) && window_of<RGBCtrl>(colour)->IsShownOnScreen(); }));
+    const coloured_material_t fed = coloured_material();
+    select({fed.material});
+    ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(fed.colour) && window_of<RGBCtrl>(fed.colour)->IsShownOnScreen(); }));
     AttributeEditorPanelSW* area = page->scrolled_area();
     const int visible = area->GetClientSize().y;
     const auto sections = page->sections();
@@ -295,8 +296,8 @@ TEST_F(page_test, APageTallerThanItsPaneIsLaidOutWholeAndScrollsToItsEnd)
     ASSERT_GT(sections.front()->GetBestSize().y, visible);
     // every section is as tall as what it holds, the nested ones included: none is squeezed to the pane
     for (const auto& [name, section] :
-         {std::pair{"material", sections.front()}, {"scattering", window_of<NodePanel>(scattering)},
-          {"colour", window_of<NodePanel>(colour)}}) {
+         {std::pair{"material", sections.front()}, {"scattering", window_of<NodePanel>(fed.scattering)},
+          {"colour", window_of<NodePanel>(fed.colour)}}) {
         ASSERT_NE(section, nullptr) << name;
         EXPECT_EQ(section->GetSize().y, section->GetBestSize().y) << name;
     }
@@ -317,12 +318,8 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
     const auto visible = source_of(material, "visible");
     const auto scattering = source_of(material, "scattering");
     ASSERT_TRUE(visible && scattering);
-    const auto click_header = [&](NodePanel* section) {
-        wxMouseEvent up(wxEVT_LEFT_UP);
-        up.SetPosition(wxPoint(section->GetClientSize().x / 2, 2));
-        section->on_header_up(up);
-    };
-    // what changes the content's height once the page has been laid out and drawn
+    // what changes the content's height once the page has been laid out and drawn: a row that changes a
+    // part of it lays itself out, as after any change of its parts
     const struct {
         const char* change;
         std::function<void()> make;
@@ -338,7 +335,15 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
          }},
         {"the check box's text grows to three lines",
          [&] {
-             window_of<BoolCtrl>(visible)->check_box()->SetLabel("shown\nto the\ncamera");
+             BoolCtrl* row = window_of<BoolCtrl>(visible);
+             row->check_box()->SetLabel("shown\nto the\ncamera");
+             row->Layout();
+         }},
+        {"the check box's font grows",
+         [&] {
+             BoolCtrl* row = window_of<BoolCtrl>(visible);
+             row->check_box()->SetFont(wxFont(wxFontInfo(30)));
+             row->Layout();
          }},
         {"a section above collapses and expands again",
          [&] {
@@ -547,6 +552,61 @@ TEST_F(page_test, ADragEndedByARebuildIsRecordedOnce)
     ASSERT_EQ(manager.undo_stack().size(), 1u);
     manager.undo();
     EXPECT_EQ(float_of(core_of(turbidity)), 1.9f);
+}
+
+// A rebuild while a window of the page holds the mouse: the press on a section's arrow or the slider's knob
+// is over with the window, no window that is gone keeps the mouse, and the page takes the next click.
+TEST_F(page_test, ARebuildEndsTheGestureOfAWindowHoldingTheMouse)
+{
+    const coloured_material_t fed = coloured_material();
+    const auto knob = [&](RGBCtrl* control) {
+        OstrandWidgets::OstraSlider* slider = control->slider();
+        const wxSize size = slider->GetClientSize();
+        const auto box = slider->state().geometry(size.x, size.y).knob(slider->state().value);
+        return std::pair<wxWindow*, wxPoint>(slider, wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+    };
+    const struct {
+        const char* gesture;
+        std::function<std::pair<wxWindow*, wxPoint>()> held; // the window pressed, and where
+        std::function<void()> rebuild;
+    } cases[] = {
+        {"a section's arrow pressed as a connection of its node goes: the page is built again later",
+         [&] { return std::pair<wxWindow*, wxPoint>(window_of<NodePanel>(fed.scattering)->expander(), wxPoint(4, 4)); },
+         [&] {
+             manager.execute_and_push(make_app_command<disconnect_command_t>(&host, out(fed.colour), plug(fed.scattering, "reflectance")));
+         }},
+        {"a slider's knob held as the selection changes: the page is built again at once",
+         [&] { return knob(window_of<RGBCtrl>(fed.colour)); }, [&] { select({fed.scattering}); }},
+    };
+    wxUIActionSimulator mouse;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.gesture);
+        select({fed.material});
+        ASSERT_TRUE(pump_until([&] { return window_of<RGBCtrl>(fed.colour) && window_of<RGBCtrl>(fed.colour)->IsShownOnScreen(); }));
+        pump_events();
+        const auto [held, at] = row.held();
+        ASSERT_TRUE(move_mouse_to(held, at));
+        mouse.MouseDown();
+        ASSERT_TRUE(pump_until([&, held = held] { return held->HasCapture(); })) << "the press did not take the mouse";
+        const wxWeakRef<wxWindow> pressed(held);
+        row.rebuild();
+        ASSERT_TRUE(pump_until([&] { return !pressed; })) << "the page was not built again";
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "a window keeps the mouse after the rebuild";
+        mouse.MouseUp();
+        pump_events();
+
+        // the next click on a section's arrow opens it
+        select({fed.scattering});
+        ASSERT_TRUE(pump_until([&] { return window_of<NodePanel>(fed.scattering) && window_of<NodePanel>(fed.scattering)->IsShownOnScreen(); }));
+        NodePanel* section = window_of<NodePanel>(fed.scattering);
+        const bool open = section->expander()->GetValue();
+        ASSERT_TRUE(move_mouse_to(section->expander(), wxPoint(4, 4)));
+        mouse.MouseClick();
+        EXPECT_TRUE(pump_until([&] { return section->expander()->GetValue() != open; })) << "the click after the rebuild";
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+        while (!manager.undo_stack().empty())
+            manager.undo();
+    }
 }
 
 TEST_F(page_test, IntegerVectorsClampPerComponent)
@@ -907,4 +967,3 @@ TEST_F(page_test, DirectionPanelAnglesAndDomeMarker)
 
 } // namespace
 } // namespace dorevezuvi
-

@@ -22,6 +22,14 @@ NodeCtrl::NodeCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<ifa
 
 NodeCtrl::~NodeCtrl() = default;
 
+bool NodeCtrl::Layout()
+{
+    const bool laid_out = wxPanel::Layout();
+    if (page_ && GetSizer() && GetBestSize().y != GetSize().y)
+        page_->content_height_changed();
+    return laid_out;
+}
+
 command_host_t* NodeCtrl::controller() const { return page_ ? &page_->host().controller() : nullptr; }
 
 wxSize NodeCtrl::label_size(const wxString& label) const

@@ -25,6 +25,9 @@ public:
 
     // Reads the node again and shows what it holds.
     virtual void refresh_from_node() = 0;
+    // Lays out what the window holds, and when that no longer fits the window's height (a picture, a label
+    // or a font set on a part of it since the page was laid out), asks the page to lay out its content.
+    bool Layout() override;
 
     const iface::iptr<iface::i_unknown_t>& node() const { return node_; }
     AttributeEditorPanel* page() const { return page_; }
