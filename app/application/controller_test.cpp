@@ -552,13 +552,14 @@ TEST_F(saving_test, ANameThatTheExtensionCompletesAsksBeforeItReplacesThatFile)
     } cases[] = {
         {"theirs", message_no, true, ""},
         {"theirs", message_yes, true, "theirs.qvt"},
+        {"theirs", message_ok, true, ""}, // no Yes: the box that only writes to the error stream answers OK
         {"theirs.qvt", message_no, false, "theirs.qvt"}, // as typed: the dialog has asked already
         {"folder", message_yes, false, ""},              // no file to replace: the save refuses the folder
         {"fresh", message_no, false, "fresh.qvt"},
     };
     for (const auto& e : cases) {
         for (const int command : {int(window_ids::save_as), int(window_ids::save)}) {
-            const std::string at = std::string(e.typed) + (e.answer == message_yes ? ", yes" : ", no") +
+            const std::string at = std::string(e.typed) + (e.answer == message_yes ? ", yes" : e.answer == message_no ? ", no" : ", ok") +
                                    (command == window_ids::save ? ", Save" : ", Save As");
             write_project_file(theirs, false, iface::query<iface::i_unknown_t>(graph_with_node("theirs")));
             const std::string before = testing::file_bytes(theirs);
