@@ -77,8 +77,9 @@ void put_back(const fs::path& path, const moved_aside_t& moved, const file_move_
     move(moved.backup, path, error);
     if (error)
         throw std::runtime_error("Can't save file! The file as it was is kept as " + moved.backup.string());
-    if (!moved.earlier.empty())
-        move(moved.earlier, moved.backup, error);
+    if (moved.earlier.empty())
+        return;
+    move(moved.earlier, moved.backup, error);
     if (error)
         throw std::runtime_error("Can't save file! Its earlier backup is kept as " + moved.earlier.string());
 }
