@@ -537,6 +537,79 @@ TEST_F(saving_test, AProjectNameTypedWithoutItsExtensionIsSavedWithIt)
     }
 }
 
+TEST_F(saving_test, ANameThatTheExtensionCompletesAsksBeforeItReplacesThatFile)
+{
+    ASSERT_TRUE(bound);
+    const fs::path theirs = folder.path / "theirs.qvt", a_folder = folder.path / "folder.qvt";
+    const std::string question = "A file named \u201ctheirs.qvt\u201d already exists.  Do you want to replace it?\n\n"
+                                 "The file already exists in \u201c" + folder.path.filename().string() +
+                                 "\u201d.  Replacing it will overwrite its contents.";
+    const struct {
+        const char* typed;
+        long answer;      // to every box
+        bool asked;       // whether the replace question is asked
+        const char* saved; // the file the project went to, empty for none
+    } cases[] = {
+        {"theirs", message_no, true, ""},
+        {"theirs", message_yes, true, "theirs.qvt"},
+        {"theirs", message_ok, true, ""}, // no Yes: the box that only writes to the error stream answers OK
+        {"theirs.qvt", message_no, false, "theirs.qvt"}, // as typed: the dialog has asked already
+        {"folder", message_yes, false, ""},              // no file to replace: the save refuses the folder
+        {"fresh", message_no, false, "fresh.qvt"},
+    };
+    for (const auto& e : cases) {
+        for (const int command : {int(window_ids::save_as), int(window_ids::save)}) {
+            const std::string at = std::string(e.typed) + (e.answer == message_yes ? ", yes" : e.answer == message_no ? ", no" : ", ok") +
+                                   (command == window_ids::save ? ", Save" : ", Save As");
+            write_project_file(theirs, false, iface::query<iface::i_unknown_t>(graph_with_node("theirs")));
+            const std::string before = testing::file_bytes(theirs);
+            fs::create_directory(a_folder);
+            c->new_project(); // untitled: Save asks for a name too
+            edit("mine");
+            c->handle(iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_new_event_t))); // modified
+            message_recorder_t answers(e.answer);
+            menu(command, folder.path / e.typed);
+
+            std::vector<std::string> shown;
+            for (const auto& message : answers.messages)
+                shown.push_back(message.text);
+            std::vector<std::string> expected;
+            if (e.asked)
+                expected.push_back(question);
+            if (std::string(e.typed) == "folder")
+                expected.push_back("Can't save file!");
+            EXPECT_EQ(shown, expected) << at;
+            if (e.asked && !answers.messages.empty()) {
+                EXPECT_EQ(answers.messages[0].caption, "Save project as...") << at;
+                EXPECT_EQ(answers.messages[0].style & message_yes_no, message_yes_no) << at;
+            }
+            if (*e.saved) {
+                EXPECT_EQ(held_by(folder.path / e.saved), "mine") << at;
+                EXPECT_EQ(wx_to_utf8(c->file_name()), (folder.path / e.saved).string()) << at;
+                EXPECT_FALSE(c->modified()) << at;
+            } else {
+                EXPECT_EQ(wx_to_utf8(c->file_name()), "untitled") << at;
+                EXPECT_TRUE(c->modified()) << at;
+            }
+            if (std::string(e.saved) != "theirs.qvt") {
+                EXPECT_TRUE(testing::file_bytes(theirs) == before) << at << ": theirs.qvt holds " << held_by(theirs);
+                EXPECT_FALSE(fs::exists(backup_path(theirs))) << at;
+            } else {
+                // the first save over it keeps it
+                EXPECT_TRUE(testing::file_bytes(backup_path(theirs)) == before) << at << ": its .bak holds " << held_by(backup_path(theirs));
+            }
+            EXPECT_TRUE(fs::is_directory(a_folder)) << at;
+            EXPECT_TRUE(fs::is_empty(a_folder)) << at;
+            EXPECT_FALSE(fs::exists(backup_path(a_folder))) << at;
+            if (std::string(e.typed) != e.saved) {
+                EXPECT_FALSE(fs::exists(folder.path / e.typed)) << at;
+            }
+            for (const char* left : {"theirs.qvt.bak", "fresh.qvt"})
+                fs::remove(folder.path / left);
+        }
+    }
+}
+
 TEST_F(project_test, NewLeavesTheRenderViewWithoutTheOldPicturesScrollBars)
 {
     ASSERT_TRUE(bound);

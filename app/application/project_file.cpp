@@ -29,19 +29,59 @@ fs::path temporary_beside(const fs::path& path)
     return path.parent_path() / (path.filename().string() + ".tmp" + std::to_string(seed() % 1000000));
 }
 
-// Moves an existing file aside to its ".bak" name; failures are reported and the save goes on.
-void keep_backup(const fs::path& path)
+// What a save moved before it renamed the new file into place, for a failure to put back.
+struct moved_aside_t {
+    fs::path backup;  // the old file's ".bak" name, empty when the old file stayed where it was
+    fs::path earlier; // where the earlier backup waits until the save is done, empty when there was none
+};
+
+// Moves an existing file to its ".bak" name, the earlier backup first to a temporary name beside it (the
+// save removes it once the new file is in place). A failure is reported, leaves both where they were, and
+// the save goes on.
+moved_aside_t keep_backup(const fs::path& path, const file_move_function& move)
 {
     std::error_code error;
     if (!fs::exists(path, error))
-        return;
+        return {};
+    moved_aside_t moved;
     const fs::path bak = backup_path(path);
-    if (fs::exists(bak, error))
-        fs::remove(bak, error);
+    const fs::file_status earlier = fs::symlink_status(bak, error);
+    error.clear(); // no earlier backup is no error
+    if (fs::is_directory(earlier)) {
+        fs::remove(bak, error); // an empty folder there goes; one that holds files stays, and no backup is made
+    } else if (fs::exists(earlier)) {
+        const fs::path waiting = temporary_beside(bak);
+        move(bak, waiting, error);
+        if (!error)
+            moved.earlier = waiting;
+    }
     if (!error)
-        fs::rename(path, bak, error);
-    if (error)
+        move(path, bak, error);
+    if (error) {
+        std::error_code ignored;
+        if (!moved.earlier.empty())
+            move(moved.earlier, bak, ignored);
         show_message("Can't create .bak file!", "Message");
+        return {};
+    }
+    moved.backup = bak;
+    return moved;
+}
+
+// After a failed last rename: the old file goes back to its name, then the earlier backup to its own.
+void put_back(const fs::path& path, const moved_aside_t& moved, const file_move_function& move)
+{
+    if (moved.backup.empty())
+        return;
+    std::error_code error;
+    move(moved.backup, path, error);
+    if (error)
+        throw std::runtime_error("Can't save file! The file as it was is kept as " + moved.backup.string());
+    if (moved.earlier.empty())
+        return;
+    move(moved.earlier, moved.backup, error);
+    if (error)
+        throw std::runtime_error("Can't save file! Its earlier backup is kept as " + moved.earlier.string());
 }
 
 } // namespace
@@ -81,11 +121,19 @@ void read_project_stream(const iface::iptr<iface::i_object_factory_t>& registry,
     out = graph;
 }
 
-void write_project_file(const fs::path& path, bool backup, const iface::iptr<iface::i_unknown_t>& root)
+void write_project_file(const fs::path& path, bool backup, const iface::iptr<iface::i_unknown_t>& root,
+                        const file_move_function& given_move)
 {
     auto serializable = iface::query<iface::i_serializable_t>(root);
     if (!serializable)
         throw std::runtime_error("the project root cannot be saved");
+    const file_move_function move = given_move ? given_move : [](const fs::path& from, const fs::path& to, std::error_code& error) {
+        fs::rename(from, to, error);
+    };
+    // A folder in the file's place would be moved to the ".bak" name, or fail the last rename after the backup.
+    std::error_code unknown;
+    if (fs::is_directory(path, unknown))
+        throw std::runtime_error("Can't save file! " + path.string() + " is a folder");
     const fs::path temporary = temporary_beside(path);
     try {
         auto file = std::make_shared<std::ofstream>(temporary, std::ios::binary | std::ios::trunc);
@@ -113,14 +161,16 @@ void write_project_file(const fs::path& path, bool backup, const iface::iptr<ifa
         fs::remove(temporary, ignored);
         throw;
     }
-    if (backup)
-        keep_backup(path);
-    std::error_code error;
-    fs::rename(temporary, path, error);
+    const moved_aside_t moved = backup ? keep_backup(path, move) : moved_aside_t{};
+    std::error_code error, ignored;
+    move(temporary, path, error);
     if (error) {
-        fs::remove(temporary, error);
+        fs::remove(temporary, ignored);
+        put_back(path, moved, move);
         throw std::runtime_error("Can't save file!");
     }
+    if (!moved.earlier.empty())
+        fs::remove(moved.earlier, ignored);
 }
 
 } // namespace dorevezuvi

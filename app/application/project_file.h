@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/GraphEditor/interfaces.h"
 #include "app/library/unrecognized_format.h"
@@ -23,10 +25,18 @@ void read_project_file(const iface::iptr<iface::i_object_factory_t>& registry, c
 void read_project_stream(const iface::iptr<iface::i_object_factory_t>& registry, const std::shared_ptr<std::istream>& stream,
                          iface::iptr<GraphEditor::i_graph_t>& out);
 
+// Moves a file to another name as std::filesystem::rename does. A save makes every move through one, which
+// a test replaces to make a move fail.
+using file_move_function =
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)>;
+
 // Writes the project to a temporary file beside `path` and renames it into place; with `backup`, an
 // existing file is first moved to its name + ".bak" ("Can't create .bak file!" when that fails, and the
-// save goes on). Throws std::runtime_error on failure; the old file and its ".bak" are then left whole.
-void write_project_file(const std::filesystem::path& path, bool backup, const iface::iptr<iface::i_unknown_t>& root);
+// save goes on). Throws std::runtime_error on failure, before anything moves for a `path` that names a
+// folder; the old file and its ".bak" are then left whole, put back where they were when the last rename
+// failed. `move` defaults to std::filesystem::rename.
+void write_project_file(const std::filesystem::path& path, bool backup, const iface::iptr<iface::i_unknown_t>& root,
+                        const file_move_function& move = {});
 
 std::filesystem::path backup_path(const std::filesystem::path& path);
 

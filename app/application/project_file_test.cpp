@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "app/GraphEditor/graph.h"
 #include "object_model/basic_serializer.h"
@@ -18,14 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using iface::iptr;
+using testing::file_bytes;
 using testing::message_recorder_t;
 using testing::temp_folder_t;
-
-std::string read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_bytes(const fs::path& path, const std::string& bytes)
 {
@@ -72,7 +69,7 @@ TEST_F(project_file_test, RoundTripWritesTheHeader)
 {
     const auto path = folder.path / "scene.qvt";
     write_project_file(path, true, root_with("first"));
-    const std::string bytes = read_bytes(path);
+    const std::string bytes = file_bytes(path);
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(bytes.substr(0, 24), word(0xA0F0AEFE) + word(1) + word(2) + word(4) + word(24) + word(0));
     iptr<GraphEditor::i_graph_t> read;
@@ -87,7 +84,7 @@ TEST_F(project_file_test, ReaderErrors)
 {
     const auto good = folder.path / "good.qvt";
     write_project_file(good, false, root_with("kept"));
-    const std::string stream = read_bytes(good).substr(24);
+    const std::string stream = file_bytes(good).substr(24);
 
     // an object-model stream whose root is an editor node, and one whose root is empty
     const auto node_file = folder.path / "node.bin";
@@ -96,7 +93,7 @@ TEST_F(project_file_test, ReaderErrors)
         ASSERT_TRUE(registry()->create(GraphEditor::clsids::node_t, nullptr, nullptr, iface::i_unknown_t::iid, node.slot()));
         write_project_file(node_file, false, node);
     }
-    const std::string node_stream = read_bytes(node_file).substr(24);
+    const std::string node_stream = file_bytes(node_file).substr(24);
     std::string null_stream;
     {
         auto bytes = std::make_shared<std::ostringstream>(std::ios::binary);
@@ -152,7 +149,7 @@ TEST_F(project_file_test, OtherVersionWordsAreAccepted)
 {
     const auto path = folder.path / "v.qvt";
     write_project_file(path, false, root_with("any version"));
-    std::string bytes = read_bytes(path);
+    std::string bytes = file_bytes(path);
     bytes.replace(4, 12, word(9) + word(9) + word(9));
     write_bytes(path, bytes);
     iptr<GraphEditor::i_graph_t> read;
@@ -173,24 +170,24 @@ TEST_F(project_file_test, BackupCases)
     const auto path = folder.path / "p.qvt";
     write_project_file(path, true, root_with("original")); // new path: no backup, no message
     EXPECT_FALSE(fs::exists(backup_path(path)));
-    const std::string original = read_bytes(path);
+    const std::string original = file_bytes(path);
 
     write_project_file(path, true, root_with("second"));
     write_project_file(path, false, root_with("third"));
     EXPECT_EQ(backup_path(path).filename(), "p.qvt.bak");
-    EXPECT_EQ(read_bytes(backup_path(path)), original);
-    const std::string third = read_bytes(path);
+    EXPECT_EQ(file_bytes(backup_path(path)), original);
+    const std::string third = file_bytes(path);
 
     // an existing backup is replaced
     write_project_file(path, true, root_with("fourth"));
-    EXPECT_EQ(read_bytes(backup_path(path)), third);
-    const std::string fourth = read_bytes(path);
+    EXPECT_EQ(file_bytes(backup_path(path)), third);
+    const std::string fourth = file_bytes(path);
 
     // a failed save leaves both files whole and nothing beside them
     iptr<iface::i_unknown_t> failing(static_cast<iface::i_serializable_t*>(new failing_root_t));
     EXPECT_THROW(write_project_file(path, true, failing), std::runtime_error);
-    EXPECT_EQ(read_bytes(path), fourth);
-    EXPECT_EQ(read_bytes(backup_path(path)), third);
+    EXPECT_EQ(file_bytes(path), fourth);
+    EXPECT_EQ(file_bytes(backup_path(path)), third);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
 
     // a folder that does not exist: runtime error, no backup
@@ -212,6 +209,124 @@ TEST_F(project_file_test, BackupThatCannotBeMadeIsReportedAndTheSaveGoesOn)
     iptr<GraphEditor::i_graph_t> read;
     read_project_file(registry(), path, read);
     EXPECT_EQ(node_name(read), "new");
+}
+
+// The names a folder holds, each temporary one ("p.qvt.tmp123") without its number.
+std::multiset<std::string> names_in(const fs::path& folder)
+{
+    std::multiset<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        names.insert(name.substr(0, name.find(".tmp") == std::string::npos ? name.size() : name.find(".tmp") + 4));
+    }
+    return names;
+}
+
+TEST_F(project_file_test, APathThatNamesAFolderIsRefusedBeforeAnythingMoves)
+{
+    for (const bool backup : {true, false}) {
+        for (const bool holds_a_file : {false, true}) {
+            const std::string at = std::string(backup ? "with" : "without") + " backup, " + (holds_a_file ? "a" : "an empty") + " folder";
+            const auto place = folder.path / at, path = place / "p.qvt";
+            fs::create_directories(path);
+            if (holds_a_file)
+                write_bytes(path / "inside.txt", "theirs");
+            try {
+                write_project_file(path, backup, root_with("new"));
+                ADD_FAILURE() << at << ": saved";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(std::string(error.what()), "Can't save file! " + path.string() + " is a folder") << at;
+            }
+            EXPECT_EQ(names_in(place), std::multiset<std::string>{"p.qvt"}) << at;
+            EXPECT_TRUE(fs::is_directory(path)) << at;
+            EXPECT_EQ(names_in(path), holds_a_file ? std::multiset<std::string>{"inside.txt"} : std::multiset<std::string>{}) << at;
+            EXPECT_EQ(file_bytes(path / "inside.txt"), holds_a_file ? "theirs" : "") << at;
+        }
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// A move that the file system refuses: the first `times` moves from a name `from` onto a name `onto` ("*":
+// any name, temporary ones included) fail, the others are made.
+struct failing_moves_t {
+    std::string from, onto;
+    int times;
+    void operator()(const fs::path& source, const fs::path& target, std::error_code& error)
+    {
+        const auto matches = [](const std::string& name, const fs::path& path) { return name == "*" || path.filename() == name; };
+        if (times > 0 && matches(from, source) && matches(onto, target)) {
+            --times;
+            error = std::make_error_code(std::errc::permission_denied);
+            return;
+        }
+        fs::rename(source, target, error);
+    }
+};
+
+TEST_F(project_file_test, AMoveThatFailsLeavesTheOldFileAndItsBackupWhereTheyWere)
+{
+    const std::string kept_as = "Can't save file! The file as it was is kept as ";
+    const struct {
+        const char* name;
+        bool backup, earlier; // backup asked for; a backup of before there
+        failing_moves_t moves;
+        std::string error;                // the save's error, empty when it succeeds
+        const char* message;              // the message shown, empty for none
+        const char *file, *bak;           // what the file and its backup then hold ("-": nothing)
+        std::multiset<std::string> names; // all that the folder then holds
+    } cases[] = {
+        {"the last rename, over an earlier backup", true, true, {"*", "p.qvt", 1}, "Can't save file!", "", "old", "earlier",
+         {"p.qvt", "p.qvt.bak"}},
+        {"the last rename, the first backup", true, false, {"*", "p.qvt", 1}, "Can't save file!", "", "old", "-", {"p.qvt"}},
+        {"the last rename, no backup", false, true, {"*", "p.qvt", 1}, "Can't save file!", "", "old", "earlier",
+         {"p.qvt", "p.qvt.bak"}},
+        {"the last rename and the way back", true, true, {"*", "p.qvt", 2}, kept_as, "", "-", "old",
+         {"p.qvt.bak", "p.qvt.bak.tmp"}},
+        {"the old file to its backup", true, true, {"p.qvt", "p.qvt.bak", 1}, "", "Can't create .bak file!", "new", "earlier",
+         {"p.qvt", "p.qvt.bak"}},
+        {"the earlier backup aside", true, true, {"p.qvt.bak", "*", 1}, "", "Can't create .bak file!", "new", "earlier",
+         {"p.qvt", "p.qvt.bak"}},
+        {"none", true, true, {"*", "*", 0}, "", "", "new", "old", {"p.qvt", "p.qvt.bak"}},
+    };
+    for (const auto& e : cases) {
+        const auto place = folder.path / e.name, path = place / "p.qvt";
+        fs::create_directories(place);
+        write_project_file(path, false, root_with("old"));
+        if (e.earlier)
+            write_project_file(backup_path(path), false, root_with("earlier"));
+        const std::map<std::string, std::string> bytes = {{"old", file_bytes(path)}, {"earlier", file_bytes(backup_path(path))}};
+        // what a file holds: "-" for no file, the file of before whose bytes it has, else the node it was saved with
+        const auto holds = [&](const fs::path& file) -> std::string {
+            if (!fs::exists(file))
+                return "-";
+            for (const auto& [name, before] : bytes)
+                if (!before.empty() && file_bytes(file) == before)
+                    return name;
+            iptr<GraphEditor::i_graph_t> read;
+            read_project_file(registry(), file, read);
+            return node_name(read);
+        };
+        messages.messages.clear();
+        std::string error;
+        try {
+            write_project_file(path, e.backup, root_with("new"), failing_moves_t(e.moves));
+        } catch (const std::runtime_error& failure) {
+            error = failure.what();
+        }
+        EXPECT_EQ(error, e.error == kept_as ? kept_as + backup_path(path).string() : e.error) << e.name;
+        ASSERT_EQ(messages.messages.size(), *e.message ? 1u : 0u) << e.name;
+        if (*e.message) {
+            EXPECT_EQ(messages.messages[0].text, e.message) << e.name;
+        }
+        EXPECT_EQ(names_in(place), e.names) << e.name;
+        EXPECT_EQ(holds(path), e.file) << e.name;
+        EXPECT_EQ(holds(backup_path(path)), e.bak) << e.name;
+        // a backup of before that could not go back waits beside it, whole
+        for (const auto& entry : fs::directory_iterator(place))
+            if (entry.path().filename().string().rfind("p.qvt.bak.tmp", 0) == 0) {
+                EXPECT_EQ(holds(entry.path()), "earlier") << e.name;
+            }
+    }
 }
 
 } // namespace

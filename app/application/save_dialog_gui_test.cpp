@@ -1,6 +1,6 @@
 // The toolkit's save dialog as the program installs it, typed into as a user types: Return in its name
 // field saves, also right after the last letter, under the name with the extension asked for, and still asks
-// before it replaces a file.
+// before it replaces a file, also one that only the extension names.
 #include "app/application/dorevezuvi_app.h"
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include <wx/uiaction.h>
 
 #include "app/application/gui_testing.h"
+#include "app/application/test_folder.h"
 
 namespace dorevezuvi::testing {
 namespace {
@@ -99,28 +100,49 @@ TEST(SaveDialog, ReturnInTheNameFieldSavesUnderTheNameWithItsExtension)
                                                               set_file_chooser(*chooser);
                                                               delete chooser;
                                                           });
-    for (const auto& e : cases) {
-        const std::string typed = (folder.path / e.typed).string();
-        bool typed_in = false, stayed = false;
+    // Types `name` and Return into the dialog: what it chose, whether it stayed open, how often it asked before
+    // replacing a file (answered No), and whether the name field ever had the keyboard.
+    struct typed_t {
+        file_choice choice;
+        bool stayed = false, typed_in = false;
+        int asked = 0;
+    };
+    const auto type_and_return = [&](const char* name) {
+        const std::string typed = (folder.path / name).string();
+        typed_t result;
         replace_question_t question;
         first_modal_t hook([&](wxDialog& dialog) {
-            typed_in = pump_until([&] { return name_field_has_the_keys(active_toolkit_window(GTK_TYPE_FILE_CHOOSER_DIALOG)); });
-            if (typed_in) {
+            result.typed_in = pump_until([&] { return name_field_has_the_keys(active_toolkit_window(GTK_TYPE_FILE_CHOOSER_DIALOG)); });
+            if (result.typed_in) {
                 // the path and Return at once, as a quick typist sends them
                 wxUIActionSimulator keys;
                 keys.Text(typed.c_str());
                 keys.Char(WXK_RETURN);
             }
-            stayed = !pump_until([&] { return !dialog.IsModal(); }, std::chrono::milliseconds(3000));
-            if (stayed)
+            result.stayed = !pump_until([&] { return !dialog.IsModal(); }, std::chrono::milliseconds(3000));
+            if (result.stayed)
                 gtk_dialog_response(GTK_DIALOG(dialog.GetHandle()), GTK_RESPONSE_CANCEL);
         });
-        const file_choice choice = choose_file_and_filter("Save project as...", "*.qvt", true, {main_window.frame, true, ".qvt"});
-        ASSERT_TRUE(typed_in) << e.typed << ": the dialog's name field never had the keyboard";
-        EXPECT_EQ(question.asked, e.asks ? 1 : 0) << e.typed;
-        EXPECT_EQ(stayed, e.chosen.empty()) << e.typed;
-        EXPECT_EQ(choice.path, e.chosen.empty() ? "" : (folder.path / e.chosen).string()) << e.typed;
+        result.choice = choose_file_and_filter("Save project as...", "*.qvt", true, {main_window.frame, true, ".qvt"});
+        result.asked = question.asked;
+        return result;
+    };
+    message_recorder_t answers(message_no); // the question asked once the dialog has closed
+    for (const auto& e : cases) {
+        const typed_t result = type_and_return(e.typed);
+        ASSERT_TRUE(result.typed_in) << e.typed << ": the dialog's name field never had the keyboard";
+        EXPECT_EQ(result.asked, e.asks ? 1 : 0) << e.typed;
+        EXPECT_EQ(result.stayed, e.chosen.empty()) << e.typed;
+        EXPECT_EQ(result.choice.path, e.chosen.empty() ? "" : (folder.path / e.chosen).string()) << e.typed;
     }
+    EXPECT_TRUE(answers.messages.empty());
+
+    // "taken" names a file of the folder once the extension is added: the dialog asks if it completes the name
+    // to "taken.qvt" before the Return, the program asks once the dialog has closed if not, never both
+    const typed_t result = type_and_return("taken");
+    ASSERT_TRUE(result.typed_in) << "the dialog's name field never had the keyboard";
+    EXPECT_EQ(result.asked + int(answers.messages.size()), 1);
+    EXPECT_EQ(result.choice.path, "");
 }
 
 } // namespace

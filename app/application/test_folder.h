@@ -1,8 +1,11 @@
-// A temporary folder that the test removes again, and a message box that records what it was shown.
+// A temporary folder that the test removes again, a file's bytes, and a message box that records what it was
+// shown.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,16 +27,24 @@ struct temp_folder_t {
     std::filesystem::path path;
 };
 
+// The bytes of a file, empty when there is none.
+inline std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct recorded_message_t {
     std::string text, caption;
+    long style = 0;
 };
 
 // Answers every box with `answer` and keeps its text while it lives.
 struct message_recorder_t {
     explicit message_recorder_t(long answer = message_ok)
     {
-        previous = set_message_box([this, answer](const std::string& text, const std::string& caption, long) {
-            messages.push_back({text, caption});
+        previous = set_message_box([this, answer](const std::string& text, const std::string& caption, long style) {
+            messages.push_back({text, caption, style});
             return answer;
         });
     }

@@ -1,9 +1,12 @@
 // The replaceable message-box, file-dialog and address-launcher functions.
 #include "widgets/prompts/prompts.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <libintl.h>
 
 namespace dorevezuvi {
 namespace {
@@ -37,6 +40,7 @@ long show_message(const std::string& text, const std::string& caption, long styl
 } // namespace dorevezuvi
 
 namespace dorevezuvi {
+namespace fs = std::filesystem;
 namespace {
 file_chooser_function& current_chooser()
 {
@@ -54,12 +58,45 @@ file_chooser_function set_file_chooser(file_chooser_function function)
     return previous;
 }
 
+namespace {
+
+// GTK's text in the language of its own dialogs, its one "%s" given `value` (the English text where the
+// catalogue's has no "%s").
+std::string toolkit_text(const char* english, const std::string& value)
+{
+    std::string text = dgettext("gtk30", english);
+    if (text.find("%s") == std::string::npos)
+        text = english;
+    return text.replace(text.find("%s"), 2, value);
+}
+
+// What the toolkit's save dialog asks before it replaces the file at `path`, in its words and language.
+std::string replace_question(const std::string& path)
+{
+    const fs::path file(path), folder = file.parent_path();
+    const std::string folder_name = folder.filename().empty() ? folder.string() : folder.filename().string();
+    return toolkit_text("A file named \u201c%s\u201d already exists.  Do you want to replace it?", file.filename().string()) +
+           "\n\n" +
+           toolkit_text("The file already exists in \u201c%s\u201d.  Replacing it will overwrite its contents.", folder_name);
+}
+
+} // namespace
+
 file_choice choose_file_and_filter(const std::string& title, const std::string& wildcard, bool save,
                                    const file_dialog_options& options)
 {
     file_choice choice = current_chooser() ? current_chooser()(title, wildcard, save, options) : file_choice{};
-    if (save && !choice.path.empty())
-        choice.path = with_extension(choice.path, options.extension);
+    if (!save || choice.path.empty())
+        return choice;
+    const std::string named = with_extension(choice.path, options.extension);
+    // The dialog asked before it replaces the file as it was named, not the one the extension names. A
+    // folder of that name is no file to replace: the save refuses it.
+    std::error_code unknown;
+    const fs::file_status there = fs::status(named, unknown);
+    if (named != choice.path && fs::exists(there) && !fs::is_directory(there) &&
+        show_message(replace_question(named), title, message_yes_no | message_centre) != message_yes)
+        return file_choice{};
+    choice.path = named;
     return choice;
 }
 

@@ -51,7 +51,9 @@ struct file_dialog_options {
 // The application's one file-dialog function: (title, wildcard, save, options) -> the chosen path, empty
 // when cancelled, and the index of the wildcard's filter that was chosen; a save's path has the options'
 // extension, whichever function chose it. The program installs the toolkit's dialog (a save asks before
-// replacing a file); tests install their own.
+// replacing a file); tests install their own. Before a file that only the added extension names is
+// replaced, the message box asks what the toolkit's dialog asks, titled as the dialog: an answer other than
+// Yes counts as cancelled.
 struct file_choice {
     std::string path;
     int filter = 0;
