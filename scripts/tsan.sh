@@ -17,7 +17,7 @@ if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
 fi
 # the programs that hold the labelled cases
 programs=${QUORVEL_TSAN_PROGRAMS:-iface_tests core_tests_avx core_shutdown_tests_avx standard_library_writer_tests}
-# QUORVEL_JOBS bounds the build's and the tests' parallel jobs on a shared machine
+# QUORVEL_JOBS bounds the build's parallel jobs on a shared machine
 jobs=${QUORVEL_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -34,8 +34,10 @@ tree=$(cd "$tree" && pwd)
 # (tsan_suppressions.txt says which). Reports in our own code are never suppressed.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan_suppressions.txt second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 log="$tree/ctest.log"
-if ! ctest --test-dir "$tree" -L threads -j "$jobs" --resource-spec-file "$tree/ctest_resources.json" \
-  --output-on-failure --timeout 900 --no-tests=error "$@" >"$log" 2>&1; then
+# One case at a time: a case sizes its thread pools to the processors it may run on, all of them here, so
+# cases side by side would ask for more threads than the machine has. Most of a case's time is spent
+# waiting for its threads, and the labelled cases take about two minutes in all.
+if ! ctest --test-dir "$tree" -L threads --output-on-failure --timeout 900 --no-tests=error "$@" >"$log" 2>&1; then
   # the failed cases and what they printed (ctest pads the test numbers with spaces), then the summary
   grep -E -A80 "^ *[0-9]+/[0-9]+ +Test +#[0-9]+: .*\*\*\*" "$log" | head -n 400 || true
   sed -n '/tests passed/,$p' "$log"
