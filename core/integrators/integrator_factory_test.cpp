@@ -14,6 +14,7 @@
 
 #include "core/framework/memory_pool.h"
 #include "core/framework/testing/core_log_capture.h"
+#include "core/framework/testing/white_through.h"
 #include "core/integrators/film_samples.h"
 #include "core/integrators/integrator_testing.h"
 #include "core/integrators/kernel_helpers.h"
@@ -230,25 +231,9 @@ private:
     std::uniform_real_distribution<float> uniform_{0.0f, 0.99999994f};
 };
 
-// 683 x the integral of f(lambda) times the illuminant white times CIE x, y and z over the sampled range,
-// by the midpoint rule at steps of 1/256 nm: the white's colour seen through a filter f.
-template <class F>
-std::array<double, 3> white_through(F f)
-{
-    std::array<double, 3> sums{};
-    constexpr double step = 1.0 / 256.0;
-    for (double lambda = wavelength_min + 0.5 * step; lambda < wavelength_max; lambda += step) {
-        const float l = static_cast<float>(lambda);
-        const double w = f(l) * illuminant_basis(basis_white).value_at(l) * step * 683.0;
-        for (int row = 0; row < cie_row_count; ++row)
-            sums[static_cast<std::size_t>(row)] += w * cie_table(static_cast<cie_row_t>(row)).value_at(l);
-    }
-    return sums;
-}
-
 TEST(FilmSamples, TheBackgroundsWhiteIsTheTablesWhiteAtLuminanceOne)
 {
-    const std::array<double, 3> white = white_through([](float) { return 1.0; });
+    const std::array<double, 3> white = quorvel::testing::white_through([](float) { return 1.0; });
     EXPECT_NEAR(white[1], 1.0, 1e-5) << "the tables' white has luminance 1";
     const std::array<float, 3>& xyz = background_white_xyz();
     EXPECT_EQ(xyz[1], 1.0f);
@@ -337,8 +322,8 @@ TEST(FilmSamples, TheBackgroundsMeanIsTheWhiteSeenThroughItsThroughput)
                 SCOPED_TRACE(std::string(f.name) +
                              (draw == lane_draw_t::stratified ? ", stratified" : ", independent") +
                              (primary_only ? ", primary lane only" : ""));
-                const std::array<double, 3> expected =
-                    white_through([&](float lambda) { return static_cast<double>(f.transmittance(lambda)); });
+                const std::array<double, 3> expected = quorvel::testing::white_through(
+                    [&](float lambda) { return static_cast<double>(f.transmittance(lambda)); });
                 wavelength_draws_t draws(draw);
                 std::array<double, 3> sum{}, squares{};
                 for (int n = 0; n < count; ++n) {
