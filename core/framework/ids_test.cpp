@@ -54,7 +54,8 @@ const std::vector<iface::guid_t> public_interface_ids{
     api::iids::i_image_texture_gray16_t, api::iids::i_image_texture_rgb16_t, api::iids::i_image_texture_rgb16f_t,
     api::iids::i_image_texture_rgb32f_t, api::iids::i_image_texture_rgbe8_t, api::iids::i_vdb_grid_t,
     api::iids::i_vdb_grid_float_t, api::iids::i_vdb_grid_vec3f_t, api::iids::i_image_preview_t,
-    api::iids::i_preview_finished_t, api::iids::i_projection_camera_t, api::iids::i_color_space_t, api::iids::i_framebuffer_debug_info_t,
+    api::iids::i_preview_finished_t, api::iids::i_projection_camera_t, api::iids::i_color_space_t,
+    api::iids::i_framebuffer_debug_info_t,
     api::iids::i_output_t, api::iids::i_lpe_output_t, api::iids::i_output_image_t,
     api::iids::i_output_image_region_t, api::iids::i_output_list_t, api::iids::i_deprecated_t,
     api::iids::i_imaging_t};

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 #include <vector>
 
@@ -84,45 +83,25 @@ const std::array<float, 3>& background_white_xyz()
 
 namespace {
 
-// The background is the white, whose colour is known: only what the path's throughput changes of it is
-// estimated at the sample's wavelengths. So a path that meets it with throughput 1 adds exactly the white's
+// The background is the white, whose colour `white` is known: only what the path's throughput changes of it
+// is estimated at the sample's wavelengths. So a path that meets it with throughput 1 adds exactly the white's
 // X, Y and Z (coverage 1 - Y is exactly 0 there), and with any other throughput its mean. That estimate may
-// fall below 0 where little of the white is seen, which is no fault: it is kept, and only what is not a
-// number drops the output. Entries already dropped are marked by a NaN X and are written as black here.
-// Returns the count of outputs that the background dropped.
-std::int32_t add_background(const spectral_value_t* throughputs, film_contribution_t* entries, std::int32_t outputs,
-                            const render_context_t& context)
+// fall below 0 where little of the white is seen, which is no fault: it is kept. Adds the background met with
+// `throughput` to `xyz`; false when the throughput or the sum is not a number.
+bool add_background(const spectral_value_t& throughput, const std::array<float, 3>& white, std::array<float, 3>& xyz,
+                    const render_context_t& context)
 {
+    if (!all_lanes_finite(throughput))
+        return false;
+    if (all_lanes_zero(throughput))
+        return true;
     const path_wavelength_set_t& wavelengths = context.wavelengths();
-    std::int32_t dropped = 0;
-    for (std::int32_t k = 0; k < outputs; ++k) {
-        film_contribution_t& entry = entries[k];
-        const spectral_value_t& throughput = throughputs[k];
-        if (std::isnan(entry.x)) {
-            entry = {0.0f, 0.0f, 0.0f, k};
-            continue;
-        }
-        if (!all_lanes_finite(throughput)) {
-            entry = {0.0f, 0.0f, 0.0f, k};
-            ++dropped;
-            continue;
-        }
-        if (all_lanes_zero(throughput))
-            continue;
-        const spectral_value_t difference = throughput * context.lane_weight - spectral_value_t(1.0f);
-        const std::array<float, 3> change =
-            cie_weighted_sums(difference * wavelengths.illuminant_basis()[basis_white], wavelengths);
-        const std::array<float, 3>& white = background_white_xyz();
-        const std::array<float, 3> xyz{entry.x + (white[0] + change[0]), entry.y + (white[1] + change[1]),
-                                       entry.z + (white[2] + change[2])};
-        if (all_lanes_finite(difference) && all_finite(xyz)) {
-            entry = {xyz[0], xyz[1], xyz[2], k};
-        } else {
-            entry = {0.0f, 0.0f, 0.0f, k};
-            ++dropped;
-        }
-    }
-    return dropped;
+    const spectral_value_t difference = throughput * context.lane_weight - spectral_value_t(1.0f);
+    const std::array<float, 3> change =
+        cie_weighted_sums(difference * wavelengths.illuminant_basis()[basis_white], wavelengths);
+    for (std::size_t i = 0; i < 3; ++i)
+        xyz[i] += white[i] + change[i];
+    return all_lanes_finite(difference) && all_finite(xyz);
 }
 
 } // namespace
@@ -139,22 +118,20 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     const spectral_value_t* values = accumulator.set(set);
     const path_wavelength_set_t& wavelengths = context.wavelengths();
     const spectral_value_t* backgrounds = accumulator.met_background_set(set);
-    // a dropped output reads as black; while a background is still to be added it is marked as no number
-    const float dropped_value = backgrounds ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+    const std::array<float, 3>& white = background_white_xyz();
     for (std::int32_t k = 0; k < outputs; ++k) {
         // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
         const spectral_value_t weighted = values[k] * context.lane_weight;
-        const bool finite = all_lanes_finite(values[k]) && all_lanes_finite(weighted);
-        const std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
-        if (finite && all_finite(xyz) && xyz[1] >= 0.0f) {
+        std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
+        const bool usable = all_lanes_finite(values[k]) && all_lanes_finite(weighted) && all_finite(xyz) &&
+                            xyz[1] >= 0.0f && (!backgrounds || add_background(backgrounds[k], white, xyz, context));
+        if (usable) {
             entries[k] = {xyz[0], xyz[1], xyz[2], k};
         } else {
-            entries[k] = {dropped_value, dropped_value, dropped_value, k};
+            entries[k] = {0.0f, 0.0f, 0.0f, k};
             ++dropped;
         }
     }
-    if (backgrounds)
-        dropped += add_background(backgrounds, entries, outputs, context);
     append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, weight, layer, outputs, entries, nullptr});
     return dropped;
 }

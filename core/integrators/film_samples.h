@@ -17,9 +17,9 @@ constexpr std::int32_t light_layer = 1;
 // path weight, at the list's tail; nothing when the accumulator has no outputs. An output's background set
 // (the throughput t with which the path met the background) adds the white's known X, Y, Z plus the
 // sample's estimate of (t - 1) times the white: exactly the white for t = 1, and on average t times the
-// white for any t (where the path's course does not depend on the wavelengths it carries). An output whose light is not finite or has a negative luminance, or whose background
-// throughput is not finite, is written as black: the count of such outputs is returned, for the caller's
-// tally of dropped values.
+// white for any t (where the path's course does not depend on the wavelengths it carries). An output whose
+// light is not finite or has a negative luminance, or whose background throughput is not finite, is written
+// as black: the count of such outputs is returned, for the caller's tally of dropped values.
 std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, float film_x, float film_y,
                                 float distance_value, float weight, std::int32_t layer,
                                 film_sample_list_t& samples, render_context_t& context);

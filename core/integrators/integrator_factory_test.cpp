@@ -14,6 +14,7 @@
 
 #include "core/framework/memory_pool.h"
 #include "core/framework/testing/core_log_capture.h"
+#include "core/framework/testing/white_through.h"
 #include "core/integrators/film_samples.h"
 #include "core/integrators/integrator_testing.h"
 #include "core/integrators/kernel_helpers.h"
@@ -230,25 +231,9 @@ private:
     std::uniform_real_distribution<float> uniform_{0.0f, 0.99999994f};
 };
 
-// 683 x the integral of f(lambda) times the illuminant white times CIE x, y and z over the sampled range,
-// by the midpoint rule at steps of 1/256 nm: the white's colour seen through a filter f.
-template <class F>
-std::array<double, 3> white_through(F f)
-{
-    std::array<double, 3> sums{};
-    constexpr double step = 1.0 / 256.0;
-    for (double lambda = wavelength_min + 0.5 * step; lambda < wavelength_max; lambda += step) {
-        const float l = static_cast<float>(lambda);
-        const double w = f(l) * illuminant_basis(basis_white).value_at(l) * step * 683.0;
-        for (int row = 0; row < cie_row_count; ++row)
-            sums[static_cast<std::size_t>(row)] += w * cie_table(static_cast<cie_row_t>(row)).value_at(l);
-    }
-    return sums;
-}
-
 TEST(FilmSamples, TheBackgroundsWhiteIsTheTablesWhiteAtLuminanceOne)
 {
-    const std::array<double, 3> white = white_through([](float) { return 1.0; });
+    const std::array<double, 3> white = quorvel::testing::white_through([](float) { return 1.0; });
     EXPECT_NEAR(white[1], 1.0, 1e-5) << "the tables' white has luminance 1";
     const std::array<float, 3>& xyz = background_white_xyz();
     EXPECT_EQ(xyz[1], 1.0f);
@@ -309,7 +294,9 @@ TEST(FilmSamples, TheBackgroundSeenWholeAddsExactlyTheWhite)
 }
 
 // Seen through any throughput, the background's mean is the white through that throughput, in X, Y and Z,
-// however the sampler draws its lanes.
+// however the sampler draws its lanes, and when a dispersing path carries its primary lane alone (weight N
+// there and 0 elsewhere, as the smooth dielectrics leave it): the lanes it left behind hold throughputs of a
+// course they did not take, which the background must not read.
 TEST(FilmSamples, TheBackgroundsMeanIsTheWhiteSeenThroughItsThroughput)
 {
     struct filter_t {
@@ -327,38 +314,49 @@ TEST(FilmSamples, TheBackgroundsMeanIsTheWhiteSeenThroughItsThroughput)
     memory_pool_t pool;
     render_context_t context(0, nullptr, nullptr, &pool, nullptr, nullptr);
     constexpr int count = 40000;
-    for (const lane_draw_t draw : {lane_draw_t::stratified, lane_draw_t::independent})
-        for (const filter_t& f : filters) {
-            SCOPED_TRACE(std::string(f.name) + (draw == lane_draw_t::stratified ? ", stratified" : ", independent"));
-            const std::array<double, 3> expected =
-                white_through([&](float lambda) { return static_cast<double>(f.transmittance(lambda)); });
-            wavelength_draws_t draws(draw);
-            std::array<double, 3> sum{}, squares{};
-            for (int n = 0; n < count; ++n) {
-                pixel_sample_t sample{};
-                draws.next(sample);
-                context.pixel_sample = &sample;
-                accumulator.clear_set(0);
-                for (int i = 0; i < lanes; ++i)
-                    accumulator.background_set(0)[0][i] = f.transmittance(sample.wavelengths.lambda[i]);
-                film_sample_list_t list;
-                pool.reset();
-                ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context), 0);
-                const film_contribution_t& entry = list.head->contributions[0];
-                const double read[3] = {entry.x, entry.y, entry.z};
+    // what a lane left behind holds
+    constexpr float left_behind = 4.0f;
+    for (const bool primary_only : {false, true})
+        for (const lane_draw_t draw : {lane_draw_t::stratified, lane_draw_t::independent})
+            for (const filter_t& f : filters) {
+                SCOPED_TRACE(std::string(f.name) +
+                             (draw == lane_draw_t::stratified ? ", stratified" : ", independent") +
+                             (primary_only ? ", primary lane only" : ""));
+                const std::array<double, 3> expected = quorvel::testing::white_through(
+                    [&](float lambda) { return static_cast<double>(f.transmittance(lambda)); });
+                wavelength_draws_t draws(draw);
+                std::array<double, 3> sum{}, squares{};
+                for (int n = 0; n < count; ++n) {
+                    pixel_sample_t sample{};
+                    draws.next(sample);
+                    context.pixel_sample = &sample;
+                    const std::int32_t primary = sample.wavelengths.selected_lane;
+                    context.lane_weight = spectral_value_t(primary_only ? 0.0f : 1.0f);
+                    if (primary_only)
+                        context.lane_weight[primary] = static_cast<float>(lanes);
+                    accumulator.clear_set(0);
+                    for (int i = 0; i < lanes; ++i)
+                        accumulator.background_set(0)[0][i] =
+                            !primary_only || i == primary ? f.transmittance(sample.wavelengths.lambda[i]) : left_behind;
+                    film_sample_list_t list;
+                    pool.reset();
+                    ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context), 0);
+                    const film_contribution_t& entry = list.head->contributions[0];
+                    const double read[3] = {entry.x, entry.y, entry.z};
+                    for (std::size_t i = 0; i < 3; ++i) {
+                        sum[i] += read[i];
+                        squares[i] += read[i] * read[i];
+                    }
+                }
                 for (std::size_t i = 0; i < 3; ++i) {
-                    sum[i] += read[i];
-                    squares[i] += read[i] * read[i];
+                    const double mean = sum[i] / count;
+                    const double error = std::sqrt(std::max(0.0, squares[i] / count - mean * mean) / count);
+                    // four and a half standard errors, and never less than 0.05 % of the value
+                    EXPECT_NEAR(mean, expected[i], std::max(4.5 * error, 5e-4 * expected[i]))
+                        << "XYZ"[i] << ": the mean is " << mean / expected[i]
+                        << " times the white's through the filter";
                 }
             }
-            for (std::size_t i = 0; i < 3; ++i) {
-                const double mean = sum[i] / count;
-                const double error = std::sqrt(std::max(0.0, squares[i] / count - mean * mean) / count);
-                // four and a half standard errors, and never less than 0.05 % of the value
-                EXPECT_NEAR(mean, expected[i], std::max(4.5 * error, 5e-4 * expected[i]))
-                    << "XYZ"[i] << ": the mean is " << mean / expected[i] << " times the white's through the filter";
-            }
-        }
 }
 
 TEST(FilmSamples, NoOutputsNoSample)

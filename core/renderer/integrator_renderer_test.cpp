@@ -20,6 +20,7 @@
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
 #include "core/framework/testing/core_log_capture.h"
+#include "core/framework/testing/white_through.h"
 #include "core/imaging/imaging_testing.h"
 #include "core/integrators/integrator_factory.h"
 #include "core/integrators/integrator_node.h"
@@ -522,32 +523,13 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
     constexpr int side = 24;
 
     // the glass's transmittance is its colour on the reflectance basis
-    std::array<double, 3> expected{};
-    {
-        constexpr double step = 1.0 / 64.0;
-        spectral_value_t lambda;
-        int filled = 0;
-        const auto add = [&] {
-            path_wavelength_set_t set{};
-            basis_tables_eval(set, lambda);
-            const spectral_value_t glass =
-                rgb_to_spectrum(set.reflectance_basis(), strength * std::pow(tint[0], rgb_gamma),
-                                strength * std::pow(tint[1], rgb_gamma), strength * std::pow(tint[2], rgb_gamma));
-            for (int i = 0; i < filled; ++i) {
-                const double w = glass[i] * illuminant_basis(basis_white).value_at(lambda[i]) * step * 683.0;
-                for (int row = 0; row < cie_row_count; ++row)
-                    expected[static_cast<std::size_t>(row)] +=
-                        w * cie_table(static_cast<cie_row_t>(row)).value_at(lambda[i]);
-            }
-            filled = 0;
-        };
-        for (double l = wavelength_min + 0.5 * step; l < wavelength_max; l += step) {
-            lambda[filled++] = static_cast<float>(l);
-            if (filled == lanes)
-                add();
-        }
-        add();
-    }
+    const std::array<double, 3> expected = testing::white_through([&](float lambda) {
+        path_wavelength_set_t set{};
+        basis_tables_eval(set, spectral_value_t(lambda));
+        return static_cast<double>(
+            rgb_to_spectrum(set.reflectance_basis(), strength * std::pow(tint[0], rgb_gamma),
+                            strength * std::pow(tint[1], rgb_gamma), strength * std::pow(tint[2], rgb_gamma))[0]);
+    });
     color_space_record_t srgb;
     srgb_color_space_init(srgb);
 

@@ -520,9 +520,10 @@ private:
         try {
             task->advance();
             if (task->should_deliver()) {
-                // What joins from now on: a finished image is not written again; a pass's picture is copied,
-                // as the next pass writes the task's buffer while requests join.
-                entry->second.shown = task->is_done() ? task->image() : copy_of(task->image(), entry->first);
+                // What joins from now on: a pass's picture is copied, as the next pass writes the task's buffer
+                // while requests join; a finished image, which is not written again, is shown as it is below.
+                if (!task->is_done())
+                    entry->second.shown = copy_of(task->image(), entry->first);
                 // a callback may not call the manager, but copy the table all the same: a callback that
                 // throws must not keep the others from their image
                 for (const auto& callback : entry->second.callbacks) {
