@@ -408,11 +408,11 @@ void AttributeEditorPanel::fill_section(NodePanel* section, const node_ptr& node
     }
 }
 
-void AttributeEditorPanel::rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander)
+void AttributeEditorPanel::rebuild(const core_node_set& selection, const std::shared_ptr<expander_t>& expander)
 {
-    shown_selection_ = nodes;
+    shown_selection_ = selection;
     shown_expander_ = expander;
-    build_sections(nodes, expander);
+    build_sections(root_nodes(selection), expander);
 }
 
 void AttributeEditorPanel::build_sections(const core_node_set& roots, const std::shared_ptr<expander_t>& expander)
@@ -495,9 +495,7 @@ void AttributeEditorPanel::on_selection_changed()
         return;
     const core_node_set selection = selection_nodes(host_->controller().selection());
     area_->Freeze();
-    shown_selection_ = selection;
-    shown_expander_ = std::make_shared<material_expander_t>(std::make_shared<const core_node_set>(selection), false);
-    build_sections(root_nodes(selection), shown_expander_);
+    rebuild(selection, std::make_shared<material_expander_t>(std::make_shared<const core_node_set>(selection), false));
     Freeze();
     Layout();
     std::optional<int> target = find_scroll_target(selection);
