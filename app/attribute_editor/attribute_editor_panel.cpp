@@ -546,10 +546,9 @@ std::map<section_place, bool> AttributeEditorPanel::expanded_sections() const
         auto* section = dynamic_cast<NodePanel*>(window);
         if (!section)
             continue;
-        const api::i_node1_t* parent = nullptr;
-        for (wxWindow* above = section->GetParent(); above && above != area_ && !parent; above = above->GetParent())
-            if (auto* outer = dynamic_cast<NodePanel*>(above))
-                parent = iface::query<api::i_node1_t>(outer->node()).get();
+        // a nested section is a window of the section it is nested in
+        const auto* outer = dynamic_cast<NodePanel*>(section->GetParent());
+        const api::i_node1_t* parent = outer ? iface::query<api::i_node1_t>(outer->node()).get() : nullptr;
         // a node shown twice at one place (through two plugs) keeps open what either showed open
         bool& open = expanded.emplace(section_place(parent, node.get()), false).first->second;
         open = open || section->expander()->GetValue();
