@@ -12,6 +12,7 @@
 #include <wx/arrstr.h>
 #include <wx/dc.h>
 #include <wx/imaglist.h>
+#include <wx/scopeguard.h>
 
 namespace dorevezuvi {
 
@@ -451,10 +452,7 @@ void OutlinerTreeCtrl::select_in_application(const wxDataViewItem& item)
         return;
     {
         m_clicked = data->m_node;
-        struct forget_t {
-            iface::iptr<i_item_t>& clicked;
-            ~forget_t() { clicked = nullptr; }
-        } forget{m_clicked};
+        wxON_BLOCK_EXIT_SET(m_clicked, nullptr);
         controller->execute_and_push(make_app_command<selection_change_command_t>(controller, current, next));
     }
     GraphEditor::post_event<GraphEditor::focus_event_t>(controller, next);

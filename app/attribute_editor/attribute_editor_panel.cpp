@@ -408,11 +408,11 @@ void AttributeEditorPanel::fill_section(NodePanel* section, const node_ptr& node
     }
 }
 
-void AttributeEditorPanel::rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander)
+void AttributeEditorPanel::rebuild(const core_node_set& selection, const std::shared_ptr<expander_t>& expander)
 {
-    shown_selection_ = nodes;
+    shown_selection_ = selection;
     shown_expander_ = expander;
-    build_sections(nodes, expander);
+    build_sections(root_nodes(selection), expander);
 }
 
 void AttributeEditorPanel::build_sections(const core_node_set& roots, const std::shared_ptr<expander_t>& expander)
@@ -495,9 +495,7 @@ void AttributeEditorPanel::on_selection_changed()
         return;
     const core_node_set selection = selection_nodes(host_->controller().selection());
     area_->Freeze();
-    shown_selection_ = selection;
-    shown_expander_ = std::make_shared<material_expander_t>(std::make_shared<const core_node_set>(selection), false);
-    build_sections(root_nodes(selection), shown_expander_);
+    rebuild(selection, std::make_shared<material_expander_t>(std::make_shared<const core_node_set>(selection), false));
     Freeze();
     Layout();
     std::optional<int> target = find_scroll_target(selection);
@@ -548,10 +546,9 @@ std::map<section_place, bool> AttributeEditorPanel::expanded_sections() const
         auto* section = dynamic_cast<NodePanel*>(window);
         if (!section)
             continue;
-        const api::i_node1_t* parent = nullptr;
-        for (wxWindow* above = section->GetParent(); above && above != area_ && !parent; above = above->GetParent())
-            if (auto* outer = dynamic_cast<NodePanel*>(above))
-                parent = iface::query<api::i_node1_t>(outer->node()).get();
+        // a nested section is a window of the section it is nested in
+        const auto* outer = dynamic_cast<NodePanel*>(section->GetParent());
+        const api::i_node1_t* parent = outer ? iface::query<api::i_node1_t>(outer->node()).get() : nullptr;
         // a node shown twice at one place (through two plugs) keeps open what either showed open
         bool& open = expanded.emplace(section_place(parent, node.get()), false).first->second;
         open = open || section->expander()->GetValue();

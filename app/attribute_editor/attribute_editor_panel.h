@@ -124,7 +124,8 @@ public:
     void set_auto_expand(bool expand) { auto_expand_ = expand; }
     bool auto_expand() const { return auto_expand_; }
 
-    void rebuild(const core_node_set& nodes, const std::shared_ptr<expander_t>& expander);
+    // Shows the top-level sections of a selection's nodes (see root_nodes), each expanded as `expander` says.
+    void rebuild(const core_node_set& selection, const std::shared_ptr<expander_t>& expander);
     NodePanel* add_node_section(wxWindow* parent, const iface::iptr<quorvel::api::i_plug1_t>& plug, int label_width,
                                 const node_ptr& node, const wxColour& colour, int depth,
                                 const std::shared_ptr<expander_t>& expander);
