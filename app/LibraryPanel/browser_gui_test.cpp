@@ -780,17 +780,20 @@ TEST_F(browser_grid_test, ShownCellsKeepTheirPicturesWhenOthersAreLetGo)
     BrowserPage* page = browser->page(0);
     BrowserListCtrl* list = page->list();
     // the cells shown have their pictures asked for, and no more than the limit of others are kept
-    const auto settled = [&] {
+    const auto settled = [&]() -> ::testing::AssertionResult {
         int first = 0, last = 0;
         list->GetVisibleItems(first, last);
         for (int n = first; n < last; ++n)
             if (!page->item_of(page->node_of(list->GetItem(n).get()))->m_pictureAsked)
-                return false;
-        return page->picture_count() <= std::size_t(last - first + page->current_limit());
+                return ::testing::AssertionFailure() << list->GetItem(n)->m_label << " shown without its picture asked for";
+        if (page->picture_count() > std::size_t(last - first + page->current_limit()))
+            return ::testing::AssertionFailure() << page->picture_count() << " pictures kept beside " << last - first << " cells shown";
+        return ::testing::AssertionSuccess();
     };
     for (const int position : {0, 100000, 0}) {
         list->Scroll(0, position);
-        ASSERT_TRUE(pump_until(settled)) << "at " << position;
+        pump_until([&] { return bool(settled()); });
+        ASSERT_TRUE(settled()) << "at " << position;
     }
     int first = 0, last = 0;
     list->GetVisibleItems(first, last);
