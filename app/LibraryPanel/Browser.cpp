@@ -426,8 +426,7 @@ void BrowserPage::on_nodes_removed(const iptr<i_item_t>& item)
         return; // nothing of this page's kind: the list is left alone
     m_list->Freeze();
     for (const auto& node : found)
-        hide_node(node);
-    m_list->Sort();
+        hide_node(node); // the others keep their order: no sort
     m_list->Thaw();
 }
 

@@ -136,6 +136,28 @@ TEST_F(browser_test, APictureFromAnotherThreadIsFlippedClampedAndApplied)
     EXPECT_EQ(picture.GetBlue(0, 1), 0);
 }
 
+// A finished picture that the preview manager holds comes inside the request that the cell's first drawing
+// makes, and that drawing shows it: the cell is not left blank until a later turn of the event loop.
+TEST_F(browser_test, APictureHandedOverInsideTheRequestIsDrawnByTheDrawingThatAskedForIt)
+{
+    ASSERT_TRUE(bound);
+    BrowserPage* page = materials();
+    const wxSize side = page->list()->GetThumbnailImageSize();
+    const wxColour colour(40, 150, 220);
+    fake_material_t* raw = nullptr;
+    const auto node = make_fake_material("held", raw);
+    for (int i = 0; i < side.x * side.y; ++i)
+        for (const unsigned char channel : {colour.Red(), colour.Green(), colour.Blue()})
+            raw->cached.push_back((float(channel) + 0.5f) / 255.0f);
+    page->show_node(node);
+    const auto item = page->item_of(node);
+    ASSERT_TRUE(item);
+    ASSERT_EQ(raw->requests, 0u) << "asked for before its cell was drawn";
+    const wxImage drawn = paint_to_image(side, *wxBLACK, [&](wxDC& dc) { item->Draw(dc, page->list(), wxRect(side), 0); });
+    EXPECT_EQ(raw->requests, 1u) << "the drawing did not ask for its picture";
+    EXPECT_TRUE(samples_match(drawn, {{"the held picture", wxPoint(side.x / 2, side.y / 2), colour}}));
+}
+
 TEST_F(browser_test, APictureArrivingAfterItsPageIsGoneIsDropped)
 {
     ASSERT_TRUE(bound);
@@ -758,17 +780,20 @@ TEST_F(browser_grid_test, ShownCellsKeepTheirPicturesWhenOthersAreLetGo)
     BrowserPage* page = browser->page(0);
     BrowserListCtrl* list = page->list();
     // the cells shown have their pictures asked for, and no more than the limit of others are kept
-    const auto settled = [&] {
+    const auto settled = [&]() -> ::testing::AssertionResult {
         int first = 0, last = 0;
         list->GetVisibleItems(first, last);
         for (int n = first; n < last; ++n)
             if (!page->item_of(page->node_of(list->GetItem(n).get()))->m_pictureAsked)
-                return false;
-        return page->picture_count() <= std::size_t(last - first + page->current_limit());
+                return ::testing::AssertionFailure() << list->GetItem(n)->m_label << " shown without its picture asked for";
+        if (page->picture_count() > std::size_t(last - first + page->current_limit()))
+            return ::testing::AssertionFailure() << page->picture_count() << " pictures kept beside " << last - first << " cells shown";
+        return ::testing::AssertionSuccess();
     };
     for (const int position : {0, 100000, 0}) {
         list->Scroll(0, position);
-        ASSERT_TRUE(pump_until(settled)) << "at " << position;
+        pump_until([&] { return bool(settled()); });
+        ASSERT_TRUE(settled()) << "at " << position;
     }
     int first = 0, last = 0;
     list->GetVisibleItems(first, last);

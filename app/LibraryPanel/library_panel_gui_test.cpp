@@ -57,12 +57,6 @@ void write_hdr(const fs::path& path)
         file.write("\x80\x40\x20\x81", 4);
 }
 
-std::string file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct library_panel_test : ::testing::Test {
     library_panel_test()
     {

@@ -248,8 +248,8 @@ TEST_F(grid_fixture, ScrollPositionsShowTheCellWhole)
         EXPECT_LT(grid.scroll_units(client_width, unit) * unit, height + unit);
         // the furthest position kept shows the grid's bottom
         const int end = grid.clamped_position(client_width, t.client_height, 1000, unit);
-        EXPECT_GE(end * unit + t.client_height, height);
-        EXPECT_LT((end - 1) * unit + t.client_height, height);
+        EXPECT_GE(end * unit + t.client_height, height) << "the furthest position stops short of the grid's bottom";
+        EXPECT_LT((end - 1) * unit + t.client_height, height) << "the furthest position goes a unit past the grid's bottom";
         for (int n = 0; n < 30; ++n)
             for (int view_top = 0; view_top + t.client_height <= height + unit; view_top += 7)
                 for (const int key : {0, int(key_home), int(key_end), int(key_down), int(key_up)}) {
@@ -258,7 +258,9 @@ TEST_F(grid_fixture, ScrollPositionsShowTheCellWhole)
                     const int position = grid.position_showing(n, key, client_width, t.client_height, view_top, unit);
                     const int top = position < 0 ? view_top : position * unit;
                     ASSERT_TRUE(cell.y >= top && cell.y + cell.height <= top + t.client_height)
-                        << "cell " << n << " from " << view_top << " with key " << key << ": position " << position;
+                        << "cell " << n << " from " << view_top << " with key " << key << ": position " << position
+                        << " shows " << top << " to " << top + t.client_height << ", the cell is " << cell.y << " to "
+                        << cell.y + cell.height;
                 }
     }
     auto grid = make(0, 30);
