@@ -85,6 +85,10 @@ struct controller_fixture_t : graph_fixture_t {
     {
         return iface::query<GraphEditor::i_shape_t>(node)->position();
     }
+    static GraphEditor::box2f bounds(const iptr<GraphEditor::i_node_t>& node)
+    {
+        return iface::query<GraphEditor::i_shape_t>(node)->bounds();
+    }
     static void place(const iptr<GraphEditor::i_node_t>& node, float x, float y)
     {
         iface::query<GraphEditor::i_shape_t>(node)->set_position(GraphEditor::vector2f{{x, y}});

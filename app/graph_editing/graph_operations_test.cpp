@@ -62,10 +62,6 @@ struct graph_operations_test : ::testing::Test, controller_fixture_t {
         return nullptr;
     }
     item_set selected() const { return controller.state->selection; }
-    static GraphEditor::box2f bounds(const iptr<GraphEditor::i_node_t>& node)
-    {
-        return iface::query<GraphEditor::i_shape_t>(node)->bounds();
-    }
 };
 
 TEST_F(graph_operations_test, PointsAndContainers)

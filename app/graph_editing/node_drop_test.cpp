@@ -57,7 +57,6 @@ TEST_F(node_drop_test, DroppedNodesLandClearOfTheNodesAtThePointer)
     auto under = node(api::clsids::Float3, "under");
     auto next = node(api::clsids::Float3, "next");
     place(under, 50, 45);
-    const auto bounds = [](const iptr<GraphEditor::i_node_t>& n) { return iface::query<GraphEditor::i_shape_t>(n)->bounds(); };
     const float width = bounds(under).max_x - bounds(under).min_x;
     place(next, 50 + width + 1.5f, 45);
     const item_set dropped{item(a)};

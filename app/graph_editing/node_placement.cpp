@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/GraphEditor/queries.h"
 #include "app/commands/node_helpers.h"
 
 namespace dorevezuvi {
@@ -116,14 +117,7 @@ vector2f clear_of_other_nodes(const GraphEditor::item_set& items, const iface::i
 
 void place_clear_of_other_nodes(const GraphEditor::item_set& items, const iface::iptr<GraphEditor::i_graph_t>& graph)
 {
-    const vector2f offset = clear_of_other_nodes(items, graph, vector2f{{0.0f, 0.0f}});
-    if (offset[0] == 0.0f && offset[1] == 0.0f)
-        return;
-    for (const auto& item : items)
-        if (auto shape = iface::query<GraphEditor::i_shape_t>(item)) {
-            const vector2f at = shape->position();
-            shape->set_position(vector2f{{at[0] + offset[0], at[1] + offset[1]}});
-        }
+    GraphEditor::move_shapes_by(items, clear_of_other_nodes(items, graph, vector2f{{0.0f, 0.0f}}));
 }
 
 } // namespace dorevezuvi

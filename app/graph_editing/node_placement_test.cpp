@@ -107,10 +107,6 @@ TEST(node_placement, ACrowdedGraphStillAnswersClear)
 
 struct node_placement_graph_test : ::testing::Test, controller_fixture_t {
     void SetUp() override { ASSERT_TRUE(core().root) << "core build not loaded: " << QUORVEL_CORE_LIBRARY; }
-    static GraphEditor::box2f bounds(const iptr<GraphEditor::i_node_t>& node)
-    {
-        return iface::query<GraphEditor::i_shape_t>(node)->bounds();
-    }
 };
 
 TEST_F(node_placement_graph_test, NewNodesMoveClearOfTheGraphsNodesButNotOfEachOther)
