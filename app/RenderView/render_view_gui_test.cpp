@@ -2254,13 +2254,19 @@ TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowO
         c->undo();
         pump_events();
 
+        // the drop goes to the window under the pointer, the editor's where its window covers the wall (a
+        // display too narrow for the two windows side by side)
+        const wxPoint to = canvas()->ClientToScreen(image_point(red_wall.x, red_wall.y));
+        ASSERT_FALSE(editor_frame.frame->GetScreenRect().Contains(to))
+            << "the wall at " << to.x << "," << to.y << " lies under the attribute editor's window at "
+            << editor_frame.frame->GetScreenRect().x << "," << editor_frame.frame->GetScreenRect().y
+            << ": the display is too small for this test";
         ASSERT_TRUE(testing::move_mouse_to(grid, wxPoint(30, 20)));
         pointer.MouseDown();
         c->handle(iface::iptr<iface::i_event_t>(
             new GraphEditor::drag_nodes_event_t(grid, nullptr, GraphEditor::item_set(), library.string())));
         ASSERT_TRUE(dragging());
         const wxPoint from = grid->ClientToScreen(wxPoint(30, 20));
-        const wxPoint to = canvas()->ClientToScreen(image_point(red_wall.x, red_wall.y));
         for (int step = 1; step <= 8; ++step) {
             pointer.MouseMove(from + wxPoint((to.x - from.x) * step / 8, (to.y - from.y) * step / 8));
             pump_events();
