@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/dc.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -134,6 +137,17 @@ TEST(LayoutWait, AWindowIsLaidOutOnceShownAtItsSizeAndNotBefore)
     frame.frame->Show();
     ASSERT_TRUE(wait_until_laid_out(inner));
     EXPECT_EQ(inner->GetClientSize(), wxSize(150, 80));
+    // read at once, with no event handled since the wait: the windowing layer has given the panel's own
+    // window that size and the X server shows the frame
+    GdkWindow* drawing = inner->GTKGetDrawingWindow();
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(wxSize(gdk_window_get_width(drawing), gdk_window_get_height(drawing)), wxSize(150, 80))
+        << "the wait ended before the windowing layer laid the panel out";
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(wxGetX11Display(),
+                                     gdk_x11_window_get_xid(gtk_widget_get_window(static_cast<GtkWidget*>(frame.frame->GetHandle()))),
+                                     &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable) << "the wait ended before the X server showed the frame";
     // what the wait let through is on the screen: the panel's corner pixels are its own, not the frame's
     inner->SetBackgroundColour(fill);
     EXPECT_TRUE(pump_until([&] { return pixel_at(grab_window(inner), {149, 79}) == fill; }));
