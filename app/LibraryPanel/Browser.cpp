@@ -299,18 +299,24 @@ void BrowserPage::let_go_of_unshown_pictures()
     }
 }
 
-void BrowserPage::show_node(const iptr<i_node_t>& node)
+std::shared_ptr<wxBrowserThumbnailItem> BrowserPage::new_item(const iptr<i_node_t>& node)
 {
     if (!answers(node, m_interfaceId) || m_nodeItems.count(node))
-        return;
+        return nullptr;
     const wxString name = wxString::FromUTF8(name_of(node));
     if (!m_browser->passes_filter(name))
-        return;
+        return nullptr;
     // the picture is asked for when the grid first draws the cell
     auto item = std::make_shared<wxBrowserThumbnailItem>(name);
-    m_list->Append(item);
     m_nodeItems[node] = item;
     m_itemNodes[item.get()] = node;
+    return item;
+}
+
+void BrowserPage::show_node(const iptr<i_node_t>& node)
+{
+    if (auto item = new_item(node))
+        m_list->InsertSorted(item);
 }
 
 void BrowserPage::hide_node(const iptr<i_node_t>& node)
@@ -338,16 +344,22 @@ void BrowserPage::clear_nodes()
 
 void BrowserPage::fill_from(const iptr<GraphEditor::i_graph_t>& graph)
 {
+    append_from(graph);
+    m_list->Sort();
+}
+
+void BrowserPage::append_from(const iptr<GraphEditor::i_graph_t>& graph)
+{
     if (!graph)
         return;
     const auto nodes = graph->nodes(); // a copy: showing nodes changes nothing of the graph, but be safe
     m_walkedNodes += nodes.size();
     for (const auto& node : nodes) {
-        show_node(node);
+        if (auto item = new_item(node))
+            m_list->Append(item); // sorted once the walk is over
         if (auto inner = iface::query<GraphEditor::i_graph_t>(node))
-            fill_from(inner);
+            append_from(inner);
     }
-    m_list->Sort();
 }
 
 void BrowserPage::rebuild()
@@ -392,9 +404,9 @@ void BrowserPage::set_size_index(int index)
     const int side = browser_thumbnail_sizes[std::size_t(index)];
     m_list->SetThumbnailImageSize(wxSize(side, side));
     for (const auto& node : shown)
-        show_node(node);
+        if (auto item = new_item(node))
+            m_list->Append(item);
     fill_from(m_browser->m_manager->root_graph());
-    m_list->Sort();
     m_list->Thaw();
     for (const auto& node : selected)
         select_shown(node);
@@ -413,8 +425,7 @@ void BrowserPage::on_nodes_added(const iptr<i_item_t>& item)
         return; // nothing of this page's kind: the list is left alone
     m_list->Freeze();
     for (const auto& node : found)
-        show_node(node);
-    m_list->Sort();
+        show_node(node); // each at its place in the name order: no sort
     m_list->Thaw();
 }
 
