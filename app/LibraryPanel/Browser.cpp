@@ -278,10 +278,13 @@ void BrowserPage::let_go_of_unshown_pictures()
     std::unordered_set<const wxThumbnailItem*> shown;
     for (int n = first; n < last; ++n)
         shown.insert(m_list->GetItem(n).get());
-    // The pictures of the cells shown stay; of the others, those asked for last, as many as the limit.
-    std::size_t excess = m_pictured.size() > shown.size() + std::size_t(current_limit())
-                             ? m_pictured.size() - shown.size() - std::size_t(current_limit())
-                             : 0;
+    // The pictures of the cells shown stay; of the others, those asked for last, as many as the limit. A
+    // shown cell whose node makes no picture holds none: only the pictures away count.
+    const std::size_t away = std::size_t(std::count_if(m_pictured.begin(), m_pictured.end(), [&](const auto& node) {
+        const auto item = item_of(node);
+        return !item || !shown.count(item.get());
+    }));
+    std::size_t excess = away > std::size_t(current_limit()) ? away - std::size_t(current_limit()) : 0;
     for (auto it = m_pictured.begin(); excess > 0 && it != m_pictured.end();) {
         const auto item = item_of(*it);
         if (item && shown.count(item.get())) {
