@@ -278,10 +278,13 @@ void BrowserPage::let_go_of_unshown_pictures()
     std::unordered_set<const wxThumbnailItem*> shown;
     for (int n = first; n < last; ++n)
         shown.insert(m_list->GetItem(n).get());
-    // The pictures of the cells shown stay; of the others, those asked for last, as many as the limit.
-    std::size_t excess = m_pictured.size() > shown.size() + std::size_t(current_limit())
-                             ? m_pictured.size() - shown.size() - std::size_t(current_limit())
-                             : 0;
+    // The pictures of the cells shown stay; of the others, those asked for last, as many as the limit. A
+    // shown cell whose node makes no picture holds none: only the pictures away count.
+    const std::size_t away = std::size_t(std::count_if(m_pictured.begin(), m_pictured.end(), [&](const auto& node) {
+        const auto item = item_of(node);
+        return !item || !shown.count(item.get());
+    }));
+    std::size_t excess = away > std::size_t(current_limit()) ? away - std::size_t(current_limit()) : 0;
     for (auto it = m_pictured.begin(); excess > 0 && it != m_pictured.end();) {
         const auto item = item_of(*it);
         if (item && shown.count(item.get())) {
@@ -299,18 +302,24 @@ void BrowserPage::let_go_of_unshown_pictures()
     }
 }
 
-void BrowserPage::show_node(const iptr<i_node_t>& node)
+std::shared_ptr<wxBrowserThumbnailItem> BrowserPage::new_item(const iptr<i_node_t>& node)
 {
     if (!answers(node, m_interfaceId) || m_nodeItems.count(node))
-        return;
+        return nullptr;
     const wxString name = wxString::FromUTF8(name_of(node));
     if (!m_browser->passes_filter(name))
-        return;
+        return nullptr;
     // the picture is asked for when the grid first draws the cell
     auto item = std::make_shared<wxBrowserThumbnailItem>(name);
-    m_list->Append(item);
     m_nodeItems[node] = item;
     m_itemNodes[item.get()] = node;
+    return item;
+}
+
+void BrowserPage::show_node(const iptr<i_node_t>& node)
+{
+    if (auto item = new_item(node))
+        m_list->InsertSorted(item);
 }
 
 void BrowserPage::hide_node(const iptr<i_node_t>& node)
@@ -338,16 +347,22 @@ void BrowserPage::clear_nodes()
 
 void BrowserPage::fill_from(const iptr<GraphEditor::i_graph_t>& graph)
 {
+    append_from(graph);
+    m_list->Sort();
+}
+
+void BrowserPage::append_from(const iptr<GraphEditor::i_graph_t>& graph)
+{
     if (!graph)
         return;
     const auto nodes = graph->nodes(); // a copy: showing nodes changes nothing of the graph, but be safe
     m_walkedNodes += nodes.size();
     for (const auto& node : nodes) {
-        show_node(node);
+        if (auto item = new_item(node))
+            m_list->Append(item); // sorted once the walk is over
         if (auto inner = iface::query<GraphEditor::i_graph_t>(node))
-            fill_from(inner);
+            append_from(inner);
     }
-    m_list->Sort();
 }
 
 void BrowserPage::rebuild()
@@ -392,9 +407,9 @@ void BrowserPage::set_size_index(int index)
     const int side = browser_thumbnail_sizes[std::size_t(index)];
     m_list->SetThumbnailImageSize(wxSize(side, side));
     for (const auto& node : shown)
-        show_node(node);
+        if (auto item = new_item(node))
+            m_list->Append(item);
     fill_from(m_browser->m_manager->root_graph());
-    m_list->Sort();
     m_list->Thaw();
     for (const auto& node : selected)
         select_shown(node);
@@ -413,8 +428,7 @@ void BrowserPage::on_nodes_added(const iptr<i_item_t>& item)
         return; // nothing of this page's kind: the list is left alone
     m_list->Freeze();
     for (const auto& node : found)
-        show_node(node);
-    m_list->Sort();
+        show_node(node); // each at its place in the name order: no sort
     m_list->Thaw();
 }
 

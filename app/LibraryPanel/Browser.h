@@ -87,8 +87,10 @@ public:
     void on_nodes_removed(const iface::iptr<GraphEditor::i_item_t>& item);
     void on_nodes_added(const iface::iptr<GraphEditor::i_item_t>& item);
     void on_graph_selection_changed(const GraphEditor::item_set& selection);
+    // Gives a node of the page's kind that passes the filter its thumbnail, at its place in the name order.
     void show_node(const iface::iptr<GraphEditor::i_node_t>& node);
     void hide_node(const iface::iptr<GraphEditor::i_node_t>& node);
+    // Shows the nodes of a graph and of the graphs inside it that are not shown yet, and sorts the grid once.
     void fill_from(const iface::iptr<GraphEditor::i_graph_t>& graph);
     void on_item_selection(wxThumbnailEvent& event);
 
@@ -110,6 +112,11 @@ public:
 
 private:
     void collect(const iface::iptr<GraphEditor::i_item_t>& item, node_set& found) const;
+    // The item of a node that should be shown and is not, kept with the node but not yet in the grid;
+    // empty for any other node.
+    std::shared_ptr<wxBrowserThumbnailItem> new_item(const iface::iptr<GraphEditor::i_node_t>& node);
+    // fill_from's walk: appends the items, unsorted.
+    void append_from(const iface::iptr<GraphEditor::i_graph_t>& graph);
     void request_preview(const iface::iptr<GraphEditor::i_node_t>& node, const std::shared_ptr<wxBrowserThumbnailItem>& item);
     void cancel_preview(const iface::iptr<GraphEditor::i_node_t>& node, const wxBrowserThumbnailItem& item);
     void select_shown(const iface::iptr<GraphEditor::i_node_t>& node);

@@ -4,6 +4,11 @@
 //   browser listening and once with it out of the controller's panels, the two alternating in each
 //   iteration so that the machine's noise hits both. Counters: the two times per node, their ratio
 //   (with_over_without) and the nodes the browser's pages walked per deleted node;
+// - its share of adding 500 or 4,000 materials to an empty project one by one, each with the node-added
+//   event its command posts (named in a scattered order, so that most join the grid between others), then
+//   taking them out again with their node-removed events, with the browser listening and without it,
+//   alternating. Counters: the times per node added with and without it and their ratio
+//   (add_with_over_without), and the same of the removals (remove_...);
 // - paging through the Materials grid of 16 or 200 materials with 128 x 128 pictures (each page scrolled
 //   to and painted through the grid's paint, the events it leaves handled), beside a plain window that
 //   paints as many of the same bitmaps per page through its own paint as often, the two alternating.
@@ -13,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -118,6 +125,69 @@ BENCHMARK(BM_DeleteAndUndo_BrowserBesideNone)
     ->Arg(4000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_AddMaterials_BrowserBesideNone(benchmark::State& state)
+{
+    app_manager_t* c = controller();
+    Browser* b = browser();
+    c->new_project();
+    for (std::size_t p = 0; p < b->page_count(); ++p)
+        b->page(p)->rebuild();
+    const auto root = c->root_graph();
+    const auto inside = iface::query<iface::i_unknown_t>(root);
+    const int count = int(state.range(0));
+    std::vector<iptr<GraphEditor::i_node_t>> materials;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "material %04d", int(std::int64_t(i) * 7919 % count)); // 7919: a prime
+        materials.push_back(make_graph_node(inside, c->get_object_factory(), quorvel::api::clsids::GenericMaterial, name,
+                                            GraphEditor::vector2f{{0, 0}}));
+    }
+    const auto send = [c](iface::i_event_t* event) { c->handle(iptr<iface::i_event_t>(event)); };
+    const auto add_all = [&] {
+        const auto start = clock_type::now();
+        for (const auto& node : materials) {
+            root->add_node(node);
+            send(new GraphEditor::node_added_event_t(node));
+        }
+        dorevezuvi::testing::pump_events();
+        return std::chrono::duration<double>(clock_type::now() - start).count();
+    };
+    const auto remove_all = [&] {
+        const auto start = clock_type::now();
+        for (const auto& node : materials) {
+            root->remove_node(node);
+            send(new GraphEditor::node_removed_event_t(node));
+        }
+        dorevezuvi::testing::pump_events();
+        return std::chrono::duration<double>(clock_type::now() - start).count();
+    };
+    double add_with = 0, add_without = 0, remove_with = 0, remove_without = 0;
+    for (auto _ : state) {
+        c->unregister_panel(b);
+        add_without += add_all();
+        remove_without += remove_all();
+        c->register_panel(b);
+        const double t = add_all();
+        if (b->page(0)->node_count() != materials.size()) {
+            state.SkipWithError("the Materials page does not show every material added");
+            break;
+        }
+        add_with += t;
+        remove_with += remove_all();
+        state.SetIterationTime(t);
+    }
+    const double per = double(state.iterations()) * double(count);
+    state.counters["add_us_per_node_with"] = add_with * 1e6 / per;
+    state.counters["add_us_per_node_without"] = add_without * 1e6 / per;
+    state.counters["add_with_over_without"] = add_with / add_without;
+    state.counters["remove_us_per_node_with"] = remove_with * 1e6 / per;
+    state.counters["remove_us_per_node_without"] = remove_without * 1e6 / per;
+    state.counters["remove_with_over_without"] = remove_with / remove_without;
+    c->new_project();
+    dorevezuvi::testing::pump_events();
+}
+BENCHMARK(BM_AddMaterials_BrowserBesideNone)->ArgName("materials")->Arg(500)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BrowserPages_BesidePlainPaint(benchmark::State& state)
 {

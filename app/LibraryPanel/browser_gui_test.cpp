@@ -700,7 +700,8 @@ TEST_F(browser_grid_test, KeysReachEveryNodeAtEverySize)
 
 // Pictures are asked for the cells a grid shows, and kept for at most the size's limit of cells beyond
 // them: scrolled far away, a cell's picture is let go (its request cancelled, its bitmap dropped) and
-// asked for again when the cell comes back. A page behind its tab asks for none.
+// asked for again when the cell comes back. Shown cells of nodes that make no picture leave no room for
+// more pictures away. A page behind its tab asks for none.
 TEST_F(browser_grid_test, PicturesAreAskedForShownCellsAndLetGoBeyondTheLimit)
 {
     ASSERT_TRUE(bound);
@@ -710,62 +711,74 @@ TEST_F(browser_grid_test, PicturesAreAskedForShownCellsAndLetGoBeyondTheLimit)
     show_page(0);
     BrowserPage* page = browser->page(0);
     BrowserListCtrl* list = page->list();
-    for (const int size : {2, 4}) {
-        SCOPED_TRACE(size_names[size]);
-        choose_size(size);
-        const std::size_t limit = std::size_t(page->current_limit());
-        list->Scroll(0, 0);
-        ASSERT_TRUE(pump_until([&] { return bool(fakes[0][0]->callback); }));
-        deliver(0, arrival::first_to_last);
-        const auto first_item = page->item_of(nodes[0][0]);
-        ASSERT_TRUE(pump_until([&] { return first_item->m_bitmap.IsOk(); }));
-        const std::uint32_t first_request = fakes[0][0]->live;
-        const quorvel::preview_callback_t first_callback = fakes[0][0]->callback;
-        // down to the end, a few rows at a time
-        int x = 0, position = 0, last = -1;
-        while (position != last) {
-            last = position;
-            list->Scroll(0, position + list->GetClientSize().y / 10);
-            list->GetViewStart(&x, &position);
-            int first_shown = 0, last_shown = 0;
-            list->GetVisibleItems(first_shown, last_shown);
-            // once the cells shown are drawn, their pictures are asked for
-            ASSERT_TRUE(pump_until([&] {
-                for (int n = first_shown; n < last_shown; ++n)
-                    if (!page->item_of(page->node_of(list->GetItem(n).get()))->m_pictureAsked)
-                        return false;
-                return true;
-            })) << "at " << position;
-            std::size_t live = 0, live_away = 0;
-            for (std::size_t n = 0; n < fakes[0].size(); ++n)
-                if (fakes[0][n]->callback) {
-                    ++live;
-                    const int at = list->FindItem(page->item_of(nodes[0][n]));
-                    if (at < first_shown || at >= last_shown)
-                        ++live_away;
-                }
-            EXPECT_EQ(live, page->picture_count());
-            EXPECT_LE(live_away, limit) << "pictures kept of cells away from " << position;
+    const struct {
+        const char* name;
+        std::size_t without_picture; // every so many nodes, from the second, make no picture; 0 for none
+    } cases[] = {{"every node makes a picture", 0}, {"every third node makes none", 3}};
+    for (const auto& t : cases) {
+        for (const int size : {2, 4}) {
+            SCOPED_TRACE(std::string(t.name) + ", " + size_names[size]);
+            if (t.without_picture && size == 2) {
+                page->clear_nodes(); // every request withdrawn before some nodes stop answering for pictures
+                for (std::size_t n = 1; n < fakes[0].size(); n += t.without_picture)
+                    fakes[0][n]->makes_pictures = false;
+                page->rebuild();
+            }
+            choose_size(size);
+            const std::size_t limit = std::size_t(page->current_limit());
+            list->Scroll(0, 0);
+            ASSERT_TRUE(pump_until([&] { return bool(fakes[0][0]->callback); }));
+            deliver(0, arrival::first_to_last);
+            const auto first_item = page->item_of(nodes[0][0]);
+            ASSERT_TRUE(pump_until([&] { return first_item->m_bitmap.IsOk(); }));
+            const std::uint32_t first_request = fakes[0][0]->live;
+            const quorvel::preview_callback_t first_callback = fakes[0][0]->callback;
+            // down to the end, a few rows at a time
+            int x = 0, position = 0, last = -1;
+            while (position != last) {
+                last = position;
+                list->Scroll(0, position + list->GetClientSize().y / 10);
+                list->GetViewStart(&x, &position);
+                int first_shown = 0, last_shown = 0;
+                list->GetVisibleItems(first_shown, last_shown);
+                // once the cells shown are drawn, their pictures are asked for
+                ASSERT_TRUE(pump_until([&] {
+                    for (int n = first_shown; n < last_shown; ++n)
+                        if (!page->item_of(page->node_of(list->GetItem(n).get()))->m_pictureAsked)
+                            return false;
+                    return true;
+                })) << "at " << position;
+                std::size_t live = 0, live_away = 0;
+                for (std::size_t n = 0; n < fakes[0].size(); ++n)
+                    if (fakes[0][n]->callback) {
+                        ++live;
+                        const int at = list->FindItem(page->item_of(nodes[0][n]));
+                        if (at < first_shown || at >= last_shown)
+                            ++live_away;
+                    }
+                EXPECT_EQ(live, page->picture_count());
+                EXPECT_LE(live_away, limit) << "pictures kept of cells away from " << position;
+            }
+            // the first cell is far away now: its picture was let go
+            EXPECT_FALSE(fakes[0][0]->callback);
+            EXPECT_NE(std::find(fakes[0][0]->cancelled.begin(), fakes[0][0]->cancelled.end(), first_request),
+                      fakes[0][0]->cancelled.end());
+            EXPECT_FALSE(first_item->m_bitmap.IsOk());
+            // a picture of the cancelled request whose posted call comes only now is not taken
+            std::thread([&] {
+                const std::int32_t one[2] = {1, 1};
+                const float white[3] = {1, 1, 1};
+                first_callback(one, white);
+            }).join();
+            pump_events();
+            EXPECT_FALSE(first_item->m_bitmap.IsOk()) << "a picture let go came back";
+            // back at the top it is asked for again, and shown again
+            list->Scroll(0, 0);
+            ASSERT_TRUE(pump_until([&] { return bool(fakes[0][0]->callback); }));
+            EXPECT_NE(fakes[0][0]->live, first_request);
+            deliver(0, arrival::last_to_first);
+            EXPECT_TRUE(pump_until([&] { return first_item->m_bitmap.IsOk(); }));
         }
-        // the first cell is far away now: its picture was let go
-        EXPECT_FALSE(fakes[0][0]->callback);
-        EXPECT_NE(std::find(fakes[0][0]->cancelled.begin(), fakes[0][0]->cancelled.end(), first_request),
-                  fakes[0][0]->cancelled.end());
-        EXPECT_FALSE(first_item->m_bitmap.IsOk());
-        // a picture of the cancelled request whose posted call comes only now is not taken
-        std::thread([&] {
-            const std::int32_t one[2] = {1, 1};
-            const float white[3] = {1, 1, 1};
-            first_callback(one, white);
-        }).join();
-        pump_events();
-        EXPECT_FALSE(first_item->m_bitmap.IsOk()) << "a picture let go came back";
-        // back at the top it is asked for again, and shown again
-        list->Scroll(0, 0);
-        ASSERT_TRUE(pump_until([&] { return bool(fakes[0][0]->callback); }));
-        EXPECT_NE(fakes[0][0]->live, first_request);
-        deliver(0, arrival::last_to_first);
-        EXPECT_TRUE(pump_until([&] { return first_item->m_bitmap.IsOk(); }));
     }
 }
 

@@ -27,6 +27,10 @@ public:
     bool query_interface(const iface::guid_t& iid, void* out) override
     {
         // a node answers its identity too, as the graph's nodes do
+        if (iid == quorvel::api::i_image_preview_t::iid && !makes_pictures) {
+            iface::release_slot(out);
+            return false;
+        }
         if (iid == kind_ || iid == iface::i_unknown_t::iid) {
             iface::release_slot(out);
             add_ref();
@@ -100,6 +104,7 @@ public:
     std::uint32_t live = 0; // the live request's id, 0 for none
     std::vector<std::uint32_t> cancelled;
     std::vector<float> cached; // RGB floats of the requested size, or empty
+    bool makes_pictures = true; // false: the node answers no preview, as a node without a picture
 
 private:
     std::string name_;

@@ -197,6 +197,21 @@ void thumbnail_grid_t::reordered(const std::vector<int>& order)
     thaw();
 }
 
+void thumbnail_grid_t::inserted(int n)
+{
+    if (n < 0 || n > count_)
+        return;
+    ++count_;
+    for (std::vector<int>* list : {&selection_, &tags_}) {
+        for (int& index : *list)
+            if (index >= n)
+                ++index;
+        std::sort(list->begin(), list->end()); // a sort selects and tags in the order of the items
+    }
+    // the sort selects each selected item again, the last one taking the focus
+    first_ = last_ = focus_ = selection_.empty() ? -1 : selection_.back();
+}
+
 bool thumbnail_grid_t::is_selected(int n) const { return contains(selection_, n); }
 bool thumbnail_grid_t::is_tagged(int n) const { return contains(tags_, n); }
 

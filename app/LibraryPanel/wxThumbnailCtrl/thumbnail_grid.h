@@ -3,7 +3,10 @@
 // sized, so a cell's place follows from its index; only the vertical axis scrolls.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorevezuvi {
@@ -30,6 +33,26 @@ enum class thumbnail_event_kind { item_selected, item_deselected, left_down, lef
 // Navigation keys, as the toolkit numbers them.
 enum thumbnail_key : int { key_end = 312, key_home = 313, key_left = 314, key_up = 315, key_right = 316, key_down = 317,
                            key_page_up = 366, key_page_down = 367 };
+
+// Whether key a comes before key b in the grid's name order: by the file name after the last slash or
+// backslash, letter case ignored, as thumbnail_grid_t::sort_order orders UTF-8 keys; without copying
+// either. Wide keys compare so only while every character is ASCII.
+template <class Char>
+bool file_name_less(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
+{
+    const auto file_name = [](std::basic_string_view<Char> key) {
+        std::size_t start = key.size();
+        while (start > 0 && key[start - 1] != Char('/') && key[start - 1] != Char('\\'))
+            --start;
+        return key.substr(start);
+    };
+    // the bytes as sort_order lowers them and std::string compares them, unsigned
+    const auto lower = [](Char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); };
+    const auto x = file_name(a), y = file_name(b);
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                        [&lower](Char l, Char r) { return lower(l) < lower(r); });
+}
+inline bool file_name_less(std::string_view a, std::string_view b) { return file_name_less<char>(a, b); }
 
 struct grid_rect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -91,6 +114,10 @@ public:
     // case ignored, equal names keeping their order; selection and tags follow the items.
     std::vector<int> sort_order(const std::vector<std::string>& keys) const;
     void reordered(const std::vector<int>& order);
+    // An item came in at n of sorted items, at the place a sort would have put it appended: the indices
+    // at and above n move up with their items, and the focus and the selection's ends are left as that
+    // sort leaves them.
+    void inserted(int n);
 
     // --- selection
     const std::vector<int>& selections() const { return selection_; }

@@ -186,6 +186,72 @@ TEST_F(grid_fixture, SortByFileNameIgnoringCaseAndFolders)
     EXPECT_TRUE(host.events.empty()); // sorting sends nothing
 }
 
+// The comparison that places one item among sorted ones orders each pair as the sort does.
+TEST_F(grid_fixture, TheFileNameOrderOfTwoKeysIsTheSorts)
+{
+    const struct {
+        const char *a, *b;
+        bool a_first, b_first;
+    } cases[] = {
+        {"b.qvn", "A.qvn", false, true},
+        {"a.qvn", "A.qvn", false, false}, // the same name in either case
+        {"/lib/b.qvn", "C:\\x\\c.qvn", true, false},
+        {"/zeta/a.qvn", "alpha/b.qvn", true, false}, // the folders count for nothing
+        {"/x/", "a", true, false},                   // nothing after the slash
+        {"ab", "a", false, true},                    // a name before any longer one it begins
+        {"z", "\xc3\xa9", true, false},                // past the ASCII letters, byte by byte
+        {"", "a", true, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::string(t.a) + " against " + t.b);
+        EXPECT_EQ(file_name_less(t.a, t.b), t.a_first);
+        EXPECT_EQ(file_name_less(t.b, t.a), t.b_first);
+        auto grid = make(0, 2);
+        const auto order = grid.sort_order({t.a, t.b});
+        EXPECT_EQ(order, (std::vector<int>{t.b_first ? 1 : 0, t.b_first ? 0 : 1})) << "the sort orders them otherwise";
+    }
+}
+
+// An item inserted at its sorted place leaves the selection, tags, focus and selection ends as appending
+// it and sorting would.
+TEST_F(grid_fixture, InsertingLeavesTheStateThatAppendingAndSortingLeaves)
+{
+    const auto prepared = [this] {
+        auto grid = make(wxTHC_MULTIPLE_SEL, 4);
+        grid.select(3);
+        grid.select(0); // the selection out of order, the focus on its first item
+        grid.tag(1);
+        return grid;
+    };
+    const auto state = [](const thumbnail_grid_t& grid) {
+        std::ostringstream text;
+        text << grid.count() << " items; selected";
+        for (const int n : grid.selections())
+            text << " " << n;
+        text << "; tagged";
+        for (const int n : grid.tags())
+            text << " " << n;
+        text << "; focus " << grid.focus_item() << ", ends " << grid.first_selection() << " " << grid.last_selection();
+        return text.str();
+    };
+    for (const int n : {0, 2, 4}) {
+        SCOPED_TRACE(n);
+        auto inserted = prepared(), sorted = prepared();
+        inserted.inserted(n);
+        sorted.appended(true);
+        std::vector<int> order{0, 1, 2, 3};
+        order.insert(order.begin() + n, 4); // the appended item, brought to n
+        sorted.reordered(order);
+        EXPECT_EQ(state(inserted), state(sorted));
+    }
+    auto grid = prepared();
+    const std::string before = state(grid);
+    grid.inserted(-1);
+    grid.inserted(5);
+    EXPECT_EQ(state(grid), before) << "out of range";
+    EXPECT_TRUE(host.events.empty());
+}
+
 TEST_F(grid_fixture, SelectAllAndDeselectAllAreSilentAndRepaintOnce)
 {
     auto grid = make(wxTHC_MULTIPLE_SEL, 3);

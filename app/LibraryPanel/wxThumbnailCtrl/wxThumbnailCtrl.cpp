@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
@@ -172,6 +174,44 @@ int wxThumbnailCtrl::FindItem(const wxThumbnailItemPtr& item) const
 {
     const auto found = std::find(m_items.begin(), m_items.end(), item);
     return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
+}
+
+namespace {
+
+// Sort's order of two keys: read from the toolkit's own wide text where both are ASCII, which their UTF-8
+// bytes are the same as, and compared as UTF-8 otherwise
+bool sorts_before(const wxString& a, const wxString& b)
+{
+    const std::wstring_view x(a.wc_str(), a.length()), y(b.wc_str(), b.length());
+    const auto ascii = [](std::wstring_view text) {
+        return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0 && c < 0x80; });
+    };
+    if (ascii(x) && ascii(y))
+        return file_name_less(x, y);
+    return file_name_less(a.utf8_string(), b.utf8_string());
+}
+
+} // namespace
+
+int wxThumbnailCtrl::InsertSorted(const wxThumbnailItemPtr& item)
+{
+    if (!item)
+        return -1;
+    if (m_held.count(item.get()))
+        return FindItem(item);
+    const auto at = std::upper_bound(m_items.begin(), m_items.end(), item->m_filename, [](const wxString& key, const auto& other) {
+        return sorts_before(key, other->m_filename);
+    });
+    const int n = static_cast<int>(at - m_items.begin());
+    m_held.insert(item.get());
+    m_items.insert(at, item);
+    grid_.inserted(n);
+    item->Load(this, false);
+    if (!IsFrozen()) {
+        setup_scrollbars();
+        Refresh(false);
+    }
+    return n;
 }
 
 int wxThumbnailCtrl::Append(const wxThumbnailItemPtr& item)

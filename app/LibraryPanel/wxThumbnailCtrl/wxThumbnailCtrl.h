@@ -115,6 +115,9 @@ public:
     wxThumbnailItemPtr GetItem(int n) const;
     int FindItem(const wxThumbnailItemPtr& item) const;
     virtual int Append(const wxThumbnailItemPtr& item);
+    // Puts an item into items in Sort's order where Append and Sort would (after those of its key), and
+    // returns its index; one held already stays where it is.
+    int InsertSorted(const wxThumbnailItemPtr& item);
     virtual void Delete(int n);
     virtual void Clear();
     void Freeze();

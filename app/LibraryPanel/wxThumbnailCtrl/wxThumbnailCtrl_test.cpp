@@ -126,6 +126,29 @@ TEST_F(thumbnail_ctrl_fixture, TheContainerHoldsEachItemOnceAndKeepsRemovedItems
     EXPECT_TRUE(ctrl->GetSelections().empty());
 }
 
+// Items put in one by one stand where appending each and sorting would put them, equal names in the order
+// they came, names beyond ASCII by their UTF-8 bytes; the selection stays with its item.
+TEST_F(thumbnail_ctrl_fixture, InsertedItemsStandWhereAppendingAndSortingPutsThem)
+{
+    std::vector<wxThumbnailItemPtr> items;
+    for (const char* name : {"b.qvn", "/x/A.qvn", "\xc3\xa9.qvn", "c.qvn", "a.qvn", "B.qvn", "/y/a.qvn", "0.qvn", "Z.qvn"}) {
+        items.push_back(std::make_shared<colour_item_t>(wxString::FromUTF8(name), *wxRED));
+        const int n = ctrl->InsertSorted(items.back());
+        EXPECT_EQ(ctrl->GetItem(n), items.back()) << name;
+        if (items.size() == 2)
+            ctrl->Select(n); // A
+    }
+    EXPECT_EQ(ctrl->InsertSorted(items[0]), 4) << "one held already moved";
+    EXPECT_EQ(ctrl->GetCount(), int(items.size()));
+    std::vector<std::string> order;
+    for (int n = 0; n < ctrl->GetCount(); ++n)
+        order.push_back(ctrl->GetItem(n)->m_filename.utf8_string());
+    EXPECT_EQ(order, (std::vector<std::string>{"0.qvn", "/x/A.qvn", "a.qvn", "/y/a.qvn", "b.qvn", "B.qvn", "c.qvn", "Z.qvn",
+                                               "\xc3\xa9.qvn"}));
+    EXPECT_EQ(ctrl->GetSelections(), wxArrayInt(1, 1)) << "the selection left its item";
+    EXPECT_EQ(ctrl->GetFocusItem(), 1);
+}
+
 TEST_F(thumbnail_ctrl_fixture, ScrollingFollowsTheGridAndEnsureVisible)
 {
     ctrl->SetThumbnailImageSize(wxSize(128, 128));
