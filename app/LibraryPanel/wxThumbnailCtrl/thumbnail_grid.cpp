@@ -21,14 +21,6 @@ void remove(std::vector<int>& list, int n) { list.erase(std::remove(list.begin()
 // The fewest units of `unit` pixels that reach `pixels` (0 for none).
 int units_covering(int pixels, int unit) { return pixels <= 0 ? 0 : (pixels + unit - 1) / unit; }
 
-std::string lower_file_name(const std::string& key)
-{
-    const auto slash = key.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? key : key.substr(slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
-}
-
 } // namespace
 
 int thumbnail_grid_t::cell_height() const
@@ -171,11 +163,9 @@ void thumbnail_grid_t::cleared()
 
 std::vector<int> thumbnail_grid_t::sort_order(const std::vector<std::string>& keys) const
 {
-    std::vector<std::string> names(keys.size());
-    std::transform(keys.begin(), keys.end(), names.begin(), lower_file_name);
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&names](int a, int b) { return names[a] < names[b]; });
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return file_name_less(keys[a], keys[b]); });
     return order;
 }
 

@@ -35,8 +35,8 @@ enum thumbnail_key : int { key_end = 312, key_home = 313, key_left = 314, key_up
                            key_page_up = 366, key_page_down = 367 };
 
 // Whether key a comes before key b in the grid's name order: by the file name after the last slash or
-// backslash, letter case ignored, as thumbnail_grid_t::sort_order orders UTF-8 keys; without copying
-// either. Wide keys compare so only while every character is ASCII.
+// backslash, letter case ignored, the order thumbnail_grid_t::sort_order sorts UTF-8 keys by; without
+// copying either. Wide keys compare so only while every character is ASCII.
 template <class Char>
 bool file_name_less(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
 {
@@ -46,7 +46,7 @@ bool file_name_less(std::basic_string_view<Char> a, std::basic_string_view<Char>
             --start;
         return key.substr(start);
     };
-    // the bytes as sort_order lowers them and std::string compares them, unsigned
+    // byte by byte, each lowered, compared unsigned
     const auto lower = [](Char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); };
     const auto x = file_name(a), y = file_name(b);
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
