@@ -31,10 +31,20 @@ namespace ids = window_ids;
 struct editor_test : ::testing::Test {
     void make(bool floating)
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "attribute editor", wxPoint(200, 200), wxSize(600, 400));
+        const wxSize size(600, 400);
+        frame = new wxFrame(nullptr, wxID_ANY, "attribute editor", wxPoint(200, 200), size);
         editor = new AttributeEditor2(frame, c.controller, c.controller, floating);
         frame->Show();
-        ASSERT_TRUE(wait_until_laid_out(editor));
+        // On a loaded machine the window manager can leave a program's first frame a few pixels wide, as the
+        // toolkit corrects its guess of the frame's borders: the size is asked for again until it holds and
+        // the editor fills the frame.
+        ASSERT_TRUE(pump_until([&] {
+            if (frame->GetSize() != size)
+                frame->SetSize(size);
+            return frame->GetSize() == size && editor->GetSize() == frame->GetClientSize() &&
+                   wait_until_laid_out(editor, std::chrono::milliseconds(500));
+        })) << "not laid out: the editor is " << editor->GetSize().x << " x " << editor->GetSize().y << " in a frame of "
+            << frame->GetSize().x << " x " << frame->GetSize().y;
     }
     void TearDown() override
     {
