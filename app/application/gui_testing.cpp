@@ -198,10 +198,21 @@ bool test_frame_t::show()
 
 bool move_mouse_to(wxWindow* window, wxPoint client_point)
 {
-    const wxPoint target = window->ClientToScreen(client_point);
+    // the point is read again at every check: a window that a window manager moves while the pointer is on
+    // its way is followed to where it is now
     wxUIActionSimulator simulator;
-    simulator.MouseMove(target);
-    return pump_until([&] { return wxGetMousePosition() == target; });
+    wxPoint sent(-1, -1);
+    return pump_until([&] {
+        if (!window->IsShownOnScreen())
+            return false;
+        const wxPoint target = window->ClientToScreen(client_point);
+        if (target != sent) {
+            simulator.MouseMove(target);
+            sent = target;
+            return false;
+        }
+        return wxGetMousePosition() == target;
+    });
 }
 
 left_button_t::left_button_t() { wxUIActionSimulator().MouseDown(); }
