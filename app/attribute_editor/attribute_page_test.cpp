@@ -179,6 +179,56 @@ TEST_F(page_test, HeaderReleasesToggleASectionAndItsColoursFollow)
     EXPECT_EQ(section->name_field()->GetForegroundColour(), wxColour(170, 170, 170));
 }
 
+// One value feeding two shown suns is a section under each of them: opened by hand under one and left closed
+// under the other, each section stays as it was when a connection of a shown node builds the page again.
+TEST_F(page_test, ANodeShownUnderTwoParentsKeepsEachSectionsStateAcrossARebuild)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto other = node(api::clsids::SunEnvironment, "other sun");
+    auto shared = node(api::clsids::Float, "shared");
+    auto cone = node(api::clsids::Float, "cone");
+    connect(out(shared), plug(sun, "turbidity"));
+    connect(out(shared), plug(other, "turbidity"));
+    select({sun, other});
+    const auto section_under = [&](const iptr<GraphEditor::i_node_t>& parent) -> NodePanel* {
+        for (NodeCtrl* window : page->windows_of(core_of(shared)))
+            if (auto* section = dynamic_cast<NodePanel*>(window)) {
+                const auto* outer = dynamic_cast<NodePanel*>(section->GetParent());
+                if (outer && iface::query<api::i_node1_t>(outer->node()) == core_of(parent))
+                    return section;
+            }
+        return nullptr;
+    };
+    const struct {
+        const char* parent_name;
+        iptr<GraphEditor::i_node_t> parent;
+        bool open; // as the user left it
+    } places[] = {{"sun", sun, true}, {"other sun", other, false}};
+    // what differs from the states the user left, or nothing
+    const auto states_lost = [&] {
+        std::string lost;
+        for (const auto& place : places) {
+            NodePanel* section = section_under(place.parent);
+            if (!section)
+                lost += std::string("the shared value is not shown under ") + place.parent_name + "; ";
+            else if (section->expander()->GetValue() != place.open)
+                lost += std::string("the shared value under ") + place.parent_name + " is " +
+                        (place.open ? "closed, opened by hand; " : "open, left closed; ");
+        }
+        return lost;
+    };
+    ASSERT_TRUE(section_under(sun) && !section_under(sun)->expander()->GetValue())
+        << "below a sun the shared value starts closed";
+    click_header(section_under(sun));
+    pump_events();
+    ASSERT_EQ(states_lost(), "") << "before the rebuild";
+
+    const wxWeakRef<wxWindow> before(section_under(sun));
+    manager.execute_and_push(make_app_command<connect_command_t>(&host, out(cone), plug(sun, "sun_cone_angle")));
+    ASSERT_TRUE(pump_until([&] { return !before; })) << "the page was not built again";
+    EXPECT_EQ(states_lost(), "") << "after the rebuild";
+}
+
 TEST_F(page_test, LockedPageKeepsItsSectionsButFollowsValues)
 {
     auto value = node(api::clsids::Float, "value");
