@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +28,7 @@
 #include <wx/uiaction.h>
 
 #include <ImfRgbaFile.h>
+#include <boost/algorithm/string/predicate.hpp>
 
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/queries.h"
@@ -47,6 +50,8 @@
 #include "app/image_io/exr_reader.h"
 #include "app/image_io/read_image_file.h"
 #include "app/import/default_scene.h"
+#include "app/library/duplication.h"
+#include "app/main_window/main_frame.h"
 #include "bench/cornell_box_scene_testing.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
@@ -2023,9 +2028,58 @@ struct view_and_editor_test : view_test {
         canvas()->on_left_down(down);
         pump_events();
     }
+    bool dragging() const { return bool(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status())); }
+    // Drags `nodes`, or the nodes of `library_file`, from a window beside the view (as from the library's
+    // grid or the browser), the button held through the X server, and lets go over image pixel `at`: the
+    // release is taken by the application's filter while the drag holds the mouse.
+    ::testing::AssertionResult drop_at(const wxPoint& at, const GraphEditor::item_set& nodes,
+                                       const std::string& library_file = {})
+    {
+        if (!grid) {
+            grid = new wxPanel(frame.panel, wxID_ANY, wxDefaultPosition, wxSize(60, 40));
+            frame.panel->GetSizer()->Insert(0, grid, 0);
+            frame.panel->Layout();
+        }
+        for (wxWindow* shown : {static_cast<wxWindow*>(grid), static_cast<wxWindow*>(canvas())})
+            if (auto laid_out = testing::wait_until_laid_out(shown); !laid_out)
+                return laid_out;
+        // the drop goes to the window under the pointer, another window's where it covers the point (a
+        // display too narrow for the windows side by side)
+        const wxPoint to = canvas()->ClientToScreen(image_point(at.x, at.y));
+        for (wxWindow* other : {static_cast<wxWindow*>(editor_frame.frame), static_cast<wxWindow*>(c->main_frame())})
+            if (other && other->IsShown() && other->GetScreenRect().Contains(to))
+                return ::testing::AssertionFailure()
+                       << "the drop point " << to.x << "," << to.y << " lies under the window at "
+                       << other->GetScreenRect().x << "," << other->GetScreenRect().y << ": the display is too small for this test";
+        if (!testing::move_mouse_to(grid, wxPoint(30, 20)))
+            return ::testing::AssertionFailure() << "the pointer did not reach the window beside the view";
+        application_filter_t filter(c.controller);
+        testing::left_button_t button;
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::drag_nodes_event_t(grid, nullptr, nodes, library_file)));
+        if (!dragging())
+            return ::testing::AssertionFailure() << "the drag did not start";
+        wxUIActionSimulator pointer;
+        const wxPoint from = grid->ClientToScreen(wxPoint(30, 20));
+        for (int step = 1; step <= 8; ++step) {
+            pointer.MouseMove(from + wxPoint((to.x - from.x) * step / 8, (to.y - from.y) * step / 8));
+            pump_events();
+        }
+        if (!pump_until([&] { return wxGetMousePosition() == to; }))
+            return ::testing::AssertionFailure() << "the pointer did not reach " << to.x << "," << to.y;
+        button.release();
+        if (!pump_until([&] { return !dragging(); }))
+            return ::testing::AssertionFailure() << "the release over the view did not end the drag";
+        pump_events();
+        return ::testing::AssertionSuccess();
+    }
+    static std::filesystem::path library_item(const char* folder, const char* name)
+    {
+        return std::filesystem::path(QUORVEL_CORE_DIR) / "StandardLibrary" / folder / (std::string(name) + ".qvn");
+    }
 
     testing::test_frame_t editor_frame{wxSize(320, 900), wxColour(20, 20, 20), wxPoint(960, 40)};
     AttributeEditor2* editor = nullptr;
+    wxPanel* grid = nullptr;
 };
 
 // Nodes deleted and brought back by undo are the graph's nodes again, for the selection that undo gives back
@@ -2196,16 +2250,8 @@ TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowO
 {
     ASSERT_TRUE(bound);
     ASSERT_TRUE(frame_shown());
-    const std::filesystem::path library =
-        std::filesystem::path(QUORVEL_CORE_DIR) / "StandardLibrary" / "Materials" / "Checkered Material.qvn";
+    const std::filesystem::path library = library_item("Materials", "Checkered Material");
     ASSERT_TRUE(std::filesystem::exists(library)) << library;
-    // the drag starts on a window beside the view, as on the library's grid
-    auto* grid = new wxPanel(frame.panel, wxID_ANY, wxDefaultPosition, wxSize(60, 40));
-    frame.panel->GetSizer()->Insert(0, grid, 0);
-    frame.panel->Layout();
-    ASSERT_TRUE(pump_until([&] { return grid->IsShownOnScreen() && canvas()->IsShownOnScreen(); }));
-    application_filter_t filter(c.controller);
-    wxUIActionSimulator pointer;
     const auto manipulate = [&] {
         iface::iptr<api::i_float3_t> scale, rotation, translation;
         const auto wall = node_named("red");
@@ -2236,7 +2282,6 @@ TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowO
         }
         return ::testing::AssertionSuccess();
     };
-    const auto dragging = [&] { return bool(std::dynamic_pointer_cast<app_dragging_nodes_t>(c->status())); };
     for (int round = 1; round <= 12; ++round) {
         SCOPED_TRACE("drop " + std::to_string(round));
         click_red_wall();
@@ -2254,27 +2299,7 @@ TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowO
         c->undo();
         pump_events();
 
-        // the drop goes to the window under the pointer, the editor's where its window covers the wall (a
-        // display too narrow for the two windows side by side)
-        const wxPoint to = canvas()->ClientToScreen(image_point(red_wall.x, red_wall.y));
-        ASSERT_FALSE(editor_frame.frame->GetScreenRect().Contains(to))
-            << "the wall at " << to.x << "," << to.y << " lies under the attribute editor's window at "
-            << editor_frame.frame->GetScreenRect().x << "," << editor_frame.frame->GetScreenRect().y
-            << ": the display is too small for this test";
-        ASSERT_TRUE(testing::move_mouse_to(grid, wxPoint(30, 20)));
-        pointer.MouseDown();
-        c->handle(iface::iptr<iface::i_event_t>(
-            new GraphEditor::drag_nodes_event_t(grid, nullptr, GraphEditor::item_set(), library.string())));
-        ASSERT_TRUE(dragging());
-        const wxPoint from = grid->ClientToScreen(wxPoint(30, 20));
-        for (int step = 1; step <= 8; ++step) {
-            pointer.MouseMove(from + wxPoint((to.x - from.x) * step / 8, (to.y - from.y) * step / 8));
-            pump_events();
-        }
-        ASSERT_TRUE(pump_until([&] { return wxGetMousePosition() == to; }));
-        pointer.MouseUp();
-        ASSERT_TRUE(pump_until([&] { return !dragging(); })) << "the release over the wall did not end the drag";
-        pump_events();
+        ASSERT_TRUE(drop_at(red_wall, {}, library.string()));
 
         EXPECT_TRUE(page_follows_graph()) << "the page after the drop";
         const auto wall = iface::query<api::i_node1_t>(node_named("red"));
@@ -2283,6 +2308,133 @@ TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowO
         EXPECT_EQ(name_of(*materials.begin()), "Checkered") << "the wall's material after the drop";
         EXPECT_TRUE(section_at({"red", "Checkered"})) << "the dropped material is not on the page under the wall";
     }
+}
+
+// A texture dropped on the back wall after a material was dropped there, the library's or a copy out of the
+// browser, goes to the wall: the menu, when several inputs take it, names nothing of another object, and
+// its first entry feeds the texture into the wall's material alone. Each drop is one undo step. A wall
+// that nothing of the graph gives a material takes no texture, and the drop goes to no other object. The menu
+// shows over a main window as in the program; it is read when it opens and closed with Escape, and its
+// entry is then run through its binding, as a click on it does.
+TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAlone)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
+    c->main_frame()->SetSize(wxRect(50, 800, 700, 200));
+    c->main_frame()->Show();
+    ASSERT_TRUE(testing::wait_until_laid_out(c->main_frame()));
+    struct shown_menu_t {
+        std::vector<std::string> labels; // every item's and sub-menu's, depth first
+        int first = wxID_NONE;           // the first entry that runs something
+    };
+    std::vector<shown_menu_t> menus;
+    c->main_frame()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        if (!event.IsPopup() || !event.GetMenu())
+            return;
+        shown_menu_t shown;
+        std::function<void(const wxMenu&)> walk = [&](const wxMenu& menu) {
+            for (const wxMenuItem* item : menu.GetMenuItems()) {
+                shown.labels.push_back(item->GetItemLabelText().utf8_string());
+                if (item->GetSubMenu())
+                    walk(*item->GetSubMenu());
+                else if (shown.first == wxID_NONE)
+                    shown.first = item->GetId();
+            }
+        };
+        walk(*event.GetMenu());
+        menus.push_back(shown);
+        wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    });
+
+    // the scene's objects by name, and the names of every core node each one reads
+    const auto objects = [&] {
+        std::map<std::string, std::set<std::string>> read;
+        const auto scene = get_scene_node(iface::query<GraphEditor::i_node_t>(renderer_node()));
+        for (const auto& object : iface::query<api::i_node1_t>(scene)->find_plug("instances")->connections()) {
+            std::set<const void*> seen;
+            std::set<std::string>& names = read[name_of(object)];
+            std::function<void(const iface::iptr<api::i_node1_t>&)> walk = [&](const iface::iptr<api::i_node1_t>& node) {
+                if (!node || !seen.insert(node.get()).second)
+                    return;
+                names.insert(name_of(node));
+                for (const auto& [index, plug] : node->plugs())
+                    for (const auto& source : plug->connections())
+                        walk(source);
+            };
+            walk(object);
+        }
+        return read;
+    };
+    const auto material_of_back = [&] {
+        const auto& sources = iface::query<api::i_node1_t>(node_named("back"))->find_plug("material")->connections();
+        return sources.size() == 1 ? name_of(*sources.begin()) : std::string("(none)");
+    };
+    ASSERT_EQ(objects().size(), 16u);
+    ASSERT_EQ(material_of_back(), "back material");
+
+    // what the browser drags: a copy of a project's material with what feeds it
+    const auto browser_copy = [&](const char* material) {
+        GraphEditor::item_set copies;
+        duplicate_items(*c.controller, iface::query<GraphEditor::i_item_t>(node_named(material)), copies);
+        return copies;
+    };
+    add_node(api::clsids::GenericMaterial, "plain");
+    const struct {
+        const char* what;
+        std::function<::testing::AssertionResult()> give;
+        bool takes; // whether an input of the wall takes a texture
+    } materials[] = {
+        {"the library's Generic", [&] { return drop_at(back_wall, {}, library_item("Materials", "Generic").string()); }, true},
+        {"the library's Checkered Material",
+         [&] { return drop_at(back_wall, {}, library_item("Materials", "Checkered Material").string()); }, true},
+        {"the floor's material from the browser", [&] { return drop_at(back_wall, browser_copy("floor material")); }, true},
+        {"a plain generic material from the browser", [&] { return drop_at(back_wall, browser_copy("plain")); }, true},
+        // the wall renders with the material it makes for itself, which the graph does not show
+        {"no material of the graph, the wall's taken off in the graph view",
+         [&] {
+             take_off(edge_between("back material", "back"));
+             return ::testing::AssertionSuccess();
+         },
+         false},
+    };
+    for (const auto& material : materials)
+        for (const char* texture : {"Slate Tiles", "FBm Noise"}) {
+            SCOPED_TRACE(std::string(material.what) + ", then " + texture);
+            const std::size_t steps = undo_steps();
+            ASSERT_TRUE(material.give());
+            ASSERT_EQ(undo_steps(), steps + 1) << "the material's change";
+            ASSERT_NE(material_of_back(), "back material") << "the wall did not take the material";
+            const auto before = objects();
+
+            menus.clear();
+            ASSERT_TRUE(drop_at(back_wall, {}, library_item("Textures", texture).string()));
+            if (!menus.empty()) {
+                ASSERT_EQ(menus.size(), 1u);
+                // a sub-menu of an object's inputs is labelled with the object's name in parentheses
+                std::vector<std::string> of_others;
+                for (const std::string& label : menus[0].labels)
+                    for (const auto& [object, names] : before)
+                        if (object != "back" && boost::algorithm::ends_with(label, " (" + object + ")"))
+                            of_others.push_back(label);
+                EXPECT_TRUE(of_others.empty()) << "the menu offers other objects' inputs: "
+                                               << ::testing::PrintToString(of_others);
+                ASSERT_NE(menus[0].first, wxID_NONE);
+                wxCommandEvent chosen(wxEVT_MENU, menus[0].first);
+                c->main_frame()->ProcessWindowEvent(chosen);
+                pump_events();
+            }
+            EXPECT_EQ(undo_steps(), steps + (material.takes ? 2 : 1)) << "the texture's drop";
+            for (const auto& [object, names] : objects())
+                EXPECT_EQ(names.count(texture), object == "back" && material.takes ? 1u : 0u)
+                    << object << (names.count(texture) ? " reads" : " does not read") << " the texture";
+
+            while (undo_steps() > steps)
+                c->undo();
+            pump_events();
+            ASSERT_EQ(material_of_back(), "back material");
+        }
 }
 
 // A render view docked in a main window's manager while the whole sample is deleted and undone: the manager

@@ -330,11 +330,49 @@ void create_instances(graph_controller_t& controller, const iptr<GraphEditor::i_
         collect_and_execute(controller, command);
 }
 
+stand_in_t make_stand_in(graph_controller_t& controller, const iptr<api::i_node1_t>& value, const point_t& point)
+{
+    const auto stored = iface::query<iface::i_serializable_t>(value);
+    const auto reader = GraphEditor::owner_node_of(point);
+    const auto graph = GraphEditor::owner_graph_of(reader);
+    if (!stored || !graph)
+        return {};
+    const iface::guid_t core_class = stored->clsid();
+    const vector2f at = GraphEditor::shape_position(reader);
+    try {
+        return stand_in_t{make_node(controller, graph, core_class, class_name_for(controller, core_class),
+                                    vector2f{{at[0], at[1] + 3.0f}}),
+                          point, value};
+    } catch (const std::exception&) {
+        return {}; // a class the registry does not make
+    }
+}
+
 item_set move_into_container(graph_controller_t& controller, bool control_down, const item_set& items,
-                             const point_t& free_point, const point_t& target, const vector2f& jitter)
+                             const point_t& free_point, const point_t& target, const vector2f& jitter,
+                             const stand_in_t& stand_in)
 {
     auto a_node = GraphEditor::owner_node_of(free_point);
     auto b_node = GraphEditor::owner_node_of(target);
+    command_list commands;
+    if (stand_in.node && stand_in.node == b_node && !GraphEditor::owner_graph_of(b_node)->nodes().count(b_node)) {
+        // it reads what the value read (values the user set there included), and takes its place
+        const auto made = iface::query<api::i_node1_t>(stand_in.node);
+        for (const auto& [index, plug] : stand_in.value->plugs()) {
+            const auto own = made->plugs().find(index);
+            if (own == made->plugs().end() || plug->connections().empty())
+                continue;
+            const std::vector<iptr<api::i_node1_t>> defaults(own->second->connections().begin(),
+                                                             own->second->connections().end());
+            for (const auto& source : defaults)
+                made->disconnect(own->second, source);
+            for (const auto& source : plug->connections())
+                made->connect(own->second, source);
+        }
+        place_clear_of_other_nodes(item_set{item(stand_in.node)}, GraphEditor::owner_graph_of(b_node));
+        commands.push_back(add_node_command(controller, stand_in.node));
+        commands.push_back(make_app_command<connect_command_t>(&controller, first_output(stand_in.node), stand_in.replaces));
+    }
     const vector2f a_at = GraphEditor::shape_position(a_node), b_at = GraphEditor::shape_position(b_node);
     const auto b_edges = incoming_edges(target);
 
@@ -348,7 +386,6 @@ item_set move_into_container(graph_controller_t& controller, bool control_down, 
     // and clear of that source, which stays, and of every other node there
     offset = clear_of_other_nodes(items, GraphEditor::owner_graph_of(b_node), offset);
 
-    command_list commands;
     auto plug_point = iface::query<i_quorvel_plug_connection_point_t>(target);
     auto plug = plug_point ? plug_point->plug() : nullptr;
     if (plug && !plug->is_multiple())

@@ -54,12 +54,26 @@ void delete_connection_point(graph_controller_t& controller, const point_t& poin
 bool parse_instance_fields(const std::vector<std::string>& texts, instance_grid_t& grid);
 void create_instances(graph_controller_t& controller, const iface::iptr<GraphEditor::i_node_t>& node,
                       const instance_grid_t& grid);
+// A node made to take the place of a value that a plug reads although the graph shows no node for it
+// (a default its node made for itself), so that dropped nodes can be connected to the value's plugs.
+struct stand_in_t {
+    iface::iptr<GraphEditor::i_node_t> node; // of the value's class, in no graph yet
+    point_t replaces;                        // the plug point that reads the value
+    iface::iptr<quorvel::api::i_node1_t> value;
+};
+// A stand-in for `value` on the plug of `point`, above the plug's node in its graph and named by its class;
+// empty when the value's class is not known to the registry.
+stand_in_t make_stand_in(graph_controller_t& controller, const iface::iptr<quorvel::api::i_node1_t>& value,
+                         const point_t& point);
+
 // Places the dropped items beside B's node and connects the free output A to the plug point B, as one
 // undo step of its own; `control_down` connects A to B alone instead of to everything B's source feeds.
 // `jitter` gives the two random offsets of a placement next to B's one source, each in [-0.5, 0.5].
-// Answers the items to bring into view.
+// When B is a point of a stand-in's node, that node first joins the graph in the value's place, reading
+// what the value read, in the same undo step. Answers the items to bring into view.
 item_set move_into_container(graph_controller_t& controller, bool control_down, const item_set& items,
-                             const point_t& free_point, const point_t& target, const vector2f& jitter);
+                             const point_t& free_point, const point_t& target, const vector2f& jitter,
+                             const stand_in_t& stand_in = {});
 
 // --- content from files
 // Which importer takes a model file, by its extension (".fbx", compared without regard to case).

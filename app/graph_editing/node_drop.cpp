@@ -1,6 +1,9 @@
 // Dropping dragged nodes.
 #include "app/graph_editing/node_drop.h"
 
+#include <map>
+#include <memory>
+
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/queries.h"
 #include "app/commands/graph_commands.h"
@@ -31,9 +34,15 @@ point_t input_point(const iptr<GraphEditor::i_node_t>& node, std::int32_t index)
     return found == inputs.end() ? nullptr : found->second;
 }
 
+// Makes a node of the graph to stand in for a value that the plug of a point reads although the graph
+// shows no node for it; empty when it makes none.
+using stand_in_maker_t = std::function<iptr<GraphEditor::i_node_t>(const iptr<api::i_node1_t>&, const point_t&)>;
+
+// `stand_ins`, when given, offers through a stand-in the plugs of each value without a node of its own that
+// a plug of `start` reads, one level deep: what the stand-in reads is not looked into.
 menu_entries_t plug_menu(const iptr<iface::i_unknown_t>& start, const std::vector<iptr<api::i_node1_t>>& node_list,
                          point_set& targets, menu_id_cursor_t& cursor, const std::function<void(const point_t&)>& attach,
-                         std::set<const void*>& visited)
+                         std::set<const void*>& visited, const stand_in_maker_t* stand_ins = nullptr)
 {
     menu_entries_t menu;
     auto core = iface::query<api::i_node1_t>(start);
@@ -60,10 +69,12 @@ menu_entries_t plug_menu(const iptr<iface::i_unknown_t>& start, const std::vecto
         targets.insert(point);
     }
     for (const auto& [index, plug] : core->plugs()) {
-        const std::string plug_name =
-            get_node_display_name(iface::query<iface::i_unknown_t>(input_point(node, index)));
+        const point_t point = input_point(node, index);
+        const std::string plug_name = get_node_display_name(iface::query<iface::i_unknown_t>(point));
         for (const auto& source : plug->connections()) {
             auto upstream = iface::query<GraphEditor::i_node_t>(source);
+            if (!upstream && stand_ins && point && !plug_name.empty())
+                upstream = (*stand_ins)(source, point);
             if (!upstream)
                 continue;
             menu_entries_t inner =
@@ -208,13 +219,29 @@ void attach(graph_controller_t& controller, const item_set& items, render_drop_v
 {
     point_set targets;
     menu_entries_t menu;
-    const auto run = [&controller, control_down, items, free_point](const point_t& target) {
+    // the nodes made to stand in for values without a node of their own, by node; the chosen one joins the
+    // graph with the drop
+    auto stand_ins = std::make_shared<std::map<const void*, stand_in_t>>();
+    const auto run = [&controller, control_down, items, free_point, stand_ins](const point_t& target) {
+        const auto found = stand_ins->find(GraphEditor::owner_node_of(target).get());
         move_into_container(controller, control_down, items, free_point, target,
-                            vector2f{{unit_random() - 0.5f, unit_random() - 0.5f}});
+                            vector2f{{unit_random() - 0.5f, unit_random() - 0.5f}},
+                            found == stand_ins->end() ? stand_in_t{} : found->second);
     };
-    const auto offer = [&](const iptr<iface::i_unknown_t>& start) {
-        if (targets.empty())
-            menu = build_plug_menu(start, node_list, targets, cursor, run);
+    const stand_in_maker_t make_stand_in_node = [&controller, stand_ins](const iptr<api::i_node1_t>& value,
+                                                                        const point_t& point) {
+        stand_in_t made = make_stand_in(controller, value, point);
+        if (made.node)
+            (*stand_ins)[made.node.get()] = made;
+        return made.node;
+    };
+    // `outside` are nodes not to look into
+    const auto offer = [&](const iptr<iface::i_unknown_t>& start, const std::set<const void*>& outside,
+                           const stand_in_maker_t* stand_in_maker) {
+        if (!targets.empty())
+            return;
+        std::set<const void*> visited = outside;
+        menu = plug_menu(start, node_list, targets, cursor, run, visited, stand_in_maker);
     };
     const render_pick_t pick = view.pick_under_pointer();
     const auto picked = iface::query<GraphEditor::i_node_t>(pick.object);
@@ -222,21 +249,34 @@ void attach(graph_controller_t& controller, const item_set& items, render_drop_v
         return; // something that is no graph node: nothing is offered
     if (picked) {
         const point_t part = input_point(picked, pick.part);
-        if (part && !part->outer_edges().empty()) {
-            const point_t source = (*part->outer_edges().begin())->from_point();
-            offer(iface::query<iface::i_unknown_t>(GraphEditor::owner_node_of(source)));
-        }
+        iptr<iface::i_unknown_t> part_source;
+        if (part && !part->outer_edges().empty())
+            part_source = iface::query<iface::i_unknown_t>(
+                GraphEditor::owner_node_of((*part->outer_edges().begin())->from_point()));
+        if (part_source)
+            offer(part_source, {}, nullptr);
         if (targets.empty() && part && node_list.size() == 1 && answers(node_list.front(), api::iids::i_material_t))
             targets.insert(part);
-        offer(iface::query<iface::i_unknown_t>(picked));
+        offer(iface::query<iface::i_unknown_t>(picked), {}, nullptr);
+        // the part's material as the user sees it: a value it made for itself (the scattering of a material
+        // that has none of its own) takes the drop through a node made in its place
+        if (part_source)
+            offer(part_source, {}, &make_stand_in_node);
     }
     const auto renderer = view.current_renderer();
     const auto scene = renderer ? get_scene_node(renderer) : nullptr;
     if (scene) {
+        // with an object under the pointer the drop is for it, the environment or the scene, never for the
+        // scene's other objects
+        std::set<const void*> objects;
+        if (picked)
+            if (const auto instances = iface::query<api::i_node1_t>(scene)->find_plug("instances"))
+                for (const auto& object : instances->connections())
+                    objects.insert(object.get());
         if (auto environment = get_connected_node_as(iface::query<iface::i_unknown_t>(scene), "environment",
                                                      GraphEditor::i_node_t::iid))
-            offer(environment);
-        offer(iface::query<iface::i_unknown_t>(scene));
+            offer(environment, objects, nullptr);
+        offer(iface::query<iface::i_unknown_t>(scene), objects, nullptr);
     }
     if (targets.size() > 1)
         view.popup(menu);

@@ -48,8 +48,10 @@ public:
 // Drops `items` on a render view. Their one free output decides: a surface instance is added to the shown
 // renderer's scene beside its instances, at the picked point when it has a transform; anything else is
 // attached to a plug of the picked object's upstream node, of the object itself (a material straight to
-// the picked part), of the environment or of the scene: chosen from a menu when several take it. Nothing
-// happens without exactly one free output. Each drop that changes the project is one undo step.
+// the picked part), of a value that the picked part's material made for itself (through a node made in its
+// place, the scattering of a material without one of its own, say), of the environment or of the scene,
+// though with an object picked never of the scene's other objects: chosen from a menu when several take
+// it. Nothing happens without exactly one free output. Each drop that changes the project is one undo step.
 void drop_on_render_view(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
                          render_drop_view_t& view, bool control_down, menu_id_cursor_t& cursor);
 
