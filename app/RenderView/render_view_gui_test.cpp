@@ -50,6 +50,7 @@
 #include "app/image_io/exr_reader.h"
 #include "app/image_io/read_image_file.h"
 #include "app/import/default_scene.h"
+#include "app/import/import_ui.h"
 #include "app/library/duplication.h"
 #include "app/main_window/main_frame.h"
 #include "bench/cornell_box_scene_testing.h"
@@ -2072,6 +2073,80 @@ struct view_and_editor_test : view_test {
         pump_events();
         return ::testing::AssertionSuccess();
     }
+    // The plug menus that drops show from now on, over a main window as in the program: each is read when it
+    // opens and closed with Escape.
+    struct shown_menu_t {
+        std::vector<std::string> labels; // every item's and sub-menu's, depth first
+        int first = wxID_NONE;           // the first entry that runs something
+    };
+    std::vector<shown_menu_t> menus;
+    ::testing::AssertionResult show_menus_over_a_main_window()
+    {
+        c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
+        c->main_frame()->SetSize(wxRect(50, 800, 700, 200));
+        c->main_frame()->Show();
+        c->main_frame()->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+            event.Skip();
+            if (!event.IsPopup() || !event.GetMenu())
+                return;
+            shown_menu_t shown;
+            std::function<void(const wxMenu&)> walk = [&](const wxMenu& menu) {
+                for (const wxMenuItem* item : menu.GetMenuItems()) {
+                    shown.labels.push_back(item->GetItemLabelText().utf8_string());
+                    if (item->GetSubMenu())
+                        walk(*item->GetSubMenu());
+                    else if (shown.first == wxID_NONE)
+                        shown.first = item->GetId();
+                }
+            };
+            walk(*event.GetMenu());
+            menus.push_back(shown);
+            wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        });
+        return testing::wait_until_laid_out(c->main_frame());
+    }
+    // Runs the menu's first entry through its binding on the main window, as a click on it does.
+    ::testing::AssertionResult run_first_entry(const shown_menu_t& menu)
+    {
+        if (menu.first == wxID_NONE)
+            return ::testing::AssertionFailure() << "the menu has no entry";
+        wxCommandEvent chosen(wxEVT_MENU, menu.first);
+        c->main_frame()->ProcessWindowEvent(chosen);
+        pump_events();
+        return ::testing::AssertionSuccess();
+    }
+    using objects_t = std::map<std::string, std::set<std::string>>;
+    // The scene's objects by name, with the names of every core node each one reads.
+    objects_t objects() const
+    {
+        objects_t read;
+        const auto scene = get_scene_node(iface::query<GraphEditor::i_node_t>(renderer_node()));
+        for (const auto& object : iface::query<api::i_node1_t>(scene)->find_plug("instances")->connections()) {
+            std::set<const void*> seen;
+            std::set<std::string>& names = read[name_of(object)];
+            std::function<void(const iface::iptr<api::i_node1_t>&)> walk = [&](const iface::iptr<api::i_node1_t>& node) {
+                if (!node || !seen.insert(node.get()).second)
+                    return;
+                names.insert(name_of(node));
+                for (const auto& [index, plug] : node->plugs())
+                    for (const auto& source : plug->connections())
+                        walk(source);
+            };
+            walk(object);
+        }
+        return read;
+    }
+    // The labels of the menu that name one of the objects but `own`, as a sub-menu of an object's inputs is
+    // labelled: its name in parentheses.
+    static std::vector<std::string> labels_of_others(const shown_menu_t& menu, const objects_t& objects, const std::string& own)
+    {
+        std::vector<std::string> found;
+        for (const std::string& label : menu.labels)
+            for (const auto& [object, names] : objects)
+                if (object != own && boost::algorithm::ends_with(label, " (" + object + ")"))
+                    found.push_back(label);
+        return found;
+    }
     static std::filesystem::path library_item(const char* folder, const char* name)
     {
         return std::filesystem::path(QUORVEL_CORE_DIR) / "StandardLibrary" / folder / (std::string(name) + ".qvn");
@@ -2320,53 +2395,7 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
 {
     ASSERT_TRUE(bound);
     ASSERT_TRUE(frame_shown());
-    c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
-    c->main_frame()->SetSize(wxRect(50, 800, 700, 200));
-    c->main_frame()->Show();
-    ASSERT_TRUE(testing::wait_until_laid_out(c->main_frame()));
-    struct shown_menu_t {
-        std::vector<std::string> labels; // every item's and sub-menu's, depth first
-        int first = wxID_NONE;           // the first entry that runs something
-    };
-    std::vector<shown_menu_t> menus;
-    c->main_frame()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        event.Skip();
-        if (!event.IsPopup() || !event.GetMenu())
-            return;
-        shown_menu_t shown;
-        std::function<void(const wxMenu&)> walk = [&](const wxMenu& menu) {
-            for (const wxMenuItem* item : menu.GetMenuItems()) {
-                shown.labels.push_back(item->GetItemLabelText().utf8_string());
-                if (item->GetSubMenu())
-                    walk(*item->GetSubMenu());
-                else if (shown.first == wxID_NONE)
-                    shown.first = item->GetId();
-            }
-        };
-        walk(*event.GetMenu());
-        menus.push_back(shown);
-        wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
-    });
-
-    // the scene's objects by name, and the names of every core node each one reads
-    const auto objects = [&] {
-        std::map<std::string, std::set<std::string>> read;
-        const auto scene = get_scene_node(iface::query<GraphEditor::i_node_t>(renderer_node()));
-        for (const auto& object : iface::query<api::i_node1_t>(scene)->find_plug("instances")->connections()) {
-            std::set<const void*> seen;
-            std::set<std::string>& names = read[name_of(object)];
-            std::function<void(const iface::iptr<api::i_node1_t>&)> walk = [&](const iface::iptr<api::i_node1_t>& node) {
-                if (!node || !seen.insert(node.get()).second)
-                    return;
-                names.insert(name_of(node));
-                for (const auto& [index, plug] : node->plugs())
-                    for (const auto& source : plug->connections())
-                        walk(source);
-            };
-            walk(object);
-        }
-        return read;
-    };
+    ASSERT_TRUE(show_menus_over_a_main_window());
     const auto material_of_back = [&] {
         const auto& sources = iface::query<api::i_node1_t>(node_named("back"))->find_plug("material")->connections();
         return sources.size() == 1 ? name_of(*sources.begin()) : std::string("(none)");
@@ -2412,18 +2441,9 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
             ASSERT_TRUE(drop_at(back_wall, {}, library_item("Textures", texture).string()));
             if (!menus.empty()) {
                 ASSERT_EQ(menus.size(), 1u);
-                // a sub-menu of an object's inputs is labelled with the object's name in parentheses
-                std::vector<std::string> of_others;
-                for (const std::string& label : menus[0].labels)
-                    for (const auto& [object, names] : before)
-                        if (object != "back" && boost::algorithm::ends_with(label, " (" + object + ")"))
-                            of_others.push_back(label);
-                EXPECT_TRUE(of_others.empty()) << "the menu offers other objects' inputs: "
-                                               << ::testing::PrintToString(of_others);
-                ASSERT_NE(menus[0].first, wxID_NONE);
-                wxCommandEvent chosen(wxEVT_MENU, menus[0].first);
-                c->main_frame()->ProcessWindowEvent(chosen);
-                pump_events();
+                EXPECT_EQ(labels_of_others(menus[0], before, "back"), std::vector<std::string>())
+                    << "the menu offers other objects' inputs";
+                ASSERT_TRUE(run_first_entry(menus[0]));
             }
             EXPECT_EQ(undo_steps(), steps + (material.takes ? 2 : 1)) << "the texture's drop";
             for (const auto& [object, names] : objects())
@@ -2435,6 +2455,68 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
             pump_events();
             ASSERT_EQ(material_of_back(), "back material");
         }
+}
+
+// The library's Generic dropped on a part of a model opened with File > Import, then a texture: the texture
+// goes to that part, and the menu offers none of the model's other parts.
+TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToThatPartAlone)
+{
+    ASSERT_TRUE(bound);
+    // the importers' questions answered without a window: one metre per unit, no progress
+    struct answering_ui_t final : import_ui_t {
+        float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
+        std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
+        {
+            struct quiet_t final : import_progress_t {
+                void update(int, const std::string&) override {}
+            };
+            return std::make_unique<quiet_t>();
+        }
+        void message(const std::string&, const std::string&, message_icon) override {}
+        std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
+    };
+    const auto previous_ui = install_import_ui(std::make_shared<answering_ui_t>());
+    const std::filesystem::path model = "/usr/share/assimp/models/OBJ/spider.obj";
+    if (!std::filesystem::exists(model))
+        GTEST_SKIP() << model << " is not installed";
+    c->import_model(wxString::FromUTF8(model.string()));
+    install_import_ui(previous_ui);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(show_menus_over_a_main_window());
+    const objects_t parts = objects();
+    ASSERT_GT(parts.size(), 2u);
+
+    // a pixel where a part of the model lies
+    std::string part;
+    wxPoint at;
+    const wxSize size(page()->image_size()[0], page()->image_size()[1]);
+    for (int y = size.y / 2; y > 0 && part.empty(); y -= 8)
+        for (int x = size.x / 4; x < 3 * size.x / 4 && part.empty(); x += 8) {
+            quorvel::api::screen_hit_t hit;
+            if (canvas()->pick_at(image_point(x, y), hit) && hit.object && parts.count(name_of(hit.object))) {
+                part = name_of(hit.object);
+                at = wxPoint(x, y);
+            }
+        }
+    ASSERT_FALSE(part.empty()) << "no part of the model under the pointer";
+    SCOPED_TRACE("the part " + part);
+
+    const std::size_t steps = undo_steps();
+    ASSERT_TRUE(drop_at(at, {}, library_item("Materials", "Generic").string()));
+    ASSERT_EQ(undo_steps(), steps + 1) << "the material's drop";
+    ASSERT_EQ(objects().at(part).count("Generic"), 1u) << "the part did not take the material";
+    menus.clear();
+    ASSERT_TRUE(drop_at(at, {}, library_item("Textures", "Slate Tiles").string()));
+    if (!menus.empty()) {
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(labels_of_others(menus[0], parts, part), std::vector<std::string>())
+            << "the menu offers other parts' inputs";
+        ASSERT_TRUE(run_first_entry(menus[0]));
+    }
+    EXPECT_EQ(undo_steps(), steps + 2) << "the texture's drop";
+    for (const auto& [object, names] : objects())
+        EXPECT_EQ(names.count("Slate Tiles"), object == part ? 1u : 0u)
+            << object << (names.count("Slate Tiles") ? " reads" : " does not read") << " the texture";
 }
 
 // A render view docked in a main window's manager while the whole sample is deleted and undone: the manager
