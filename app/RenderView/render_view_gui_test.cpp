@@ -2449,6 +2449,13 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
             for (const auto& [object, names] : objects())
                 EXPECT_EQ(names.count(texture), object == "back" && material.takes ? 1u : 0u)
                     << object << (names.count(texture) ? " reads" : " does not read") << " the texture";
+            if (material.takes) {
+                // the texture's drop undone and done again, the node it came with included
+                c->undo();
+                EXPECT_EQ(objects(), before) << "after the texture's drop was undone";
+                c->redo();
+                EXPECT_EQ(objects().at("back").count(texture), 1u) << "after the texture's drop was done again";
+            }
 
             while (undo_steps() > steps)
                 c->undo();
