@@ -59,6 +59,8 @@ struct script_t {
     std::vector<std::string> passes; // "<label><pass index>"
     std::vector<std::uint64_t> task_counts;
     std::atomic<std::int32_t> pass_count{3};
+    // the passes before this one are not delivered
+    std::atomic<std::int32_t> first_delivered_pass{0};
     // the first pass of a task labelled "block" waits until the pause flag is set
     std::atomic<bool> blocking_pass_started{false};
     std::atomic<bool> throw_next{false};
@@ -70,7 +72,8 @@ struct script_t {
     std::atomic<bool> joined{false};
 };
 
-// Each pass writes its index into every pixel; deliveries after every pass; done after `pass_count`.
+// Each pass writes its index into every pixel; deliveries after every pass from `first_delivered_pass`;
+// done after `pass_count`.
 class scripted_task_t : public preview_task_t {
 public:
     scripted_task_t(script_t& script, std::string label, iface::i_unknown_t* node, std::int32_t width,
@@ -109,7 +112,7 @@ public:
             script_.after_pass();
     }
     void advance() override { progress_ = static_cast<float>(passes_) / static_cast<float>(script_.pass_count.load()); }
-    bool should_deliver() override { return true; }
+    bool should_deliver() override { return passes_ > script_.first_delivered_pass; }
     bool is_done() const override { return passes_ >= script_.pass_count; }
 
 private:
@@ -287,22 +290,28 @@ TEST_F(PreviewManager, TasksTakeTurnsByProgressAndNewRequestsGoFirst)
 
 TEST_F(PreviewManager, JoiningRequestGetsTheLastDeliveredPictureThenEveryDeliveryInIdOrder)
 {
+    // the first two passes are not delivered: "second" joins once the second of them has written 1 into
+    // every pixel of the task's buffer
+    script.pass_count = 4;
+    script.first_delivered_pass = 2;
     make();
-    manager->pause();
+    std::uint32_t second = 0;
+    script.after_pass = [this, &second] {
+        if (passes().size() == 2)
+            second = request(a.get(), 2, 2, "second");
+    };
     const std::uint32_t first = request(a.get(), 2, 2, "first");
-    const std::uint32_t second = request(a.get(), 2, 2, "second");
+    wait_passes(4);
     EXPECT_EQ(second, first + 1);
-    ASSERT_EQ(delivered().size(), 1u) << "only the joining request is called at once";
-    EXPECT_EQ(delivered()[0].who, "second");
-    EXPECT_EQ(delivered()[0].first_value, 0.0f) << "before the first delivery a joining request sees black";
-    manager->resume();
-    wait_passes(3);
     const std::vector<delivery_t> got = delivered();
-    ASSERT_EQ(got.size(), 7u);
-    for (std::size_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(got.size(), 5u) << "the joining request is called at once, then both after each delivered pass";
+    EXPECT_EQ(got[0].who, "second");
+    EXPECT_EQ(got[0].first_value, 0.0f) << "before the first delivery a joining request sees black, not a pass's picture";
+    for (std::size_t k = 0; k < 2; ++k) {
         EXPECT_EQ(got[1 + 2 * k].who, "first");
         EXPECT_EQ(got[2 + 2 * k].who, "second");
-        EXPECT_EQ(got[1 + 2 * k].first_value, static_cast<float>(k));
+        EXPECT_EQ(got[1 + 2 * k].first_value, static_cast<float>(2 + k));
+        EXPECT_EQ(got[2 + 2 * k].first_value, static_cast<float>(2 + k));
     }
 }
 
