@@ -71,22 +71,17 @@ std::string what_of(std::exception_ptr error)
 
 using size_key_t = std::pair<std::int32_t, std::int32_t>;
 
-std::shared_ptr<const float> copy_of(const std::shared_ptr<float>& image, const size_key_t& size)
-{
-    std::shared_ptr<float> copy = make_preview_buffer(size.first, size.second);
-    std::copy_n(image.get(), std::size_t(size.first) * std::size_t(size.second) * 3, copy.get());
-    return copy;
-}
-
 struct entry_t {
     bool pending = true;
     std::map<std::uint32_t, preview_callback_t> callbacks;
     // the buffer the entry's task renders into, written by its pass without a lock
     std::shared_ptr<float> image;
     // What a request that joins the entry is handed at once: the picture of its last delivery (black before
-    // the first), a stored thumbnail or the finished image. Made whole under the data lock and never written
-    // again, so that it is never the buffer of a pass in progress.
-    std::shared_ptr<const float> shown;
+    // the first), a stored thumbnail or the finished image. Made whole under the data lock and written by no
+    // pass while the entry holds it, so that it is never the buffer of a pass in progress.
+    std::shared_ptr<float> last_whole_picture;
+    // The task's buffer holds a picture drawn since it was last made the entry's whole picture.
+    bool task_drew_since = false;
 };
 using size_table_t = std::map<size_key_t, entry_t>;
 
@@ -182,7 +177,7 @@ public:
                 requests_[id] = request_t{node, size[0], size[1]};
                 ++next_id_;
                 found->second.callbacks[id] = callback;
-                deliver(callback, key, found->second.shown.get());
+                deliver(callback, key, found->second.last_whole_picture.get());
                 return id;
             }
             entry_t& entry = sizes[key];
@@ -334,7 +329,7 @@ public:
             entry_t entry;
             entry.pending = false;
             entry.image = image.image;
-            entry.shown = image.image;
+            entry.last_whole_picture = image.image;
             sizes.emplace(size_key_t(image.width, image.height), std::move(entry));
         }
         if (sizes.empty())
@@ -362,9 +357,10 @@ private:
             as_node->update(context, false);
         }
         entry.image = make_preview_buffer(key.first, key.second);
+        entry.task_drew_since = false;
         // a node that changed keeps showing its last picture until the new one is delivered
-        if (!entry.shown)
-            entry.shown = make_preview_buffer(key.first, key.second);
+        if (!entry.last_whole_picture)
+            entry.last_whole_picture = make_preview_buffer(key.first, key.second);
         std::shared_ptr<preview_task_t> task = options_.make_task(node, key.first, key.second, entry.image, &pause_flag_);
         if (!task)
             return false;
@@ -518,25 +514,38 @@ private:
         if (entry == node->second.end())
             return;
         try {
+            // a pass that moved the task on drew a whole picture; a paused one left the buffer as it was
+            const float progress = task->progress();
             task->advance();
+            entry_t& state = entry->second;
+            state.task_drew_since = state.task_drew_since || task->progress() != progress;
             if (task->should_deliver()) {
-                // What joins from now on: a pass's picture is copied, as the next pass writes the task's buffer
-                // while requests join; a finished image, which is not written again, is shown as it is below.
-                if (!task->is_done())
-                    entry->second.shown = copy_of(task->image(), entry->first);
+                // What joins from now on: the pass's picture, taken from the task, which renders its next pass
+                // into the picture this replaces when nothing else holds it, as a pass writes every pixel.
+                if (state.task_drew_since) {
+                    std::shared_ptr<float> next = state.last_whole_picture.use_count() == 1
+                                                      ? std::move(state.last_whole_picture)
+                                                      : make_preview_buffer(entry->first.first, entry->first.second);
+                    state.last_whole_picture = task->exchange_image(std::move(next));
+                    state.image = task->image();
+                    state.task_drew_since = false;
+                }
                 // a callback may not call the manager, but copy the table all the same: a callback that
                 // throws must not keep the others from their image
-                for (const auto& callback : entry->second.callbacks) {
+                for (const auto& callback : state.callbacks) {
                     try {
-                        deliver(callback.second, entry->first, task->image().get());
+                        deliver(callback.second, entry->first, state.last_whole_picture.get());
                     } catch (...) {
                         core_log("thumbnail callback failed: " + what_of(std::current_exception()));
                     }
                 }
             }
             if (task->is_done()) {
-                entry->second.pending = false;
-                entry->second.shown = task->image();
+                // the finished image is the last picture the task drew
+                if (state.task_drew_since)
+                    state.last_whole_picture = task->image();
+                state.image = state.last_whole_picture;
+                state.pending = false;
             } else {
                 enqueue(task);
             }
