@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -71,6 +72,10 @@ std::string what_of(std::exception_ptr error)
 
 using size_key_t = std::pair<std::int32_t, std::int32_t>;
 
+// The most pixels the tasks of thumbnails let go before they were finished keep between them; beyond it,
+// those let go longest ago are dropped.
+constexpr std::int64_t parked_pixel_budget = 64 * 128 * 128;
+
 struct entry_t {
     bool pending = true;
     std::map<std::uint32_t, preview_callback_t> callbacks;
@@ -82,6 +87,11 @@ struct entry_t {
     std::shared_ptr<float> last_whole_picture;
     // The task's buffer holds a picture drawn since it was last made the entry's whole picture.
     bool task_drew_since = false;
+    // The task of a thumbnail still rendering whose last request was withdrawn: out of the queue, with the
+    // passes it made, until a request joins again.
+    std::shared_ptr<preview_task_t> parked;
+    // the last request went while a pass of the entry's task ran: the task is parked when the pass ends
+    bool park_after_pass = false;
 };
 using size_table_t = std::map<size_key_t, entry_t>;
 
@@ -139,9 +149,16 @@ public:
         core().remove_engine(this);
         // tasks release their nodes, whose destruction calls remove_node: empty the queue outside the tables
         queue_t queue;
+        std::vector<std::shared_ptr<preview_task_t>> parked;
         {
             std::lock_guard<std::recursive_mutex> lock(data_);
             queue.swap(queue_);
+            for (auto& node : nodes_)
+                for (auto& entry : node.second)
+                    if (entry.second.parked)
+                        parked.push_back(std::move(entry.second.parked));
+            parked_order_.clear();
+            parked_pixels_ = 0;
         }
     }
 
@@ -178,21 +195,22 @@ public:
                 ++next_id_;
                 found->second.callbacks[id] = callback;
                 deliver(callback, key, found->second.last_whole_picture.get());
-                return id;
+                queued = unpark(node, key, found->second);
+            } else {
+                entry_t& entry = sizes[key];
+                entry.callbacks[id] = callback;
+                try {
+                    queued = schedule_preview(node, key, entry);
+                } catch (...) {
+                    // nothing of a refused request stays behind
+                    sizes.erase(key);
+                    if (sizes.empty())
+                        nodes_.erase(node);
+                    throw;
+                }
+                requests_[id] = request_t{node, size[0], size[1]};
+                ++next_id_;
             }
-            entry_t& entry = sizes[key];
-            entry.callbacks[id] = callback;
-            try {
-                queued = schedule_preview(node, key, entry);
-            } catch (...) {
-                // nothing of a refused request stays behind
-                sizes.erase(key);
-                if (sizes.empty())
-                    nodes_.erase(node);
-                throw;
-            }
-            requests_[id] = request_t{node, size[0], size[1]};
-            ++next_id_;
         }
         if (queued)
             wake();
@@ -210,7 +228,8 @@ public:
             for (const auto& callback : entry.second.callbacks)
                 requests_.erase(callback.first);
         take_tasks(node, nullptr, dropped);
-        nodes_.erase(found);
+        forget_parked(found, dropped);
+        nodes_.erase(node);
     }
 
     void cancel_preview(const std::uint32_t& id) override
@@ -231,6 +250,9 @@ public:
             return;
         entry->second.callbacks.erase(id);
         if (!entry->second.callbacks.empty())
+            return;
+        // a thumbnail still rendering keeps what its passes made, for a request that joins later
+        if (entry->second.pending && park(record.node, key, entry->second, dropped))
             return;
         take_tasks(record.node, &key, dropped);
         if (entry->second.pending) {
@@ -280,7 +302,7 @@ public:
                 for (iface::i_unknown_t* node : changed) {
                     take_tasks(node, nullptr, dropped);
                     auto found = nodes_.find(node);
-                    if (found == nodes_.end())
+                    if (found == nodes_.end() || forget_parked(found, dropped))
                         continue;
                     for (auto& entry : found->second)
                         if (entry.second.pending)
@@ -358,6 +380,7 @@ private:
         }
         entry.image = make_preview_buffer(key.first, key.second);
         entry.task_drew_since = false;
+        entry.park_after_pass = false;
         // a node that changed keeps showing its last picture until the new one is delivered
         if (!entry.last_whole_picture)
             entry.last_whole_picture = make_preview_buffer(key.first, key.second);
@@ -398,6 +421,91 @@ private:
                 (!key || (running->width() == key->first && running->height() == key->second)))
                 running->cancel();
         queued_count_.store(queue_.size());
+    }
+
+    // Keeps the task of an entry whose last request went, when its passes have made something: out of the
+    // queue, uncancelled (or, while its pass runs, once the pass ends). False when there is nothing to keep.
+    // Data lock held; a task dropped to stay within the budget goes into `out`, and may be this one.
+    bool park(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry,
+              std::vector<std::shared_ptr<preview_task_t>>& out)
+    {
+        const auto renders = [&](const preview_task_t& task) {
+            return task.width() == key.first && task.height() == key.second && !task.is_cancelled();
+        };
+        for (const auto& running : running_)
+            if (running->node() == node && renders(*running)) {
+                entry.park_after_pass = true;
+                return true;
+            }
+        auto& by_node_index = queue_.get<by_node>();
+        const auto range = by_node_index.equal_range(node);
+        const auto queued = std::find_if(range.first, range.second, [&](const queued_t& q) { return renders(*q.task); });
+        if (queued == range.second || queued->progress <= 0.0f)
+            return false;
+        std::shared_ptr<preview_task_t> task = queued->task;
+        by_node_index.erase(queued);
+        queued_count_.store(queue_.size());
+        keep_parked(node, key, entry, std::move(task), out);
+        return true;
+    }
+
+    void keep_parked(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry, std::shared_ptr<preview_task_t> task,
+                     std::vector<std::shared_ptr<preview_task_t>>& out)
+    {
+        entry.parked = std::move(task);
+        entry.park_after_pass = false;
+        parked_order_.emplace_back(node, key);
+        parked_pixels_ += std::int64_t(key.first) * key.second;
+        while (parked_pixels_ > parked_pixel_budget && !parked_order_.empty()) {
+            const auto [oldest, size] = parked_order_.front();
+            parked_order_.pop_front();
+            parked_pixels_ -= std::int64_t(size.first) * size.second;
+            auto sizes = nodes_.find(oldest);
+            auto dropped = sizes->second.find(size);
+            dropped->second.parked->cancel();
+            out.push_back(std::move(dropped->second.parked));
+            sizes->second.erase(dropped);
+            if (sizes->second.empty())
+                nodes_.erase(sizes);
+        }
+    }
+
+    // Queues again the parked task of an entry that a request joins; true when there was one.
+    bool unpark(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry)
+    {
+        entry.park_after_pass = false;
+        if (!entry.parked)
+            return false;
+        parked_order_.erase(std::find(parked_order_.begin(), parked_order_.end(), std::make_pair(node, key)));
+        parked_pixels_ -= std::int64_t(key.first) * key.second;
+        enqueue(std::move(entry.parked));
+        return true;
+    }
+
+    // Forgets the entries of a node that keep a parked task, or that would park one after a pass: the node
+    // changed or goes, and what they kept is of no use. True when the node has no entries left, and is
+    // erased from the table.
+    bool forget_parked(std::map<iface::i_unknown_t*, size_table_t>::iterator node,
+                       std::vector<std::shared_ptr<preview_task_t>>& out)
+    {
+        size_table_t& sizes = node->second;
+        for (auto entry = sizes.begin(); entry != sizes.end();) {
+            if (!entry->second.parked && !entry->second.park_after_pass) {
+                ++entry;
+                continue;
+            }
+            if (entry->second.parked) {
+                parked_order_.erase(std::find(parked_order_.begin(), parked_order_.end(), std::make_pair(node->first, entry->first)));
+                parked_pixels_ -= std::int64_t(entry->first.first) * entry->first.second;
+                entry->second.parked->cancel();
+                out.push_back(std::move(entry->second.parked));
+            }
+            entry = entry->second.callbacks.empty() ? sizes.erase(entry) : std::next(entry);
+        }
+        if (!sizes.empty())
+            return false;
+        nodes_.erase(node);
+        return true;
     }
 
     void deliver(const preview_callback_t& callback, const size_key_t& key, const float* image)
@@ -546,7 +654,11 @@ private:
                     state.last_whole_picture = task->image();
                 state.image = state.last_whole_picture;
                 state.pending = false;
+                state.park_after_pass = false;
+            } else if (state.park_after_pass && state.callbacks.empty()) {
+                keep_parked(task->node(), entry->first, state, task, dropped);
             } else {
+                state.park_after_pass = false;
                 enqueue(task);
             }
         } catch (...) {
@@ -568,6 +680,9 @@ private:
     std::int64_t last_activity_ = 0;
     // tasks whose pass runs outside the queue, so that a cancel reaches them too
     std::set<preview_task_t*> running_;
+    // the entries that keep a parked task, the longest kept first, and the pixels of their sizes in all
+    std::list<std::pair<iface::i_unknown_t*, size_key_t>> parked_order_;
+    std::int64_t parked_pixels_ = 0;
     // the queue's size as the worker sees it while it waits under the state lock
     std::atomic<std::size_t> queued_count_{0};
 

@@ -61,6 +61,8 @@ struct script_t {
     std::atomic<std::int32_t> pass_count{3};
     // the passes before this one are not delivered
     std::atomic<std::int32_t> first_delivered_pass{0};
+    // the pass of this index waits until the pause flag is set
+    std::atomic<std::int32_t> pass_waiting_for_pause{-1};
     // the first pass of a task labelled "block" waits until the pause flag is set
     std::atomic<bool> blocking_pass_started{false};
     std::atomic<bool> throw_next{false};
@@ -92,6 +94,9 @@ public:
             while (!paused())
                 std::this_thread::yield();
         }
+        if (passes_ == script_.pass_waiting_for_pause)
+            while (!paused())
+                std::this_thread::yield();
         const std::int64_t values = std::int64_t(width()) * height() * 3;
         const bool tear = label_ == "tear" && passes_ == 1;
         for (std::int64_t k = 0; k < values; ++k) {
@@ -439,6 +444,81 @@ TEST_F(PreviewManager, WithdrawingRequestsOfPendingAndFinishedEntries)
     request(a.get(), 2, 2, "later");
     EXPECT_EQ(delivered().size(), before + 1);
     EXPECT_EQ(passes().size(), 3u);
+}
+
+// A thumbnail still rendering whose only request is withdrawn keeps what its passes made, whether a pass
+// runs at that moment or the task waits in the queue: no pass runs for it while nobody waits, and a request
+// that comes again is handed the picture of the last pass and the passes go on from there. Tasks let go
+// keep no more than a budget of pixels between them: beyond it, the one let go first starts again.
+TEST_F(PreviewManager, WithdrawnThumbnailStillRenderingGoesOnFromItsLastPassWhenAskedAgain)
+{
+    enum { during_a_pass, between_passes } const moments[] = {during_a_pass, between_passes};
+    for (const auto when : moments) {
+        SCOPED_TRACE(when == during_a_pass ? "withdrawn during a pass" : "withdrawn between passes");
+        script.passes.clear();
+        deliveries.clear();
+        script.pass_count = 5;
+        make();
+        std::uint32_t id = 0;
+        if (when == during_a_pass) {
+            script.after_pass = [this, &id] {
+                if (passes().size() == 2)
+                    manager->cancel_preview(id);
+            };
+            manager->pause();
+            id = request(a.get(), 2, 2, "first");
+            manager->resume();
+        } else {
+            // the third pass waits for the pause: the task is in the queue, after two or three passes
+            script.pass_waiting_for_pause = 2;
+            id = request(a.get(), 2, 2, "first");
+            ASSERT_TRUE(eventually([&] { return passes().size() >= 2; }));
+            manager->pause();
+            script.pass_waiting_for_pause = -1;
+            manager->cancel_preview(id);
+            manager->resume();
+        }
+        ASSERT_TRUE(eventually([&] { return passes().size() >= 2; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::size_t made = passes().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(passes().size(), made) << "a pass ran with nobody waiting";
+        ASSERT_LT(made, 5u);
+        const std::size_t before = delivered().size();
+        request(a.get(), 2, 2, "again");
+        ASSERT_EQ(delivered().size(), before + 1) << "the request that came again was not answered at once";
+        EXPECT_EQ(delivered().back().first_value, static_cast<float>(made - 1)) << "not the picture of the last pass";
+        wait_passes(5);
+        EXPECT_EQ(passes(), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4"}));
+        script.after_pass = nullptr;
+        manager.reset();
+    }
+
+    // two thumbnails of 1024 x 1024 let go: the second leaves no room for the first
+    script.passes.clear();
+    script.pass_count = 3;
+    make();
+    std::uint32_t ids[2] = {};
+    script.after_pass = [this, &ids] {
+        const std::size_t n = passes().size();
+        if (n == 1)
+            manager->cancel_preview(ids[0]);
+        if (n == 2)
+            manager->cancel_preview(ids[1]);
+    };
+    manager->pause();
+    ids[0] = request(a.get(), 1024, 1024, "a");
+    ids[1] = request(b.get(), 1024, 1024, "b");
+    manager->resume();
+    ASSERT_TRUE(eventually([&] { return passes().size() >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(passes(), (std::vector<std::string>{"a0", "b0"}));
+    script.after_pass = nullptr;
+    request(b.get(), 1024, 1024, "b");
+    request(a.get(), 1024, 1024, "a");
+    wait_passes(7);
+    EXPECT_EQ(passes(), (std::vector<std::string>{"a0", "b0", "a0", "b1", "a1", "b2", "a2"}))
+        << "the one let go last went on; the other started again";
 }
 
 TEST_F(PreviewManager, StoredThumbnailsKeepExistingEntriesAndOmitPendingOnes)
