@@ -219,7 +219,7 @@ void BrowserPage::request_preview(const iptr<i_node_t>& node, const std::shared_
             return;
         const int width = delivered[0], height = delivered[1];
         // handed over inside the request that a paint makes: the paint draws it next
-        if (wxThread::IsMain() && page->m_drawnRequest == item.get()) {
+        if (wxThread::IsMain() && page->m_itemPaintAsksFor == item.get()) {
             item->SetPreview(page->m_list, width, height, *rgb);
             return;
         }
@@ -251,14 +251,14 @@ void BrowserPage::picture_wanted(const wxBrowserThumbnailItem& wanted)
     const auto item = item_of(node);
     if (!item || item.get() != &wanted || item->m_pictureAsked)
         return;
-    m_drawnRequest = item.get();
+    m_itemPaintAsksFor = item.get();
     try {
         request_preview(node, item);
     } catch (...) {
-        m_drawnRequest = nullptr;
+        m_itemPaintAsksFor = nullptr;
         throw;
     }
-    m_drawnRequest = nullptr;
+    m_itemPaintAsksFor = nullptr;
     if (m_letGoPosted || m_pictured.size() <= std::size_t(current_limit()))
         return;
     m_letGoPosted = true;

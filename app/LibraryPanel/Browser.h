@@ -138,7 +138,7 @@ private:
     int m_sizeIndex = 0;
     bool m_letGoPosted = false;
     // the item whose picture a paint is asking for now: one handed over inside the request is its at once
-    const wxBrowserThumbnailItem* m_drawnRequest = nullptr;
+    const wxBrowserThumbnailItem* m_itemPaintAsksFor = nullptr;
     std::size_t m_walkedNodes = 0;
     // Lives as long as the page: a picture posted to the GUI thread is applied only while it does.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
