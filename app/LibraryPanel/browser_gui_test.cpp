@@ -115,6 +115,69 @@ TEST_F(browser_test, LimitsPerSizeAndTheSameSizeChangesNothing)
     EXPECT_EQ(raw->requested_size, (std::array<int, 2>{64, 64}));
 }
 
+// At the browser's own size the grid is lower than a cell of the largest pictures with its name under
+// it: the pictures are shown smaller, so that a whole cell, name and all, can be in view. They are still
+// asked for at their size, and shown at it again once the grid is tall enough.
+TEST_F(browser_test, ACellAndItsNameFitAGridLowerThanItsPicture)
+{
+    ASSERT_TRUE(bound);
+    BrowserPage* page = materials();
+    BrowserListCtrl* list = page->list();
+    fake_material_t* raw = nullptr;
+    const auto node = make_fake_material("extra large", raw);
+    page->show_node(node);
+    const auto resize = [&](wxSize browser_size) {
+        frame->SetClientSize(browser_size);
+        if (!pump_until([&] { return browser->GetSize() == browser_size; }))
+            return ::testing::AssertionFailure() << "the browser is " << browser->GetSize().x << " x " << browser->GetSize().y;
+        return wait_until_laid_out(list);
+    };
+    const auto picture_of = [&](int side) {
+        raw->callback = nullptr;
+        page->set_size_index(2);
+        page->set_size_index(side == 256 ? 4 : 3);
+        if (!pump_until([&] { return bool(raw->callback); }))
+            return ::testing::AssertionFailure() << "no picture asked for";
+        if (raw->requested_size != std::array<int, 2>{side, side})
+            return ::testing::AssertionFailure() << "asked for " << raw->requested_size[0] << " x " << raw->requested_size[1];
+        raw->deliver(side, side, std::vector<float>(std::size_t(side) * side * 3, 0.5f));
+        const auto item = page->item_of(node);
+        if (!pump_until([&] { return item->m_bitmap.IsOk(); }))
+            return ::testing::AssertionFailure() << "the picture was not applied";
+        return ::testing::AssertionSuccess();
+    };
+    // the cell shown whole in the grid, and the picture within its place above the name
+    const auto whole = [&]() -> ::testing::AssertionResult {
+        const int n = list->FindItem(page->item_of(node));
+        list->EnsureVisible(n);
+        pump_events();
+        wxRect cell, picture;
+        list->GetItemRect(n, cell);
+        list->GetItemRectImage(n, picture);
+        const wxSize client = list->GetClientSize();
+        if (!wxRect(wxPoint(0, 0), client).Contains(cell))
+            return ::testing::AssertionFailure() << "a cell " << cell.height << " high in a grid " << client.y << " high";
+        const wxBitmap& bitmap = page->item_of(node)->m_bitmap;
+        if (bitmap.GetWidth() > picture.width || bitmap.GetHeight() > picture.height)
+            return ::testing::AssertionFailure() << "a picture of " << bitmap.GetWidth() << " x " << bitmap.GetHeight()
+                                                 << " in a place of " << picture.width << " x " << picture.height;
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(resize(wxSize(500, 300)));
+    for (const int side : {196, 256}) {
+        SCOPED_TRACE(side);
+        ASSERT_TRUE(picture_of(side));
+        EXPECT_TRUE(whole());
+        EXPECT_LT(list->GetThumbnailImageSize().y, 256) << "the largest pictures fit a grid " << list->GetClientSize().y << " high";
+    }
+    ASSERT_TRUE(resize(wxSize(600, 600)));
+    EXPECT_EQ(list->GetThumbnailImageSize(), wxSize(256, 256));
+    EXPECT_EQ(page->item_of(node)->m_bitmap.GetSize(), wxSize(256, 256)) << "the picture was not shown at its size again";
+    EXPECT_TRUE(whole());
+    ASSERT_TRUE(resize(wxSize(500, 300)));
+    EXPECT_TRUE(whole()) << "shrunk again";
+}
+
 TEST_F(browser_test, APictureFromAnotherThreadIsFlippedClampedAndApplied)
 {
     ASSERT_TRUE(bound);
