@@ -2,8 +2,8 @@
 // itself, from another thread: every node in the grid at every size, reached by scrolling and by the keys
 // whatever order the pictures come in, pictures asked for the cells shown and let go beyond the size's
 // limit, the cancelled requests, the delivered pictures and a delivery that arrives after its page is
-// gone; copies dropped or duplicated into the project; and the pictures the render core draws of real
-// textures.
+// gone; cells that fit a grid lower than their pictures; nodes joining at their places in name order;
+// copies dropped or duplicated into the project; and the pictures the render core draws of real textures.
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
@@ -176,6 +176,36 @@ TEST_F(browser_test, ACellAndItsNameFitAGridLowerThanItsPicture)
     EXPECT_TRUE(whole());
     ASSERT_TRUE(resize(wxSize(500, 300)));
     EXPECT_TRUE(whole()) << "shrunk again";
+}
+
+// Nodes that join the project take their places in the grid's name order, letter case ignored and equal
+// names in the order they came, whichever order they come in; the sort after a rename finds that order.
+TEST_F(browser_test, NodesJoiningTheProjectTakeTheirPlacesInNameOrder)
+{
+    ASSERT_TRUE(bound);
+    BrowserPage* page = materials();
+    const BrowserListCtrl* list = page->list();
+    const char* const joining[] = {"m", "B", "alpha", "\xc3\xa9t\xc3\xa9", "Zeta", "a", "beta", "A", "c"};
+    const std::vector<std::string> name_order = {"a", "A", "alpha", "B", "beta", "c", "m", "Zeta", "\xc3\xa9t\xc3\xa9"};
+    std::vector<iptr<GraphEditor::i_node_t>> joined;
+    // the names the grid shows of the nodes that joined, in its order
+    const auto grid_order = [&] {
+        std::vector<std::string> names;
+        for (int n = 0; n < list->GetCount(); ++n)
+            if (std::find(joined.begin(), joined.end(), page->node_of(list->GetItem(n).get())) != joined.end())
+                names.push_back(list->GetItem(n)->m_label.utf8_string());
+        return names;
+    };
+    for (const char* name : joining) {
+        fake_material_t* raw = nullptr;
+        joined.push_back(make_fake_material(name, raw));
+        c->root_graph()->add_node(joined.back());
+        GraphEditor::post_event<GraphEditor::node_added_event_t>(browser->event_handler.get(), joined.back());
+    }
+    EXPECT_EQ(grid_order(), name_order);
+    GraphEditor::post_event<GraphEditor::renamed_event_t>(browser->event_handler.get(),
+                                                          iface::query<iface::i_unknown_map_t>(joined.front()));
+    EXPECT_EQ(grid_order(), name_order) << "after the sort of a rename";
 }
 
 TEST_F(browser_test, APictureFromAnotherThreadIsFlippedClampedAndApplied)
