@@ -98,16 +98,31 @@ bool wxBrowserThumbnailItem::SetPreview(wxThumbnailCtrl* ctrl, int width, int he
 {
     if (width <= 0 || height <= 0 || rgb.size() != std::size_t(width) * height * 3)
         return false;
-    wxImage image(width, height, false);
-    std::copy(rgb.begin(), rgb.end(), image.GetData());
+    m_picture = wxImage(width, height, false);
+    std::copy(rgb.begin(), rgb.end(), m_picture.GetData());
+    FitPreview(ctrl);
+    return true;
+}
+
+void wxBrowserThumbnailItem::FitPreview(wxThumbnailCtrl* ctrl)
+{
+    if (!m_picture.IsOk())
+        return;
+    const int width = m_picture.GetWidth(), height = m_picture.GetHeight();
     const wxSize box = ctrl->GetThumbnailImageSize();
     const double sx = double(box.x) / width, sy = double(box.y) / height;
     if (sx < 1 || sy < 1) {
         const double m = std::min(sx, sy);
-        image.Rescale(std::max(1, int(width * m)), std::max(1, int(height * m)), wxIMAGE_QUALITY_NORMAL);
+        m_bitmap = wxBitmap(m_picture.Scale(std::max(1, int(width * m)), std::max(1, int(height * m)), wxIMAGE_QUALITY_NORMAL));
+    } else {
+        m_bitmap = wxBitmap(m_picture);
     }
-    m_bitmap = wxBitmap(image);
-    return true;
+}
+
+void wxBrowserThumbnailItem::DropPreview()
+{
+    m_picture = wxImage();
+    m_bitmap = wxNullBitmap;
 }
 
 // --- the list and its drag
@@ -173,6 +188,10 @@ BrowserPage::BrowserPage(wxWindow* parent, Browser* browser, const iface::guid_t
     sizer->Add(m_list, 1, wxEXPAND, 5);
     sizer->Add(m_scrollBar, 0, wxEXPAND | wxALL, 1);
     set_size_index(2);
+    m_list->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        fit_cells();
+        event.Skip();
+    });
     m_list->SetUnselectedThumbnailBackgroundColour(wxColour(20, 20, 20));
     m_list->SetFocussedSelectionColour(wxColour(120, 120, 120));
     m_list->SetSelectionColour(wxColour(120, 120, 120));
@@ -209,7 +228,7 @@ void BrowserPage::request_preview(const iptr<i_node_t>& node, const std::shared_
     const auto preview = iface::query<quorvel::api::i_image_preview_t>(node);
     if (!preview)
         return; // a thumbnail without a picture
-    const std::int32_t size[2] = {m_list->GetThumbnailImageSize().x, m_list->GetThumbnailImageSize().y};
+    const std::int32_t size[2] = {picture_side(), picture_side()};
     std::weak_ptr<int> alive = m_alive;
     BrowserPage* page = this;
     // runs on the preview manager's thread (or inside the request): it copies the pixels and posts the rest
@@ -219,7 +238,7 @@ void BrowserPage::request_preview(const iptr<i_node_t>& node, const std::shared_
             return;
         const int width = delivered[0], height = delivered[1];
         // handed over inside the request that a paint makes: the paint draws it next
-        if (wxThread::IsMain() && page->m_drawnRequest == item.get()) {
+        if (wxThread::IsMain() && page->m_itemPaintAsksFor == item.get()) {
             item->SetPreview(page->m_list, width, height, *rgb);
             return;
         }
@@ -251,14 +270,14 @@ void BrowserPage::picture_wanted(const wxBrowserThumbnailItem& wanted)
     const auto item = item_of(node);
     if (!item || item.get() != &wanted || item->m_pictureAsked)
         return;
-    m_drawnRequest = item.get();
+    m_itemPaintAsksFor = item.get();
     try {
         request_preview(node, item);
     } catch (...) {
-        m_drawnRequest = nullptr;
+        m_itemPaintAsksFor = nullptr;
         throw;
     }
-    m_drawnRequest = nullptr;
+    m_itemPaintAsksFor = nullptr;
     if (m_letGoPosted || m_pictured.size() <= std::size_t(current_limit()))
         return;
     m_letGoPosted = true;
@@ -295,11 +314,27 @@ void BrowserPage::let_go_of_unshown_pictures()
             cancel_preview(*it, *item);
             item->m_previewId = -1;
             item->m_pictureAsked = false;
-            item->m_bitmap = wxNullBitmap;
+            item->DropPreview();
         }
         it = m_pictured.erase(it);
         --excess;
     }
+}
+
+void BrowserPage::fit_cells()
+{
+    const int side = picture_side();
+    // the grid's height less what a cell holds beside its picture (its name and margins) and the spacing
+    const int room = m_list->GetClientSize().y - (m_list->GetCellHeight() - m_list->GetThumbnailImageSize().y) -
+                     2 * m_list->GetSpacing();
+    // a grid too low even for the smallest pictures shows them at that size all the same
+    const int fitted = std::clamp(room, std::min(side, browser_thumbnail_sizes[0]), side);
+    if (fitted == m_list->GetThumbnailImageSize().y)
+        return;
+    m_list->SetThumbnailImageSize(wxSize(fitted, fitted));
+    for (const auto& entry : m_nodeItems)
+        entry.second->FitPreview(m_list);
+    m_list->Refresh(false);
 }
 
 std::shared_ptr<wxBrowserThumbnailItem> BrowserPage::new_item(const iptr<i_node_t>& node)
@@ -404,8 +439,8 @@ void BrowserPage::set_size_index(int index)
         if (auto node = node_of(m_list->GetItem(n).get()))
             selected.push_back(node);
     clear_nodes();
-    const int side = browser_thumbnail_sizes[std::size_t(index)];
-    m_list->SetThumbnailImageSize(wxSize(side, side));
+    m_list->SetThumbnailImageSize(wxSize(picture_side(), picture_side()));
+    fit_cells();
     for (const auto& node : shown)
         if (auto item = new_item(node))
             m_list->Append(item);

@@ -39,8 +39,14 @@ public:
     bool Draw(wxDC& dc, wxThumbnailCtrl* ctrl, const wxRect& rect, int style) override;
     // Makes the bitmap from 8-bit RGB rows (top first), scaled down to the control's size when larger.
     bool SetPreview(wxThumbnailCtrl* ctrl, int width, int height, const std::vector<unsigned char>& rgb);
+    // Makes the bitmap again from the picture for the control's size now.
+    void FitPreview(wxThumbnailCtrl* ctrl);
+    // Drops the picture and its bitmap.
+    void DropPreview();
 
     wxBitmap m_bitmap;
+    // the picture as it was delivered, which the bitmap is made from at the control's size
+    wxImage m_picture;
     std::int64_t m_previewId = -1;
     // Its page has asked for its picture (or found that its node makes none); false again once the page
     // lets the picture go.
@@ -101,6 +107,9 @@ public:
     std::size_t node_count() const { return m_nodeItems.size(); }
     // The most pictures the page keeps, at the current size, for cells the list does not show.
     int current_limit() const { return m_limits[std::size_t(m_sizeIndex)]; }
+    // The side of the pictures asked for at the current size; the grid shows them smaller when a cell of
+    // that size, with its name, would be taller than the grid.
+    int picture_side() const { return browser_thumbnail_sizes[std::size_t(m_sizeIndex)]; }
     // How many pictures the page holds or waits for.
     std::size_t picture_count() const { return m_pictured.size(); }
     // How many nodes the walks of the project have visited since the page was made.
@@ -123,6 +132,9 @@ private:
     // Lets the pictures go that were asked for longest ago, of cells the list does not show, beyond the
     // current limit.
     void let_go_of_unshown_pictures();
+    // Sizes the grid's pictures so that a whole cell, its name included, fits the grid's height, up to the
+    // side of the pictures asked for.
+    void fit_cells();
 
     BrowserListCtrl* m_list = nullptr;
     OstrandWidgets::OstraScrollBar* m_scrollBar = nullptr;
@@ -138,7 +150,7 @@ private:
     int m_sizeIndex = 0;
     bool m_letGoPosted = false;
     // the item whose picture a paint is asking for now: one handed over inside the request is its at once
-    const wxBrowserThumbnailItem* m_drawnRequest = nullptr;
+    const wxBrowserThumbnailItem* m_itemPaintAsksFor = nullptr;
     std::size_t m_walkedNodes = 0;
     // Lives as long as the page: a picture posted to the GUI thread is applied only while it does.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -2,8 +2,8 @@
 // itself, from another thread: every node in the grid at every size, reached by scrolling and by the keys
 // whatever order the pictures come in, pictures asked for the cells shown and let go beyond the size's
 // limit, the cancelled requests, the delivered pictures and a delivery that arrives after its page is
-// gone; copies dropped or duplicated into the project; and the pictures the render core draws of real
-// textures.
+// gone; cells that fit a grid lower than their pictures; nodes joining at their places in name order;
+// copies dropped or duplicated into the project; and the pictures the render core draws of real textures.
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
@@ -113,6 +113,99 @@ TEST_F(browser_test, LimitsPerSizeAndTheSameSizeChangesNothing)
     EXPECT_EQ(raw->cancelled.size(), 1u);
     ASSERT_TRUE(pump_until([&] { return raw->requests == 2; }));
     EXPECT_EQ(raw->requested_size, (std::array<int, 2>{64, 64}));
+}
+
+// At the browser's own size the grid is lower than a cell of the largest pictures with its name under
+// it: the pictures are shown smaller, so that a whole cell, name and all, can be in view. They are still
+// asked for at their size, and shown at it again once the grid is tall enough.
+TEST_F(browser_test, ACellAndItsNameFitAGridLowerThanItsPicture)
+{
+    ASSERT_TRUE(bound);
+    BrowserPage* page = materials();
+    BrowserListCtrl* list = page->list();
+    fake_material_t* raw = nullptr;
+    const auto node = make_fake_material("extra large", raw);
+    page->show_node(node);
+    const auto resize = [&](wxSize browser_size) {
+        frame->SetClientSize(browser_size);
+        if (!pump_until([&] { return browser->GetSize() == browser_size; }))
+            return ::testing::AssertionFailure() << "the browser is " << browser->GetSize().x << " x " << browser->GetSize().y;
+        return wait_until_laid_out(list);
+    };
+    const auto picture_of = [&](int side) {
+        raw->callback = nullptr;
+        page->set_size_index(2);
+        page->set_size_index(side == 256 ? 4 : 3);
+        if (!pump_until([&] { return bool(raw->callback); }))
+            return ::testing::AssertionFailure() << "no picture asked for";
+        if (raw->requested_size != std::array<int, 2>{side, side})
+            return ::testing::AssertionFailure() << "asked for " << raw->requested_size[0] << " x " << raw->requested_size[1];
+        raw->deliver(side, side, std::vector<float>(std::size_t(side) * side * 3, 0.5f));
+        const auto item = page->item_of(node);
+        if (!pump_until([&] { return item->m_bitmap.IsOk(); }))
+            return ::testing::AssertionFailure() << "the picture was not applied";
+        return ::testing::AssertionSuccess();
+    };
+    // the cell shown whole in the grid, and the picture within its place above the name
+    const auto whole = [&]() -> ::testing::AssertionResult {
+        const int n = list->FindItem(page->item_of(node));
+        list->EnsureVisible(n);
+        pump_events();
+        wxRect cell, picture;
+        list->GetItemRect(n, cell);
+        list->GetItemRectImage(n, picture);
+        const wxSize client = list->GetClientSize();
+        if (!wxRect(wxPoint(0, 0), client).Contains(cell))
+            return ::testing::AssertionFailure() << "a cell " << cell.height << " high in a grid " << client.y << " high";
+        const wxBitmap& bitmap = page->item_of(node)->m_bitmap;
+        if (bitmap.GetWidth() > picture.width || bitmap.GetHeight() > picture.height)
+            return ::testing::AssertionFailure() << "a picture of " << bitmap.GetWidth() << " x " << bitmap.GetHeight()
+                                                 << " in a place of " << picture.width << " x " << picture.height;
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(resize(wxSize(500, 300)));
+    for (const int side : {196, 256}) {
+        SCOPED_TRACE(side);
+        ASSERT_TRUE(picture_of(side));
+        EXPECT_TRUE(whole());
+        EXPECT_LT(list->GetThumbnailImageSize().y, 256) << "the largest pictures fit a grid " << list->GetClientSize().y << " high";
+    }
+    ASSERT_TRUE(resize(wxSize(600, 600)));
+    EXPECT_EQ(list->GetThumbnailImageSize(), wxSize(256, 256));
+    EXPECT_EQ(page->item_of(node)->m_bitmap.GetSize(), wxSize(256, 256)) << "the picture was not shown at its size again";
+    EXPECT_TRUE(whole());
+    ASSERT_TRUE(resize(wxSize(500, 300)));
+    EXPECT_TRUE(whole()) << "shrunk again";
+}
+
+// Nodes that join the project take their places in the grid's name order, letter case ignored and equal
+// names in the order they came, whichever order they come in; the sort after a rename finds that order.
+TEST_F(browser_test, NodesJoiningTheProjectTakeTheirPlacesInNameOrder)
+{
+    ASSERT_TRUE(bound);
+    BrowserPage* page = materials();
+    const BrowserListCtrl* list = page->list();
+    const char* const joining[] = {"m", "B", "alpha", "\xc3\xa9t\xc3\xa9", "Zeta", "a", "beta", "A", "c"};
+    const std::vector<std::string> name_order = {"a", "A", "alpha", "B", "beta", "c", "m", "Zeta", "\xc3\xa9t\xc3\xa9"};
+    std::vector<iptr<GraphEditor::i_node_t>> joined;
+    // the names the grid shows of the nodes that joined, in its order
+    const auto grid_order = [&] {
+        std::vector<std::string> names;
+        for (int n = 0; n < list->GetCount(); ++n)
+            if (std::find(joined.begin(), joined.end(), page->node_of(list->GetItem(n).get())) != joined.end())
+                names.push_back(list->GetItem(n)->m_label.utf8_string());
+        return names;
+    };
+    for (const char* name : joining) {
+        fake_material_t* raw = nullptr;
+        joined.push_back(make_fake_material(name, raw));
+        c->root_graph()->add_node(joined.back());
+        GraphEditor::post_event<GraphEditor::node_added_event_t>(browser->event_handler.get(), joined.back());
+    }
+    EXPECT_EQ(grid_order(), name_order);
+    GraphEditor::post_event<GraphEditor::renamed_event_t>(browser->event_handler.get(),
+                                                          iface::query<iface::i_unknown_map_t>(joined.front()));
+    EXPECT_EQ(grid_order(), name_order) << "after the sort of a rename";
 }
 
 TEST_F(browser_test, APictureFromAnotherThreadIsFlippedClampedAndApplied)

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -71,12 +72,9 @@ std::string what_of(std::exception_ptr error)
 
 using size_key_t = std::pair<std::int32_t, std::int32_t>;
 
-std::shared_ptr<const float> copy_of(const std::shared_ptr<float>& image, const size_key_t& size)
-{
-    std::shared_ptr<float> copy = make_preview_buffer(size.first, size.second);
-    std::copy_n(image.get(), std::size_t(size.first) * std::size_t(size.second) * 3, copy.get());
-    return copy;
-}
+// The most pixels the tasks of thumbnails let go before they were finished keep between them; beyond it,
+// those let go longest ago are dropped.
+constexpr std::int64_t parked_pixel_budget = 64 * 128 * 128;
 
 struct entry_t {
     bool pending = true;
@@ -84,9 +82,16 @@ struct entry_t {
     // the buffer the entry's task renders into, written by its pass without a lock
     std::shared_ptr<float> image;
     // What a request that joins the entry is handed at once: the picture of its last delivery (black before
-    // the first), a stored thumbnail or the finished image. Made whole under the data lock and never written
-    // again, so that it is never the buffer of a pass in progress.
-    std::shared_ptr<const float> shown;
+    // the first), a stored thumbnail or the finished image. Made whole under the data lock and written by no
+    // pass while the entry holds it, so that it is never the buffer of a pass in progress.
+    std::shared_ptr<float> last_whole_picture;
+    // The task's buffer holds a picture drawn since it was last made the entry's whole picture.
+    bool task_drew_since = false;
+    // The task of a thumbnail still rendering whose last request was withdrawn: out of the queue, with the
+    // passes it made, until a request joins again.
+    std::shared_ptr<preview_task_t> parked;
+    // the last request went while a pass of the entry's task ran: the task is parked when the pass ends
+    bool park_after_pass = false;
 };
 using size_table_t = std::map<size_key_t, entry_t>;
 
@@ -144,9 +149,16 @@ public:
         core().remove_engine(this);
         // tasks release their nodes, whose destruction calls remove_node: empty the queue outside the tables
         queue_t queue;
+        std::vector<std::shared_ptr<preview_task_t>> parked;
         {
             std::lock_guard<std::recursive_mutex> lock(data_);
             queue.swap(queue_);
+            for (auto& node : nodes_)
+                for (auto& entry : node.second)
+                    if (entry.second.parked)
+                        parked.push_back(std::move(entry.second.parked));
+            parked_order_.clear();
+            parked_pixels_ = 0;
         }
     }
 
@@ -182,22 +194,23 @@ public:
                 requests_[id] = request_t{node, size[0], size[1]};
                 ++next_id_;
                 found->second.callbacks[id] = callback;
-                deliver(callback, key, found->second.shown.get());
-                return id;
+                deliver(callback, key, found->second.last_whole_picture.get());
+                queued = unpark(node, key, found->second);
+            } else {
+                entry_t& entry = sizes[key];
+                entry.callbacks[id] = callback;
+                try {
+                    queued = schedule_preview(node, key, entry);
+                } catch (...) {
+                    // nothing of a refused request stays behind
+                    sizes.erase(key);
+                    if (sizes.empty())
+                        nodes_.erase(node);
+                    throw;
+                }
+                requests_[id] = request_t{node, size[0], size[1]};
+                ++next_id_;
             }
-            entry_t& entry = sizes[key];
-            entry.callbacks[id] = callback;
-            try {
-                queued = schedule_preview(node, key, entry);
-            } catch (...) {
-                // nothing of a refused request stays behind
-                sizes.erase(key);
-                if (sizes.empty())
-                    nodes_.erase(node);
-                throw;
-            }
-            requests_[id] = request_t{node, size[0], size[1]};
-            ++next_id_;
         }
         if (queued)
             wake();
@@ -215,7 +228,8 @@ public:
             for (const auto& callback : entry.second.callbacks)
                 requests_.erase(callback.first);
         take_tasks(node, nullptr, dropped);
-        nodes_.erase(found);
+        forget_parked(found, dropped);
+        nodes_.erase(node);
     }
 
     void cancel_preview(const std::uint32_t& id) override
@@ -236,6 +250,9 @@ public:
             return;
         entry->second.callbacks.erase(id);
         if (!entry->second.callbacks.empty())
+            return;
+        // a thumbnail still rendering keeps what its passes made, for a request that joins later
+        if (entry->second.pending && park(record.node, key, entry->second, dropped))
             return;
         take_tasks(record.node, &key, dropped);
         if (entry->second.pending) {
@@ -285,7 +302,7 @@ public:
                 for (iface::i_unknown_t* node : changed) {
                     take_tasks(node, nullptr, dropped);
                     auto found = nodes_.find(node);
-                    if (found == nodes_.end())
+                    if (found == nodes_.end() || forget_parked(found, dropped))
                         continue;
                     for (auto& entry : found->second)
                         if (entry.second.pending)
@@ -334,7 +351,7 @@ public:
             entry_t entry;
             entry.pending = false;
             entry.image = image.image;
-            entry.shown = image.image;
+            entry.last_whole_picture = image.image;
             sizes.emplace(size_key_t(image.width, image.height), std::move(entry));
         }
         if (sizes.empty())
@@ -362,9 +379,11 @@ private:
             as_node->update(context, false);
         }
         entry.image = make_preview_buffer(key.first, key.second);
+        entry.task_drew_since = false;
+        entry.park_after_pass = false;
         // a node that changed keeps showing its last picture until the new one is delivered
-        if (!entry.shown)
-            entry.shown = make_preview_buffer(key.first, key.second);
+        if (!entry.last_whole_picture)
+            entry.last_whole_picture = make_preview_buffer(key.first, key.second);
         std::shared_ptr<preview_task_t> task = options_.make_task(node, key.first, key.second, entry.image, &pause_flag_);
         if (!task)
             return false;
@@ -402,6 +421,91 @@ private:
                 (!key || (running->width() == key->first && running->height() == key->second)))
                 running->cancel();
         queued_count_.store(queue_.size());
+    }
+
+    // Keeps the task of an entry whose last request went, when its passes have made something: out of the
+    // queue, uncancelled (or, while its pass runs, once the pass ends). False when there is nothing to keep.
+    // Data lock held; a task dropped to stay within the budget goes into `out`, and may be this one.
+    bool park(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry,
+              std::vector<std::shared_ptr<preview_task_t>>& out)
+    {
+        const auto renders = [&](const preview_task_t& task) {
+            return task.width() == key.first && task.height() == key.second && !task.is_cancelled();
+        };
+        for (const auto& running : running_)
+            if (running->node() == node && renders(*running)) {
+                entry.park_after_pass = true;
+                return true;
+            }
+        auto& by_node_index = queue_.get<by_node>();
+        const auto range = by_node_index.equal_range(node);
+        const auto queued = std::find_if(range.first, range.second, [&](const queued_t& q) { return renders(*q.task); });
+        if (queued == range.second || queued->progress <= 0.0f)
+            return false;
+        std::shared_ptr<preview_task_t> task = queued->task;
+        by_node_index.erase(queued);
+        queued_count_.store(queue_.size());
+        keep_parked(node, key, entry, std::move(task), out);
+        return true;
+    }
+
+    void keep_parked(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry, std::shared_ptr<preview_task_t> task,
+                     std::vector<std::shared_ptr<preview_task_t>>& out)
+    {
+        entry.parked = std::move(task);
+        entry.park_after_pass = false;
+        parked_order_.emplace_back(node, key);
+        parked_pixels_ += std::int64_t(key.first) * key.second;
+        while (parked_pixels_ > parked_pixel_budget && !parked_order_.empty()) {
+            const auto [oldest, size] = parked_order_.front();
+            parked_order_.pop_front();
+            parked_pixels_ -= std::int64_t(size.first) * size.second;
+            auto sizes = nodes_.find(oldest);
+            auto dropped = sizes->second.find(size);
+            dropped->second.parked->cancel();
+            out.push_back(std::move(dropped->second.parked));
+            sizes->second.erase(dropped);
+            if (sizes->second.empty())
+                nodes_.erase(sizes);
+        }
+    }
+
+    // Queues again the parked task of an entry that a request joins; true when there was one.
+    bool unpark(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry)
+    {
+        entry.park_after_pass = false;
+        if (!entry.parked)
+            return false;
+        parked_order_.erase(std::find(parked_order_.begin(), parked_order_.end(), std::make_pair(node, key)));
+        parked_pixels_ -= std::int64_t(key.first) * key.second;
+        enqueue(std::move(entry.parked));
+        return true;
+    }
+
+    // Forgets the entries of a node that keep a parked task, or that would park one after a pass: the node
+    // changed or goes, and what they kept is of no use. True when the node has no entries left, and is
+    // erased from the table.
+    bool forget_parked(std::map<iface::i_unknown_t*, size_table_t>::iterator node,
+                       std::vector<std::shared_ptr<preview_task_t>>& out)
+    {
+        size_table_t& sizes = node->second;
+        for (auto entry = sizes.begin(); entry != sizes.end();) {
+            if (!entry->second.parked && !entry->second.park_after_pass) {
+                ++entry;
+                continue;
+            }
+            if (entry->second.parked) {
+                parked_order_.erase(std::find(parked_order_.begin(), parked_order_.end(), std::make_pair(node->first, entry->first)));
+                parked_pixels_ -= std::int64_t(entry->first.first) * entry->first.second;
+                entry->second.parked->cancel();
+                out.push_back(std::move(entry->second.parked));
+            }
+            entry = entry->second.callbacks.empty() ? sizes.erase(entry) : std::next(entry);
+        }
+        if (!sizes.empty())
+            return false;
+        nodes_.erase(node);
+        return true;
     }
 
     void deliver(const preview_callback_t& callback, const size_key_t& key, const float* image)
@@ -518,26 +622,43 @@ private:
         if (entry == node->second.end())
             return;
         try {
+            // a pass that moved the task on drew a whole picture; a paused one left the buffer as it was
+            const float progress = task->progress();
             task->advance();
+            entry_t& state = entry->second;
+            state.task_drew_since = state.task_drew_since || task->progress() != progress;
             if (task->should_deliver()) {
-                // What joins from now on: a pass's picture is copied, as the next pass writes the task's buffer
-                // while requests join; a finished image, which is not written again, is shown as it is below.
-                if (!task->is_done())
-                    entry->second.shown = copy_of(task->image(), entry->first);
+                // What joins from now on: the pass's picture, taken from the task, which renders its next pass
+                // into the picture this replaces when nothing else holds it, as a pass writes every pixel.
+                if (state.task_drew_since) {
+                    std::shared_ptr<float> next = state.last_whole_picture.use_count() == 1
+                                                      ? std::move(state.last_whole_picture)
+                                                      : make_preview_buffer(entry->first.first, entry->first.second);
+                    state.last_whole_picture = task->exchange_image(std::move(next));
+                    state.image = task->image();
+                    state.task_drew_since = false;
+                }
                 // a callback may not call the manager, but copy the table all the same: a callback that
                 // throws must not keep the others from their image
-                for (const auto& callback : entry->second.callbacks) {
+                for (const auto& callback : state.callbacks) {
                     try {
-                        deliver(callback.second, entry->first, task->image().get());
+                        deliver(callback.second, entry->first, state.last_whole_picture.get());
                     } catch (...) {
                         core_log("thumbnail callback failed: " + what_of(std::current_exception()));
                     }
                 }
             }
             if (task->is_done()) {
-                entry->second.pending = false;
-                entry->second.shown = task->image();
+                // the finished image is the last picture the task drew
+                if (state.task_drew_since)
+                    state.last_whole_picture = task->image();
+                state.image = state.last_whole_picture;
+                state.pending = false;
+                state.park_after_pass = false;
+            } else if (state.park_after_pass && state.callbacks.empty()) {
+                keep_parked(task->node(), entry->first, state, task, dropped);
             } else {
+                state.park_after_pass = false;
                 enqueue(task);
             }
         } catch (...) {
@@ -559,6 +680,9 @@ private:
     std::int64_t last_activity_ = 0;
     // tasks whose pass runs outside the queue, so that a cancel reaches them too
     std::set<preview_task_t*> running_;
+    // the entries that keep a parked task, the longest kept first, and the pixels of their sizes in all
+    std::list<std::pair<iface::i_unknown_t*, size_key_t>> parked_order_;
+    std::int64_t parked_pixels_ = 0;
     // the queue's size as the worker sees it while it waits under the state lock
     std::atomic<std::size_t> queued_count_{0};
 

@@ -1,6 +1,6 @@
 // What a thumbnail costs the preview manager beside what it costs to render. The first measures the manager
 // alone: a task whose 40 passes only fill the buffer, each delivered to a request, so that the bookkeeping and the
-// copy of each delivered picture (which a request that joins is handed) are all there is. The second is a
+// keeping of each delivered picture (which a request that joins is handed) are all there is. The second is a
 // material's thumbnail path traced on the preview scene through the core's own manager, the work the
 // manager's share is set against.
 #include <algorithm>

@@ -59,6 +59,10 @@ struct script_t {
     std::vector<std::string> passes; // "<label><pass index>"
     std::vector<std::uint64_t> task_counts;
     std::atomic<std::int32_t> pass_count{3};
+    // the passes before this one are not delivered
+    std::atomic<std::int32_t> first_delivered_pass{0};
+    // the pass of this index waits until the pause flag is set
+    std::atomic<std::int32_t> pass_waiting_for_pause{-1};
     // the first pass of a task labelled "block" waits until the pause flag is set
     std::atomic<bool> blocking_pass_started{false};
     std::atomic<bool> throw_next{false};
@@ -70,7 +74,8 @@ struct script_t {
     std::atomic<bool> joined{false};
 };
 
-// Each pass writes its index into every pixel; deliveries after every pass; done after `pass_count`.
+// Each pass writes its index into every pixel; deliveries after every pass from `first_delivered_pass`;
+// done after `pass_count`.
 class scripted_task_t : public preview_task_t {
 public:
     scripted_task_t(script_t& script, std::string label, iface::i_unknown_t* node, std::int32_t width,
@@ -89,6 +94,9 @@ public:
             while (!paused())
                 std::this_thread::yield();
         }
+        if (passes_ == script_.pass_waiting_for_pause)
+            while (!paused())
+                std::this_thread::yield();
         const std::int64_t values = std::int64_t(width()) * height() * 3;
         const bool tear = label_ == "tear" && passes_ == 1;
         for (std::int64_t k = 0; k < values; ++k) {
@@ -109,7 +117,7 @@ public:
             script_.after_pass();
     }
     void advance() override { progress_ = static_cast<float>(passes_) / static_cast<float>(script_.pass_count.load()); }
-    bool should_deliver() override { return true; }
+    bool should_deliver() override { return passes_ > script_.first_delivered_pass; }
     bool is_done() const override { return passes_ >= script_.pass_count; }
 
 private:
@@ -287,22 +295,28 @@ TEST_F(PreviewManager, TasksTakeTurnsByProgressAndNewRequestsGoFirst)
 
 TEST_F(PreviewManager, JoiningRequestGetsTheLastDeliveredPictureThenEveryDeliveryInIdOrder)
 {
+    // the first two passes are not delivered: "second" joins once the second of them has written 1 into
+    // every pixel of the task's buffer
+    script.pass_count = 4;
+    script.first_delivered_pass = 2;
     make();
-    manager->pause();
+    std::uint32_t second = 0;
+    script.after_pass = [this, &second] {
+        if (passes().size() == 2)
+            second = request(a.get(), 2, 2, "second");
+    };
     const std::uint32_t first = request(a.get(), 2, 2, "first");
-    const std::uint32_t second = request(a.get(), 2, 2, "second");
+    wait_passes(4);
     EXPECT_EQ(second, first + 1);
-    ASSERT_EQ(delivered().size(), 1u) << "only the joining request is called at once";
-    EXPECT_EQ(delivered()[0].who, "second");
-    EXPECT_EQ(delivered()[0].first_value, 0.0f) << "before the first delivery a joining request sees black";
-    manager->resume();
-    wait_passes(3);
     const std::vector<delivery_t> got = delivered();
-    ASSERT_EQ(got.size(), 7u);
-    for (std::size_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(got.size(), 5u) << "the joining request is called at once, then both after each delivered pass";
+    EXPECT_EQ(got[0].who, "second");
+    EXPECT_EQ(got[0].first_value, 0.0f) << "before the first delivery a joining request sees black, not a pass's picture";
+    for (std::size_t k = 0; k < 2; ++k) {
         EXPECT_EQ(got[1 + 2 * k].who, "first");
         EXPECT_EQ(got[2 + 2 * k].who, "second");
-        EXPECT_EQ(got[1 + 2 * k].first_value, static_cast<float>(k));
+        EXPECT_EQ(got[1 + 2 * k].first_value, static_cast<float>(2 + k));
+        EXPECT_EQ(got[2 + 2 * k].first_value, static_cast<float>(2 + k));
     }
 }
 
@@ -430,6 +444,81 @@ TEST_F(PreviewManager, WithdrawingRequestsOfPendingAndFinishedEntries)
     request(a.get(), 2, 2, "later");
     EXPECT_EQ(delivered().size(), before + 1);
     EXPECT_EQ(passes().size(), 3u);
+}
+
+// A thumbnail still rendering whose only request is withdrawn keeps what its passes made, whether a pass
+// runs at that moment or the task waits in the queue: no pass runs for it while nobody waits, and a request
+// that comes again is handed the picture of the last pass and the passes go on from there. Tasks let go
+// keep no more than a budget of pixels between them: beyond it, the one let go first starts again.
+TEST_F(PreviewManager, WithdrawnThumbnailStillRenderingGoesOnFromItsLastPassWhenAskedAgain)
+{
+    enum { during_a_pass, between_passes } const moments[] = {during_a_pass, between_passes};
+    for (const auto when : moments) {
+        SCOPED_TRACE(when == during_a_pass ? "withdrawn during a pass" : "withdrawn between passes");
+        script.passes.clear();
+        deliveries.clear();
+        script.pass_count = 5;
+        make();
+        std::uint32_t id = 0;
+        if (when == during_a_pass) {
+            script.after_pass = [this, &id] {
+                if (passes().size() == 2)
+                    manager->cancel_preview(id);
+            };
+            manager->pause();
+            id = request(a.get(), 2, 2, "first");
+            manager->resume();
+        } else {
+            // the third pass waits for the pause: the task is in the queue, after two or three passes
+            script.pass_waiting_for_pause = 2;
+            id = request(a.get(), 2, 2, "first");
+            ASSERT_TRUE(eventually([&] { return passes().size() >= 2; }));
+            manager->pause();
+            script.pass_waiting_for_pause = -1;
+            manager->cancel_preview(id);
+            manager->resume();
+        }
+        ASSERT_TRUE(eventually([&] { return passes().size() >= 2; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::size_t made = passes().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(passes().size(), made) << "a pass ran with nobody waiting";
+        ASSERT_LT(made, 5u);
+        const std::size_t before = delivered().size();
+        request(a.get(), 2, 2, "again");
+        ASSERT_EQ(delivered().size(), before + 1) << "the request that came again was not answered at once";
+        EXPECT_EQ(delivered().back().first_value, static_cast<float>(made - 1)) << "not the picture of the last pass";
+        wait_passes(5);
+        EXPECT_EQ(passes(), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4"}));
+        script.after_pass = nullptr;
+        manager.reset();
+    }
+
+    // two thumbnails of 1024 x 1024 let go: the second leaves no room for the first
+    script.passes.clear();
+    script.pass_count = 3;
+    make();
+    std::uint32_t ids[2] = {};
+    script.after_pass = [this, &ids] {
+        const std::size_t n = passes().size();
+        if (n == 1)
+            manager->cancel_preview(ids[0]);
+        if (n == 2)
+            manager->cancel_preview(ids[1]);
+    };
+    manager->pause();
+    ids[0] = request(a.get(), 1024, 1024, "a");
+    ids[1] = request(b.get(), 1024, 1024, "b");
+    manager->resume();
+    ASSERT_TRUE(eventually([&] { return passes().size() >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(passes(), (std::vector<std::string>{"a0", "b0"}));
+    script.after_pass = nullptr;
+    request(b.get(), 1024, 1024, "b");
+    request(a.get(), 1024, 1024, "a");
+    wait_passes(7);
+    EXPECT_EQ(passes(), (std::vector<std::string>{"a0", "b0", "a0", "b1", "a1", "b2", "a2"}))
+        << "the one let go last went on; the other started again";
 }
 
 TEST_F(PreviewManager, StoredThumbnailsKeepExistingEntriesAndOmitPendingOnes)

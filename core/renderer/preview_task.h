@@ -43,6 +43,13 @@ public:
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
     const std::shared_ptr<float>& image() const { return image_; }
+    // Gives the task another buffer of its size to render into from its next pass, and hands back the one it
+    // had; only between passes. A pass writes every pixel of its buffer, so whatever `next` holds is lost.
+    std::shared_ptr<float> exchange_image(std::shared_ptr<float> next)
+    {
+        image_.swap(next);
+        return next;
+    }
 
 protected:
     bool paused() const { return pause_flag_ && pause_flag_->load(std::memory_order_relaxed) > 0; }

@@ -91,6 +91,7 @@ public:
     void SetThumbnailImageSize(const wxSize& size);
     wxSize GetThumbnailImageSize() const { return {grid_.image_width(), grid_.image_height()}; }
     void SetSpacing(int spacing) { grid_.set_spacing(spacing); }
+    int GetSpacing() const { return grid_.spacing(); }
     void SetFocussedSelectionColour(const wxColour& c) { m_focussedSelectionColour = c; }
     void SetSelectionColour(const wxColour& c) { m_selectionColour = c; }
     void SetUnselectedThumbnailBackgroundColour(const wxColour& c) { m_unselectedBackgroundColour = c; }
