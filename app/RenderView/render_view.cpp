@@ -69,6 +69,17 @@ bool same_object(const iface::iptr<iface::i_unknown_t>& a, const iface::iptr<ifa
     return a && iface::identity(a).get() == iface::identity(b).get();
 }
 
+// Tells the controller's handler that the view wrote these value nodes directly, with no undo step: the
+// project is marked modified as by any other edit, and the panels show the new values.
+void tell_written(iface::i_event_handler_t* events, const written_nodes_t& nodes)
+{
+    if (!events)
+        return;
+    for (const auto& node : nodes)
+        events->handle(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(
+            new qv_node_changed_event_t(iface::query<iface::i_unknown_t>(iface::query<api::i_node1_t>(node))))));
+}
+
 iface::iptr<api::i_int_t> plug_int(const iface::iptr<iface::i_unknown_t>& renderer, const char* plug_name)
 {
     auto node = iface::query<api::i_node1_t>(renderer);
@@ -475,11 +486,13 @@ void RenderView::zoom(bool selected)
     if (!page || !page->renderer())
         return;
     bool changed = false;
+    written_nodes_t written;
     {
         edit_scope_t edit(m_controller->get_core());
-        changed = zoom_extents(page->renderer(), selected ? m_controller->selection() : GraphEditor::item_set());
+        changed = zoom_extents(page->renderer(), selected ? m_controller->selection() : GraphEditor::item_set(), &written);
     }
     if (changed) {
+        tell_written(controller_events(), written);
         page->invalidate_selection_mask();
         page->Refresh();
     }
@@ -666,8 +679,10 @@ void RenderView::set_render_mode(std::int32_t mode)
     RenderViewPage* page = current_page();
     if (!page || !page->renderer())
         return;
-    if (auto value = plug_int(page->renderer(), "render mode"))
+    if (auto value = plug_int(page->renderer(), "render mode")) {
         value->set_value(mode);
+        tell_written(controller_events(), {iface::query<iface::i_unknown_t>(value)});
+    }
 }
 
 void RenderView::set_resolution(const view_math::resolution_t& row)
@@ -685,7 +700,9 @@ void RenderView::set_resolution(const view_math::resolution_t& row)
             width = view_math::parse_resolution(wx_to_utf8(dialog.m_width));
             height = view_math::parse_resolution(wx_to_utf8(dialog.m_height));
         }
-        set_render_resolution(page->renderer(), {{width, height}});
+        written_nodes_t written;
+        if (set_render_resolution(page->renderer(), {{width, height}}, &written))
+            tell_written(controller_events(), written);
     }
     page->update_layout();
 }

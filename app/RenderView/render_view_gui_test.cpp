@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
@@ -1890,6 +1891,183 @@ TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)
 
 } // namespace
 } // namespace dorevezuvi
+
+namespace dorevezuvi {
+namespace {
+
+// The program's main window over a copy of the sample project, its render view docked in the middle; the
+// view's tools are pressed with the pointer and their menus answered with the keys, as a user does.
+struct main_window_view_test : ::testing::Test {
+    main_window_view_test()
+    {
+        c->find_app_folder(QUORVEL_CORE_DIR);
+        bound = c->bind_render_core(11);
+        c->new_project();
+        if (!bound)
+            return;
+        std::filesystem::copy_file(sample_project(), project);
+        frame = new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL | wxBORDER_SIMPLE);
+        c->set_main_frame(frame);
+        frame->Show();
+        pump_events();
+        c->open_project(wxString::FromUTF8(project.string()));
+        // docked in the middle of the main window, as the program starts with it
+        view = new RenderView(frame, c.controller, c.controller, c->fsaa_samples(), false);
+        frame->docking_manager().AddPane(view, wxAuiPaneInfo().CenterPane().Name("RenderView 0"));
+        frame->docking_manager().Update();
+        // the keys a user types once the menu shows: Down to its first entry and once more per entry after
+        // it, then Return
+        view->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+            event.Skip();
+            const int entry = std::exchange(next_entry, -1);
+            if (entry < 0)
+                return;
+            wxTheApp->CallAfter([entry] {
+                wxUIActionSimulator keys;
+                for (int i = 0; i <= entry; ++i)
+                    keys.Char(WXK_DOWN);
+                keys.Char(WXK_RETURN);
+            });
+        });
+    }
+    ~main_window_view_test() override
+    {
+        if (c->main_frame())
+            for (const auto& node : c->renderers())
+                if (auto renderer = iface::query<api::i_renderer_t>(node))
+                    renderer->pause();
+    }
+    bool menu_command(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(frame);
+        return frame->GetEventHandler()->ProcessEvent(command);
+    }
+    // Presses a tool of the view's bar with the pointer; a tool with a menu gets `entry` chosen in it.
+    ::testing::AssertionResult press_tool(int id, int entry)
+    {
+        wxAuiToolBar* bar = view->tool_bar();
+        if (auto laid_out = testing::wait_until_laid_out(bar); !laid_out)
+            return laid_out;
+        const wxRect rect = bar->GetToolRect(id);
+        if (rect.IsEmpty())
+            return ::testing::AssertionFailure() << "tool " << id << " has no place on the bar";
+        if (!testing::move_mouse_to(bar, rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2)))
+            return ::testing::AssertionFailure() << "the pointer did not reach tool " << id;
+        next_entry = entry;
+        wxUIActionSimulator().MouseClick();
+        return ::testing::AssertionSuccess();
+    }
+    iface::iptr<iface::i_unknown_t> renderer() const
+    {
+        RenderViewPage* page = view ? view->current_page() : nullptr;
+        return page ? page->renderer() : nullptr;
+    }
+    static std::int32_t render_mode_of(const iface::iptr<iface::i_unknown_t>& renderer)
+    {
+        std::int32_t mode = -1;
+        auto node = iface::query<api::i_node1_t>(renderer);
+        auto plug = node ? node->find_plug("render mode") : nullptr;
+        if (plug && !plug->connections().empty())
+            if (auto value = iface::query<api::i_int_t>(*plug->connections().begin()))
+                value->get_value(mode);
+        return mode;
+    }
+    std::array<std::int32_t, 2> resolution() const
+    {
+        std::array<std::int32_t, 2> size{{0, 0}};
+        float aspect = 0;
+        get_render_resolution(renderer(), size, aspect);
+        return size;
+    }
+    sml::float3 eye() const
+    {
+        iface::iptr<api::i_float3_t> e, t, u;
+        sml::float3 value{};
+        if (get_camera_lookat(renderer(), e, t, u))
+            e->get_value(value);
+        return value;
+    }
+    static std::vector<std::string> texts(const std::vector<testing::recorded_message_t>& messages)
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : messages)
+            texts.push_back(message.caption + ": " + message.text);
+        return texts;
+    }
+    bool closing() const { return wxTheApp->IsScheduledForDestruction(frame); }
+
+    controller_holder_t c;
+    temp_folder_t folder;
+    const std::filesystem::path project = folder.path / "sample.qvt";
+    MainFrame* frame = nullptr;
+    RenderView* view = nullptr;
+    int next_entry = -1;
+    bool bound = false;
+};
+
+TEST_F(main_window_view_test, WhatTheViewWritesIntoTheProjectMarksItModifiedAndExitOffersToSaveIt)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_NE(view, nullptr);
+    const std::int32_t first_mode = render_mode_of(renderer());
+    ASSERT_GE(first_mode, 0);
+    const int chosen_mode = first_mode == 2 ? 3 : 2;
+    ASSERT_EQ(std::string(view_math::resolution_presets()[12].label), "256 x 256 (1:1)");
+    const std::vector<std::string> question{"Quorvel RT: Project modified, save changes?"};
+    struct row_t {
+        const char* what;
+        int tool;
+        int entry; // chosen in the tool's menu; -1 for a tool without one
+        std::function<bool()> written;
+    };
+    const sml::float3 sample_eye = eye();
+    const row_t rows[] = {
+        {"a resolution", ids::change_resolution, 12, [&] { return resolution() == std::array<std::int32_t, 2>{{256, 256}}; }},
+        {"zoom extents", ids::zoom_extents, -1, [&] { return eye() != sample_eye; }},
+        // last: the mode stays chosen for the exit below
+        {"a render mode", ids::change_render_mode, chosen_mode, [&] { return render_mode_of(renderer()) == chosen_mode; }},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        c->open_project(wxString::FromUTF8(project.string())); // the project as saved, not modified
+        ASSERT_FALSE(c->modified());
+        ASSERT_FALSE(row.written());
+        ASSERT_TRUE(press_tool(row.tool, row.entry));
+        ASSERT_TRUE(pump_until(row.written));
+        EXPECT_TRUE(c->modified());
+        if (!c->modified())
+            continue; // Exit would end the program without a question
+        testing::message_recorder_t asked{message_cancel};
+        menu_command(ids::exit);
+        EXPECT_EQ(texts(asked.messages), question);
+        ASSERT_FALSE(closing());
+    }
+
+    // Yes saves the project under its name before the program ends, and it opens again with the mode chosen
+    {
+        testing::message_recorder_t asked{message_yes};
+        menu_command(ids::exit);
+        EXPECT_EQ(texts(asked.messages), question);
+    }
+    ASSERT_TRUE(closing());
+    pump_events();
+    ASSERT_EQ(c->main_frame(), nullptr);
+    controller_holder_t again;
+    again->find_app_folder(QUORVEL_CORE_DIR);
+    ASSERT_TRUE(again->bind_render_core(11));
+    again->new_project();
+    again->open_project(wxString::FromUTF8(project.string()));
+    ASSERT_EQ(again->renderers().size(), 1u);
+    const auto reopened = iface::query<iface::i_unknown_t>(*again->renderers().begin());
+    if (auto running = iface::query<api::i_renderer_t>(reopened))
+        running->pause();
+    EXPECT_EQ(render_mode_of(reopened), chosen_mode);
+}
+
+} // namespace
+} // namespace dorevezuvi
+
 
 namespace dorevezuvi {
 namespace {

@@ -35,6 +35,12 @@ iptr<api::i_node1_t> first_source(const iptr<api::i_node1_t>& node, const char* 
     return *plug->connections().begin();
 }
 
+void note(written_nodes_t* written, const iptr<iface::i_unknown_t>& node)
+{
+    if (written && node)
+        written->push_back(node);
+}
+
 bool answers(const iptr<iface::i_unknown_t>& object, const iface::guid_t& iid)
 {
     iptr<iface::i_unknown_t> answer;
@@ -115,20 +121,25 @@ bool get_render_resolution(const iptr<iface::i_unknown_t>& renderer, std::array<
     return true;
 }
 
-bool set_render_resolution(const iptr<iface::i_unknown_t>& renderer, const std::array<std::int32_t, 2>& resolution)
+bool set_render_resolution(const iptr<iface::i_unknown_t>& renderer, const std::array<std::int32_t, 2>& resolution,
+                           written_nodes_t* written)
 {
     if (resolution[0] < 1 || resolution[1] < 1)
         return false;
     const float aspect_ratio = static_cast<float>(resolution[0]) / static_cast<float>(resolution[1]);
     auto node = iface::query<api::i_node1_t>(renderer);
-    if (auto aspect = iface::query<api::i_float_t>(first_source(first_source(node, "camera"), "aspect_ratio")))
+    if (auto aspect = iface::query<api::i_float_t>(first_source(first_source(node, "camera"), "aspect_ratio"))) {
         aspect->set_value(aspect_ratio);
-    if (auto size = iface::query<api::i_int2_t>(first_source(node, "resolution")))
+        note(written, iface::query<iface::i_unknown_t>(aspect));
+    }
+    if (auto size = iface::query<api::i_int2_t>(first_source(node, "resolution"))) {
         size->set_value(sml::int2{{resolution[0], resolution[1]}});
+        note(written, iface::query<iface::i_unknown_t>(size));
+    }
     return true;
 }
 
-bool zoom_extents(const iptr<iface::i_unknown_t>& renderer, const GraphEditor::item_set& items)
+bool zoom_extents(const iptr<iface::i_unknown_t>& renderer, const GraphEditor::item_set& items, written_nodes_t* written)
 {
     const auto renderer_node = iface::query<api::i_node1_t>(renderer);
     const auto camera_node = first_source(renderer_node, "camera");
@@ -191,11 +202,15 @@ bool zoom_extents(const iptr<iface::i_unknown_t>& renderer, const GraphEditor::i
     camera->frame_bounds(box, eye, target, up, new_eye, new_target, new_up, window[0], window[1], window[2], window[3],
                          window[4], window[5]);
     for (int i = 0; i < 6; ++i)
-        if (auto value = iface::query<api::i_float_t>(first_source(camera_node, window_plugs[i])))
+        if (auto value = iface::query<api::i_float_t>(first_source(camera_node, window_plugs[i]))) {
             value->set_value(window[i]);
+            note(written, iface::query<iface::i_unknown_t>(value));
+        }
     eye_node->set_value(new_eye);
     target_node->set_value(new_target);
     up_node->set_value(new_up);
+    for (const auto& node : {eye_node, target_node, up_node})
+        note(written, iface::query<iface::i_unknown_t>(node));
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "app/GraphEditor/interfaces.h"
 #include "core/api/values.h"
@@ -35,14 +36,19 @@ bool get_transform_srt(const iface::iptr<iface::i_unknown_t>& node, iface::iptr<
 // its output as it was.
 bool get_render_resolution(const iface::iptr<iface::i_unknown_t>& renderer, std::array<std::int32_t, 2>& resolution,
                            float& aspect_ratio);
+// The value nodes a helper below wrote, for a caller that tells the panels (and marks the project changed).
+using written_nodes_t = std::vector<iface::iptr<iface::i_unknown_t>>;
+
 // Writes the camera's aspect ratio (width / height), then the resolution. A width or height below 1 would
 // give an infinite or negative aspect: such a size is refused (false) and nothing is written.
-bool set_render_resolution(const iface::iptr<iface::i_unknown_t>& renderer, const std::array<std::int32_t, 2>& resolution);
+bool set_render_resolution(const iface::iptr<iface::i_unknown_t>& renderer, const std::array<std::int32_t, 2>& resolution,
+                           written_nodes_t* written = nullptr);
 
 // Frames the renderer's camera on `items` (the whole scene when they hold no instance): instances reached
 // through a selected material count with that material's faces only, other selected instances whole,
 // containers searched. Writes the camera's window plugs it has and its look-at vectors; true when the
 // camera was changed.
-bool zoom_extents(const iface::iptr<iface::i_unknown_t>& renderer, const GraphEditor::item_set& items);
+bool zoom_extents(const iface::iptr<iface::i_unknown_t>& renderer, const GraphEditor::item_set& items,
+                  written_nodes_t* written = nullptr);
 
 } // namespace dorevezuvi

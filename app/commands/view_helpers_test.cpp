@@ -1,6 +1,7 @@
 // The boxes and value chains of cameras, transforms and renderers, on real core nodes.
 #include "app/commands/view_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -98,17 +99,28 @@ TEST_F(view_helpers_test, ResolutionAndAspect)
     auto renderer = node(api::clsids::IntegratorRenderer, "renderer");
     auto camera = node(api::clsids::PinholeCamera, "camera");
     connect(out(camera), plug(renderer, "camera"));
-    ASSERT_TRUE(set_render_resolution(u(renderer), {1920, 1080}));
+    written_nodes_t written;
+    ASSERT_TRUE(set_render_resolution(u(renderer), {1920, 1080}, &written));
     std::array<std::int32_t, 2> size{};
     float aspect = 0;
     ASSERT_TRUE(get_render_resolution(u(renderer), size, aspect));
     EXPECT_EQ(size, (std::array<std::int32_t, 2>{1920, 1080}));
     EXPECT_FLOAT_EQ(aspect, 1.7777778f);
+    // the two value nodes written are handed back, the aspect's first
+    ASSERT_EQ(written.size(), 2u);
+    float written_aspect = 0;
+    sml::int2 written_size{};
+    ASSERT_TRUE(iface::query<api::i_float_t>(written[0]) && iface::query<api::i_int2_t>(written[1]));
+    iface::query<api::i_float_t>(written[0])->get_value(written_aspect);
+    iface::query<api::i_int2_t>(written[1])->get_value(written_size);
+    EXPECT_EQ(written_aspect, aspect);
+    EXPECT_EQ(written_size, (sml::int2{{1920, 1080}}));
 
     // a zero or negative height or width is refused before anything is written
     for (const auto& bad : {std::array<std::int32_t, 2>{640, 0}, std::array<std::int32_t, 2>{0, 480},
                             std::array<std::int32_t, 2>{-640, 480}}) {
-        EXPECT_FALSE(set_render_resolution(u(renderer), bad));
+        EXPECT_FALSE(set_render_resolution(u(renderer), bad, &written));
+        EXPECT_EQ(written.size(), 2u);
         get_render_resolution(u(renderer), size, aspect);
         EXPECT_EQ(size, (std::array<std::int32_t, 2>{1920, 1080}));
         EXPECT_TRUE(std::isfinite(aspect));
@@ -217,16 +229,24 @@ TEST_F(zoom_test, NothingSelectedFramesTheScene)
     const bbox_t bounds{scene.min[0], scene.min[1], scene.min[2], scene.max[0], scene.max[1], scene.max[2]};
     ASSERT_LT(bounds[0], bounds[3]); // a scene with extent
     const auto expected = eye_framing(bounds);
-    ASSERT_TRUE(zoom_extents(u(renderer), {}));
+    written_nodes_t written;
+    ASSERT_TRUE(zoom_extents(u(renderer), {}, &written));
     expect_near(eye_now(), expected);
+    // the look-at values written are handed back, each once
+    iptr<api::i_float3_t> eye, target, up;
+    ASSERT_TRUE(get_camera_lookat(u(renderer), eye, target, up));
+    for (const auto& value : {eye, target, up})
+        EXPECT_EQ(std::count_if(written.begin(), written.end(), [&](const auto& node) { return node.get() == id(value); }), 1);
 }
 
 TEST_F(zoom_test, CameraWithoutLookAtIsLeftAlone)
 {
     auto srt = node(api::clsids::SRTTransform, "srt");
     connect(out(srt), plug(camera, "transform"));
-    EXPECT_FALSE(zoom_extents(u(renderer), {item(box)}));
-    EXPECT_FALSE(zoom_extents(u(camera), {item(box)})); // not a renderer
+    written_nodes_t written;
+    EXPECT_FALSE(zoom_extents(u(renderer), {item(box)}, &written));
+    EXPECT_FALSE(zoom_extents(u(camera), {item(box)}, &written)); // not a renderer
+    EXPECT_TRUE(written.empty());
 }
 
 } // namespace
