@@ -149,11 +149,13 @@ find_program(QUORVEL_OPENBOX openbox)
 set(QUORVEL_RUN_UNDER_XVFB ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh)
 
 # quorvel_add_gui_test(name COMMAND program [args...] [WINDOW_MANAGER] [TIMEOUT seconds] [PROCESSORS count]
-#                      [COST cost] [WORKING_DIRECTORY dir] [ENVIRONMENT var=value...] [PROPERTIES prop value...])
+#                      [COST cost] [WORKING_DIRECTORY dir] [ENVIRONMENT var=value...] [LABELS label...]
+#                      [PROPERTIES prop value...])
 # One CTest test running the command under Xvfb (1280x1024x24), with openbox when WINDOW_MANAGER is given
 # (what needs a window manager: activation, iconising, raising, close requests). The command ends a little
 # before the test's time limit (180 s unless given) so that the server goes with it. The toolkit's own
-# allocations outlive the program, so leak checks are off; the tests carry the label "gui". PROCESSORS gives
+# allocations outlive the program, so leak checks are off; the tests carry the label "gui" and any LABELS
+# given beside it ("threads" for scripts/tsan.sh, as quorvel_test_properties gives it). PROCESSORS gives
 # the test that many processors of its own (a test that renders or starts the program); the software
 # OpenGL rasterises with as many threads; a cost makes ctest start a slow test early.
 function(quorvel_add_gui_test name)
@@ -161,7 +163,7 @@ function(quorvel_add_gui_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "WINDOW_MANAGER" "TIMEOUT;WORKING_DIRECTORY;PROCESSORS;COST"
-                        "COMMAND;ENVIRONMENT;PROPERTIES" ${ARGN})
+                        "COMMAND;ENVIRONMENT;LABELS;PROPERTIES" ${ARGN})
   if(NOT ARG_COMMAND)
     message(FATAL_ERROR "quorvel_add_gui_test(${name}): no COMMAND")
   endif()
@@ -189,8 +191,9 @@ function(quorvel_add_gui_test name)
     list(APPEND processor_properties COST ${ARG_COST})
   endif()
   set(environment ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=${ARG_PROCESSORS} ${ARG_ENVIRONMENT})
+  set(labels gui ${ARG_LABELS})
   add_test(NAME ${name} COMMAND ${wrapper} -- ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS gui ENVIRONMENT "${environment}"
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ENVIRONMENT "${environment}"
                        ${processor_properties} ${ARG_PROPERTIES})
 endfunction()
 

@@ -15,9 +15,13 @@ if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
   tree=$1
   shift
 fi
-# the programs that hold the labelled cases
-programs=${QUORVEL_TSAN_PROGRAMS:-iface_tests core_tests_avx core_shutdown_tests_avx standard_library_writer_tests}
-# QUORVEL_JOBS bounds the build's parallel jobs on a shared machine
+# the programs that hold the labelled cases: the object model's, the core's, the host link's, the
+# application's parts that start threads, and the GUI programs that receive thumbnails or link events
+programs=${QUORVEL_TSAN_PROGRAMS:-iface_tests core_tests_avx core_shutdown_tests_avx standard_library_writer_tests \
+  integration_link_tests integration_lock_word_tests integration_client_tests app_render_view_math_tests \
+  pixel_conversion_tests app_startup_tests app_integration_tests app_library_panel_tests app_main_frame_tests \
+  app_controller_tests}
+# QUORVEL_JOBS bounds the build's parallel jobs and ctest's on a shared machine
 jobs=${QUORVEL_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -34,10 +38,25 @@ tree=$(cd "$tree" && pwd)
 # (tsan_suppressions.txt says which). Reports in our own code are never suppressed.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan_suppressions.txt second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 log="$tree/ctest.log"
-# One case at a time: a case sizes its thread pools to the processors it may run on, all of them here, so
-# cases side by side would ask for more threads than the machine has. Most of a case's time is spent
-# waiting for its threads, and the labelled cases take about two minutes in all.
-if ! ctest --test-dir "$tree" -L threads --output-on-failure --timeout 900 --no-tests=error "$@" >"$log" 2>&1; then
+# The GUI tests of the label run their program through the X server's wrapper, registered whether or not the
+# program was built: those of programs left out of QUORVEL_TSAN_PROGRAMS are left out of the run.
+skipped=()
+for gui in app_library_panel_tests app_main_frame_tests app_controller_tests; do
+  case " $programs " in
+    *" $gui "*) ;;
+    *) skipped+=("^${gui}(_threads)?\$") ;;
+  esac
+done
+exclude=()
+if [ ${#skipped[@]} -gt 0 ]; then
+  exclude=(-E "$(IFS='|'; echo "${skipped[*]}")")
+fi
+# Cases side by side, each held to the processors that the resource file gives it (cmake/ctest_cpus.cpp), so
+# that its thread pools are sized to those and the machine is never asked for more threads than it has; the
+# slowest (the bidirectional render, about three minutes here) starts first. With QUORVEL_JOBS=6 the 160
+# labelled cases took three and a half minutes on a shared machine.
+if ! ctest --test-dir "$tree" -L threads -j "$jobs" --resource-spec-file "$tree/ctest_resources.json" \
+  --output-on-failure --timeout 900 --no-tests=error "${exclude[@]}" "$@" >"$log" 2>&1; then
   # the failed cases and what they printed (ctest pads the test numbers with spaces), then the summary
   grep -E -A80 "^ *[0-9]+/[0-9]+ +Test +#[0-9]+: .*\*\*\*" "$log" | head -n 400 || true
   sed -n '/tests passed/,$p' "$log"

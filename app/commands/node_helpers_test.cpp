@@ -37,12 +37,18 @@ struct helpers_test : ::testing::Test {
             graph->add_node(node);
         return node;
     }
-    // An editor edge and the core connection from `source`'s output to `target`'s plug.
+    // An editor edge and the core connection from `source`'s output to `target`'s plug. A plug that takes one
+    // connection gives up the one it has, as the application's connections do: a made node holds its
+    // defaults (a transform's identity "parent"), and the core adds a second connection beside it.
     void connect(const iptr<GraphEditor::i_node_t>& source, const iptr<GraphEditor::i_node_t>& target,
                  const std::string& plug, const iptr<GraphEditor::i_graph_t>& graph)
     {
         auto core_target = iface::query<api::i_node1_t>(target);
-        ASSERT_TRUE(core_target->connect(core_target->find_plug(plug), iface::query<api::i_node1_t>(source)));
+        const iptr<api::i_plug1_t> core_plug = core_target->find_plug(plug);
+        ASSERT_TRUE(core_plug);
+        while (!core_plug->is_multiple() && !core_plug->connections().empty())
+            ASSERT_TRUE(core_target->disconnect(core_plug, *core_plug->connections().begin()));
+        ASSERT_TRUE(core_target->connect(core_plug, iface::query<api::i_node1_t>(source)));
         iptr<GraphEditor::i_edge_t> edge;
         GraphEditor::edge_t::create(nullptr, iface::query<GraphEditor::i_item_t>(graph),
                                     source->bottom_connection_points().at(0), find_plug_by_name(target, plug),
@@ -95,6 +101,8 @@ TEST_F(helpers_test, ConnectedNodeAndLinks)
     auto parent = add(api::clsids::SRTTransform, "parent", root);
     auto child = add(api::clsids::SRTTransform, "child", root);
     connect(parent, child, "parent", root);
+    // the parent in place of the identity the child was made with, not beside it
+    EXPECT_EQ(iface::query<api::i_node1_t>(child)->find_plug("parent")->connections().size(), 1u);
     auto found = get_connected_node_as(iface::query<iface::i_unknown_t>(child), "parent", api::iids::i_node1_t);
     EXPECT_EQ(iface::query<iface::i_unknown_t>(found), iface::query<iface::i_unknown_t>(parent));
     EXPECT_FALSE(get_connected_node_as(iface::query<iface::i_unknown_t>(child), "no such plug", api::iids::i_node1_t));

@@ -182,36 +182,70 @@ public:
                            " outside the bounds of a thumbnail"
                      : std::string("a thumbnail request needs a size"));
         const size_key_t key(size[0], size[1]);
-        bool queued = false;
         std::uint32_t id = 0;
+        std::shared_ptr<float> image;
+        bool joined_parked = false;
         {
             std::lock_guard<std::recursive_mutex> lock(data_);
             last_activity_ = options_.clock();
-            id = next_id_;
+            id = next_id_++;
+            requests_[id] = request_t{node, size[0], size[1]};
             size_table_t& sizes = nodes_[node];
             auto found = sizes.find(key);
             if (found != sizes.end()) {
-                requests_[id] = request_t{node, size[0], size[1]};
-                ++next_id_;
                 found->second.callbacks[id] = callback;
                 deliver(callback, key, found->second.last_whole_picture.get());
-                queued = unpark(node, key, found->second);
+                // a thumbnail let go before it was finished goes on from its last pass
+                joined_parked = unpark(node, key, found->second);
             } else {
                 entry_t& entry = sizes[key];
                 entry.callbacks[id] = callback;
-                try {
-                    queued = schedule_preview(node, key, entry);
-                } catch (...) {
-                    // nothing of a refused request stays behind
-                    sizes.erase(key);
-                    if (sizes.empty())
-                        nodes_.erase(node);
-                    throw;
-                }
-                requests_[id] = request_t{node, size[0], size[1]};
-                ++next_id_;
+                image = renew_buffer(key, entry);
             }
         }
+        if (!image) {
+            if (joined_parked)
+                wake();
+            return id;
+        }
+        // The task is built with the data lock free. Its scene is built inside an edit, which pauses the
+        // renderers under their own locks, while the end of an edit sets a renderer up under its lock and a node
+        // that the set-up drops comes here through remove_node: the renderer's lock is always taken first.
+        std::shared_ptr<preview_task_t> task;
+        try {
+            task = build_task(node, key, image);
+        } catch (...) {
+            // nothing of a refused request stays behind
+            std::lock_guard<std::recursive_mutex> lock(data_);
+            requests_.erase(id);
+            if (next_id_ == id + 1)
+                next_id_ = id;
+            auto sizes = nodes_.find(node);
+            if (sizes != nodes_.end()) {
+                auto entry = sizes->second.find(key);
+                if (entry != sizes->second.end()) {
+                    entry->second.callbacks.erase(id);
+                    if (entry->second.callbacks.empty() && entry->second.image == image)
+                        sizes->second.erase(entry);
+                }
+                if (sizes->second.empty())
+                    nodes_.erase(sizes);
+            }
+            throw;
+        }
+        bool queued = false;
+        if (task) {
+            std::lock_guard<std::recursive_mutex> lock(data_);
+            // the entry may have gone meanwhile (a cancel, the node's removal) or have a newer task
+            auto sizes = nodes_.find(node);
+            if (sizes != nodes_.end()) {
+                auto entry = sizes->second.find(key);
+                queued = entry != sizes->second.end() && entry->second.image == image;
+            }
+            if (queued)
+                enqueue(std::move(task));
+        }
+        // a task left out goes at the return, outside the tables: it may hold the last reference on its node
         if (queued)
             wake();
         return id;
@@ -373,22 +407,35 @@ private:
     // Gives the entry a new buffer and queues a task for it; true when a task was queued. Data lock held.
     bool schedule_preview(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry)
     {
+        std::shared_ptr<preview_task_t> task = build_task(node, key, renew_buffer(key, entry));
+        if (!task)
+            return false;
+        enqueue(std::move(task));
+        return true;
+    }
+
+    // Updates the node and makes its task, null for none.
+    std::shared_ptr<preview_task_t> build_task(iface::i_unknown_t* node, const size_key_t& key,
+                                               std::shared_ptr<float> image)
+    {
         iface::iptr<api::i_node1_t> as_node;
         if (node && node->query_interface(api::i_node1_t::iid, as_node.slot())) {
             api::i_node1_t::update_context_t context = nullptr;
             as_node->update(context, false);
         }
+        return options_.make_task(node, key.first, key.second, std::move(image), &pause_flag_);
+    }
+
+    // Gives the entry a new buffer to render into and returns it. Data lock held.
+    std::shared_ptr<float> renew_buffer(const size_key_t& key, entry_t& entry)
+    {
         entry.image = make_preview_buffer(key.first, key.second);
         entry.task_drew_since = false;
         entry.park_after_pass = false;
         // a node that changed keeps showing its last picture until the new one is delivered
         if (!entry.last_whole_picture)
             entry.last_whole_picture = make_preview_buffer(key.first, key.second);
-        std::shared_ptr<preview_task_t> task = options_.make_task(node, key.first, key.second, entry.image, &pause_flag_);
-        if (!task)
-            return false;
-        enqueue(std::move(task));
-        return true;
+        return entry.image;
     }
 
     void enqueue(std::shared_ptr<preview_task_t> task)

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
+#include "core/api/image_preview.h"
 #include "core/renderer/renderer_testing.h"
 
 using namespace quorvel;
@@ -75,4 +79,53 @@ TEST_F(PreviewRender, RefusesANodeThatIsNoMaterial)
 {
     const iface::iptr<api::i_node1_t> not_material = entry.make(api::clsids::Float);
     EXPECT_THROW(make_preview_material(not_material.get()), std::invalid_argument);
+}
+
+// A thumbnail request builds its scene inside an edit, which pauses the renderer under the renderer's lock;
+// the end of an edit sets the renderer up under that lock, and a node the set-up drops leaves the preview
+// manager's tables under the manager's lock. Both orders in one process are a lock-order inversion to the
+// thread sanitizer (a hang once the two run on two threads); elsewhere the case checks that both go on.
+TEST_F(PreviewRender, RequestsAndEditEndsTakeTheRendererAndManagerLocksInOneOrder)
+{
+    // declared before the scene: the manager's thread calls back until the core is closed
+    std::mutex lock;
+    std::condition_variable arrived;
+    int deliveries = 0;
+    small_scene_t scene(entry);
+    const iface::iptr<api::i_renderer_t> renderer = iface::query<api::i_renderer_t>(scene.renderer);
+    progress_recorder_t progress(renderer);
+    renderer->resume();
+    ASSERT_TRUE(progress.wait_for(1)) << "the renderer renders";
+
+    const iface::iptr<api::i_image_preview_t> preview = iface::query<api::i_image_preview_t>(material);
+    ASSERT_TRUE(preview);
+    const std::int32_t size[2] = {8, 8};
+    const std::uint32_t id = preview->request_preview(size, [&](const std::int32_t*, const float*) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ++deliveries;
+        }
+        arrived.notify_all();
+    });
+
+    // the camera replaced inside an edit goes with the camera factory, at the set-up that ends the edit
+    entry.root->begin_edit();
+    const iface::iptr<api::i_node1_t> camera = entry.make(api::clsids::PinholeCamera);
+    const iface::iptr<api::i_node1_t> look = entry.make(api::clsids::LookAtTransform);
+    attach(look, "eye", entry.float3(0.0f, 0.0f, 6.0f));
+    attach(look, "target", entry.float3(0.0f, 0.0f, 0.0f));
+    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
+    attach(camera, "transform", look);
+    attach(scene.renderer, "camera", camera);
+    scene.camera.reset();
+    entry.root->end_edit();
+
+    const std::size_t before = progress.count();
+    EXPECT_TRUE(progress.wait_for(before + 1)) << "the renderer renders after the edit";
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        EXPECT_TRUE(arrived.wait_for(hold, std::chrono::seconds(60), [&] { return deliveries >= 9; }))
+            << "deliveries after passes 1, 5, 10 ... 40: " << deliveries;
+    }
+    preview->cancel_preview(id);
 }
