@@ -87,7 +87,7 @@ public:
     // output leaves the background set as it was, unmet.
     void accumulate_open_background(int k)
     {
-        if (state_ >= 0 && automaton_->has_rules(state_))
+        if (state_ >= 0 && automaton_->completes_output(state_))
             automaton_->accum(state_, spectral_value_t(1.0f), background_set(k), discard_);
     }
 
