@@ -1155,12 +1155,13 @@ TEST_F(view_test, ASavedFileHasAlphaOnlyWhereTheTabsOutputHasIt)
                 EXPECT_NEAR(colour[k], tab[k], 2e-3f * tab[k] + 1e-6f) << "channel " << k << " at " << p.x << "," << p.y;
         }
         if (e.coverage) {
-            // dark where only the background shows (read as a colour, the coverage takes a little of the
-            // tint of the few wavelengths its samples drew), white over the box
-            const Imf::Rgba& background = file.at(corner.x, corner.y);
-            EXPECT_LT(std::max({float(background.r), float(background.g), float(background.b)}), 0.25f);
-            const Imf::Rgba& box = file.at(centre.x, centre.y);
-            EXPECT_EQ(std::min({float(box.r), float(box.g), float(box.b)}), 1.0f);
+            // black where only the background shows, white over the box, in every channel
+            for (const auto& [p, expected] : {std::pair<wxPoint, float>{corner, 0.0f}, {centre, 1.0f}}) {
+                const Imf::Rgba& pixel = file.at(p.x, p.y);
+                EXPECT_EQ(float(pixel.r), expected) << "red at " << p.x << "," << p.y;
+                EXPECT_EQ(float(pixel.g), expected) << "green at " << p.x << "," << p.y;
+                EXPECT_EQ(float(pixel.b), expected) << "blue at " << p.x << "," << p.y;
+            }
         }
         const std::size_t opaque = std::size_t(
             std::count_if(file.pixels.begin(), file.pixels.end(), [](const Imf::Rgba& p) { return float(p.a) == 1.0f; }));
@@ -1197,6 +1198,10 @@ TEST_F(view_test, ASavedFileHasAlphaOnlyWhereTheTabsOutputHasIt)
         if (e.alpha) {
             EXPECT_EQ(png_pixel(corner)[3], 0);
             EXPECT_EQ(png_pixel(centre)[3], 255);
+        }
+        if (e.coverage) {
+            EXPECT_EQ(png_pixel(corner), (std::array<int, 4>{{0, 0, 0, 255}})) << "the .png over the background";
+            EXPECT_EQ(png_pixel(centre), (std::array<int, 4>{{255, 255, 255, 255}})) << "the .png over the box";
         }
     }
 }

@@ -69,6 +69,15 @@ private:
               float* destination) const
     {
         const renderer_output_image_t& image = *image_;
+        if (image.coverage()) {
+            // grey: every channel reads what an RGBA image's alpha reads of the same slot, so that it is 0
+            // wherever the slot holds the background's white, of luminance 1, whatever that white's RGB
+            image.film()->read_gray(image.slot(), image.invert(), first, last, stride, destination);
+            if (kind != api::layout_gray)
+                spread_gray(first, last, stride, destination);
+            hold_to_unit_range(kind == api::layout_gray ? 1 : 4, first, last, stride, destination);
+            return;
+        }
         switch (kind) {
         case api::layout_rgba:
             image.film()->read_rgba(image.slot(), image.invert(), image.alpha_slot(), image.alpha_invert(), first, last,
@@ -81,8 +90,19 @@ private:
             image.film()->read_gray(image.slot(), image.invert(), first, last, stride, destination);
             break;
         }
-        if (image.coverage())
-            hold_to_unit_range(kind == api::layout_gray ? 1 : 4, first, last, stride, destination);
+    }
+
+    // Widens each row's one float a pixel, as read_gray leaves them at the row's start, into four equal
+    // ones, from the row's end back so that no value is overwritten before it was read.
+    static void spread_gray(const sml::int2& first, const sml::int2& last, std::int32_t stride, float* destination)
+    {
+        char* row = reinterpret_cast<char*>(destination);
+        const std::int64_t count = std::int64_t{last[0]} - first[0] + 1;
+        for (std::int64_t y = first[1]; y <= last[1]; ++y, row += stride) {
+            float* value = reinterpret_cast<float*>(row);
+            for (std::int64_t i = count - 1; i >= 0; --i)
+                std::fill_n(value + 4 * i, 4, value[i]);
+        }
     }
 
     static void hold_to_unit_range(std::int32_t floats, const sml::int2& first, const sml::int2& last,

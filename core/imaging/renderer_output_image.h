@@ -11,7 +11,8 @@ class renderer_output_image_t final : public api::i_output_t, public api::i_outp
 public:
     // Holds a counted reference to the film, so that a holder never reads a film that is gone. An RGBA image
     // has an alpha slot; other layouts take -1 and no alpha inversion.
-    // A coverage image (the RGB image of an alpha slot) reads every channel within [0, 1].
+    // A coverage image (the RGB image of an alpha slot) reads grey, every channel the slot's luminance
+    // (inverted when asked) within [0, 1].
     renderer_output_image_t(iface::iptr<i_film_t> film, std::int32_t channel_type, std::int32_t pixel_layout,
                             std::int32_t slot, bool invert, std::int32_t alpha_slot, bool alpha_invert,
                             bool coverage = false);
@@ -56,7 +57,7 @@ private:
 iface::iptr<renderer_output_image_t> make_renderer_output_image(iface::iptr<i_film_t> film, std::int32_t pixel_layout,
                                                                 std::int32_t slot, bool invert = false,
                                                                 std::int32_t alpha_slot = -1, bool alpha_invert = false);
-// The same for the RGB image of an alpha slot, read within [0, 1].
+// The same for the RGB image of an alpha slot, read as grey within [0, 1].
 iface::iptr<renderer_output_image_t> make_renderer_alpha_image(iface::iptr<i_film_t> film, std::int32_t slot,
                                                                bool invert);
 

@@ -72,8 +72,12 @@ public:
         }
     }
 
-    // True when `state` (not -1) is final for some rule: only then does accum change anything.
-    bool has_rules(std::int32_t state) const { return states_[static_cast<std::uint32_t>(state)].rule_count != 0; }
+    // True when some rule ends in `state` (not -1), an output's or a discard rule that holds back the
+    // outputs after it: only then does accum change anything.
+    bool completes_output(std::int32_t state) const
+    {
+        return states_[static_cast<std::uint32_t>(state)].rule_count != 0;
+    }
 
     // The state after `symbol`; -1 is the dead state.
     std::int32_t get_transition(std::int32_t state, lpe_symbol_t symbol) const

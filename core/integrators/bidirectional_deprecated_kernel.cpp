@@ -396,8 +396,9 @@ void bidirectional_integrator1_instance_t::add_emitted(std::int32_t s, render_co
     if (flags & shading_record_t::environment_flag) {
         acc.push_state();
         acc.move(sym.background, lpe_symbol_t(), nullptr, sym.stop);
-        // weighed by the path, as the path tracer's background is: seen through a bounce it is dimmed
-        acc.accumulate_background(y.throughput, 0);
+        // weighed by the path, as the path tracer's background is: seen through a bounce it is dimmed;
+        // eye vertex 1 ends the camera's own ray
+        accumulate_background(acc, s == 1, y.throughput, 0, context);
         acc.pop_state();
     }
     if (!(flags & shading_record_t::emissive_flag))

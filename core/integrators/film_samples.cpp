@@ -81,31 +81,6 @@ const std::array<float, 3>& background_white_xyz()
     return xyz;
 }
 
-namespace {
-
-// The background is the white, whose colour `white` is known: only what the path's throughput changes of it
-// is estimated at the sample's wavelengths. So a path that meets it with throughput 1 adds exactly the white's
-// X, Y and Z (coverage 1 - Y is exactly 0 there), and with any other throughput its mean. That estimate may
-// fall below 0 where little of the white is seen, which is no fault: it is kept. Adds the background met with
-// `throughput` to `xyz`; false when the throughput or the sum is not a number.
-bool add_background(const spectral_value_t& throughput, const std::array<float, 3>& white, std::array<float, 3>& xyz,
-                    const render_context_t& context)
-{
-    if (!all_lanes_finite(throughput))
-        return false;
-    if (all_lanes_zero(throughput))
-        return true;
-    const path_wavelength_set_t& wavelengths = context.wavelengths();
-    const spectral_value_t difference = throughput * context.lane_weight - spectral_value_t(1.0f);
-    const std::array<float, 3> change =
-        cie_weighted_sums(difference * wavelengths.illuminant_basis()[basis_white], wavelengths);
-    for (std::size_t i = 0; i < 3; ++i)
-        xyz[i] += white[i] + change[i];
-    return all_lanes_finite(difference) && all_finite(xyz);
-}
-
-} // namespace
-
 std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, float film_x, float film_y,
                                 float distance_value, float weight, std::int32_t layer,
                                 film_sample_list_t& samples, render_context_t& context)
@@ -117,14 +92,19 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     std::int32_t dropped = 0;
     const spectral_value_t* values = accumulator.set(set);
     const path_wavelength_set_t& wavelengths = context.wavelengths();
-    const spectral_value_t* backgrounds = accumulator.met_background_set(set);
-    const std::array<float, 3>& white = background_white_xyz();
+    const spectral_value_t* open_backgrounds = accumulator.met_background_set(set);
     for (std::int32_t k = 0; k < outputs; ++k) {
         // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
         const spectral_value_t weighted = values[k] * context.lane_weight;
         std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
         const bool usable = all_lanes_finite(values[k]) && all_lanes_finite(weighted) && all_finite(xyz) &&
-                            xyz[1] >= 0.0f && (!backgrounds || add_background(backgrounds[k], white, xyz, context));
+                            xyz[1] >= 0.0f;
+        if (usable && open_backgrounds) {
+            const std::array<float, 3>& white = background_white_xyz();
+            const float count = open_backgrounds[k][0];
+            for (std::size_t i = 0; i < 3; ++i)
+                xyz[i] += count * white[i];
+        }
         if (usable) {
             entries[k] = {xyz[0], xyz[1], xyz[2], k};
         } else {

@@ -241,27 +241,54 @@ TEST(FilmSamples, TheBackgroundsWhiteIsTheTablesWhiteAtLuminanceOne)
     EXPECT_NEAR(xyz[2], white[2] / white[1], 1e-5);
 }
 
-// A path that met the background with throughput 1 adds exactly the white's X, Y and Z beside the light of
-// its output, whatever wavelengths the sample drew; light or a throughput that is not usable drops the
-// output whole.
-TEST(FilmSamples, TheBackgroundSeenWholeAddsExactlyTheWhite)
+// Walks `accumulator` as a kernel walks a path that meets the background with `throughput`: from the
+// camera, through one glass unless the camera's own ray meets it (`open`), into the background, for an
+// output of every path that ends there.
+void meet_background(path_accumulator_t& accumulator, bool open, const spectral_value_t& throughput,
+                     const render_context_t& context)
+{
+    accumulator.clear_set(0);
+    accumulator.push_state();
+    accumulator.move(lpe_camera, lpe_none, lpe_symbol_t());
+    if (!open)
+        accumulator.move(lpe_transmit, lpe_singular, lpe_symbol_t());
+    accumulator.push_state();
+    accumulator.move(lpe_background, lpe_none, lpe_symbol_t());
+    accumulate_background(accumulator, open, throughput, 0, context);
+    accumulator.pop_state();
+    accumulator.pop_state();
+}
+
+std::unique_ptr<AccumAutomata> background_automaton()
+{
+    auto automaton = std::make_unique<AccumAutomata>();
+    automaton->add_rule("C<.>*B", 0);
+    automaton->compile();
+    return automaton;
+}
+
+// The camera's own ray that meets the background adds exactly the white's X, Y and Z beside the light of its
+// output, whatever wavelengths the sample drew; light that is not usable, or a path through glass of a
+// throughput that is not a number, drops the output whole.
+TEST(FilmSamples, TheOpenBackgroundAddsExactlyTheWhite)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     struct case_t {
         const char* name;
+        bool open;
         float throughput;
         float light; // the same in every lane of the output's light
         std::int32_t dropped;
     };
     const case_t cases[] = {
-        {"seen directly", 1.0f, 0.0f, 0},
-        {"beside light", 1.0f, 2.0f, 0},
-        {"throughput not a number", nan, 0.0f, 1},
-        {"infinite throughput", infinity, 0.0f, 1},
-        {"beside light of negative luminance", 1.0f, -1.0f, 1},
+        {"seen directly", true, 1.0f, 0.0f, 0},
+        {"beside light", true, 1.0f, 2.0f, 0},
+        {"beside light of negative luminance", true, 1.0f, -1.0f, 1},
+        {"through glass of a throughput not a number", false, nan, 0.0f, 1},
+        {"through glass of an infinite throughput", false, infinity, 0.0f, 1},
     };
-    const auto automaton = automaton_of_outputs(1);
+    const auto automaton = background_automaton();
     path_accumulator_t accumulator(*automaton, 1);
     memory_pool_t pool;
     render_context_t context(0, nullptr, nullptr, &pool, nullptr, nullptr);
@@ -274,9 +301,8 @@ TEST(FilmSamples, TheBackgroundSeenWholeAddsExactlyTheWhite)
                 pixel_sample_t sample{};
                 draws.next(sample);
                 context.pixel_sample = &sample;
-                accumulator.clear_set(0);
-                accumulator.set(0)[0] = spectral_value_t(c.light);
-                accumulator.background_set(0)[0] = spectral_value_t(c.throughput);
+                meet_background(accumulator, c.open, spectral_value_t(c.throughput), context);
+                accumulator.set(0)[0] += spectral_value_t(c.light);
                 film_sample_list_t list;
                 pool.reset();
                 ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context),
@@ -293,70 +319,133 @@ TEST(FilmSamples, TheBackgroundSeenWholeAddsExactlyTheWhite)
     }
 }
 
-// Seen through any throughput, the background's mean is the white through that throughput, in X, Y and Z,
-// however the sampler draws its lanes, and when a dispersing path carries its primary lane alone (weight N
-// there and 0 elsewhere, as the smooth dielectrics leave it): the lanes it left behind hold throughputs of a
-// course they did not take, which the background must not read.
-TEST(FilmSamples, TheBackgroundsMeanIsTheWhiteSeenThroughItsThroughput)
+// Paths that meet the background through glass, whose course may depend on the wavelengths they carry, as
+// the kernels leave them: their lane weights, and whether and with what throughput they meet it. The mean
+// of what their film samples read is the white through the filter that the course amounts to, in X, Y and
+// Z, however the sampler draws its lanes; no sample reads below 0, and none spreads further than the
+// white's values through the throughput would, the plain estimate (a dark glass covers as little noise as
+// it lets light through).
+TEST(FilmSamples, TheBackgroundsMeanIsTheWhiteSeenThroughItsCourse)
 {
-    struct filter_t {
+    // what a lane that a dispersing path left behind holds: the throughput of a course it did not take
+    constexpr float left_behind = 4.0f;
+    struct course_t {
         const char* name;
-        float (*transmittance)(float lambda);
+        double (*filter)(float lambda);
+        // one path: false when it never meets the background
+        bool (*walk)(const path_wavelength_set_t& wavelengths, float u, spectral_value_t& lane_weight,
+                     spectral_value_t& throughput);
     };
-    const filter_t filters[] = {
-        {"half", [](float) { return 0.5f; }},
-        {"red glass", [](float lambda) { return 0.05f + 0.9f * (lambda - wavelength_min) / 340.0f; }},
-        {"blue glass", [](float lambda) { return 0.95f - 0.9f * (lambda - wavelength_min) / 340.0f; }},
-        {"green band", [](float lambda) { return std::fabs(lambda - 540.0f) < 40.0f ? 0.8f : 0.1f; }},
+    static float (*const red)(float) = [](float lambda) { return 0.05f + 0.9f * (lambda - wavelength_min) / 340.0f; };
+    const course_t courses[] = {
+        {"half grey glass", [](float) { return 0.5; },
+         [](const path_wavelength_set_t&, float, spectral_value_t&, spectral_value_t& t) {
+             t = spectral_value_t(0.5f);
+             return true;
+         }},
+        {"dark grey glass", [](float) { return 0.05; },
+         [](const path_wavelength_set_t&, float, spectral_value_t&, spectral_value_t& t) {
+             t = spectral_value_t(0.05f);
+             return true;
+         }},
+        {"red glass", [](float lambda) { return static_cast<double>(red(lambda)); },
+         [](const path_wavelength_set_t& w, float, spectral_value_t&, spectral_value_t& t) {
+             for (int i = 0; i < lanes; ++i)
+                 t[i] = red(w.lambda[i]);
+             return true;
+         }},
+        {"green band glass", [](float lambda) { return std::fabs(lambda - 540.0f) < 40.0f ? 0.8 : 0.1; },
+         [](const path_wavelength_set_t& w, float, spectral_value_t&, spectral_value_t& t) {
+             for (int i = 0; i < lanes; ++i)
+                 t[i] = std::fabs(w.lambda[i] - 540.0f) < 40.0f ? 0.8f : 0.1f;
+             return true;
+         }},
+        // a smooth dielectric that disperses carries its primary lane alone, of weight N, the others 0
+        {"dispersing glass, primary lane alone", [](float) { return 1.0; },
+         [](const path_wavelength_set_t& w, float, spectral_value_t& lane_weight, spectral_value_t& t) {
+             t = spectral_value_t(left_behind);
+             lane_weight = spectral_value_t(0.0f);
+             t[w.selected_lane] = 1.0f;
+             lane_weight[w.selected_lane] = static_cast<float>(lanes);
+             return true;
+         }},
+        {"dispersing glass whose course meets the background where the primary lane is above 600 nm",
+         [](float lambda) { return lambda > 600.0f ? 1.0 : 0.0; },
+         [](const path_wavelength_set_t& w, float, spectral_value_t& lane_weight, spectral_value_t& t) {
+             t = spectral_value_t(left_behind);
+             lane_weight = spectral_value_t(0.0f);
+             t[w.selected_lane] = 1.0f;
+             lane_weight[w.selected_lane] = static_cast<float>(lanes);
+             return w.lambda[w.selected_lane] > 600.0f;
+         }},
+        {"red glass, then a roulette whose survival follows the largest lane",
+         [](float lambda) { return static_cast<double>(red(lambda)); },
+         [](const path_wavelength_set_t& w, float u, spectral_value_t& lane_weight, spectral_value_t& t) {
+             for (int i = 0; i < lanes; ++i)
+                 t[i] = red(w.lambda[i]);
+             const float q = std::min(largest_lane(t * lane_weight), 1.0f);
+             if (u >= q)
+                 return false;
+             t *= 1.0f / q;
+             return true;
+         }},
     };
-    const auto automaton = automaton_of_outputs(1);
+    const auto automaton = background_automaton();
     path_accumulator_t accumulator(*automaton, 1);
     memory_pool_t pool;
     render_context_t context(0, nullptr, nullptr, &pool, nullptr, nullptr);
     constexpr int count = 40000;
-    // what a lane left behind holds
-    constexpr float left_behind = 4.0f;
-    for (const bool primary_only : {false, true})
-        for (const lane_draw_t draw : {lane_draw_t::stratified, lane_draw_t::independent})
-            for (const filter_t& f : filters) {
-                SCOPED_TRACE(std::string(f.name) +
-                             (draw == lane_draw_t::stratified ? ", stratified" : ", independent") +
-                             (primary_only ? ", primary lane only" : ""));
-                const std::array<double, 3> expected = quorvel::testing::white_through(
-                    [&](float lambda) { return static_cast<double>(f.transmittance(lambda)); });
-                wavelength_draws_t draws(draw);
-                std::array<double, 3> sum{}, squares{};
-                for (int n = 0; n < count; ++n) {
-                    pixel_sample_t sample{};
-                    draws.next(sample);
-                    context.pixel_sample = &sample;
-                    const std::int32_t primary = sample.wavelengths.selected_lane;
-                    context.lane_weight = spectral_value_t(primary_only ? 0.0f : 1.0f);
-                    if (primary_only)
-                        context.lane_weight[primary] = static_cast<float>(lanes);
-                    accumulator.clear_set(0);
-                    for (int i = 0; i < lanes; ++i)
-                        accumulator.background_set(0)[0][i] =
-                            !primary_only || i == primary ? f.transmittance(sample.wavelengths.lambda[i]) : left_behind;
-                    film_sample_list_t list;
-                    pool.reset();
-                    ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context), 0);
-                    const film_contribution_t& entry = list.head->contributions[0];
-                    const double read[3] = {entry.x, entry.y, entry.z};
-                    for (std::size_t i = 0; i < 3; ++i) {
-                        sum[i] += read[i];
-                        squares[i] += read[i] * read[i];
-                    }
-                }
+    for (const lane_draw_t draw : {lane_draw_t::stratified, lane_draw_t::independent})
+        for (const course_t& course : courses) {
+            SCOPED_TRACE(std::string(course.name) + (draw == lane_draw_t::stratified ? ", stratified" : ", independent"));
+            const std::array<double, 3> expected = quorvel::testing::white_through(course.filter);
+            wavelength_draws_t draws(draw);
+            std::mt19937 generator(11);
+            std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+            std::array<double, 3> sum{}, squares{};
+            double plain_sum = 0.0, plain_squares = 0.0;
+            float least = 0.0f;
+            for (int n = 0; n < count; ++n) {
+                pixel_sample_t sample{};
+                draws.next(sample);
+                context.pixel_sample = &sample;
+                context.lane_weight = spectral_value_t(1.0f);
+                spectral_value_t throughput;
+                const bool met = course.walk(sample.wavelengths, uniform(generator), context.lane_weight, throughput);
+                accumulator.clear_set(0);
+                if (met)
+                    meet_background(accumulator, false, throughput, context);
+                film_sample_list_t list;
+                pool.reset();
+                ASSERT_EQ(append_film_sample(accumulator, 0, 0.0f, 0.0f, 0.0f, 1.0f, eye_layer, list, context), 0);
+                const film_contribution_t& entry = list.head->contributions[0];
+                const double read[3] = {entry.x, entry.y, entry.z};
                 for (std::size_t i = 0; i < 3; ++i) {
-                    const double mean = sum[i] / count;
-                    const double error = std::sqrt(std::max(0.0, squares[i] / count - mean * mean) / count);
-                    // four and a half standard errors, and never less than 0.05 % of the value
-                    EXPECT_NEAR(mean, expected[i], std::max(4.5 * error, 5e-4 * expected[i]))
-                        << "XYZ"[i] << ": the mean is " << mean / expected[i]
-                        << " times the white's through the filter";
+                    sum[i] += read[i];
+                    squares[i] += read[i] * read[i];
                 }
+                least = std::min(least, entry.y);
+                const double plain =
+                    met ? spectral_xyz(throughput * sample.wavelengths.illuminant_basis()[basis_white], context)[1]
+                        : 0.0;
+                plain_sum += plain;
+                plain_squares += plain * plain;
             }
+            for (std::size_t i = 0; i < 3; ++i) {
+                const double mean = sum[i] / count;
+                const double error = std::sqrt(std::max(0.0, squares[i] / count - mean * mean) / count);
+                // four and a half standard errors, and never less than 0.05 % of the luminance
+                EXPECT_NEAR(mean, expected[i], std::max(4.5 * error, 5e-4 * expected[1]))
+                    << "XYZ"[i] << ": the mean is " << (mean - expected[i]) / expected[1] * 100.0
+                    << " % of the luminance off the white's through the course";
+            }
+            EXPECT_GE(least, 0.0f) << "Y of a sample";
+            const double spread = std::sqrt(std::max(0.0, squares[1] / count - sum[1] * sum[1] / count / count));
+            const double plain_mean = plain_sum / count;
+            const double plain_spread = std::sqrt(std::max(0.0, plain_squares / count - plain_mean * plain_mean));
+            EXPECT_LE(spread, 1.001 * plain_spread + 1e-6)
+                << "Y spreads " << spread / plain_spread << " times as far as the plain estimate's";
+        }
 }
 
 TEST(FilmSamples, NoOutputsNoSample)

@@ -1,7 +1,7 @@
 // The per-instance walker of the light-path automaton: the current state, a stack of saved states, the
 // discard flag and the output sets into which matched path contributions are added. Beside each output
-// set lies a background set: the throughput with which the path met the background, kept apart from the
-// light so that the film sample can give the background the white's known colour (append_film_sample).
+// set lies a background set: how often the camera's own ray met the background, kept apart from the light
+// so that the film sample can give that background the white's known colour (append_film_sample).
 #pragma once
 
 #include <cstdint>
@@ -82,13 +82,13 @@ public:
             automaton_->accum(state_, value, sets_[k], discard_);
     }
 
-    // The background met with `throughput` (1 for a camera ray that meets it directly), added to the
+    // The background met by the camera's own ray, through no event: counted (1 in every lane) in the
     // background sets of the outputs that the current state completes. A path whose events complete no
     // output leaves the background set as it was, unmet.
-    void accumulate_background(const spectral_value_t& throughput, int k)
+    void accumulate_open_background(int k)
     {
-        if (state_ >= 0 && automaton_->has_rules(state_))
-            automaton_->accum(state_, throughput, background_set(k), discard_);
+        if (state_ >= 0 && automaton_->completes_output(state_))
+            automaton_->accum(state_, spectral_value_t(1.0f), background_set(k), discard_);
     }
 
     std::int32_t output_count() const { return output_count_; }

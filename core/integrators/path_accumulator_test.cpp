@@ -266,7 +266,7 @@ TEST(PathAccumulator, DeadStateHoldsUntilPopped)
     EXPECT_EQ(accumulator.set(0)[0][0], 3.0f);
 }
 
-// The background's throughput goes to the outputs that its path completes, in a set of its own; a path
+// The open background is counted for the outputs that its path completes, in a set of its own; a path
 // that completes none leaves that set unmet, so that the film sample has nothing to add for it.
 TEST(PathAccumulator, BackgroundSetHoldsOnlyWhatCompletesAnOutput)
 {
@@ -282,13 +282,13 @@ TEST(PathAccumulator, BackgroundSetHoldsOnlyWhatCompletesAnOutput)
         accumulator.push_state();
         for (const vertex_t& v : parse_path(c.path))
             move(accumulator, v);
-        accumulator.accumulate_background(spectral_value_t(0.5f), 0);
+        accumulator.accumulate_open_background(0);
         accumulator.pop_state();
         const spectral_value_t* met = accumulator.met_background_set(0);
         ASSERT_EQ(met != nullptr, c.met) << c.path;
         if (met) {
             EXPECT_EQ(met[0][0], 0.0f) << c.path << ": the light's output";
-            EXPECT_EQ(met[1][0], 0.5f) << c.path << ": the coverage's output";
+            EXPECT_EQ(met[1][0], 1.0f) << c.path << ": the coverage's output";
         }
         EXPECT_EQ(accumulator.set(0)[1][0], 0.0f) << c.path << ": no light";
     }

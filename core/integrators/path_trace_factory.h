@@ -70,9 +70,10 @@ private:
     // Places the camera inside every medium whose boundary a probe from above crosses an odd number of times.
     void probe_camera_medium(const surface_hit_t& camera_vertex, render_context_t& context);
     // Emitter, background-image and environment light where the path hits a surface; false when the path ends.
-    bool surface_events(const surface_hit_t& hit, bool camera_ray, bool specular_only, std::uint32_t previous_flags,
-                        float mis_density, const surface_hit_t& previous, const camera_sample_t& sample,
-                        path_state_t& path, render_context_t& context);
+    // `open`: the hit is the camera's own ray's, which crossed no medium (accumulate_background).
+    bool surface_events(const surface_hit_t& hit, bool camera_ray, bool open, bool specular_only,
+                        std::uint32_t previous_flags, float mis_density, const surface_hit_t& previous,
+                        const camera_sample_t& sample, path_state_t& path, render_context_t& context);
     // Next-event estimation at the path's current vertex.
     void direct_lighting(path_state_t& path, const camera_sample_t& sample, render_context_t& context);
     // The shadow ray's transmittance T and density p through media and straight pass-through surfaces;

@@ -243,7 +243,7 @@ void path_trace_integrator_deprecated_instance_t::trace_sample(film_sample_list_
             acc.move(sym.background, lpe_symbol_t(), nullptr, sym.stop);
             // weighed by the path, as the current path tracer's background is: seen through tinted glass it
             // is covered as much as it is dimmed
-            acc.accumulate_background(path.throughput, 0);
+            accumulate_background(acc, path.depth == 0, path.throughput, 0, context);
             acc.pop_state();
             break;
         }

@@ -172,7 +172,8 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
         }
 
         bsdf_t* phase = nullptr;
-        if (i_medium_t* medium = factory().has_media() ? current_medium(context.medium_stack) : nullptr) {
+        i_medium_t* medium = factory().has_media() ? current_medium(context.medium_stack) : nullptr;
+        if (medium) {
             ray_t segment = ray;
             segment.t_far = hit.t;
             segment = medium_space_ray(segment, current_medium_instance(context.medium_stack));
@@ -197,8 +198,8 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
             }
         }
         if (!phase) {
-            if (!surface_events(hit, camera_ray, specular_only, previous_flags, mis_density, previous, sample, path,
-                                context))
+            if (!surface_events(hit, camera_ray, b == 0 && !medium, specular_only, previous_flags, mis_density,
+                                previous, sample, path, context))
                 break;
             const face_group_t* group = face_group_of(hit);
             const bsdf_t* bsdf =
@@ -221,10 +222,11 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
     dropped_values += append_film_sample(acc, 0, sample.film_x, sample.film_y, 0.0f, 1.0f, eye_layer, samples, context);
 }
 
-bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, bool camera_ray, bool specular_only,
-                                                      std::uint32_t previous_flags, float mis_density,
-                                                      const surface_hit_t& previous, const camera_sample_t& sample,
-                                                      path_state_t& path, render_context_t& context)
+bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, bool camera_ray, bool open,
+                                                      bool specular_only, std::uint32_t previous_flags,
+                                                      float mis_density, const surface_hit_t& previous,
+                                                      const camera_sample_t& sample, path_state_t& path,
+                                                      render_context_t& context)
 {
     path_accumulator_t& acc = accumulator();
     const std::uint32_t record_flags = hit.shading->flags;
@@ -279,7 +281,7 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
     if (record_flags & shading_record_t::environment_flag) {
         acc.push_state();
         acc.move(lpe_background, lpe_none, lpe_symbol_t());
-        acc.accumulate_background(path.throughput, 0);
+        accumulate_background(acc, open, path.throughput, 0, context);
         acc.pop_state();
         return false;
     }

@@ -16,9 +16,8 @@
 
 #include "core/api/image_texture.h"
 #include "core/api/wavelength_values.h"
-#include "core/integrators/film_samples.h"
+#include "core/framework/testing/white_through.h"
 #include "core/renderer/renderer_testing.h"
-#include "core/values/color_space_record.h"
 
 namespace quorvel {
 namespace {
@@ -136,8 +135,8 @@ TEST(FinitePixels, HostileFinitePlugValuesRenderFinitePixels)
 
 // The ball's silhouette against the black background: the filter's negative lobes carry the coverage
 // estimate past 0 outside the edge and past 1 inside it. Where nothing covers the background, alpha reads
-// 0, and the channels of beauty(alpha) read 1 less the background's white in RGB, which the tables give
-// within a few thousandths of 1.
+// 1 less the background's luminance, which the tables give as 1, and so does every channel of
+// beauty(alpha), which shows that coverage as grey.
 TEST(FinitePixels, AlphaStaysWithinZeroAndOneWhereverItIsWritten)
 {
     public_entry_t entry;
@@ -148,34 +147,28 @@ TEST(FinitePixels, AlphaStaysWithinZeroAndOneWhereverItIsWritten)
     sml::int2 size{};
     const std::vector<float> alpha = read_output(scene.renderer, "beauty(alpha)", size);
     ASSERT_EQ(alpha.size(), rgba.size());
-    color_space_record_t srgb;
-    srgb_color_space_init(srgb);
-    const std::array<float, 3>& white = background_white_xyz();
-    const auto white_rgb = [&](int c) {
-        return white[0] * srgb.xyz_to_rgb(0, c) + white[1] * srgb.xyz_to_rgb(1, c) + white[2] * srgb.xyz_to_rgb(2, c);
-    };
+    const float uncovered = static_cast<float>(1.0 - testing::white_through([](float) { return 1.0; })[1]);
+    ASSERT_NEAR(uncovered, 0.0f, 1e-5f) << "the tables' white has luminance 1";
     struct channel_t {
         const char* output;
         const std::vector<float>& pixels;
         int channel;
-        float uncovered; // what the background alone reads
     };
-    for (const channel_t& c : {channel_t{"beauty(rgba) alpha", rgba, 3, 0.0f},
-                               channel_t{"beauty(alpha) red", alpha, 0, std::max(0.0f, 1.0f - white_rgb(0))},
-                               channel_t{"beauty(alpha) green", alpha, 1, std::max(0.0f, 1.0f - white_rgb(1))},
-                               channel_t{"beauty(alpha) blue", alpha, 2, std::max(0.0f, 1.0f - white_rgb(2))}}) {
+    for (const channel_t& c : {channel_t{"beauty(rgba) alpha", rgba, 3}, channel_t{"beauty(alpha) red", alpha, 0},
+                               channel_t{"beauty(alpha) green", alpha, 1}, channel_t{"beauty(alpha) blue", alpha, 2}}) {
         SCOPED_TRACE(c.output);
-        ASSERT_LT(c.uncovered, 0.01f) << "the background's white is about 1 in every channel";
-        bool covered = false, uncovered = false;
+        bool covered = false, bare = false;
+        float least = 1.0f;
         for (std::size_t i = static_cast<std::size_t>(c.channel); i < c.pixels.size(); i += 4) {
             EXPECT_GE(c.pixels[i], 0.0f) << "pixel " << i / 4;
             EXPECT_LE(c.pixels[i], 1.0f) << "pixel " << i / 4;
             covered = covered || c.pixels[i] > 0.999f;
-            uncovered = uncovered || std::fabs(c.pixels[i] - c.uncovered) < 0.001f;
+            bare = bare || std::fabs(c.pixels[i] - uncovered) < 0.001f;
+            least = std::min(least, c.pixels[i]);
         }
         // the ball covers pixels and leaves others uncovered
         EXPECT_TRUE(covered);
-        EXPECT_TRUE(uncovered);
+        EXPECT_TRUE(bare) << "no pixel reads " << uncovered << "; the least reads " << least;
     }
     entry.root->stop_engines();
 }
