@@ -20,6 +20,8 @@
 #include <wx/glcanvas.h>
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
 #include "app/GraphEditor/graph.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
@@ -356,8 +358,18 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
 
 // A new pane's floating window under a window manager: what it shows at the top, and the drag by it.
 struct new_pane_test : frame_test {
-    new_pane_test() { EXPECT_TRUE(wait_until_laid_out(c->main_frame())); }
-    // Opens a pane through the Window menu; its floating window once it is on the screen.
+    new_pane_test()
+    {
+        // away from the display's edges, so that a window carried to the main window's side stays on the
+        // display (the window manager may place the main window at an edge)
+        MainFrame* main = c->main_frame();
+        EXPECT_TRUE(wait_until_laid_out(main));
+        main->Move(150, 100);
+        EXPECT_TRUE(pump_until([main] { return main->GetPosition() == wxPoint(150, 100); }));
+        EXPECT_TRUE(wait_until_laid_out(main));
+    }
+    // Opens a pane through the Window menu; its floating window once it is on the screen and stays where it
+    // is for a while: a loaded window manager places a new window itself, some time after it is shown.
     wxWindow* open(int command, const wxString& name)
     {
         wxCommandEvent item(wxEVT_MENU, command);
@@ -366,46 +378,91 @@ struct new_pane_test : frame_test {
         EXPECT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
         if (!pane.IsOk() || !pane.frame)
             return nullptr;
-        EXPECT_TRUE(wait_until_laid_out(pane.frame)) << name;
-        return pane.frame;
+        wxWindow* floating = pane.frame;
+        EXPECT_TRUE(pump_until(
+            [floating] {
+                const wxRect before = screen_rect(floating);
+                testing::pump_for(std::chrono::milliseconds(300));
+                return wait_until_laid_out(floating) && screen_rect(floating) == before;
+            },
+            std::chrono::seconds(15)))
+            << name << " does not come to rest";
+        return floating;
+    }
+    // Presses the close box at the right end of the floating window's caption; false when the pane stays
+    // open. A press is made again when the window was moved from under the pointer meanwhile.
+    ::testing::AssertionResult press_close_box(wxWindow* floating, const wxString& name)
+    {
+        wxRect pressed_on;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            pressed_on = screen_rect(floating);
+            const wxRect strip = caption_strip(floating);
+            const wxPoint close_box = wxPoint(strip.GetRight() - 10, strip.y + 11) - floating->ClientToScreen(wxPoint(0, 0));
+            if (!testing::move_mouse_to(floating, close_box))
+                return ::testing::AssertionFailure() << "the pointer did not reach " << name << "'s close box";
+            pressed_on = screen_rect(floating);
+            {
+                testing::left_button_t press;
+                pump_events();
+            }
+            if (pump_until([&] { return !docking().GetPane(name).IsOk(); }, std::chrono::seconds(2)))
+                return ::testing::AssertionSuccess();
+            if (screen_rect(floating) == pressed_on)
+                break;
+        }
+        return ::testing::AssertionFailure() << name << " stays open after a press at " << wxGetMousePosition().x << ", "
+                                             << wxGetMousePosition().y << " on its window at " << pressed_on.x << ", "
+                                             << pressed_on.y << " (" << pressed_on.width << " x " << pressed_on.height << ")";
     }
     wxAuiManager& docking() { return c->main_frame()->docking_manager(); }
+    // Where the floating window is on the screen, as the X server has it: the toolkit's own idea of its
+    // place stays at 0, 0 when a loaded window manager placed it.
+    static wxRect screen_rect(wxWindow* floating)
+    {
+        gint x = 0, y = 0;
+        if (GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(floating->GetHandle())))
+            gdk_window_get_origin(window, &x, &y);
+        return wxRect(wxPoint(x, y), floating->GetSize());
+    }
     // The strip above the floating window's client area, where its caption is drawn, on the screen.
     static wxRect caption_strip(wxWindow* floating)
     {
-        const wxRect outer = floating->GetScreenRect();
+        const wxRect outer = screen_rect(floating);
         const int top = floating->ClientToScreen(wxPoint(0, 0)).y;
         return wxRect(outer.x, outer.y, outer.width, top - outer.y);
     }
     // Presses on the floating window's caption, carries it until the pointer stands on the main window's
     // client area at `to`, and lets go there. The window docks only at the end of a slow move, as a hand
     // makes it: the last 24 pixels go in steps of 2, each followed by the window.
-    bool drag_caption(wxWindow* floating, wxPoint to)
+    ::testing::AssertionResult drag_caption(wxWindow* floating, wxPoint to)
     {
         const wxRect strip = caption_strip(floating);
         const int caption_y = strip.y - floating->ClientToScreen(wxPoint(0, 0)).y + strip.height / 2;
         if (strip.height <= 4 || !testing::move_mouse_to(floating, wxPoint(40, caption_y)))
-            return false;
+            return ::testing::AssertionFailure() << "the pointer did not reach the caption";
         testing::left_button_t press;
         pump_events();
         wxUIActionSimulator simulator;
-        const auto move = [&](wxPoint at) {
-            const wxPoint offset = wxGetMousePosition() - floating->GetScreenPosition();
+        const auto move = [&](wxPoint at) -> ::testing::AssertionResult {
+            const wxPoint offset = wxGetMousePosition() - screen_rect(floating).GetPosition();
             simulator.MouseMove(at);
-            return pump_until([&] {
-                return wxGetMousePosition() == at && floating->GetScreenPosition() == at - offset;
-            });
+            if (pump_until([&] { return wxGetMousePosition() == at && screen_rect(floating).GetPosition() == at - offset; }))
+                return ::testing::AssertionSuccess();
+            const wxPoint pointer = wxGetMousePosition(), window = screen_rect(floating).GetPosition();
+            return ::testing::AssertionFailure() << "the pointer went to " << at.x << ", " << at.y << " and is at "
+                                                 << pointer.x << ", " << pointer.y << "; the window is at " << window.x
+                                                 << ", " << window.y << ", not at " << (at - offset).x << ", "
+                                                 << (at - offset).y;
         };
         const int slow = 24;
-        const wxPoint target = c->main_frame()->ClientToScreen(to);
-        if (!move(target + wxPoint(slow, 0)))
-            return false;
+        if (auto moved = move(c->main_frame()->ClientToScreen(to) + wxPoint(slow, 0)); !moved)
+            return moved;
         for (int x = slow - 2; x >= 0; x -= 2)
-            if (!move(c->main_frame()->ClientToScreen(to) + wxPoint(x, 0)))
-                return false;
+            if (auto moved = move(c->main_frame()->ClientToScreen(to) + wxPoint(x, 0)); !moved)
+                return moved;
         press.release();
         pump_events();
-        return true;
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -445,13 +502,7 @@ TEST_F(new_pane_test, EveryNewPaneIsNamedInItsCaptionDocksAtASideAndClosesFromIt
         EXPECT_GT(colours.size(), 2u) << first << ": the caption strip shows nothing";
 
         // the close box at the caption's right end closes the floating pane
-        const wxPoint close_box = wxPoint(strip.GetRight() - 10, strip.y + 11) - floating->ClientToScreen(wxPoint(0, 0));
-        ASSERT_TRUE(testing::move_mouse_to(floating, close_box)) << first;
-        {
-            testing::left_button_t press;
-            pump_events();
-        }
-        EXPECT_TRUE(pump_until([&] { return !docking().GetPane(first).IsOk(); })) << first << " stays open";
+        EXPECT_TRUE(press_close_box(floating, first));
 
         // the next is carried by its caption to the left side, where it docks
         floating = open(k.command, second);
