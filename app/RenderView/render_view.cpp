@@ -234,8 +234,11 @@ wxString RenderView::caption() const
 
 void RenderView::set_pane_caption()
 {
-    wxAuiManager* manager = wxAuiManager::GetManager(this);
     const wxString text = caption();
+    // the view's label is its name: a pane made for the view takes it as its caption from the start, also
+    // before the view is in a manager, as while it is constructed
+    SetLabel(text);
+    wxAuiManager* manager = wxAuiManager::GetManager(this);
     if (manager) {
         wxAuiPaneInfo& pane = manager->GetPane(this);
         // the manager lays out and draws the whole main window again: only for a caption that changed, not

@@ -2709,6 +2709,31 @@ TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToTh
             << object << (names.count("Slate Tiles") ? " reads" : " does not read") << " the texture";
 }
 
+// A project without a renderer renders nothing: its status line shows no speed and no time, and the time
+// stands still however long the view is open.
+TEST(empty_project_render_view, TheStatusLineCountsNoTime)
+{
+    controller_holder_t c;
+    c->find_app_folder(QUORVEL_CORE_DIR);
+    ASSERT_TRUE(c->bind_render_core(11));
+    c->new_project();
+    testing::test_frame_t frame{wxSize(700, 300)};
+    auto* view = new RenderView(frame.panel, c.controller, c.controller, 0, false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    frame.panel->SetSizer(sizer);
+    frame.panel->Layout();
+    ASSERT_TRUE(frame.show());
+    RenderViewPage* page = view->current_page();
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->renderer());
+    const std::string shown = page->status_text().ToStdString();
+    EXPECT_NE(shown.find(" 0.00 fps"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("00:00:00 s"), std::string::npos) << shown;
+    testing::pump_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(page->status_text().ToStdString(), shown) << "a second later";
+}
+
 // A render view docked in a main window's manager while the whole sample is deleted and undone: the manager
 // lays out and draws the window again for a new caption only, not once for each node that comes or goes.
 TEST(docked_render_view, DeletingAndUndoingTheWholeProjectRedrawsTheWindowOnlyForNewCaptions)

@@ -376,7 +376,8 @@ wxString RenderViewPage::status_text() const
         values.last_pass_samples = m_stats.last_pass_samples;
         start = m_stats.start_time;
     }
-    if (!start.is_special())
+    // without a renderer nothing renders: no time counts, however long the tab has been open
+    if (m_renderer && !start.is_special())
         values.elapsed_microseconds = (boost::posix_time::microsec_clock::local_time() - start).total_microseconds();
     return wxString::FromUTF8(view_math::status_text(values));
 }

@@ -233,6 +233,8 @@ public:
     void set_user_folders(const std::filesystem::path& documents);
     bool bind_render_core(std::uint32_t level);
     void load_settings();
+    // The five panels of the mode's default layout in the main window, which is sized to the display.
+    void create_default_panels();
     // A notice of the start-up: shown at once, except in integration mode, where the link must answer its
     // plug-in first (a plug-in stops a program that does not answer in time); it then follows the start.
     void start_up_notice(std::function<void()> notice);
@@ -251,7 +253,6 @@ private:
     void open_panel(pane_kind kind);
     wxWindow* make_panel(pane_kind kind, wxWindow* parent, bool own_window);
     static void put_into_frame(wxWindow* frame, wxWindow* panel);
-    void create_default_panels();
 
     std::shared_ptr<tbb::global_control> task_scheduler_;
     std::atomic<std::int32_t> ref_count_{0};

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <tuple>
 #include <thread>
 #include <wx/button.h>
 #include <wx/cmdline.h>
@@ -16,6 +18,9 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
+#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include "app/GraphEditor/graph.h"
 #include "app/application/app_manager.h"
@@ -234,7 +239,7 @@ TEST_F(frame_test, PaneNamesAndCounters)
     c->new_attribute_editor();
     EXPECT_EQ(docking.GetPane("AttributeEditor2 0").caption, "Attribute Editor");
     c->new_render_view();
-    EXPECT_EQ(docking.GetPane("RenderView 0").caption, ""); // the new view's empty label
+    EXPECT_EQ(wx_to_utf8(docking.GetPane("RenderView 0").caption), "Render View"); // the new view's label, its name
     const std::size_t registered = c->panels().size();
     c->show_getting_started();
     EXPECT_TRUE(docking.GetPane("GettingStarted 0").IsOk());
@@ -313,6 +318,273 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
     expect_centred(open(window_ids::getting_started, "GettingStarted 0"), "GettingStarted 0");
     close_all();
     expect_centred(open(window_ids::new_browser, "Browser 1"), "Browser 1");
+}
+
+// Clicks a caption button of a docked pane through the X server. The caption lies just above the pane's
+// window, as wide as it, and ends in the pane's buttons (minimize, maximize, pin, close: those it has) and
+// a gap of 3 pixels.
+::testing::AssertionResult click_caption_button(wxAuiManager& docking, const wxString& name, int button)
+{
+    const wxAuiPaneInfo& pane = docking.GetPane(name);
+    if (!pane.IsOk() || !pane.IsDocked() || !pane.window)
+        return ::testing::AssertionFailure() << name << " is not a docked pane";
+    const std::pair<int, bool> buttons[] = {{wxAUI_BUTTON_MINIMIZE, pane.HasMinimizeButton()},
+                                            {wxAUI_BUTTON_MAXIMIZE_RESTORE, pane.HasMaximizeButton()},
+                                            {wxAUI_BUTTON_PIN, pane.HasPinButton()},
+                                            {wxAUI_BUTTON_CLOSE, pane.HasCloseButton()}};
+    int index = -1, count = 0;
+    for (const auto& [id, shown] : buttons)
+        if (shown) {
+            if (id == button)
+                index = count;
+            ++count;
+        }
+    if (index < 0)
+        return ::testing::AssertionFailure() << name << "'s caption has no button " << button;
+    wxWindow* window = pane.window;
+    if (auto laid_out = wait_until_laid_out(window); !laid_out)
+        return laid_out << " (" << name << ")";
+    wxAuiDockArt* art = docking.GetArtProvider();
+    const int size = art->GetMetric(wxAUI_DOCKART_PANE_BUTTON_SIZE), caption = art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+    const wxPoint at(window->GetClientSize().x - 3 - (count - index) * size + size / 2, -caption / 2);
+    if (!testing::move_mouse_to(window, at))
+        return ::testing::AssertionFailure() << "the pointer did not reach " << name << "'s caption";
+    testing::left_button_t press;
+    pump_events();
+    press.release();
+    pump_events();
+    return ::testing::AssertionSuccess();
+}
+
+// A new pane's floating window under a window manager: what it shows at the top, and the drag by it.
+struct new_pane_test : frame_test {
+    new_pane_test()
+    {
+        // away from the display's edges, so that a window carried to the main window's side stays on the
+        // display (the window manager may place the main window at an edge)
+        MainFrame* main = c->main_frame();
+        EXPECT_TRUE(wait_until_laid_out(main));
+        main->Move(150, 100);
+        EXPECT_TRUE(pump_until([main] { return main->GetPosition() == wxPoint(150, 100); }));
+        EXPECT_TRUE(wait_until_laid_out(main));
+    }
+    // Opens a pane through the Window menu; its floating window once it is on the screen and stays where it
+    // is for a while: a loaded window manager places a new window itself, some time after it is shown.
+    wxWindow* open(int command, const wxString& name)
+    {
+        wxCommandEvent item(wxEVT_MENU, command);
+        c->main_frame()->GetEventHandler()->ProcessEvent(item);
+        const wxAuiPaneInfo& pane = docking().GetPane(name);
+        EXPECT_TRUE(pane.IsOk() && pane.IsFloating() && pane.frame) << name;
+        if (!pane.IsOk() || !pane.frame)
+            return nullptr;
+        wxWindow* floating = pane.frame;
+        EXPECT_TRUE(pump_until(
+            [floating] {
+                const wxRect before = screen_rect(floating);
+                testing::pump_for(std::chrono::milliseconds(300));
+                return wait_until_laid_out(floating) && screen_rect(floating) == before;
+            },
+            std::chrono::seconds(15)))
+            << name << " does not come to rest";
+        return floating;
+    }
+    // Presses the close box at the right end of the floating window's caption; false when the pane stays
+    // open. A press is made again when the window was moved from under the pointer meanwhile.
+    ::testing::AssertionResult press_close_box(wxWindow* floating, const wxString& name)
+    {
+        wxRect pressed_on;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            pressed_on = screen_rect(floating);
+            const wxRect strip = caption_strip(floating);
+            const wxPoint close_box = wxPoint(strip.GetRight() - 10, strip.y + 11) - floating->ClientToScreen(wxPoint(0, 0));
+            if (!testing::move_mouse_to(floating, close_box))
+                return ::testing::AssertionFailure() << "the pointer did not reach " << name << "'s close box";
+            pressed_on = screen_rect(floating);
+            {
+                testing::left_button_t press;
+                pump_events();
+            }
+            if (pump_until([&] { return !docking().GetPane(name).IsOk(); }, std::chrono::seconds(2)))
+                return ::testing::AssertionSuccess();
+            if (screen_rect(floating) == pressed_on)
+                break;
+        }
+        return ::testing::AssertionFailure() << name << " stays open after a press at " << wxGetMousePosition().x << ", "
+                                             << wxGetMousePosition().y << " on its window at " << pressed_on.x << ", "
+                                             << pressed_on.y << " (" << pressed_on.width << " x " << pressed_on.height << ")";
+    }
+    wxAuiManager& docking() { return c->main_frame()->docking_manager(); }
+    // Where the floating window is on the screen, as the X server has it: the toolkit's own idea of its
+    // place stays at 0, 0 when a loaded window manager placed it.
+    static wxRect screen_rect(wxWindow* floating)
+    {
+        gint x = 0, y = 0;
+        if (GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(floating->GetHandle())))
+            gdk_window_get_origin(window, &x, &y);
+        return wxRect(wxPoint(x, y), floating->GetSize());
+    }
+    // The strip above the floating window's client area, where its caption is drawn, on the screen.
+    static wxRect caption_strip(wxWindow* floating)
+    {
+        const wxRect outer = screen_rect(floating);
+        const int top = floating->ClientToScreen(wxPoint(0, 0)).y;
+        return wxRect(outer.x, outer.y, outer.width, top - outer.y);
+    }
+    // Presses on the floating window's caption, carries it until the pointer stands on the main window's
+    // client area at `to`, and lets go there. The window docks only at the end of a slow move, as a hand
+    // makes it: the last 24 pixels go in steps of 2, each followed by the window.
+    ::testing::AssertionResult drag_caption(wxWindow* floating, wxPoint to)
+    {
+        const wxRect strip = caption_strip(floating);
+        const int caption_y = strip.y - floating->ClientToScreen(wxPoint(0, 0)).y + strip.height / 2;
+        if (strip.height <= 4 || !testing::move_mouse_to(floating, wxPoint(40, caption_y)))
+            return ::testing::AssertionFailure() << "the pointer did not reach the caption";
+        testing::left_button_t press;
+        pump_events();
+        wxUIActionSimulator simulator;
+        const auto move = [&](wxPoint at) -> ::testing::AssertionResult {
+            const wxPoint offset = wxGetMousePosition() - screen_rect(floating).GetPosition();
+            simulator.MouseMove(at);
+            if (pump_until([&] { return wxGetMousePosition() == at && screen_rect(floating).GetPosition() == at - offset; }))
+                return ::testing::AssertionSuccess();
+            const wxPoint pointer = wxGetMousePosition(), window = screen_rect(floating).GetPosition();
+            return ::testing::AssertionFailure() << "the pointer went to " << at.x << ", " << at.y << " and is at "
+                                                 << pointer.x << ", " << pointer.y << "; the window is at " << window.x
+                                                 << ", " << window.y << ", not at " << (at - offset).x << ", "
+                                                 << (at - offset).y;
+        };
+        const int slow = 24;
+        if (auto moved = move(c->main_frame()->ClientToScreen(to) + wxPoint(slow, 0)); !moved)
+            return moved;
+        for (int x = slow - 2; x >= 0; x -= 2)
+            if (auto moved = move(c->main_frame()->ClientToScreen(to) + wxPoint(x, 0)); !moved)
+                return moved;
+        press.release();
+        pump_events();
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// Every pane that the Window menu opens floats under its name, with its close box, is dragged by that
+// caption to a side of the main window, where it docks with the pane's buttons in its caption, and its
+// close buttons close it, floating and docked.
+TEST_F(new_pane_test, EveryNewPaneIsNamedInItsCaptionDocksAtASideAndClosesFromIt)
+{
+    struct case_t {
+        int command;
+        const char* prefix;
+        const char* caption;
+    };
+    const case_t cases[] = {
+        {window_ids::new_attribute_editor, "AttributeEditor2", "Attribute Editor"},
+        {window_ids::new_graph_view, "GraphView", "Graph View"},
+        {window_ids::new_render_view, "RenderView", "Render View"},
+        {window_ids::new_library_view, "Library", "Library"},
+        {window_ids::new_outliner, "Outliner", "Outliner"},
+        {window_ids::new_browser, "Browser", "Browser"},
+    };
+    MainFrame* main = c->main_frame();
+    for (const case_t& k : cases) {
+        const wxString first = wxString::Format("%s 0", k.prefix), second = wxString::Format("%s 1", k.prefix);
+        wxWindow* floating = open(k.command, first);
+        ASSERT_TRUE(floating) << first;
+        EXPECT_EQ(wx_to_utf8(docking().GetPane(first).caption), k.caption) << first;
+        EXPECT_EQ(wx_to_utf8(static_cast<wxTopLevelWindow*>(floating)->GetTitle()), k.caption) << first;
+        // the caption is drawn: the strip is not one plain colour
+        const wxRect strip = caption_strip(floating);
+        ASSERT_GT(strip.height, 4) << first;
+        const wxImage shown = testing::grab_screen(strip.Deflate(2, 2));
+        std::set<std::tuple<int, int, int>> colours;
+        for (int x = 0; x < shown.GetWidth(); ++x)
+            for (int y = 0; y < shown.GetHeight(); ++y)
+                colours.emplace(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y));
+        EXPECT_GT(colours.size(), 2u) << first << ": the caption strip shows nothing";
+
+        // the close box at the caption's right end closes the floating pane
+        EXPECT_TRUE(press_close_box(floating, first));
+
+        // the next is carried by its caption to the left side, where it docks
+        floating = open(k.command, second);
+        ASSERT_TRUE(floating) << second;
+        ASSERT_TRUE(wait_until_laid_out(main));
+        EXPECT_TRUE(drag_caption(floating, wxPoint(2, main->GetClientSize().y / 2))) << second;
+        EXPECT_TRUE(pump_until([&] {
+            const wxAuiPaneInfo& pane = docking().GetPane(second);
+            return pane.IsOk() && pane.IsDocked() && pane.dock_direction == wxAUI_DOCK_LEFT;
+        })) << second << " does not dock";
+        const wxAuiPaneInfo& docked = docking().GetPane(second);
+        EXPECT_EQ(wx_to_utf8(docked.caption), k.caption) << second;
+        EXPECT_TRUE(docked.HasCaption() && docked.HasCloseButton() && docked.HasMaximizeButton() && docked.HasPinButton())
+            << second;
+        EXPECT_TRUE(click_caption_button(docking(), second, wxAUI_BUTTON_CLOSE));
+        EXPECT_TRUE(pump_until([&] { return !docking().GetPane(second).IsOk(); })) << second << " stays docked";
+    }
+}
+
+// The main window with the default layout over the display, as start-up makes it.
+struct default_layout_test : ::testing::Test {
+    default_layout_test()
+    {
+        c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL));
+        c->create_default_panels();
+        c->main_frame()->Show();
+    }
+    wxAuiManager& docking() { return c->main_frame()->docking_manager(); }
+    // Where every pane's window is on the screen, once each is laid out.
+    std::map<std::string, wxRect> layout()
+    {
+        std::map<std::string, wxRect> rects;
+        for (const char* name : names) {
+            wxWindow* window = docking().GetPane(name).window;
+            EXPECT_TRUE(window && wait_until_laid_out(window)) << name;
+            if (window)
+                rects[name] = window->GetScreenRect();
+        }
+        return rects;
+    }
+    static constexpr const char* names[] = {"GraphView 0", "Browser 0", "RenderView 0", "AttributeEditor 0", "Library 0"};
+    controller_holder_t c;
+};
+
+// A pane maximized from its caption's button and restored from it again gives every pane the place and
+// size it had, the columns and rows that the start-up made included; so does closing a maximized pane
+// for the panes that stay.
+TEST_F(default_layout_test, MaximizingAPaneFromItsCaptionAndRestoringItGivesBackTheLayout)
+{
+    ASSERT_TRUE(wait_until_laid_out(c->main_frame()));
+    const std::map<std::string, wxRect> before = layout();
+    const auto text = [](const std::map<std::string, wxRect>& rects) {
+        std::string out;
+        for (const auto& [name, r] : rects)
+            out += "\n  " + name + ": " + std::to_string(r.width) + " x " + std::to_string(r.height) + " at " +
+                   std::to_string(r.x) + ", " + std::to_string(r.y);
+        return out;
+    };
+    for (const char* name : {"Browser 0", "AttributeEditor 0", "RenderView 0"}) {
+        ASSERT_TRUE(click_caption_button(docking(), name, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << name;
+        ASSERT_TRUE(pump_until([&] { return docking().GetPane(name).IsMaximized(); })) << name << " is not maximized";
+        ASSERT_TRUE(click_caption_button(docking(), name, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << name;
+        ASSERT_TRUE(pump_until([&] { return !docking().GetPane(name).IsMaximized(); })) << name << " stays maximized";
+        const std::map<std::string, wxRect> after = layout();
+        EXPECT_EQ(text(after), text(before)) << "after " << name << " was maximized and restored";
+    }
+
+    // closed while maximized, the pane takes its place with it; the left column and the bottom row stay
+    ASSERT_TRUE(click_caption_button(docking(), "Browser 0", wxAUI_BUTTON_MAXIMIZE_RESTORE));
+    ASSERT_TRUE(pump_until([&] { return docking().GetPane("Browser 0").IsMaximized(); }));
+    ASSERT_TRUE(click_caption_button(docking(), "Browser 0", wxAUI_BUTTON_CLOSE));
+    ASSERT_TRUE(pump_until([&] { return !docking().GetPane("Browser 0").IsOk(); }));
+    std::map<std::string, wxRect> after;
+    for (const char* name : {"AttributeEditor 0", "Library 0", "GraphView 0"}) {
+        wxWindow* window = docking().GetPane(name).window;
+        ASSERT_TRUE(window && wait_until_laid_out(window)) << name;
+        after[name] = window->GetScreenRect();
+    }
+    EXPECT_EQ(text({{"AttributeEditor 0", after["AttributeEditor 0"]}, {"Library 0", after["Library 0"]}}),
+              text({{"AttributeEditor 0", before.at("AttributeEditor 0")}, {"Library 0", before.at("Library 0")}}));
+    EXPECT_EQ(after["GraphView 0"].GetTop(), before.at("GraphView 0").GetTop());
+    EXPECT_EQ(after["GraphView 0"].GetHeight(), before.at("GraphView 0").GetHeight());
 }
 
 TEST_F(frame_test, ExitQuestion)

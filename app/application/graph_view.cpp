@@ -120,8 +120,11 @@ void GraphView::refresh_path()
 {
     if (!path_label_)
         return;
+    // The bar's layout gave the label the last text's width as its least size, which its best size and
+    // its resizing to the new text keep: it is let go first, so that the label, its tool and the bar
+    // follow the text, narrower as well as wider.
+    path_label_->SetMinSize(wxDefaultSize);
     path_label_->SetLabel(wxString::FromUTF8(graph_path()));
-    // the label's tool keeps the width it had: it follows the text
     if (wxAuiToolBarItem* item = tool_bar()->FindTool(path_label_->GetId()))
         item->SetMinSize(path_label_->GetBestSize());
     tool_bar()->Realize();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/icon_list.h"
@@ -165,6 +166,34 @@ TEST_F(graph_view_gui_test, FollowsNewProjectsAndFocusUnlessLocked)
     view->Destroy();
     pump_events();
     EXPECT_FALSE(c->panels().count(view));
+}
+
+// The path label's place on the tool bar follows the path shown: a long one widens it, a short one after
+// it narrows it again to what the short one took at first.
+TEST_F(graph_view_gui_test, ThePathLabelsPlaceFollowsThePathShown)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    ASSERT_TRUE(testing::wait_until_laid_out(view->tool_bar()));
+    wxAuiToolBar* bar = view->tool_bar();
+    // what the label takes: its own width, its place among the tools, and the bar's least width
+    const auto widths = [&] {
+        return std::make_tuple(view->path_label()->GetSize().x, bar->GetToolRect(view->path_label()->GetId()).width,
+                               bar->GetMinSize().x);
+    };
+    ASSERT_EQ(label(view), "/Project/");
+    const auto short_path = widths();
+
+    auto deep = add_container("A container whose name is far longer than the project's");
+    c->handle(as_event(new GraphEditor::focus_event_t(items_of(add("lamp", deep)))));
+    ASSERT_EQ(label(view), "/Project/A container whose name is far longer than the project's/");
+    const auto long_path = widths();
+    EXPECT_GT(std::get<0>(long_path), std::get<0>(short_path) + 100);
+    EXPECT_GT(std::get<1>(long_path), std::get<1>(short_path) + 100);
+
+    c->new_project();
+    ASSERT_EQ(label(view), "/Project/");
+    EXPECT_EQ(widths(), short_path) << "the label, its tool and the bar keep the long path's width";
 }
 
 TEST_F(graph_view_gui_test, ToolsOfADockedViewAndOfAViewInItsOwnFrame)

@@ -7,6 +7,8 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include "app/main_window/docking_manager.h"
+
 namespace dorevezuvi {
 
 class MainFrameGUI : public wxFrame {
@@ -24,7 +26,7 @@ protected:
     wxMenu* m_windowMenu;
     wxMenu* m_helpMenu;
     wxAuiToolBar* m_toolBar;
-    wxAuiManager m_mgr;
+    docking_manager_t m_mgr;
 
     virtual void OnLeftDown(wxMouseEvent& event) { event.Skip(); }
     virtual void OnLeftUp(wxMouseEvent& event) { event.Skip(); }
