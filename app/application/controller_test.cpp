@@ -46,6 +46,7 @@ namespace fs = std::filesystem;
 using iface::iptr;
 using testing::controller_holder_t;
 using testing::wait_until_laid_out;
+using testing::frame_rect_on_screen;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -260,7 +261,7 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         if (!pane.IsOk() || !pane.frame)
             return wxRect();
         EXPECT_TRUE(wait_until_laid_out(pane.frame)) << name;
-        return pane.frame->GetScreenRect();
+        return frame_rect_on_screen(pane.frame);
     };
     // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
     const auto expect_centred = [&](const wxRect& at, const wxString& name) {
