@@ -15,6 +15,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 
 namespace dorevezuvi::testing {
 namespace {
@@ -152,6 +153,31 @@ TEST(PixelChecks, WindowGrabShowsWhatTheServerShows)
                                               {"panel's corner", {10, 20}, fill},
                                               {"left of the panel", {9, 20}, background},
                                               {"below the panel", {10, 35}, background}}));
+}
+
+TEST(PixelChecks, TheScreenIsReadAgainUntilItShowsTheSamples)
+{
+    shown_frame_t shown;
+    ASSERT_TRUE(wait_until_laid_out(shown.panel));
+    // the panel turns white a while after the wait begins, as a late paint does
+    const wxColour late(250, 250, 250);
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        shown.panel->SetBackgroundColour(late);
+        shown.panel->Refresh();
+    });
+    timer.StartOnce(300);
+    EXPECT_TRUE(window_shows(shown.panel, {{"turned", {3, 3}, late}}));
+    // a picture that never comes: the last one read is kept and the failure says how long it was waited for
+    const ::testing::AssertionResult never =
+        window_shows(shown.panel, {{"never", {3, 3}, *wxBLUE}}, std::chrono::milliseconds(200));
+    ASSERT_FALSE(never);
+    const std::string message = never.message();
+    EXPECT_NE(message.find("found rgb(250, 250, 250)"), std::string::npos) << message;
+    EXPECT_NE(message.find("read again for 200 ms"), std::string::npos) << message;
+    const std::string::size_type kept = message.find("picture kept at ");
+    ASSERT_NE(kept, std::string::npos) << message;
+    std::filesystem::remove(message.substr(kept + 16, message.find('\n', kept) - kept - 16));
 }
 
 TEST(PixelChecks, ScreenGrabBeyondTheScreenIsBlack)
