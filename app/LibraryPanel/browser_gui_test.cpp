@@ -77,7 +77,9 @@ TEST_F(browser_test, TheLargestSizeKeepsEveryNodeAndClearingCancelsTheirRequests
     const auto first = make_fake_material("first", first_raw), second = make_fake_material("second", second_raw);
     page->show_node(first);
     page->show_node(second);
-    EXPECT_EQ(page->node_count(), 2u);
+    EXPECT_EQ(page->node_count(), 2u) << "the cells of the two nodes shown: the first's "
+                                      << (page->item_of(first) ? "held" : "missing") << ", the second's "
+                                      << (page->item_of(second) ? "held" : "missing");
     EXPECT_TRUE(page->item_of(first));
     EXPECT_TRUE(page->item_of(second));
     // both cells are shown: both pictures are asked for, at the size of the grid

@@ -5,10 +5,10 @@
 # and a later one differ); a right-button drag across the image orbits the camera, and the eye saved with
 # Ctrl+S differs from the sample's.
 # Usage: run_under_xvfb.sh --window-manager -- render_view_e2e.sh quorvelrt make_sample_project scene.json \
-#          view_screen failure-folder
+#          view_screen failure-folder   (QUORVEL_TEST_PICTURES, when set, names the folder instead)
 set -euo pipefail
 
-program=$1 maker=$2 scene=$3 screen=$4 failures=$5
+program=$1 maker=$2 scene=$3 screen=$4 failures=${QUORVEL_TEST_PICTURES:-$5}
 source "$(dirname "$0")/../application/drive_program.sh"
 program_pid=
 use_test_home view program_pid

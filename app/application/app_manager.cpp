@@ -2,6 +2,7 @@
 #include "app/application/app_manager.h"
 
 #include <algorithm>
+#include <gtk/gtk.h>
 #include <wx/aui/aui.h>
 #include <wx/display.h>
 #include <wx/menu.h>
@@ -374,7 +375,7 @@ fs::path app_manager_t::resolve(const wxString& path) const
     return resolved;
 }
 
-fs::path app_manager_t::same_file(const wxString& path) const
+fs::path app_manager_t::canonical_path(const wxString& path) const
 {
     const fs::path resolved = resolve(path);
     std::error_code error;
@@ -570,7 +571,7 @@ void app_manager_t::save_project(const wxString& path) { save_project_checked(pa
 bool app_manager_t::save_project_checked(const wxString& path)
 {
     try {
-        const fs::path file = same_file(path);
+        const fs::path file = canonical_path(path);
         std::error_code error;
         const bool replaces = fs::exists(file, error);
         write_project_file(resolve(path), !saved_over_.count(file), iface::query<iface::i_unknown_t>(project_root_));
@@ -627,6 +628,20 @@ const opener_row_t& opener_row(pane_kind kind)
 }
 
 const char* const getting_started_page = "doc/en_US/gettingstarted/GettingStarted.html";
+
+// The top-left corner of a top-level window's frame as the X server has it, the window manager's borders
+// included. The toolkit's own record of the place comes from configure events: one that arrives before the
+// window manager's reparenting is known leaves it at the frame's corner of its parent, (0, 0), for good.
+wxPoint frame_corner_on_screen(wxWindow* window)
+{
+    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    GdkWindow* shown = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!shown)
+        return window->GetScreenPosition();
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(shown, &frame);
+    return wxPoint(frame.x, frame.y);
+}
 
 } // namespace
 
@@ -696,7 +711,7 @@ void app_manager_t::open_panel(pane_kind kind)
         if (!last)
             return wxPoint(std::max(0, client.x + (client.width - size.x) / 2),
                            std::max(client.y, client.y + (client.height - size.y) / 2));
-        const wxPoint next = last->GetScreenRect().GetTopLeft() + wxPoint(step, step);
+        const wxPoint next = frame_corner_on_screen(last) + wxPoint(step, step);
         if (display.Contains(wxRect(next, size)))
             return next;
         return wxPoint(std::max(display.x, client.x), std::max(display.y, client.y));

@@ -203,7 +203,7 @@ public:
     void set_main_frame(MainFrame* frame) { main_frame_ = frame; }
     bool modified() const { return modified_; }
     // Whether the next save under the current file name first keeps the file there as its ".bak".
-    bool backup_on_save() const { return !saved_over_.count(same_file(file_name_)); }
+    bool backup_on_save() const { return !saved_over_.count(canonical_path(file_name_)); }
     const wxString& file_name() const { return file_name_; }
     bool has_host_link() const { return bool(host_link_); }
     integration_t* host_link() const { return host_link_.get(); }
@@ -247,8 +247,8 @@ private:
     void after_load(bool opened);
     void remove_from_history(const wxString& path);
     std::filesystem::path resolve(const wxString& path) const;
-    // The file a path names, one path for every way of naming it (relative, through links).
-    std::filesystem::path same_file(const wxString& path) const;
+    // The canonical path of the file a path names: one path for every way of naming it (relative, through links).
+    std::filesystem::path canonical_path(const wxString& path) const;
     wxString pane_name(const char* prefix, pane_kind kind);
     void open_panel(pane_kind kind);
     wxWindow* make_panel(pane_kind kind, wxWindow* parent, bool own_window);

@@ -51,6 +51,7 @@ namespace fs = std::filesystem;
 using iface::iptr;
 using testing::controller_holder_t;
 using testing::wait_until_laid_out;
+using testing::frame_rect_on_screen;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -215,9 +216,11 @@ struct frame_test : ::testing::Test {
     frame_test()
     {
         c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
+        asked_size = c->main_frame()->GetSize();
         c->main_frame()->Show();
     }
     controller_holder_t c;
+    wxSize asked_size; // the main window's size as made, before a window manager had it
     message_recorder_t messages{message_ok};
 };
 
@@ -251,13 +254,32 @@ TEST_F(frame_test, PaneNamesAndCounters)
 TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDisplay)
 {
     MainFrame* main = c->main_frame();
-    ASSERT_TRUE(wait_until_laid_out(main));
     // where the main window's client area stands now, read again at every check
     const auto client_area = [main] { return wxRect(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize()); };
+    const auto text = [](const wxRect& rect) {
+        return wxString::Format("%d x %d at %d, %d", rect.width, rect.height, rect.x, rect.y);
+    };
+    // On a loaded machine the window manager can leave the program's first frame a few pixels large, as the
+    // toolkit corrects its guess of the frame's borders, and the panes open centred over that: the size is
+    // asked for again until it holds.
+    // The toolkit's record of the frame's size can hold the asked size while the X server still shows the
+    // frame a few pixels large, the size coming later: the frame is read from the server until it is there.
+    const auto on_screen = [&] { return frame_rect_on_screen(main).GetSize(); };
+    ASSERT_TRUE(pump_until([&] {
+        if (main->GetSize() != asked_size)
+            main->SetSize(asked_size);
+        return main->GetSize() == asked_size && on_screen() == asked_size &&
+               wait_until_laid_out(main, std::chrono::milliseconds(500));
+    }, std::chrono::milliseconds(10000))) << "the main window is " << main->GetSize().x << " x " << main->GetSize().y
+                                          << ", made " << asked_size.x << " x " << asked_size.y << ", on the screen "
+                                          << on_screen().x << " x " << on_screen().y << ", its client area "
+                                          << text(client_area());
     const wxRect display = wxDisplay(0u).GetClientArea();
     auto& docking = main->docking_manager();
     // Opens a pane through the main window's Window menu and gives back where its floating window is shown.
+    wxRect client_at_open; // the main window's client area as the last pane opened
     const auto open = [&](int command, const wxString& name) {
+        client_at_open = client_area();
         wxCommandEvent item(wxEVT_MENU, command);
         main->GetEventHandler()->ProcessEvent(item);
         const wxAuiPaneInfo& pane = docking.GetPane(name);
@@ -265,15 +287,17 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         if (!pane.IsOk() || !pane.frame)
             return wxRect();
         EXPECT_TRUE(wait_until_laid_out(pane.frame)) << name;
-        return pane.frame->GetScreenRect();
+        return frame_rect_on_screen(pane.frame);
     };
     // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
-    const auto expect_centred = [&](const wxRect& at, const wxString& name) {
+    const auto expect_centred = [&](const wxRect& at, const wxString& name, const wxRect& opened_over) {
         EXPECT_TRUE(wait_until_laid_out(main)) << name;
         const wxRect client = client_area();
-        EXPECT_GE(at.y, client.y) << name;
-        EXPECT_NEAR(at.x + at.width / 2, std::max(client.x + client.width / 2, at.width / 2), 1) << name;
-        EXPECT_NEAR(at.y + at.height / 2, std::max(client.y + client.height / 2, client.y + at.height / 2), 1) << name;
+        const wxString where = name + " at " + text(at) + " over a client area of " + text(client) +
+                               ", which was " + text(opened_over) + " as it opened";
+        EXPECT_GE(at.y, client.y) << where;
+        EXPECT_NEAR(at.x + at.width / 2, std::max(client.x + client.width / 2, at.width / 2), 1) << where;
+        EXPECT_NEAR(at.y + at.height / 2, std::max(client.y + client.height / 2, client.y + at.height / 2), 1) << where;
     };
     const auto close_all = [&] {
         for (const char* name : {"Outliner", "GraphView", "Browser", "GettingStarted"})
@@ -291,9 +315,13 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         {window_ids::new_outliner, "Outliner 0"}, {window_ids::new_graph_view, "GraphView 0"},
         {window_ids::new_browser, "Browser 0"}};
     std::vector<wxRect> shown;
-    for (const auto& [command, name] : kinds)
+    wxRect first_opened_over;
+    for (const auto& [command, name] : kinds) {
         shown.push_back(open(command, name));
-    expect_centred(shown[0], kinds[0].second);
+        if (shown.size() == 1)
+            first_opened_over = client_at_open;
+    }
+    expect_centred(shown[0], kinds[0].second, first_opened_over);
     const wxPoint step = shown[1].GetTopLeft() - shown[0].GetTopLeft();
     EXPECT_GE(step.x, 16) << "a step that leaves the last pane's caption in sight";
     EXPECT_EQ(step.y, step.x);
@@ -315,9 +343,11 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
 
     // with none floating the next is centred again, also one wider than this main window
     close_all();
-    expect_centred(open(window_ids::getting_started, "GettingStarted 0"), "GettingStarted 0");
+    const wxRect started = open(window_ids::getting_started, "GettingStarted 0");
+    expect_centred(started, "GettingStarted 0", client_at_open);
     close_all();
-    expect_centred(open(window_ids::new_browser, "Browser 1"), "Browser 1");
+    const wxRect browser = open(window_ids::new_browser, "Browser 1");
+    expect_centred(browser, "Browser 1", client_at_open);
 }
 
 // Clicks a caption button of a docked pane through the X server. The caption lies just above the pane's

@@ -269,6 +269,18 @@ int first_modal_t::Enter(wxDialog* dialog)
     return wxID_NONE;
 }
 
+wxRect frame_rect_on_screen(wxWindow* top_level)
+{
+    GtkWidget* widget = top_level ? static_cast<GtkWidget*>(top_level->GetHandle()) : nullptr;
+    GdkWindow* shown = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!shown)
+        return wxRect();
+    XSync(wxGetX11Display(), False);
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(shown, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
 wxImage grab_screen(const wxRect& area)
 {
     wxImage picture(std::max(area.width, 0), std::max(area.height, 0), true);
@@ -356,9 +368,16 @@ wxColour pixel_at(const wxImage& image, wxPoint at)
     return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
 }
 
-std::string failure_folder() { return QUORVEL_GUI_FAILURE_DIR; }
+std::string failure_folder()
+{
+    const char* chosen = std::getenv("QUORVEL_TEST_PICTURES");
+    return chosen && *chosen ? chosen : QUORVEL_GUI_FAILURE_DIR;
+}
 
-::testing::AssertionResult samples_match(const wxImage& image, const std::vector<sample_t>& samples)
+namespace {
+
+// Each sample of the picture that differs from its colour, one line each; empty when all match.
+std::string mismatches(const wxImage& image, const std::vector<sample_t>& samples)
 {
     std::ostringstream failures;
     for (const sample_t& sample : samples) {
@@ -371,7 +390,15 @@ std::string failure_folder() { return QUORVEL_GUI_FAILURE_DIR; }
                  << sample.expected.GetAsString(wxC2S_CSS_SYNTAX) << " +-" << sample.tolerance << ", found "
                  << (found.IsOk() ? found.GetAsString(wxC2S_CSS_SYNTAX).ToStdString() : std::string("outside the picture"));
     }
-    if (failures.str().empty())
+    return failures.str();
+}
+
+} // namespace
+
+::testing::AssertionResult samples_match(const wxImage& image, const std::vector<sample_t>& samples)
+{
+    const std::string failures = mismatches(image, samples);
+    if (failures.empty())
         return ::testing::AssertionSuccess();
     std::string kept = "(picture not kept)";
     if (image.IsOk()) {
@@ -383,7 +410,35 @@ std::string failure_folder() { return QUORVEL_GUI_FAILURE_DIR; }
         if (image.SaveFile(path, wxBITMAP_TYPE_PNG))
             kept = "picture kept at " + path;
     }
-    return ::testing::AssertionFailure() << "samples differ:" << failures.str() << "\n  " << kept;
+    return ::testing::AssertionFailure() << "samples differ:" << failures << "\n  " << kept;
+}
+
+::testing::AssertionResult screen_shows(const std::function<wxImage()>& grab, const std::vector<sample_t>& samples,
+                                        std::chrono::milliseconds timeout)
+{
+    wxImage last;
+    if (pump_until([&] { return mismatches(last = grab(), samples).empty(); }, timeout))
+        return ::testing::AssertionSuccess();
+    return samples_match(last, samples) << "\n  (the screen read again for " << timeout.count() << " ms)";
+}
+
+::testing::AssertionResult window_shows(wxWindow* window, const std::vector<sample_t>& samples,
+                                        std::chrono::milliseconds timeout)
+{
+    return screen_shows([window] { return grab_window(window); }, samples, timeout);
 }
 
 } // namespace dorevezuvi::testing
+
+void PrintTo(const wxColour& colour, std::ostream* out)
+{
+    if (!colour.IsOk()) {
+        *out << "no colour";
+        return;
+    }
+    *out << (colour.Alpha() == wxALPHA_OPAQUE ? "rgb(" : "rgba(") << int(colour.Red()) << ", " << int(colour.Green())
+         << ", " << int(colour.Blue());
+    if (colour.Alpha() != wxALPHA_OPAQUE)
+        *out << ", " << int(colour.Alpha());
+    *out << ")";
+}

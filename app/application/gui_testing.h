@@ -93,6 +93,11 @@ struct first_modal_t final : wxModalDialogHook {
     wxDialog* seen = nullptr;
 };
 
+// Where a top-level window stands on the screen with the window manager's frame around it, as the X server
+// has it now (the toolkit's GetScreenRect is its record of the last configure event, which can be left at
+// the corner of the window manager's frame, (0, 0), when that event came before the frame was known).
+wxRect frame_rect_on_screen(wxWindow* top_level);
+
 // What the X server shows in a rectangle of the screen (root-window coordinates), after every request
 // of the toolkit reached the server. Parts outside the screen are black.
 wxImage grab_screen(const wxRect& area);
@@ -122,10 +127,24 @@ struct sample_t {
 // folder and the message names every sample that failed and the file's path.
 ::testing::AssertionResult samples_match(const wxImage& image, const std::vector<sample_t>& samples);
 
+// Reads the screen through `grab` again, with a round of events between reads, until every sample matches
+// or the time is up (a window manager maps and exposes a window some time after it was shown, and a paint
+// reaches the screen after the events that ask for it): a failure is samples_match's for the last picture.
+::testing::AssertionResult screen_shows(const std::function<wxImage()>& grab, const std::vector<sample_t>& samples,
+                                        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+// The same for what the X server shows of a window's client area (grab_window).
+::testing::AssertionResult window_shows(wxWindow* window, const std::vector<sample_t>& samples,
+                                        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
 // The colour of one pixel (opaque), or an invalid colour outside the picture.
 wxColour pixel_at(const wxImage& image, wxPoint at);
 
-// Where samples_match keeps the pictures of failed checks.
+// Where samples_match keeps the pictures of failed checks: the folder that the environment variable
+// QUORVEL_TEST_PICTURES names, else one in the build tree.
 std::string failure_folder();
 
 } // namespace dorevezuvi::testing
+
+// A colour in a failed check's message, as "rgb(120, 120, 120)" ("rgba(...)" when not opaque), instead of
+// its bytes.
+void PrintTo(const wxColour& colour, std::ostream* out);

@@ -1,8 +1,12 @@
 // The harness's pixel checks: memory-bitmap paints, screen grabs of windows and of the screen's edge, and
 // the comparison that names its failed samples and keeps the picture; and the texts a paint draws.
 #include "app/application/gui_testing.h"
+#include "app/application/test_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
+
+#include <gtest/gtest-spi.h>
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -11,6 +15,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 
 namespace dorevezuvi::testing {
 namespace {
@@ -79,6 +84,46 @@ TEST(PixelChecks, FailureNamesSamplesAndKeepsThePicture)
     }
 }
 
+TEST(PixelChecks, PicturesGoWhereTheEnvironmentSays)
+{
+    // a tree that is not the tests' to write: the pictures go to a folder of the caller's, made when missing
+    temp_folder_t elsewhere;
+    const std::filesystem::path pictures = elsewhere.path / "pictures";
+    const char* before = std::getenv("QUORVEL_TEST_PICTURES");
+    const std::string kept_before = before ? before : "";
+    setenv("QUORVEL_TEST_PICTURES", pictures.c_str(), 1);
+    const ::testing::AssertionResult result = samples_match(painted_rectangle(), {{"off", {0, 0}, fill}});
+    const std::string folder = failure_folder();
+    if (before)
+        setenv("QUORVEL_TEST_PICTURES", kept_before.c_str(), 1);
+    else
+        unsetenv("QUORVEL_TEST_PICTURES");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(folder, pictures.string());
+    const std::string message = result.message();
+    const std::string::size_type kept = message.find("picture kept at ");
+    ASSERT_NE(kept, std::string::npos) << message;
+    const std::filesystem::path path = message.substr(kept + 16);
+    EXPECT_EQ(path.parent_path(), pictures) << message;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+}
+
+TEST(ColourPrinting, AFailedComparisonOfColoursShowsTheirChannels)
+{
+    const struct {
+        wxColour colour;
+        const char* printed;
+    } cases[] = {
+        {wxColour(120, 7, 255), "rgb(120, 7, 255)"},
+        {wxColour(1, 2, 3, 128), "rgba(1, 2, 3, 128)"},
+        {wxColour(), "no colour"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(::testing::PrintToString(c.colour), c.printed);
+        EXPECT_NONFATAL_FAILURE(EXPECT_EQ(c.colour, wxColour(9, 9, 9)), c.printed);
+    }
+}
+
 // A frame holding a coloured panel at a known place of its client area.
 struct shown_frame_t : test_frame_t {
     shown_frame_t() : test_frame_t(wxSize(120, 80), background, wxPoint(40, 30))
@@ -110,15 +155,48 @@ TEST(PixelChecks, WindowGrabShowsWhatTheServerShows)
                                               {"below the panel", {10, 35}, background}}));
 }
 
+TEST(PixelChecks, TheScreenIsReadAgainUntilItShowsTheSamples)
+{
+    shown_frame_t shown;
+    ASSERT_TRUE(wait_until_laid_out(shown.panel));
+    // the panel turns white a while after the wait begins, as a late paint does
+    const wxColour late(250, 250, 250);
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        shown.panel->SetBackgroundColour(late);
+        shown.panel->Refresh();
+    });
+    timer.StartOnce(300);
+    EXPECT_TRUE(window_shows(shown.panel, {{"turned", {3, 3}, late}}));
+    // a picture that never comes: the last one read is kept and the failure says how long it was waited for
+    const ::testing::AssertionResult never =
+        window_shows(shown.panel, {{"never", {3, 3}, *wxBLUE}}, std::chrono::milliseconds(200));
+    ASSERT_FALSE(never);
+    const std::string message = never.message();
+    EXPECT_NE(message.find("found rgb(250, 250, 250)"), std::string::npos) << message;
+    EXPECT_NE(message.find("read again for 200 ms"), std::string::npos) << message;
+    const std::string::size_type kept = message.find("picture kept at ");
+    ASSERT_NE(kept, std::string::npos) << message;
+    std::filesystem::remove(message.substr(kept + 16, message.find('\n', kept) - kept - 16));
+}
+
 TEST(PixelChecks, ScreenGrabBeyondTheScreenIsBlack)
 {
     shown_frame_t shown;
-    const wxPoint panel_origin = shown.panel->ClientToScreen(wxPoint(0, 0));
-    ASSERT_TRUE(pump_until([&] { return pixel_at(grab_window(shown.panel), {0, 0}) == fill; }));
-    const wxImage picture = grab_screen(wxRect(panel_origin.x - 100, panel_origin.y - 100, 110, 110));
-    ASSERT_EQ(picture.GetSize(), wxSize(110, 110));
-    // the frame sits at (40, 30): the grab's top left lies off the screen
-    EXPECT_TRUE(samples_match(picture, {{"off screen", {0, 0}, *wxBLACK}, {"panel", {105, 105}, fill}}));
+    ASSERT_TRUE(wait_until_laid_out(shown.panel));
+    // from 10 pixels above and left of the screen's corner to 5 pixels into the panel, wherever a window
+    // manager put the frame: the panel's place is read again with each grab, until the panel is drawn
+    wxPoint panel;
+    wxImage picture;
+    pump_until([&] {
+        panel = shown.panel->ClientToScreen(wxPoint(0, 0));
+        picture = grab_screen(wxRect(-10, -10, panel.x + 16, panel.y + 16));
+        return pixel_at(picture, panel + wxPoint(15, 15)) == fill;
+    });
+    ASSERT_EQ(picture.GetSize(), wxSize(panel.x + 16, panel.y + 16));
+    EXPECT_TRUE(samples_match(picture, {{"off screen", {0, 0}, *wxBLACK},
+                                        {"last off screen", {9, 9}, *wxBLACK},
+                                        {"panel", panel + wxPoint(15, 15), fill}}));
 }
 
 TEST(LayoutWait, AWindowIsLaidOutOnceShownAtItsSizeAndNotBefore)

@@ -4,10 +4,11 @@
 # then the main window: its title, its dark captions and sashes on the screen, the save question of New
 # on a modified project answered No, and of Exit answered Cancel, which keeps the window.
 # Usage: run_under_xvfb.sh --window-manager -- smoke_test.sh quorvelrt make_sample_project scene.json \
-#          screen_check failure-folder
+#          screen_check failure-folder   (QUORVEL_TEST_PICTURES, when set, names the folder instead)
 set -euo pipefail
 
-program=$1 maker=$2 scene=$3 screen_check=$4 failures=$5
+program=$1 maker=$2 scene=$3 screen_check=$4 failures=${QUORVEL_TEST_PICTURES:-$5}
+mkdir -p "$failures"
 source "$(dirname "$0")/drive_program.sh"
 # a check that failed leaves no program behind
 program_pid=

@@ -439,8 +439,13 @@ void AttributeEditorPanel::build_sections(const core_node_set& roots, const std:
 
 void AttributeEditorPanel::content_height_changed()
 {
-    if (!building_ && !area_->laying_out())
+    if (building_ || area_->laying_out() || layout_due_)
+        return;
+    layout_due_ = true;
+    CallAfter([this] {
+        layout_due_ = false;
         area_->Layout();
+    });
 }
 
 void AttributeEditorPanel::expand_section(NodePanel* section, bool show)

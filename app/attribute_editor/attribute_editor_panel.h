@@ -135,8 +135,9 @@ public:
     void expand_section(NodePanel* section, bool show);
     std::optional<int> find_scroll_target(const core_node_set& selection) const;
 
-    // A section or value control whose height changed asks for this: the content is laid out again at once,
-    // unless the page is being built or laid out already, which lays it out whole when it is done.
+    // A section or value control whose height changed asks for this: the content is laid out again once the
+    // events under way are over, once for all that asked meanwhile, unless the page is being built or laid
+    // out already, which lays it out whole when it is done.
     void content_height_changed();
 
     // What the handler does with each kind of event.
@@ -178,6 +179,7 @@ private:
     core_node_set shown_selection_;
     std::shared_ptr<expander_t> shown_expander_;
     bool rebuild_pending_ = false;
+    bool layout_due_ = false; // a layout of the content asked for by its windows, not run yet
     wxRecursionGuardFlag building_ = 0; // sections being made: their layouts wait for the page's own at the end
 };
 

@@ -117,7 +117,7 @@ TEST_F(page_test, AMaterialNestsWhatFeedsItExpanded)
     ASSERT_NE(nested, nullptr);
     EXPECT_TRUE(nested->expander()->GetValue());
     EXPECT_NE(window_of<RGBCtrl>(fed.colour), nullptr); // filled, not left for later
-    EXPECT_TRUE(window_of<NodePanel>(fed.scattering)->expander()->GetValue());
+    EXPECT_TRUE(required_window_of<NodePanel>(fed.scattering).expander()->GetValue());
 }
 
 TEST_F(page_test, ConnectionLabelsAndLazySections)
@@ -156,6 +156,17 @@ TEST_F(page_test, HeaderReleasesToggleASectionAndItsColoursFollow)
     select({sun});
     NodePanel* section = window_of<NodePanel>(turbidity);
     ASSERT_NE(section, nullptr);
+    // the header is measured once the section is on the screen and laid out, and its name takes its colour
+    // as the section is painted, which happens once a window manager has shown the frame
+    ASSERT_TRUE(wait_until_laid_out(section));
+    const auto name_colour_once_painted = [&](const wxColour& expected) {
+        pump_until([&] {
+            section->Refresh();
+            section->Update();
+            return section->name_field()->GetForegroundColour() == expected;
+        });
+        return section->name_field()->GetForegroundColour();
+    };
     const auto release_at = [&](wxPoint at) {
         wxMouseEvent release(wxEVT_LEFT_UP);
         release.SetPosition(at);
@@ -169,14 +180,11 @@ TEST_F(page_test, HeaderReleasesToggleASectionAndItsColoursFollow)
     release_at(wxPoint(5, header / 2));
     EXPECT_TRUE(section->expander()->GetValue());
     ASSERT_NE(window_of<FloatCtrl>(turbidity), nullptr);
-    section->Update();
     EXPECT_TRUE(section->expanded_with_body());
-    EXPECT_EQ(section->name_field()->GetForegroundColour(), wxColour(220, 220, 220));
+    EXPECT_EQ(name_colour_once_painted(wxColour(220, 220, 220)), wxColour(220, 220, 220)) << "an open section's name";
     release_at(wxPoint(5, header / 2));
     EXPECT_FALSE(section->expander()->GetValue());
-    section->Refresh();
-    section->Update();
-    EXPECT_EQ(section->name_field()->GetForegroundColour(), wxColour(170, 170, 170));
+    EXPECT_EQ(name_colour_once_painted(wxColour(170, 170, 170)), wxColour(170, 170, 170)) << "a closed section's name";
 }
 
 // One value feeding two shown suns is a section under each of them: opened by hand under one and left closed
@@ -239,7 +247,7 @@ TEST_F(page_test, LockedPageKeepsItsSectionsButFollowsValues)
     ASSERT_EQ(page->sections().size(), 1u);
     EXPECT_EQ(page->sections().front()->name_field()->GetValue(), "value");
     manager.execute_and_push(make_app_command<float_node_change_command_t>(&host, iface::query<iface::i_unknown_t>(value), 0.0f, 0.25f));
-    EXPECT_EQ(window_of<FloatCtrl>(value)->field()->GetValue(), "0.250");
+    EXPECT_EQ(required_window_of<FloatCtrl>(value).field()->GetValue(), "0.250");
     // a project opened or started anew empties the page, locked or not
     page->on_project_replaced();
     EXPECT_TRUE(page->sections().empty());
@@ -300,8 +308,8 @@ TEST_F(page_test, ASelectionIsDrawnOnceInItsOwnColoursAndLaidOutOnce)
     select({first});
     ASSERT_TRUE(pump_until([&] { return window_of<FloatCtrl>(first) && window_of<FloatCtrl>(first)->IsShownOnScreen(); }));
     const auto samples = [&](const iptr<GraphEditor::i_node_t>& shown) {
-        wxTextCtrl* name = window_of<NodePanel>(shown)->name_field();
-        wxTextCtrl* value = window_of<FloatCtrl>(shown)->field();
+        wxTextCtrl* name = required_window_of<NodePanel>(shown).name_field();
+        wxTextCtrl* value = required_window_of<FloatCtrl>(shown).field();
         const wxSize name_size = name->GetClientSize(), value_size = value->GetClientSize();
         // beside each field's text: the name is left-aligned, the number right-aligned
         return std::vector<sample_t>{
@@ -368,37 +376,29 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
     const auto visible = source_of(material, "visible");
     const auto scattering = source_of(material, "scattering");
     ASSERT_TRUE(visible && scattering);
-    // what changes the content's height once the page has been laid out and drawn: a row that changes a
-    // part of it lays itself out, as after any change of its parts
+    // what changes the content's height once the page has been laid out and drawn, as a late change comes:
+    // set on a part of the switch's row, with no layout of the row or the page after it
     const struct {
         const char* change;
         std::function<void()> make;
     } cases[] = {
         {"a picture arrives beside the check box",
          [&] {
-             BoolCtrl* row = window_of<BoolCtrl>(visible);
-             row->GetSizer()->Add(new wxStaticBitmap(row, wxID_ANY, wxBitmap(16, 16)), 0, wxALIGN_CENTER);
-             row->Layout();
-             auto* picture = static_cast<wxStaticBitmap*>(row->GetChildren().back());
+             // the picture's window is added as windows are, with a layout of its row; its picture comes later
+             BoolCtrl& row = required_window_of<BoolCtrl>(visible);
+             auto* picture = new wxStaticBitmap(&row, wxID_ANY, wxBitmap(16, 16));
+             row.GetSizer()->Add(picture, 0, wxALIGN_CENTER);
+             row.Layout();
+             pump_events();
              picture->SetBitmap(wxBitmap(48, 90));
-             row->Layout();
          }},
         {"the check box's text grows to three lines",
-         [&] {
-             BoolCtrl* row = window_of<BoolCtrl>(visible);
-             row->check_box()->SetLabel("shown\nto the\ncamera");
-             row->Layout();
-         }},
-        {"the check box's font grows",
-         [&] {
-             BoolCtrl* row = window_of<BoolCtrl>(visible);
-             row->check_box()->SetFont(wxFont(wxFontInfo(30)));
-             row->Layout();
-         }},
+         [&] { required_window_of<BoolCtrl>(visible).check_box()->SetLabel("shown\nto the\ncamera"); }},
+        {"the check box's font grows", [&] { required_window_of<BoolCtrl>(visible).check_box()->SetFont(wxFont(wxFontInfo(30))); }},
         {"a section above collapses and expands again",
          [&] {
-             click_header(window_of<NodePanel>(scattering));
-             click_header(window_of<NodePanel>(scattering));
+             click_header(&required_window_of<NodePanel>(scattering));
+             click_header(&required_window_of<NodePanel>(scattering));
          }},
     };
     for (const auto& late : cases) {
@@ -417,6 +417,9 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
         // page ends at the pane's bottom
         const auto fault = [&]() -> std::string {
             BoolCtrl* row = window_of<BoolCtrl>(visible);
+            NodePanel* section = window_of<NodePanel>(visible);
+            if (!row || !section)
+                return "the page shows no switch in a section";
             const auto rect_in = [](wxWindow* window, wxWindow* within) {
                 return wxRect(within->ScreenToClient(window->GetScreenPosition()), window->GetSize());
             };
@@ -431,7 +434,6 @@ TEST_F(page_test, TheLastCheckBoxIsReachedAfterTheContentChangesHeightLate)
                     return "a window of the row at " + text(rect_in(window, row)) + " is cut by the row's " +
                            std::to_string(row->GetClientSize().y) + " pixels";
             }
-            NodePanel* section = window_of<NodePanel>(visible);
             if (!wxRect(section->GetClientSize()).Contains(rect_in(row, section)))
                 return "the row at " + text(rect_in(row, section)) + " is cut by its section's " +
                        std::to_string(section->GetClientSize().y) + " pixels";
@@ -596,7 +598,7 @@ TEST_F(page_test, ADragEndedByARebuildIsRecordedOnce)
     connect(out(turbidity), plug(sun, "turbidity"));
     iface::query<api::i_float_t>(turbidity)->set_value(1.9f);
     select({turbidity});
-    slide(window_of<FloatCtrl>(turbidity)->slider(), 200, wxEVT_SCROLL_THUMBTRACK);
+    slide(required_window_of<FloatCtrl>(turbidity).slider(), 200, wxEVT_SCROLL_THUMBTRACK);
     EXPECT_TRUE(manager.undo_stack().empty());
     select({sun}); // another view's selection rebuilds the page before the release
     ASSERT_EQ(manager.undo_stack().size(), 1u);
@@ -621,7 +623,7 @@ TEST_F(page_test, ARebuildEndsTheGestureOfAWindowHoldingTheMouse)
         std::function<void()> rebuild;
     } cases[] = {
         {"a section's arrow pressed as a connection of its node goes: the page is built again later",
-         [&] { return std::pair<wxWindow*, wxPoint>(window_of<NodePanel>(fed.scattering)->expander(), wxPoint(4, 4)); },
+         [&] { return std::pair<wxWindow*, wxPoint>(required_window_of<NodePanel>(fed.scattering).expander(), wxPoint(4, 4)); },
          [&] {
              manager.execute_and_push(make_app_command<disconnect_command_t>(&host, out(fed.colour), plug(fed.scattering, "reflectance")));
          }},

@@ -2,6 +2,11 @@
 // with a controller that passes every event on to the page as the application's controller does.
 #pragma once
 
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include <boost/core/demangle.hpp>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -60,6 +65,18 @@ struct page_fixture_t : graph_fixture_t {
     Window* window_of(const iptr<GraphEditor::i_node_t>& node) const
     {
         return window_of<Window>(core_of(node));
+    }
+    // The same, for a test that cannot go on without it: when the page shows no such window the test ends
+    // with a failure that names the kind of window missing (the test runner reports the exception), where a
+    // null pointer followed would end the test program and every test after it.
+    template <class Window, class Node>
+    Window& required_window_of(const Node& node) const
+    {
+        Window* found = window_of<Window>(node);
+        if (!found)
+            throw std::runtime_error("the page shows no " + boost::core::demangle(typeid(Window).name()) +
+                                     " for the node");
+        return *found;
     }
     // The core node connected to a plug of a graph node (a default source, say).
     static iptr<api::i_node1_t> source_of(const iptr<GraphEditor::i_node_t>& node, const std::string& plug)

@@ -30,6 +30,15 @@ bool NodeCtrl::Layout()
     return laid_out;
 }
 
+void NodeCtrl::OnInternalIdle()
+{
+    wxPanel::OnInternalIdle();
+    // the toolkit clears the cache of a window and of every window above it when the window's best size
+    // may have changed; a hidden window is laid out by whatever shows it
+    if (page_ && GetSizer() && IsShown() && !m_bestSizeCache.IsFullySpecified())
+        Layout();
+}
+
 command_host_t* NodeCtrl::controller() const { return page_ ? &page_->host().controller() : nullptr; }
 
 wxSize NodeCtrl::label_size(const wxString& label) const

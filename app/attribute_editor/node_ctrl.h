@@ -28,6 +28,10 @@ public:
     // Lays out what the window holds, and when that no longer fits the window's height (a picture, a label
     // or a font set on a part of it since the page was laid out), asks the page to lay out its content.
     bool Layout() override;
+    // A part whose best size changed since the window was last measured (a picture, a label or a font set
+    // on it late, with no layout after) leaves the window's cached best size cleared: once the events of
+    // the change are over, the window lays itself out as above.
+    void OnInternalIdle() override;
 
     const iface::iptr<iface::i_unknown_t>& node() const { return node_; }
     AttributeEditorPanel* page() const { return page_; }

@@ -466,6 +466,18 @@ void record_from_file(graph_controller_t& controller, const std::function<void()
     record_from_file(controller, record, [](const std::exception&) { return std::string(file_format_message); });
 }
 
+// Records a node made from a file: placed clear of the nodes of its graph, added, joined to the project by
+// `attach` when there is one, and selected.
+void add_and_select(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& node,
+                    const std::function<void()>& attach = {})
+{
+    place_clear_of_other_nodes(item_set{item(node)}, GraphEditor::owner_graph_of(node));
+    collect_and_execute(controller, add_node_command(controller, node));
+    if (attach)
+        attach();
+    collect_and_execute(controller, select(controller, item_set{item(node)}));
+}
+
 } // namespace
 
 std::string model_import_failure(const std::string& path, const std::exception& error)
@@ -494,13 +506,12 @@ void add_model_node(graph_controller_t& controller, const std::string& path,
         auto node = make(graph, at);
         if (!node)
             return;
-        place_clear_of_other_nodes(item_set{item(node)}, GraphEditor::owner_graph_of(node));
-        collect_and_execute(controller, add_node_command(controller, node));
-        auto output = first_output(node);
-        if (scene && output && GraphEditor::owner_of(scene) == GraphEditor::owner_of(node))
-            collect_and_execute(controller, make_app_command<connect_command_t>(
-                                                &controller, output, find_plug_by_name(scene, "instances")));
-        collect_and_execute(controller, select(controller, item_set{item(node)}));
+        add_and_select(controller, node, [&] {
+            auto output = first_output(node);
+            if (scene && output && GraphEditor::owner_of(scene) == GraphEditor::owner_of(node))
+                collect_and_execute(controller, make_app_command<connect_command_t>(
+                                                    &controller, output, find_plug_by_name(scene, "instances")));
+        });
         // the views that show another graph follow the model to where it went
         if (GraphEditor::owner_graph_of(node) != shown)
             GraphEditor::post_event<GraphEditor::focus_event_t>(controller.event_handler(), item_set{item(node)});
@@ -511,11 +522,8 @@ void add_file_node(graph_controller_t& controller, const std::function<iptr<Grap
 {
     record_from_file(controller, [&] {
         auto node = make();
-        if (!node)
-            return;
-        place_clear_of_other_nodes(item_set{item(node)}, GraphEditor::owner_graph_of(node));
-        collect_and_execute(controller, add_node_command(controller, node));
-        collect_and_execute(controller, select(controller, item_set{item(node)}));
+        if (node)
+            add_and_select(controller, node);
     });
 }
 

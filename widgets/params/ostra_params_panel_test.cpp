@@ -988,11 +988,13 @@ TEST(OstraParamsDialogs, OkReturnsTheEditCancelLeavesIt)
         OstraParamsPanel* panel = dialog->panel();
         const int result = show_modal_with(*dialog, [&] {
             dynamic_cast<text_row_t*>(panel->controls().at("x").get())->field->ChangeValue("4");
-            if (answer == wxID_OK) {
+            wxWindow* button = dialog->FindWindow(wxID_OK);
+            if (answer == wxID_OK && button) {
                 wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-                ok.SetEventObject(dialog->FindWindow(wxID_OK));
-                dialog->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+                ok.SetEventObject(button);
+                button->ProcessWindowEvent(ok);
             } else {
+                EXPECT_TRUE(answer != wxID_OK) << "the dialog has no OK button";
                 dialog->EndModal(wxID_CANCEL);
             }
         });
@@ -1009,12 +1011,15 @@ bool open_popup(ParameterMapDescriptorGUI* control, const std::function<int(Ostr
 {
     bool ended = false;
     control->button()->CallAfter([&] {
-        pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); });
+        if (!pump_until([&] { return control->popup_dialog() && control->popup_dialog()->IsModal(); }))
+            return; // the caller's false says so
         const int answer = inside(*control->popup()->panel());
-        if (answer == wxID_OK) {
+        wxWindow* button = control->popup_dialog()->FindWindow(wxID_OK);
+        if (answer == wxID_OK && button) {
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-            control->popup_dialog()->FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+            button->ProcessWindowEvent(ok);
         } else {
+            EXPECT_TRUE(answer != wxID_OK) << "the popup's dialog has no OK button";
             control->popup_dialog()->EndModal(wxID_CANCEL);
         }
         ended = true;
@@ -1186,10 +1191,12 @@ TEST(OstraParamsDialogs, ReadOnlyListsHaveNoButtonsAndTheScrolledDialogFitsItsPa
     } cases[] = {{{locked}, false}, {{locked, number("y", "Y")}, true}, {{number("y", "Y")}, true}};
     for (const auto& c : cases) {
         auto* plain = new OstraParamsDlg(nullptr, c.list, nullptr, PanelOptions(), wxString(), {}, {});
-        EXPECT_EQ(plain->FindWindow(wxID_OK)->IsShown(), c.buttons);
+        const wxWindow* plain_ok = plain->FindWindow(wxID_OK);
+        EXPECT_TRUE(plain_ok && plain_ok->IsShown() == c.buttons) << "the plain dialog's OK button";
         plain->Destroy();
         auto* scrolled = new OstraParamsScrolledDlg(nullptr, c.list, nullptr, PanelOptions(), wxString(), {}, {});
-        EXPECT_EQ(scrolled->FindWindow(wxID_OK)->IsShown(), c.buttons);
+        const wxWindow* scrolled_ok = scrolled->FindWindow(wxID_OK);
+        EXPECT_TRUE(scrolled_ok && scrolled_ok->IsShown() == c.buttons) << "the scrolled dialog's OK button";
         // the panel widens with the area afterwards; its best size is the width it was fitted to
         EXPECT_EQ(scrolled->GetSize().GetWidth(),
                   scrolled->vertical_bar()->GetSize().GetWidth() + scrolled->panel()->GetBestSize().GetWidth() + 40);

@@ -67,13 +67,15 @@ TEST_F(thumbnail_ctrl_fixture, ASelectedCellIsFilledAndItsPictureDrawn)
         ctrl->Append(std::make_shared<colour_item_t>(wxString::Format("item%d", i), wxColour(200, 0, 0)));
     ctrl->Thaw();
     ctrl->Select(1);
+    ASSERT_TRUE(testing::wait_until_laid_out(ctrl));
     wxRect cell, picture;
     ASSERT_TRUE(ctrl->GetItemRect(1, cell));
     ASSERT_TRUE(ctrl->GetItemRectImage(1, picture));
     wxRect other;
     ctrl->GetItemRect(0, other);
-    const wxImage shown = testing::grab_window(ctrl);
-    EXPECT_TRUE(samples_match(shown, {
+    // a window manager exposes the frame some time after it is mapped: the screen is read until it shows
+    // the grid's paint
+    EXPECT_TRUE(testing::window_shows(ctrl, {
                                          {"selected cell fill", wxPoint(cell.x + 4, cell.y + 4), wxColour(120, 120, 120)},
                                          {"selected cell's inner corner", wxPoint(cell.x + 1, cell.y + 1), wxColour(120, 120, 120)},
                                          {"selected cell's outline", cell.GetPosition(), wxColour(20, 20, 20)},

@@ -1,7 +1,9 @@
 #include "app/import/opennurbs/model_3dm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -629,11 +631,8 @@ bool finite(double d) { return std::isfinite(d); }
 template <class Array>
 bool all_finite(const Array& values)
 {
-    for (const auto& v : values)
-        for (const auto d : v)
-            if (!std::isfinite(d))
-                return false;
-    return true;
+    return std::all_of(std::begin(values), std::end(values),
+                       [](const auto& v) { return std::all_of(std::begin(v), std::end(v), finite); });
 }
 
 } // namespace
