@@ -484,10 +484,13 @@ TEST_F(PreviewManager, WithdrawnThumbnailStillRenderingGoesOnFromItsLastPassWhen
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(passes().size(), made) << "a pass ran with nobody waiting";
         ASSERT_LT(made, 5u);
+        // paused, so that what the request is handed at once is not mixed with the passes that follow it
+        manager->pause();
         const std::size_t before = delivered().size();
         request(a.get(), 2, 2, "again");
         ASSERT_EQ(delivered().size(), before + 1) << "the request that came again was not answered at once";
         EXPECT_EQ(delivered().back().first_value, static_cast<float>(made - 1)) << "not the picture of the last pass";
+        manager->resume();
         wait_passes(5);
         EXPECT_EQ(passes(), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4"}));
         script.after_pass = nullptr;
@@ -514,8 +517,11 @@ TEST_F(PreviewManager, WithdrawnThumbnailStillRenderingGoesOnFromItsLastPassWhen
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(passes(), (std::vector<std::string>{"a0", "b0"}));
     script.after_pass = nullptr;
+    // both queued before the worker chooses, so that the order of passes is the queue's
+    manager->pause();
     request(b.get(), 1024, 1024, "b");
     request(a.get(), 1024, 1024, "a");
+    manager->resume();
     wait_passes(7);
     EXPECT_EQ(passes(), (std::vector<std::string>{"a0", "b0", "a0", "b1", "a1", "b2", "a2"}))
         << "the one let go last went on; the other started again";
