@@ -118,6 +118,45 @@ std::vector<sml::float2> planar_texcoords(const std::vector<sml::float3>& corner
     return uv;
 }
 
+// The generic material of a described surface, a quad or a mesh: diffuse with the reflectance it gives (none
+// for an emitter that gives none), and emitting when it gives a radiance. Its nodes are named after the surface.
+iptr<api::i_node1_t> make_material(const public_entry_t& entry, const ptree& surface, const std::string& name)
+{
+    auto material = entry.make(api::clsids::GenericMaterial, name + " material");
+    auto diffuse = entry.make(clsids::DiffuseScattering, name + " scattering");
+    // an emitter reflects nothing unless its description gives a reflectance
+    const auto reflectance = surface.get_child_optional("reflectance_rgb");
+    entry.connect(diffuse, "reflectance",
+                  rgb_node(entry, reflectance ? float3_of(*reflectance) : sml::float3{{0.0f, 0.0f, 0.0f}},
+                           name + " reflectance"));
+    if (const auto radiance = surface.get_child_optional("emitted_radiance_rgb")) {
+        // The area emission's intensity is the power leaving a unit of area; a one-sided Lambertian
+        // emitter of radiance L gives off pi L, and only toward the side of the quad's normal.
+        const sml::float3 l = float3_of(*radiance);
+        auto emission = entry.make(clsids::UniformAreaEmission, name + " emission");
+        entry.connect(emission, "intensity",
+                      rgb_node(entry, sml::float3{{pi * l[0], pi * l[1], pi * l[2]}}, name + " intensity"));
+        entry.connect(material, "area_emission", emission);
+        entry.connect(material, "directional_emission", entry.make(clsids::HemiEmission, name + " hemisphere"));
+    } else if (!reflectance) {
+        throw std::runtime_error("a surface that neither reflects nor emits");
+    }
+    entry.connect(material, "scattering", diffuse);
+    return material;
+}
+
+// A surface instance of `mesh` on an identity transform with the surface's material.
+iptr<api::i_node1_t> place_surface(const public_entry_t& entry, const iptr<api::i_node1_t>& mesh,
+                                   const ptree& surface, const std::string& name)
+{
+    auto instance = entry.make(api::clsids::SurfaceInstance, name);
+    entry.connect(instance, "geometry", mesh);
+    instance->update(nullptr, false); // its material plug comes with the mesh's face group
+    entry.connect(instance, "transform", entry.make(api::clsids::SRTTransform, name + " transform"));
+    entry.connect(instance, "material", make_material(entry, surface, name));
+    return instance;
+}
+
 // One quad as a surface instance on an identity transform: a two-triangle mesh with a diffuse or an
 // emitting material, its nodes named after the quad.
 iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad, const std::string& name,
@@ -131,33 +170,27 @@ iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad, c
     query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(4, positions.data(), sizeof(sml::float3), nullptr, 0,
                                                         texcoords.data(), sizeof(sml::float2), 2, triangles,
                                                         3 * sizeof(std::uint32_t), 1, groups, sizeof(std::int32_t));
-    auto instance = entry.make(api::clsids::SurfaceInstance, name);
-    entry.connect(instance, "geometry", mesh);
-    instance->update(nullptr, false); // its material plug comes with the mesh's face group
-    entry.connect(instance, "transform", entry.make(api::clsids::SRTTransform, name + " transform"));
+    return place_surface(entry, mesh, quad, name);
+}
 
-    auto material = entry.make(api::clsids::GenericMaterial, name + " material");
-    auto diffuse = entry.make(clsids::DiffuseScattering, name + " scattering");
-    // an emitter reflects nothing unless its description gives a reflectance
-    const auto reflectance = quad.get_child_optional("reflectance_rgb");
-    entry.connect(diffuse, "reflectance",
-                  rgb_node(entry, reflectance ? float3_of(*reflectance) : sml::float3{{0.0f, 0.0f, 0.0f}},
-                           name + " reflectance"));
-    if (const auto radiance = quad.get_child_optional("emitted_radiance_rgb")) {
-        // The area emission's intensity is the power leaving a unit of area; a one-sided Lambertian
-        // emitter of radiance L gives off pi L, and only toward the side of the quad's normal.
-        const sml::float3 l = float3_of(*radiance);
-        auto emission = entry.make(clsids::UniformAreaEmission, name + " emission");
-        entry.connect(emission, "intensity",
-                      rgb_node(entry, sml::float3{{pi * l[0], pi * l[1], pi * l[2]}}, name + " intensity"));
-        entry.connect(material, "area_emission", emission);
-        entry.connect(material, "directional_emission", entry.make(clsids::HemiEmission, name + " hemisphere"));
-    } else if (!reflectance) {
-        throw std::runtime_error("a quad that neither reflects nor emits");
-    }
-    entry.connect(material, "scattering", diffuse);
-    entry.connect(instance, "material", material);
-    return instance;
+// A described mesh: the triangles `read_mesh` gives for its file, without normals or texture coordinates
+// (flat-shaded), as a surface instance on an identity transform with its material.
+iptr<api::i_node1_t> make_mesh(const public_entry_t& entry, const ptree& surface, const std::string& name,
+                               const mesh_reader_t& read_mesh)
+{
+    if (!read_mesh)
+        throw std::runtime_error("the description has meshes and nothing to read their files");
+    const mesh_arrays_t arrays = read_mesh(surface.get<std::string>("file"));
+    if (arrays.positions.empty() || arrays.triangles.empty() || arrays.triangles.size() % 3 != 0)
+        throw std::runtime_error("the mesh \"" + name + "\" has no triangles");
+    const std::size_t count = arrays.triangles.size() / 3;
+    const std::vector<std::int32_t> groups(count, 0);
+    auto mesh = entry.make(api::clsids::TriangleMeshSurface, name + " mesh");
+    query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(arrays.positions.size(), arrays.positions.data(),
+                                                        sizeof(sml::float3), nullptr, 0, nullptr, 0, count,
+                                                        arrays.triangles.data(), 3 * sizeof(std::uint32_t), 1,
+                                                        groups.data(), sizeof(std::int32_t));
+    return place_surface(entry, mesh, surface, name);
 }
 
 } // namespace
@@ -196,7 +229,7 @@ void public_entry_t::connect(const iptr<api::i_node1_t>& node, const std::string
         throw std::runtime_error("the plug \"" + plug_name + "\" refused its source");
 }
 
-built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& description)
+built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& description, const mesh_reader_t& read_mesh)
 {
     built_scene_t built;
     built.size = sml::int2{{description.get<int>("image.width"), description.get<int>("image.height")}};
@@ -231,6 +264,12 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
             entry.connect(scene, "instances", make_quad(entry, quad.second, name, frame));
             ++index;
         }
+        if (const auto meshes = description.get_child_optional("meshes"))
+            for (const auto& mesh : *meshes) {
+                const std::string name = mesh.second.get<std::string>("name", "mesh " + std::to_string(index + 1));
+                entry.connect(scene, "instances", make_mesh(entry, mesh.second, name, read_mesh));
+                ++index;
+            }
 
         auto camera = entry.make(api::clsids::PinholeCamera, "Camera");
         auto look = entry.make(api::clsids::LookAtTransform, "Camera look-at");

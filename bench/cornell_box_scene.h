@@ -46,13 +46,25 @@ struct built_scene_t {
     double end_edit_milliseconds = 0.0; // the closing end_edit, which runs the render set-up
 };
 
+// A triangle mesh as a file gives it: positions and three indices into them a triangle.
+struct mesh_arrays_t {
+    std::vector<sml::float3> positions;
+    std::vector<std::uint32_t> triangles;
+};
+// The mesh of a description's "file" (the text as the description gives it). Throws std::runtime_error for
+// a file it cannot read.
+using mesh_reader_t = std::function<mesh_arrays_t(const std::string& file)>;
+
 // Builds the description's quads (each on a transform of its own, named after the quad's "name", "quad 1"
 // ... for a quad without one), camera, path tracer and box filter and a renderer over them, inside one edit.
 // Each quad's texture coordinates are its corners in an orthonormal frame of its plane, from its lowest
 // corner, in units of the scene's longest quad side (the largest wall spans the unit square), v along the
 // camera's up (away from the camera on a floor or ceiling): a pattern keeps its shape and size on every quad.
-// Throws std::runtime_error on a description it cannot build.
-built_scene_t build_quad_scene(const public_entry_t& entry, const boost::property_tree::ptree& description);
+// The description's "meshes", each a "name", a "file" that `read_mesh` reads and a reflectance or radiance
+// as a quad gives them, join the quads flat-shaded on identity transforms. Throws std::runtime_error on a
+// description it cannot build, and for meshes without a reader.
+built_scene_t build_quad_scene(const public_entry_t& entry, const boost::property_tree::ptree& description,
+                               const mesh_reader_t& read_mesh = {});
 
 struct render_result_t {
     double seconds = 0.0;            // resume to the pass that reached the samples

@@ -4,6 +4,7 @@
 // Textures keep their shape on the quads, and an environment map stands upright around them.
 #include "bench/cornell_box_scene.h"
 #include "bench/cornell_box_scene_testing.h"
+#include "bench/mesh_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -144,6 +148,53 @@ TEST(QuadSceneBrightness, DescriptionsItCannotBuildAreRefused)
     ptree neither = floor_under_sky({1.0f, 1.0f, 1.0f}, 0.5f, true);
     neither.get_child("quads").front().second.erase("reflectance_rgb");
     EXPECT_THROW(build_quad_scene(entry, neither), std::runtime_error);
+}
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+struct temporary_folder_t {
+    std::filesystem::path path;
+    temporary_folder_t()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quad-scene-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary folder");
+        path = pattern;
+    }
+    ~temporary_folder_t() { std::filesystem::remove_all(path); }
+};
+
+// The floor of `floor_under_sky` given instead as a mesh read from a model file: one quad polygon in an OBJ
+// file, the importer cutting it into triangles, at the quad's corners (z = 0 up to the file's own axes).
+TEST(QuadSceneMeshes, AMeshFromItsFileLightsAsTheQuadItReplaces)
+{
+    const temporary_folder_t folder;
+    {
+        std::ofstream obj(folder.path / "floor.obj");
+        obj << "v -1000 -1000 0\nv 1000 -1000 0\nv 1000 1000 0\nv -1000 1000 0\nf 1 2 3 4\n";
+    }
+    ptree d = floor_under_sky({1.0f, 1.0f, 1.0f}, 0.5f, false);
+    ptree floor = d.get_child("quads").front().second;
+    floor.erase("vertices");
+    floor.put("name", "floor");
+    floor.put("file", "floor.obj");
+    d.get_child("quads").pop_front();
+    ptree meshes;
+    meshes.push_back({"", floor});
+    d.add_child("meshes", meshes);
+
+    const public_entry_t entry;
+    const mesh_reader_t reader = [&](const std::string& file) { return read_mesh_file(file, folder.path.string()); };
+    const mesh_arrays_t arrays = reader("floor.obj");
+    EXPECT_EQ(arrays.positions.size(), 4u);
+    EXPECT_EQ(arrays.triangles.size(), 6u);
+    const built_scene_t scene = build_quad_scene(entry, d, reader);
+    const render_result_t result = render_to(scene, scene.samples_per_pixel);
+    EXPECT_NEAR(mean_luminance(result.rgba), 0.5, 0.03 * 0.5);
+
+    // a description with meshes and nothing to read them, and a file that is not there
+    EXPECT_THROW(build_quad_scene(entry, d), std::runtime_error);
+    d.get_child("meshes").front().second.put("file", "missing.obj");
+    EXPECT_THROW(build_quad_scene(entry, d, reader), std::runtime_error);
 }
 
 // An entry that makes its nodes through the registry and keeps each under its name.

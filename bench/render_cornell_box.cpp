@@ -1,6 +1,7 @@
 // Renders the Cornell box of cornell_box.json through the core's public entry alone (the engine root, its
 // class registry, nodes and plugs) with the path tracer until the asked samples per pixel, prints the
 // time and the render statistics, and writes the image as EXR (linear) and PNG (for a person to look at).
+// A description with meshes (make_mesh_scene.py's) reads their files relative to its own folder.
 //
 //   render_cornell_box [scene.json] [samples per pixel] [output name without extension] [threads]
 //                      [path|bidirectional|bidirectional11]
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -16,6 +18,7 @@
 #include <tbb/global_control.h>
 
 #include "bench/cornell_box_scene.h"
+#include "bench/mesh_file.h"
 #include "image_files/writers.h"
 
 using namespace quorvel;
@@ -39,7 +42,9 @@ try {
 
     bench::public_entry_t entry;
     const auto build_start = std::chrono::steady_clock::now();
-    const bench::built_scene_t scene = bench::build_quad_scene(entry, description);
+    const std::string folder = std::filesystem::path(scene_file).parent_path().string();
+    const bench::built_scene_t scene = bench::build_quad_scene(
+        entry, description, [&](const std::string& file) { return bench::read_mesh_file(file, folder); });
     const auto build_end = std::chrono::steady_clock::now();
     const bench::render_result_t result = bench::render_to(scene, scene.samples_per_pixel);
 

@@ -326,6 +326,31 @@ std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4])
     return id;
 }
 
+std::uint32_t scene_t::add_in_place(RTCScene child)
+{
+    if (!child)
+        throw std::runtime_error("Embree error: no scene to place");
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    // a scene that holds nothing has empty bounds, and no geometry 0 to look up (Embree asserts on that)
+    RTCBounds bounds;
+    rtcGetSceneBounds(child, &bounds);
+    check_error();
+    if (!(bounds.lower_x <= bounds.upper_x && bounds.lower_y <= bounds.upper_y && bounds.lower_z <= bounds.upper_z))
+        return invalid_id;
+    RTCGeometry geometry = rtcGetGeometry(child, 0);
+    check_error();
+    if (!geometry)
+        return invalid_id;
+    reach_ = std::min(reach_, instance_reach(identity));
+    // Embree then builds two levels itself, a hierarchy per geometry (at the geometry's own quality) under
+    // one over their boxes, rather than one hierarchy that mixes the primitives of every geometry in its
+    // leaves: the walls of a room share no leaf, and a ray that passes a wall's box tests no triangle of it.
+    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_LOW);
+    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
+    check_error();
+    return id;
+}
+
 void scene_t::commit()
 {
     rtcCommitScene(scene_);
@@ -334,18 +359,45 @@ void scene_t::commit()
 
 bool scene_t::traceable(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
-    if (!ray_accepted(origin, direction, t_near, t_far))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(origin[i]) > reach_ || std::fabs(direction[i]) > reach_)
-            return false;
-    return true;
+    // The reach never exceeds Embree's range, so a ray within reach is one `ray_accepted` accepts. Every
+    // test is made (no early exit, which costs a branch each on every ray), and written so that NaN fails.
+    const float r = reach_;
+    const bool within = (std::fabs(origin[0]) <= r) & (std::fabs(origin[1]) <= r) & (std::fabs(origin[2]) <= r) &
+                        (std::fabs(direction[0]) <= r) & (std::fabs(direction[1]) <= r) &
+                        (std::fabs(direction[2]) <= r);
+    return within & (t_near >= 0.0f) & (t_far >= t_near);
+}
+
+bool scene_t::traceable(__m128 origin, __m128 direction, float t_near, float t_far) const
+{
+    // as above, the six components at once (lanes 0 to 2 of each compare)
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 reach = _mm_set1_ps(reach_);
+    const __m128 within = _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, origin), reach),
+                                     _mm_cmple_ps(_mm_andnot_ps(sign, direction), reach));
+    return ((_mm_movemask_ps(within) & 7) == 7) & (t_near >= 0.0f) & (t_far >= t_near);
 }
 
 query_hit_t scene_t::intersect(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
     if (!traceable(origin, direction, t_near, t_far))
         return query_hit_t{};
+    return intersect_accepted(origin, direction, t_near, t_far);
+}
+
+query_hit_t scene_t::intersect(__m128 origin, __m128 direction, float t_near, float t_far) const
+{
+    if (!traceable(origin, direction, t_near, t_far))
+        return query_hit_t{};
+    alignas(16) float o[4], d[4];
+    _mm_store_ps(o, origin);
+    _mm_store_ps(d, direction);
+    return intersect_accepted(o, d, t_near, t_far);
+}
+
+query_hit_t scene_t::intersect_accepted(const float origin[3], const float direction[3], float t_near,
+                                        float t_far) const
+{
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
@@ -353,7 +405,8 @@ query_hit_t scene_t::intersect(const float origin[3], const float direction[3], 
     query_hit_t found;
     if (query.hit.geomID == invalid_id)
         return found;
-    found.instance_id = query.hit.instID[0];
+    // a geometry of this scene's own hierarchy is its own instance
+    found.instance_id = query.hit.instID[0] == invalid_id ? query.hit.geomID : query.hit.instID[0];
     found.geometry_id = query.hit.geomID;
     found.primitive_id = query.hit.primID;
     found.u = query.hit.u;
@@ -367,8 +420,21 @@ query_hit_t scene_t::intersect(const float origin[3], const float direction[3], 
 
 bool scene_t::occluded(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
+    return traceable(origin, direction, t_near, t_far) && occluded_accepted(origin, direction, t_near, t_far);
+}
+
+bool scene_t::occluded(__m128 origin, __m128 direction, float t_near, float t_far) const
+{
     if (!traceable(origin, direction, t_near, t_far))
         return false;
+    alignas(16) float o[4], d[4];
+    _mm_store_ps(o, origin);
+    _mm_store_ps(d, direction);
+    return occluded_accepted(o, d, t_near, t_far);
+}
+
+bool scene_t::occluded_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const
+{
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;

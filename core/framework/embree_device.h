@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include <embree3/rtcore.h>
 
 namespace quorvel::embree {
@@ -52,8 +54,9 @@ struct shape_callbacks_t {
     void (*occluded)(void* user, shape_ray_t& ray, std::uint32_t item);
 };
 
-// What a query found: ids of the instance (top-level geometry) and primitive, the primitive's u and v,
-// and the distance.
+// What a query found: ids of the instance (the top-level geometry: the instance a hit went through, else
+// the geometry itself), of the geometry (within the instance, or in this scene) and of the primitive, the
+// primitive's u and v, and the distance.
 struct query_hit_t {
     std::uint32_t instance_id = invalid_id;
     std::uint32_t geometry_id = invalid_id;
@@ -92,6 +95,15 @@ public:
     // The same for a committed scene that another object owns, known by its handle (the geometry scene
     // a surface instance hands out). Throws for a null handle.
     std::uint32_t add_instance(RTCScene child, const float columns[4][4]);
+    // The one geometry (id 0) of a committed scene that another object owns, traced in this scene's own
+    // hierarchy as an instance of `child` under the identity would be traced, without the second
+    // traversal and the move of each ray into the instance's space: the reach is lowered as that
+    // instance lowers it, and a hit names the id returned here as its instance, with the child's
+    // primitive id. Embree builds a hierarchy of its own over the geometry here, beside the
+    // child's, and builds a scene that holds such geometry in two levels itself (a hierarchy per geometry
+    // under one over them all). Returns `invalid_id` for a child that holds nothing; throws for a null
+    // handle.
+    std::uint32_t add_in_place(RTCScene child);
     void commit();
 
     bool empty() const { return scene_ == nullptr; }
@@ -105,6 +117,10 @@ public:
     // `ray_accepted` meets nothing.
     query_hit_t intersect(const float origin[3], const float direction[3], float t_near, float t_far) const;
     bool occluded(const float origin[3], const float direction[3], float t_near, float t_far) const;
+    // The same for an origin and a direction in the lanes x, y, z of a register (the fourth is ignored),
+    // as the render's rays hold them: one vector test accepts the ray.
+    query_hit_t intersect(__m128 origin, __m128 direction, float t_near, float t_far) const;
+    bool occluded(__m128 origin, __m128 direction, float t_near, float t_far) const;
 
     // Bounds of everything committed: lower x, y, z and upper x, y, z.
     void bounds(float lower[3], float upper[3]) const;
@@ -116,6 +132,9 @@ public:
 
 private:
     bool traceable(const float origin[3], const float direction[3], float t_near, float t_far) const;
+    bool traceable(__m128 origin, __m128 direction, float t_near, float t_far) const;
+    query_hit_t intersect_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const;
+    bool occluded_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const;
 
     RTCScene scene_ = nullptr;
     float reach_ = max_ray_component;

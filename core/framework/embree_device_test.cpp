@@ -207,14 +207,26 @@ TEST_F(EmbreeAdapter, RaysEmbreeWouldRejectMissEverything)
         {"t_near negative", {0.5f, 0.5f, 1}, {0, 0, -1}, -1, INFINITY},
         {"inverted range", {0.5f, 0.5f, 1}, {0, 0, -1}, 3, 2},
     };
+    // the rays in registers too, whose fourth lanes (NaN here) mean nothing
+    const auto in_register = [](const float v[3]) { return _mm_setr_ps(v[0], v[1], v[2], NAN); };
     for (const embree::scene_t* scene : {&mesh, &top})
         for (const ray_case_t& c : cases) {
             EXPECT_FALSE(scene->intersect(c.origin, c.direction, c.t_near, c.t_far).hit()) << c.name;
             EXPECT_FALSE(scene->occluded(c.origin, c.direction, c.t_near, c.t_far)) << c.name;
+            const __m128 origin = in_register(c.origin), direction = in_register(c.direction);
+            EXPECT_FALSE(scene->intersect(origin, direction, c.t_near, c.t_far).hit()) << c.name << ", in registers";
+            EXPECT_FALSE(scene->occluded(origin, direction, c.t_near, c.t_far)) << c.name << ", in registers";
         }
     // the same ray with a sound range meets the quad
     const float origin[3] = {0.5f, 0.5f, 1}, down[3] = {0, 0, -1};
-    EXPECT_TRUE(top.intersect(origin, down, 0, INFINITY).hit());
+    for (const embree::scene_t* scene : {&mesh, &top}) {
+        EXPECT_TRUE(scene->intersect(origin, down, 0, INFINITY).hit());
+        EXPECT_TRUE(scene->occluded(origin, down, 0, INFINITY));
+        const embree::query_hit_t found = scene->intersect(in_register(origin), in_register(down), 0, INFINITY);
+        EXPECT_TRUE(found.hit());
+        EXPECT_FLOAT_EQ(found.t, 1.0f);
+        EXPECT_TRUE(scene->occluded(in_register(origin), in_register(down), 0, INFINITY));
+    }
 }
 
 TEST_F(EmbreeAdapter, InstancesKeepTracedRaysWithinEmbreesRangeInTheirOwnSpace)
@@ -272,6 +284,91 @@ TEST_F(EmbreeAdapter, InstancesKeepTracedRaysWithinEmbreesRangeInTheirOwnSpace)
             const float far_down[3] = {0, 0, -std::nextafter(top.reach(), INFINITY)};
             EXPECT_FALSE(top.intersect(centre, far_down, 0, INFINITY).hit());
             EXPECT_FALSE(top.occluded(centre, far_down, 0, INFINITY));
+            const __m128 origin = _mm_setr_ps(centre[0], centre[1], centre[2], 0);
+            EXPECT_FALSE(top.intersect(origin, _mm_setr_ps(0, 0, far_down[2], 0), 0, INFINITY).hit());
+            EXPECT_FALSE(top.occluded(origin, _mm_setr_ps(0, 0, far_down[2], 0), 0, INFINITY));
+            if (c.tx == 0) {
+                const __m128 at_reach = _mm_setr_ps(0, 0, -top.reach(), 0);
+                EXPECT_TRUE(top.intersect(origin, at_reach, 0, INFINITY).hit());
+                EXPECT_TRUE(top.occluded(origin, at_reach, 0, INFINITY));
+            }
         }
     }
+}
+
+// A mesh and a shape traced in the top-level hierarchy itself answer as they do under an identity
+// instance: their own top-level ids (counted with the instances beside them), the same primitive, u, v and
+// distance, the same occlusion, and the same reach.
+TEST_F(EmbreeAdapter, GeometryPlacedInPlaceAnswersAsItsIdentityInstance)
+{
+    // the quad moved to x = 5, clear of the sphere at the origin
+    unit_quad_t quad;
+    for (auto& vertex : quad.vertices)
+        vertex[0] += 5;
+    unit_sphere_t sphere;
+    embree::scene_t mesh, shape, empty, instanced, in_place;
+    mesh.add_triangle_mesh(&quad.vertices[0][0], 4, &quad.triangles[0][0], 2);
+    mesh.commit();
+    shape.add_user_geometry(&sphere, unit_sphere_t::callbacks());
+    shape.commit();
+    empty.commit();
+    float identity[4][4], moved[4][4];
+    translation(identity, 0, 0, 0);
+    translation(moved, 10, 0, 0);
+    // the same three in both: the quad and a sphere untransformed, and a sphere moved to x = 10 between them
+    EXPECT_EQ(instanced.add_instance(mesh, identity), 0u);
+    EXPECT_EQ(instanced.add_instance(shape, moved), 1u);
+    EXPECT_EQ(instanced.add_instance(shape, identity), 2u);
+    instanced.commit();
+    EXPECT_EQ(in_place.add_in_place(mesh.handle()), 0u);
+    EXPECT_EQ(in_place.add_instance(shape, moved), 1u);
+    EXPECT_EQ(in_place.add_in_place(shape.handle()), 2u);
+    EXPECT_EQ(in_place.add_in_place(empty.handle()), embree::invalid_id);
+    EXPECT_NO_THROW(embree::check_error()); // the empty scene's missing geometry is no error
+    EXPECT_THROW(in_place.add_in_place(nullptr), std::runtime_error);
+    in_place.commit();
+    EXPECT_EQ(in_place.reach(), instanced.reach());
+    // placed alone, the mesh lowers the reach as its identity instance would
+    embree::scene_t alone;
+    alone.add_in_place(mesh.handle());
+    alone.commit();
+    EXPECT_EQ(alone.reach(), embree::max_ray_component / 4);
+
+    struct ray_case_t {
+        const char* name;
+        float origin[3];
+        float direction[3];
+        float t_far;
+        std::uint32_t instance; // invalid_id: a miss
+    };
+    const std::vector<ray_case_t> cases{
+        {"quad, first triangle", {5.75f, 0.25f, 1}, {0, 0, -1}, INFINITY, 0},
+        {"quad, second triangle, slanted", {5.2f, 0.7f, 2}, {0.05f, 0.02f, -1}, INFINITY, 0},
+        {"sphere through the instance", {10, 0, 5}, {0, 0, -1}, INFINITY, 1},
+        {"sphere in place", {0, 0, -5}, {0, 0, 1}, INFINITY, 2},
+        {"short of the sphere", {0, 0, -5}, {0, 0, 1}, 3.5f, embree::invalid_id},
+        {"beside everything", {3, 3, 5}, {0, 0, -1}, INFINITY, embree::invalid_id},
+    };
+    for (const ray_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const embree::query_hit_t expected = instanced.intersect(c.origin, c.direction, 0, c.t_far);
+        const embree::query_hit_t found = in_place.intersect(c.origin, c.direction, 0, c.t_far);
+        ASSERT_EQ(found.hit(), c.instance != embree::invalid_id);
+        ASSERT_EQ(expected.hit(), found.hit());
+        EXPECT_EQ(in_place.occluded(c.origin, c.direction, 0, c.t_far), found.hit());
+        if (!found.hit())
+            continue;
+        EXPECT_EQ(found.instance_id, c.instance);
+        EXPECT_EQ(expected.instance_id, c.instance);
+        EXPECT_EQ(found.primitive_id, expected.primitive_id);
+        // an instance carries the ray through Embree's inverse of the identity, a hair off 1
+        EXPECT_NEAR(found.t, expected.t, 1e-5f * expected.t);
+        EXPECT_NEAR(found.u, expected.u, 1e-5f);
+        EXPECT_NEAR(found.v, expected.v, 1e-5f);
+    }
+    // beyond the reach nothing is met, as through the instance
+    const float above[3] = {5.5f, 0.5f, 1};
+    const float far_down[3] = {0, 0, -std::nextafter(in_place.reach(), INFINITY)};
+    EXPECT_FALSE(in_place.intersect(above, far_down, 0, INFINITY).hit());
+    EXPECT_FALSE(in_place.occluded(above, far_down, 0, INFINITY));
 }

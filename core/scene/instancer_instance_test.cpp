@@ -67,6 +67,7 @@ public:
     std::int32_t release() override { return 1; }
     bounding_box_t bounds() const override { return {}; }
     RTCScene embree_scene() const override { return nullptr; }
+    std::size_t primitive_count() const override { return 0; }
     affine_matrix_t transform() const override { return identity_affine_matrix; }
     float area() const override { return 0; }
     std::int32_t material_count_0() const override { return 1; }

@@ -83,8 +83,12 @@ struct i_surface_instance_t : iface::i_unknown_t {
 
     // The eight transformed corners of the geometry's object box.
     virtual bounding_box_t bounds() const = 0;
-    // The geometry's Embree scene (object space), which the Scene places as an Embree instance.
+    // The geometry's Embree scene (object space), which the Scene places as an Embree instance, or whose
+    // one geometry it traces in its own hierarchy.
     virtual RTCScene embree_scene() const = 0;
+    // The primitives of that scene's geometry (the geometry's `face_group_indices` entries); 0 without
+    // geometry.
+    virtual std::size_t primitive_count() const = 0;
     // Object to world: the column layout of Embree's 16-byte aligned column-major transform.
     virtual affine_matrix_t transform() const = 0;
     // The geometry's area times the square of the first column's length (uniform scale is assumed).

@@ -39,6 +39,19 @@ iface::iptr<api::i_node1_t> make_default_medium()
     return node;
 }
 
+// Untransformed geometry is traced in the scene's own hierarchy, up to this many primitives in all: its
+// rays skip the move into an instance's space and the instance's own traversal, for a second hierarchy
+// over its primitives, which every rebuild of the scene (every move of an instance) builds again. Past the
+// total the rest is placed as instances, so that a rebuild stays within about a second.
+constexpr std::size_t in_place_total = std::size_t{1} << 21;
+
+bool untransformed(const affine_matrix_t& m)
+{
+    const affine_matrix_t& i = identity_affine_matrix;
+    const auto same = [](const vector4_t& a, const vector4_t& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return same(m.x_axis, i.x_axis) && same(m.y_axis, i.y_axis) && same(m.z_axis, i.z_axis) && same(m.origin, i.origin);
+}
+
 } // namespace
 
 bool placeable(i_surface_instance_t& instance)
@@ -120,14 +133,26 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
     float total_area = 0.0f;
     std::int32_t max_counts[3] = {1, 1, 1};
     embree::scene_t scene;
+    std::size_t in_place = 0;
     for (i_surface_instance_t* surface : surface_instances_) {
         if (!placeable(*surface))
             continue;
-        float columns[4][4];
-        to_columns(surface->transform(), columns);
+        const affine_matrix_t transform = surface->transform();
+        const std::size_t primitives = surface->primitive_count();
+        std::uint32_t id = embree::invalid_id;
+        if (untransformed(transform) && primitives <= in_place_total - in_place) {
+            id = scene.add_in_place(surface->embree_scene());
+            if (id != embree::invalid_id)
+                in_place += primitives;
+        }
         // the geometry id Embree gives is the index into `instances`; a transform that no ray could be
         // traced against adds nothing
-        if (scene.add_instance(surface->embree_scene(), columns) == embree::invalid_id)
+        if (id == embree::invalid_id) {
+            float columns[4][4];
+            to_columns(transform, columns);
+            id = scene.add_instance(surface->embree_scene(), columns);
+        }
+        if (id == embree::invalid_id)
             continue;
         placed.push_back(surface);
         i_instance_t* instance = iface::query<i_instance_t>(surface).get();
@@ -169,9 +194,8 @@ embree::query_hit_t scene_imp_t::trace(const ray_t& ray) const
 {
     if (!embree_scene_)
         return embree::query_hit_t{};
-    const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
-    const float direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
-    embree::query_hit_t found = embree_scene_->intersect(origin, direction, ray.t_near, ray.t_far);
+    embree::query_hit_t found =
+        embree_scene_->intersect(as_register(ray.origin), as_register(ray.direction), ray.t_near, ray.t_far);
     // a hit must name one of the placed instances; anything else is no hit
     if (found.hit() && found.instance_id >= surface_instances_.size())
         return embree::query_hit_t{};
@@ -209,9 +233,7 @@ bool scene_imp_t::occluded(const ray_t& ray) const
 {
     if (!embree_scene_)
         return false;
-    const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
-    const float direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
-    return embree_scene_->occluded(origin, direction, ray.t_near, ray.t_far);
+    return embree_scene_->occluded(as_register(ray.origin), as_register(ray.direction), ray.t_near, ray.t_far);
 }
 
 void scene_imp_t::intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const

@@ -126,7 +126,9 @@ void surface_instance_base_imp_t::fill_hit(const ray_t& world_ray, surface_hit_t
         hit.instance = const_cast<surface_instance_base_imp_t*>(this);
         return;
     }
-    geometry_->fill_hit(ray_to_object(world_ray, matrices_.inverse_matrix), hit);
+    // an untransformed instance's object space is world space (its inverse matrix, made with a refined
+    // reciprocal, may be a hair off the identity)
+    geometry_->fill_hit(identity_ ? world_ray : ray_to_object(world_ray, matrices_.inverse_matrix), hit);
     if (const face_group_t* group = face_group_of(hit))
         if (group->displacement)
             group->displacement->displace(hit, context, shading_.face_groups);

@@ -81,6 +81,7 @@ public:
     // i_surface_instance_t
     bounding_box_t bounds() const override { return world_bounds_; }
     RTCScene embree_scene() const override { return geometry_ ? geometry_->embree_scene() : nullptr; }
+    std::size_t primitive_count() const override { return geometry_ ? geometry_->face_group_indices().size() : 0; }
     affine_matrix_t surface_transform() const override { return matrices_.matrix; }
     float area() const override { return geometry_ ? geometry_->area() * area_scale_ : 0.0f; }
     std::int32_t material_count_0() const override { return counts_.counts[0]; }
