@@ -342,10 +342,6 @@ std::uint32_t scene_t::add_in_place(RTCScene child)
     if (!geometry)
         return invalid_id;
     reach_ = std::min(reach_, instance_reach(identity));
-    // Embree then builds two levels itself, a hierarchy per geometry (at the geometry's own quality) under
-    // one over their boxes, rather than one hierarchy that mixes the primitives of every geometry in its
-    // leaves: the walls of a room share no leaf, and a ray that passes a wall's box tests no triangle of it.
-    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_LOW);
     const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
     check_error();
     return id;

@@ -100,9 +100,7 @@ public:
     // traversal and the move of each ray into the instance's space: the reach is lowered as that
     // instance lowers it, and a hit names the id returned here as its instance, with the child's
     // primitive id. Embree builds a hierarchy of its own over the geometry here, beside the
-    // child's, and builds a scene that holds such geometry in two levels itself (a hierarchy per geometry
-    // under one over them all). Returns `invalid_id` for a child that holds nothing; throws for a null
-    // handle.
+    // child's. Returns `invalid_id` for a child that holds nothing; throws for a null handle.
     std::uint32_t add_in_place(RTCScene child);
     void commit();
 

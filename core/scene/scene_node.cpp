@@ -39,11 +39,12 @@ iface::iptr<api::i_node1_t> make_default_medium()
     return node;
 }
 
-// Untransformed geometry is traced in the scene's own hierarchy, up to this many primitives in all: its
-// rays skip the move into an instance's space and the instance's own traversal, for a second hierarchy
-// over its primitives, which every rebuild of the scene (every move of an instance) builds again. Past the
-// total the rest is placed as instances, so that a rebuild stays within about a second.
-constexpr std::size_t in_place_total = std::size_t{1} << 21;
+// Untransformed geometry of at most this many primitives is traced in the scene's own hierarchy: its rays
+// skip the second traversal and the move into the instance's space, for a second build over its
+// primitives. Past the total the rest is placed as instances, so that a rebuild of the scene, which every
+// move of an instance asks for, stays short.
+constexpr std::size_t in_place_primitives = std::size_t{1} << 16;
+constexpr std::size_t in_place_total = std::size_t{1} << 18;
 
 bool untransformed(const affine_matrix_t& m)
 {
@@ -140,7 +141,7 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
         const affine_matrix_t transform = surface->transform();
         const std::size_t primitives = surface->primitive_count();
         std::uint32_t id = embree::invalid_id;
-        if (untransformed(transform) && primitives <= in_place_total - in_place) {
+        if (untransformed(transform) && primitives <= in_place_primitives && in_place + primitives <= in_place_total) {
             id = scene.add_in_place(surface->embree_scene());
             if (id != embree::invalid_id)
                 in_place += primitives;

@@ -1,10 +1,8 @@
 // Ray queries through a Scene of many instances of one mesh (items_per_second: rays per second on one
 // core): the closest hit completed by the instance, the ids alone, occlusion, and the rebuild of the
-// top-level scene; and rays inside a box of six two-triangle walls, each a mesh of its own, untransformed
-// (traced in the scene's own hierarchy) or moved by a thousandth (each through an instance).
+// top-level scene.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -127,82 +125,5 @@ void scene_rebuild(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 BENCHMARK(scene_rebuild)->Arg(10)->Arg(100);
-
-// The unit cube's six faces, each a two-triangle mesh on its own instance, placed untransformed or moved
-// by `offset` along every axis; rays from around its centre in directions spread over the sphere.
-struct box_scene_t {
-    explicit box_scene_t(float offset)
-    {
-        if (!embree::device())
-            embree::init_device();
-        scene_t::create(nullptr, api::i_node1_t::iid, scene.slot());
-        for (int axis = 0; axis < 3; ++axis)
-            for (int side = 0; side < 2; ++side) {
-                float positions[12];
-                for (int corner = 0; corner < 4; ++corner) {
-                    float* p = &positions[3 * corner];
-                    p[axis] = static_cast<float>(side);
-                    p[(axis + 1) % 3] = corner == 1 || corner == 2 ? 1.0f : 0.0f;
-                    p[(axis + 2) % 3] = corner >= 2 ? 1.0f : 0.0f;
-                }
-                const std::uint32_t triangles[] = {0, 1, 2, 0, 2, 3};
-                const std::int32_t groups[2] = {};
-                iptr<api::i_triangle_mesh_t> mesh;
-                triangle_mesh_t::create(nullptr, nullptr, api::i_triangle_mesh_t::iid, mesh.slot());
-                mesh->set_mesh_data(4, positions, 12, nullptr, 0, nullptr, 0, 2, triangles, 12, 1, groups, 4);
-                iptr<api::i_node1_t> transform, instance;
-                srt_transform_t::create(nullptr, api::i_node1_t::iid, transform.slot());
-                if (offset != 0.0f)
-                    transform->connect(transform->plugs().at(2), make_float3(offset, offset, offset));
-                surface_instance_t::create(nullptr, api::i_node1_t::iid, instance.slot());
-                instance->connect(instance->plugs().at(0), iface::query<api::i_node1_t>(mesh));
-                instance->connect(instance->plugs().at(1), transform);
-                scene->connect(scene->plugs().at(0), instance);
-                meshes.push_back(iface::query<api::i_node1_t>(mesh));
-            }
-        scene->update(nullptr, false);
-        face = iface::query<i_scene_t>(scene);
-        for (std::size_t k = 0; k < 4096; ++k) {
-            const float u = std::fmod(0.618034f * static_cast<float>(k), 1.0f);
-            const float v = std::fmod(0.754878f * static_cast<float>(k), 1.0f);
-            const float z = 1.0f - 2.0f * u, r = std::sqrt(std::max(0.0f, 1.0f - z * z)), phi = 6.2831853f * v;
-            rays.push_back(make_ray({0.4f + 0.2f * v, 0.4f + 0.2f * u, 0.5f, 0}, {r * std::cos(phi), r * std::sin(phi), z, 0}));
-        }
-    }
-    std::vector<iptr<api::i_node1_t>> meshes;
-    iptr<api::i_node1_t> scene;
-    iptr<i_scene_t> face;
-    std::vector<ray_t> rays;
-};
-
-// Argument 0: the walls untransformed, 1: each moved by a thousandth.
-void box_intersect(benchmark::State& state)
-{
-    box_scene_t box(state.range(0) == 0 ? 0.0f : 1e-3f);
-    sys::memory_pool<65536> pool;
-    render_context_t context(0, nullptr, nullptr, &pool, nullptr, nullptr);
-    std::size_t k = 0;
-    for (auto _ : state) {
-        surface_hit_t hit;
-        box.face->intersect(box.rays[k++ & 4095], hit, context);
-        benchmark::DoNotOptimize(hit);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(box_intersect)->Arg(0)->Arg(1);
-
-// Rays a quarter of the way to the wall they point at, which none reaches.
-void box_occluded(benchmark::State& state)
-{
-    box_scene_t box(state.range(0) == 0 ? 0.0f : 1e-3f);
-    std::vector<ray_t> rays = box.rays;
-    for (ray_t& ray : rays)
-        ray.t_far = 0.25f;
-    std::size_t k = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(box.face->occluded(rays[k++ & 4095]));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(box_occluded)->Arg(0)->Arg(1);
 
 } // namespace
