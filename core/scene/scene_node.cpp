@@ -39,10 +39,11 @@ iface::iptr<api::i_node1_t> make_default_medium()
     return node;
 }
 
-// Untransformed geometry of at most this many primitives is traced in the scene's own hierarchy: its rays
-// skip the second traversal and the move into the instance's space, for a second build over its
-// primitives. Past the total the rest is placed as instances, so that a rebuild of the scene, which every
-// move of an instance asks for, stays short.
+// A scene whose geometry is all untransformed, each of at most this many primitives and no more than the
+// total in all, is traced in the scene's own hierarchy: its rays skip the second traversal and the move
+// into the instance's space, for a second build over its primitives, short at these sizes (a rebuild of the
+// scene comes with every move of an instance). Any other scene places all its geometry as instances: a
+// large instance beside geometry in place cost its rays more than instances alone.
 constexpr std::size_t in_place_primitives = std::size_t{1} << 16;
 constexpr std::size_t in_place_total = std::size_t{1} << 18;
 
@@ -134,18 +135,23 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
     float total_area = 0.0f;
     std::int32_t max_counts[3] = {1, 1, 1};
     embree::scene_t scene;
-    std::size_t in_place = 0;
+    bool in_place = true;
+    std::size_t in_place_count = 0;
+    for (i_surface_instance_t* surface : surface_instances_) {
+        if (!placeable(*surface))
+            continue;
+        const std::size_t primitives = surface->primitive_count();
+        in_place_count += primitives;
+        if (!untransformed(surface->transform()) || primitives > in_place_primitives || in_place_count > in_place_total) {
+            in_place = false;
+            break;
+        }
+    }
     for (i_surface_instance_t* surface : surface_instances_) {
         if (!placeable(*surface))
             continue;
         const affine_matrix_t transform = surface->transform();
-        const std::size_t primitives = surface->primitive_count();
-        std::uint32_t id = embree::invalid_id;
-        if (untransformed(transform) && primitives <= in_place_primitives && in_place + primitives <= in_place_total) {
-            id = scene.add_in_place(surface->embree_scene());
-            if (id != embree::invalid_id)
-                in_place += primitives;
-        }
+        std::uint32_t id = in_place ? scene.add_in_place(surface->embree_scene()) : embree::invalid_id;
         // the geometry id Embree gives is the index into `instances`; a transform that no ray could be
         // traced against adds nothing
         if (id == embree::invalid_id) {
