@@ -71,8 +71,14 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
     ray_t ray = spawn_ray(from, direction, ray_offset, t_far);
     ++context.ray_count;
     shadow_crossings_ = 0;
-    if (!scene->occluded(ray))
-        return medium_transmittance(ray, transmittance, density, factory().has_media(), context);
+    const bool media = factory().has_media();
+    if (!scene->occluded(ray)) {
+        if (media)
+            return medium_transmittance(ray, transmittance, density, true, context);
+        transmittance = spectral_value_t(1.0f);
+        density = 1.0f;
+        return true;
+    }
 
     // transparent shadows: walk through straight surfaces, never further than the path may still go
     transmittance = spectral_value_t(1.0f);
@@ -90,7 +96,7 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
         segment.t_far = hit_something ? hit.t : ray.t_far;
         spectral_value_t segment_transmittance;
         float segment_density = 0.0f;
-        if (!medium_transmittance(segment, segment_transmittance, segment_density, factory().has_media(), context))
+        if (!medium_transmittance(segment, segment_transmittance, segment_density, media, context))
             return false;
         transmittance *= segment_transmittance;
         if (largest_lane(transmittance) < 1e-6f)
@@ -123,7 +129,7 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
         transmittance *= value;
         density *= w;
         ++shadow_crossings_;
-        if (group->medium && hit.instance && factory().has_media())
+        if (group->medium && hit.instance && media)
             medium_stack_toggle(context.medium_stack, hit.instance_id, hit.instance, group->medium);
         ray.t_near = hit.t + ray_offset * hit.epsilon_scale;
         if (!(ray.t_near < ray.t_far))
