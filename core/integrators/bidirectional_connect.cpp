@@ -62,6 +62,9 @@ spectral_value_t bidirectional_integrator_instance_t::shadow_transmittance(const
     ++context.ray_count;
     if (!scene->occluded(ray))
         return spectral_value_t(1.0f);
+    // nothing that could let the light through: the first surface met blocks it
+    if (shadows_blocked_)
+        return spectral_value_t(0.0f);
     spectral_value_t transmittance(1.0f);
     for (std::int32_t crossing = 0; crossing < max_crossings; ++crossing) {
         surface_hit_t hit;

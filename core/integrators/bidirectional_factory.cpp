@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/integrators/path_trace_settings.h"
+#include "core/integrators/kernel_helpers.h"
 #include "core/samplers/sampler.h"
 
 namespace quorvel {
@@ -36,6 +37,19 @@ void bidirectional_integrator_factory_t::declare_film_layers(std::vector<film_la
 {
     integrator_factory_base_t::declare_film_layers(layers);
     layers.push_back({"light", 0});
+}
+
+void bidirectional_integrator_factory_t::prepare(const sml::int2& resolution,
+                                                 const std::vector<lpe_rule_set_t>& rules,
+                                                 i_sampler_factory_t* sampler_factory,
+                                                 i_camera_factory_t* camera_factory, i_scene_t* scene,
+                                                 i_2d_spectrum_t* background_image,
+                                                 i_2d_numeric_t* background_opacity,
+                                                 const emission_sampler_t* emission_sampler)
+{
+    integrator_factory_base_t::prepare(resolution, rules, sampler_factory, camera_factory, scene, background_image,
+                                       background_opacity, emission_sampler);
+    shadows_blocked_ = scene && scene_blocks_shadows(*scene);
 }
 
 void bidirectional_integrator_factory_t::request_sample_arrays()
@@ -77,7 +91,8 @@ bidirectional_integrator_instance_t::bidirectional_integrator_instance_t(
       settings_(factory.settings()),
       arrays_(factory.arrays()),
       secondary_bound_(1e-4f * factory.settings().secondary_clamping),
-      pixel_count_(factory.width() * factory.height())
+      pixel_count_(factory.width() * factory.height()),
+      shadows_blocked_(factory.shadows_blocked())
 {
     // the subpaths live here rather than in the per-sample pool: a long one would not fit a pool block
     eye_.reserve(settings_.max_eye_length);

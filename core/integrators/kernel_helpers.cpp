@@ -2,6 +2,7 @@
 #include "core/integrators/kernel_helpers.h"
 
 #include "core/media/vacuum_medium.h"
+#include "core/scattering/material.h"
 #include "core/scene/scene_interfaces.h"
 #include "core/scene/surface_instance_base.h"
 #include "core/values/transform.h"
@@ -29,6 +30,22 @@ bool scene_has_media(const i_scene_t& scene)
                 return true;
     }
     return false;
+}
+
+bool scene_blocks_shadows(const i_scene_t& scene)
+{
+    for (const i_instance_t* instance : scene.instances()) {
+        if (!instance || instance->is_environment())
+            continue;
+        const auto* surface = dynamic_cast<const surface_instance_base_imp_t*>(instance);
+        if (!surface)
+            return false;
+        // a group without a material makes no scattering function, and a shadow ray stops there
+        for (const face_group_t& group : surface->shading().face_groups)
+            if (group.material && group.material->may_pass_straight())
+                return false;
+    }
+    return true;
 }
 
 ray_t medium_space_ray(const ray_t& world, const i_instance_t* instance)

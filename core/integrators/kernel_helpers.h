@@ -93,6 +93,10 @@ struct i_scene_t;
 // passes every medium unchanged and kernels may leave the medium stack alone. True when a medium changes
 // light, or when an instance's media cannot be read.
 bool scene_has_media(const i_scene_t& scene);
+// True when every face group of every surface of the scene is known to pass no light straight through
+// (`may_pass_straight`): any geometry a shadow ray meets then blocks it. False when a surface's material
+// may, or when an instance's materials cannot be read.
+bool scene_blocks_shadows(const i_scene_t& scene);
 
 // A world ray segment carried into the space of the instance whose medium it crosses (distances stay
 // world distances); unchanged without an instance.

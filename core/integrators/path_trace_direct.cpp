@@ -79,6 +79,9 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
         density = 1.0f;
         return true;
     }
+    // nothing that could let the light through: the first surface met blocks it
+    if (shadows_blocked_)
+        return false;
 
     // transparent shadows: walk through straight surfaces, never further than the path may still go
     transmittance = spectral_value_t(1.0f);

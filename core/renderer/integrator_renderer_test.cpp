@@ -595,6 +595,85 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
         }
 }
 
+// The small scene's lamp inside a shell: a clear shell lets the lamp light the ball as if it were not there,
+// through the shadow rays that pass it as through the paths that meet the lamp, while a shell of any opaque
+// scattering shuts all the light in. Both integrators see the lamp through the clear shell; the
+// bidirectional one is left out of the closed shells, which its joins on the shell's inside leak through.
+TEST(IntegratorRendererEndToEnd, ALampInsideAShellLightsTheBallOnlyThroughAClearShell)
+{
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+    } integrators[] = {
+        {"path tracer", api::clsids::PathTraceIntegrator},
+        {"bidirectional", clsids::BidirectionalIntegrator},
+    };
+    const struct {
+        const char* label;
+        iface::guid_t scattering; // the null id: no shell
+        float opaqueness;         // of an Obj shell
+        bool lit;
+    } shells[] = {
+        {"no shell", iface::guid_t{}, 0.0f, true},
+        {"clear Obj shell", api::clsids::ObjScattering, 0.0f, true},
+        {"opaque Obj shell", api::clsids::ObjScattering, 1.0f, false},
+        {"matte shell", clsids::DiffuseScattering, 0.0f, false},
+    };
+    constexpr std::uint64_t samples = 512u * 32u * 24u;
+    for (const auto& integrator : integrators) {
+        double unshelled = 0.0;
+        for (const auto& shell : shells) {
+            if (!shell.lit && integrator.clsid != api::clsids::PathTraceIntegrator)
+                continue;
+            SCOPED_TRACE(std::string(integrator.label) + ", " + shell.label);
+            public_entry_t entry;
+            entry.root->begin_edit();
+            small_scene_t scene(entry);
+            attach(scene.renderer, "integrator", entry.make(integrator.clsid));
+            if (shell.scattering != iface::guid_t{}) {
+                const auto around = entry.make(api::clsids::SurfaceInstance);
+                const auto place = entry.make(api::clsids::SRTTransform);
+                attach(place, "translation", entry.float3(0.0f, 2.0f, 2.0f));
+                attach(place, "scale", entry.float3(0.6f, 0.6f, 0.6f));
+                attach(around, "transform", place);
+                const auto scattering = entry.make(shell.scattering);
+                if (shell.scattering == api::clsids::ObjScattering)
+                    attach(scattering, "opaqueness", entry.make_value<api::i_float_t>(api::clsids::Float, shell.opaqueness));
+                const auto material = entry.make(api::clsids::GenericMaterial);
+                attach(material, "scattering", scattering);
+                around->update(nullptr, false); // its material plug comes with its face group
+                attach(around, "material", material);
+                attach(scene.scene, "instances", around);
+            }
+            entry.root->end_edit();
+            const auto renderer = query<api::i_renderer_t>(scene.renderer);
+            progress_recorder_t progress(renderer);
+            renderer->resume();
+            ASSERT_TRUE(progress.wait_for_samples(samples));
+            renderer->pause();
+            sml::int2 size{};
+            const std::vector<float> pixels = read_output(scene.renderer, "beauty(rgba)", size);
+            ASSERT_EQ(size[0], 32);
+            // the middle of the ball, which faces the lamp and the camera
+            double ball = 0.0;
+            for (int y = 7; y <= 11; ++y)
+                for (int x = 12; x <= 20; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ball += pixels[static_cast<std::size_t>((y * size[0] + x) * 4 + c)];
+            entry.root->stop_engines();
+            if (!shell.lit) {
+                // rounding lets a path through the shell now and then, never the lamp's light as such
+                EXPECT_LT(ball, 1e-4 * unshelled);
+                continue;
+            }
+            ASSERT_GT(ball, 0.0);
+            if (unshelled == 0.0)
+                unshelled = ball;
+            EXPECT_NEAR(ball / unshelled, 1.0, 0.1) << "the ball is " << ball;
+        }
+    }
+}
+
 // An integrator whose every sample throws, standing in for a fault deep in a pass.
 class throwing_factory_t final : public integrator_factory_base_t {
 public:

@@ -59,6 +59,8 @@ public:
     i_medium_t* medium() const override { return medium_; }
     float emission_weight(const wavelength_quadrature_t& quadrature) const override;
     bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const override;
+    // an invisible material, or one without scattering, lets everything through
+    bool may_pass_straight() const override { return !visible_ || !scattering_ || scattering_->may_pass_straight(); }
 
     // The declared plugs' defaults, and for the plugs of older bodies an Integer 0 or a Float 1.
     iface::iptr<api::i_node1_t> default_value(const iface::iptr<api::i_plug1_t>& plug) override;

@@ -32,6 +32,9 @@ struct material_settings_t {
 struct i_surface_scattering_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_surface_scattering_t;
     virtual bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const = 0;
+    // False when no scattering function it makes, whatever the hit, has a straight pass-through lobe
+    // (lobe_flags::straight): a shadow ray that meets it is blocked. True when that is not known.
+    virtual bool may_pass_straight() const { return true; }
 };
 
 // Perturbs the shading frame of a hit in the geometry's object space: may rewrite Ns, S and T (a unit
@@ -60,6 +63,8 @@ struct i_material_t : iface::i_unknown_t {
     virtual float emission_weight(const wavelength_quadrature_t& quadrature) const = 0;
     // The scattering function of a hit, in the context's memory pool.
     virtual bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const = 0;
+    // As the scattering's: false only when no function that `create_bsdf` makes can pass light straight.
+    virtual bool may_pass_straight() const { return true; }
 };
 
 namespace api {

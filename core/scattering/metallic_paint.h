@@ -32,6 +32,7 @@ public:
 
     void cache_source(std::int32_t index);
     bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const override;
+    bool may_pass_straight() const override { return false; }
 
 private:
     const i_surface_spectrum_t* shade_ = nullptr;

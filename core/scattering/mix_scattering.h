@@ -18,6 +18,11 @@ public:
 
     void cache_source(std::int32_t index);
     bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const override;
+    // whatever the amount, the mix has the lobes of both sources
+    bool may_pass_straight() const override
+    {
+        return (source0_ && source0_->may_pass_straight()) || (source1_ && source1_->may_pass_straight());
+    }
 
 private:
     const quorvel::i_surface_scattering_t* source0_ = nullptr;

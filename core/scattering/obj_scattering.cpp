@@ -1,6 +1,10 @@
 // ObjScattering: class data, plugs and the three-lobe scattering function of a hit.
 #include "core/scattering/obj_scattering.h"
 
+#include <cmath>
+
+#include "core/values/float.h"
+
 namespace quorvel {
 
 namespace {
@@ -82,6 +86,18 @@ bsdf_t* obj_imp_t::create_bsdf(const ray_t&, const surface_hit_t& hit, render_co
     through.transmittance = std::fmax(0.0f, 1.0f - opacity) * transparent;
 
     return make_bsdf<obj_bsdf_t>(context, hit, diffuse, glossy, through);
+}
+
+bool obj_imp_t::may_pass_straight() const
+{
+    if (!opaqueness_)
+        return false;
+    // a Float reads as its value where finite and 0 elsewhere, at every hit
+    const auto* constant = dynamic_cast<const float_imp_t*>(opaqueness_);
+    if (!constant)
+        return true;
+    const float opacity = constant->value();
+    return !(std::isfinite(opacity) && opacity >= 1.0f);
 }
 
 QUORVEL_NODE_CLASS(node_class_of<obj_t>());

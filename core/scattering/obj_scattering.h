@@ -35,6 +35,8 @@ public:
 
     void cache_source(std::int32_t index);
     bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const override;
+    // Only a constant full opaqueness is known to leave the straight lobe black everywhere.
+    bool may_pass_straight() const override;
 
 private:
     const i_surface_numeric_t* opaqueness_ = nullptr;

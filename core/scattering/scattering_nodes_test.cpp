@@ -5,7 +5,9 @@
 #include "core/framework/node_class.h"
 #include "core/scattering/dielectric.h"
 #include "core/scattering/diffuse_translucent.h"
+#include "core/scattering/generic_material.h"
 #include "core/scattering/glossy.h"
+#include "core/scattering/mix_scattering.h"
 #include "core/scattering/obj_scattering.h"
 #include "core/scattering/scattering_testing.h"
 #include "core/scene/scene_node_testing.h"
@@ -15,6 +17,8 @@
 namespace {
 
 using namespace scattering_testing;
+using quorvel::scene_testing::reconnect;
+using quorvel::scene_testing::source_of;
 using iface::iptr;
 using iface::query;
 
@@ -306,6 +310,152 @@ TEST(DielectricScattering, RoughnessChoosesTheFormAndVacuumOnBothSidesBendsNothi
         if (rough) {
             EXPECT_NEAR(std::get<1>(rough->lobes).distribution.exponent, k.exponent, 1e-4f * std::fmax(1.0f, k.exponent));
         }
+    }
+}
+
+// Whether a scattering node's functions let light straight through, as a shadow ray asks it: the
+// pass-through lobes' value, summed, at a few hits and directions on both sides.
+bool passes_straight(const i_surface_scattering_t& scattering)
+{
+    node_context_t fixture;
+    render_context_t& context = fixture.at.context;
+    for (float tilt : {0.0f, 0.4f, -1.2f})
+        for (const vector4_t& wi : {v3(0, 0, 1), v3(0, 0, -1), normalize(v3(0.5f, -0.3f, 0.8f)),
+                                     normalize(v3(-0.9f, 0.2f, -0.1f))}) {
+            const bsdf_t* bsdf = scattering.create_bsdf(ray_t{}, hit_with_tilt(tilt), context);
+            if (!bsdf)
+                continue;
+            lobe_record_t* lobes = nullptr;
+            lobe_record_t** tail = &lobes;
+            float total = 0.0f;
+            bsdf->eval_lobes(-wi, wi, lobe_flags::transmission | lobe_flags::straight, 1.0f, total, tail, context);
+            for (const lobe_record_t* r = lobes; r; r = r->next)
+                if (total > 0.0f && r->weight > 0.0f && mean(r->value) != 0.0f)
+                    return true;
+        }
+    return false;
+}
+
+// A node that claims to pass nothing straight is one whose shadow rays stop at it: it must make no
+// pass-through lobe that carries light. Those that do pass light must not claim otherwise.
+TEST(ScatteringNodes, WhatANodeKnowsOfPassingStraightAgreesWithItsLobes)
+{
+    std::vector<std::pair<iface::guid_t, std::string>> classes;
+    for (const node_case_t& c : node_cases())
+        classes.emplace_back(c.clsid, c.class_name);
+    classes.emplace_back(api::clsids::NullScattering, "NullScattering");
+    // defaults: the thin pane and the null scattering pass light straight, the Obj is fully opaque
+    const std::vector<std::string> passing{"ThinDielectricScattering", "NullScattering"};
+    for (const auto& [clsid, name] : classes) {
+        SCOPED_TRACE(name);
+        auto node = made(clsid);
+        node->update(nullptr, false);
+        const auto scattering = query<i_surface_scattering_t>(node);
+        const bool expected = std::find(passing.begin(), passing.end(), name) != passing.end();
+        EXPECT_EQ(scattering->may_pass_straight(), expected);
+        EXPECT_EQ(passes_straight(*scattering), expected);
+    }
+}
+
+// The Obj's opaqueness: only a constant of at least 1 is known opaque. A Float reads as 0 where it is not
+// finite, and a texture may be anything.
+TEST(ObjScattering, OnlyAConstantFullOpaquenessIsKnownToPassNothing)
+{
+    const struct {
+        const char* label;
+        float opaqueness;
+        bool passes;
+    } cases[] = {
+        {"opaque", 1.0f, false},           {"above 1", 3.0f, false},
+        {"half", 0.5f, true},              {"clear", 0.0f, true},
+        {"just below 1", 0.99999f, true},  {"NaN", std::nanf(""), true},
+        {"infinite", INFINITY, true},      {"negative", -1.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto node = made(api::clsids::ObjScattering);
+        node->update(nullptr, false);
+        set_number(node, "opaqueness", c.opaqueness);
+        const auto scattering = query<i_surface_scattering_t>(node);
+        EXPECT_EQ(scattering->may_pass_straight(), c.passes);
+        EXPECT_EQ(passes_straight(*scattering), c.passes);
+    }
+
+    auto textured = made(api::clsids::ObjScattering);
+    textured->update(nullptr, false);
+    reconnect(textured, obj_imp_t::opaqueness_plug, made(api::clsids::Checker2DTexture));
+    textured->update(nullptr, false);
+    EXPECT_TRUE(query<i_surface_scattering_t>(textured)->may_pass_straight());
+}
+
+// A mix has the lobes of both its sources, a generic material those of its scattering, and an invisible
+// material or one without scattering lets everything through.
+TEST(ScatteringNodes, MixesAndMaterialsPassStraightWhereAPartDoes)
+{
+    const auto opaque_obj = [] {
+        auto node = made(api::clsids::ObjScattering);
+        node->update(nullptr, false);
+        return node;
+    };
+    const auto clear_obj = [] {
+        auto node = made(api::clsids::ObjScattering);
+        node->update(nullptr, false);
+        set_number(node, "opaqueness", 0.0f);
+        return node;
+    };
+    const auto of_class = [](const iface::guid_t& clsid) {
+        return [clsid] {
+            auto node = made(clsid);
+            node->update(nullptr, false);
+            return node;
+        };
+    };
+    using make_t = std::function<iptr<api::i_node1_t>()>;
+    const struct {
+        const char* label;
+        make_t first, second;
+        bool passes;
+    } mixes[] = {
+        {"matte and mirror", of_class(clsids::DiffuseScattering), of_class(clsids::MirrorScattering), false},
+        {"matte and glass", of_class(clsids::DiffuseScattering), of_class(clsids::DielectricScattering), false},
+        {"matte and null", of_class(clsids::DiffuseScattering), of_class(api::clsids::NullScattering), true},
+        {"clear Obj and matte", clear_obj, of_class(clsids::DiffuseScattering), true},
+        {"opaque Obj and metal", opaque_obj, of_class(clsids::MetalScattering), false},
+    };
+    for (const auto& c : mixes) {
+        SCOPED_TRACE(c.label);
+        auto mix = made(clsids::MixScattering);
+        mix->update(nullptr, false);
+        reconnect(mix, lerp_scattering_imp_t::source0_plug, c.first());
+        reconnect(mix, lerp_scattering_imp_t::source1_plug, c.second());
+        mix->update(nullptr, false);
+        const auto scattering = query<i_surface_scattering_t>(mix);
+        EXPECT_EQ(scattering->may_pass_straight(), c.passes);
+        EXPECT_EQ(passes_straight(*scattering), c.passes);
+    }
+
+    const struct {
+        const char* label;
+        make_t scattering; // null: the material's default
+        bool visible;
+        bool passes;
+    } materials[] = {
+        {"default Obj", nullptr, true, false},
+        {"matte", of_class(clsids::DiffuseScattering), true, false},
+        {"clear Obj", clear_obj, true, true},
+        {"null scattering", of_class(api::clsids::NullScattering), true, true},
+        {"invisible matte", of_class(clsids::DiffuseScattering), false, true},
+    };
+    for (const auto& c : materials) {
+        SCOPED_TRACE(c.label);
+        auto material = made(api::clsids::GenericMaterial);
+        material->update(nullptr, false);
+        if (c.scattering)
+            reconnect(material, generic_material_imp_t::scattering_plug, c.scattering());
+        if (!c.visible)
+            query<api::i_bool_t>(source_of(material, generic_material_imp_t::visible_plug))->set_value(false);
+        material->update(nullptr, false);
+        EXPECT_EQ(query<i_material_t>(material)->may_pass_straight(), c.passes);
     }
 }
 
