@@ -41,7 +41,9 @@ TEST(SceneBlocksShadows, OnlyWhenNoSurfaceCanPassLightStraightThrough)
 {
     using dress_t = std::function<void(const public_entry_t&, const iptr<api::i_node1_t>&)>;
     const auto scattering = [](const iface::guid_t& clsid) -> dress_t {
-        return [clsid](const public_entry_t& e, const iptr<api::i_node1_t>& m) { attach(m, "scattering", e.make(clsid)); };
+        return [clsid](const public_entry_t& e, const iptr<api::i_node1_t>& m) {
+            attach(m, "scattering", e.make(clsid));
+        };
     };
     const auto obj_of_opaqueness = [](float opaqueness) -> dress_t {
         return [opaqueness](const public_entry_t& e, const iptr<api::i_node1_t>& m) {

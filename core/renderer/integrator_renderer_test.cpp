@@ -638,7 +638,8 @@ TEST(IntegratorRendererEndToEnd, ALampInsideAShellLightsTheBallOnlyThroughAClear
                 attach(around, "transform", place);
                 const auto scattering = entry.make(shell.scattering);
                 if (shell.scattering == api::clsids::ObjScattering)
-                    attach(scattering, "opaqueness", entry.make_value<api::i_float_t>(api::clsids::Float, shell.opaqueness));
+                    attach(scattering, "opaqueness",
+                           entry.make_value<api::i_float_t>(api::clsids::Float, shell.opaqueness));
                 const auto material = entry.make(api::clsids::GenericMaterial);
                 attach(material, "scattering", scattering);
                 around->update(nullptr, false); // its material plug comes with its face group
