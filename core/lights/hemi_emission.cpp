@@ -24,6 +24,20 @@ spectral_value_t hemi_bsdf_t::evaluate(const vector4_t&, const vector4_t& wi, st
     return spectral_value_t(adjoint ? ci * inv_pi : inv_pi);
 }
 
+spectral_value_t hemi_bsdf_t::eval(const vector4_t& wo, const vector4_t& wi, float, std::uint32_t mask,
+                                   std::uint32_t& flags_out, label_t& label_out, float& pdf,
+                                   render_context_t& context) const
+{
+    return hemi_bsdf_t::evaluate(wo, wi, mask, false, flags_out, label_out, pdf, context);
+}
+
+spectral_value_t hemi_bsdf_t::eval_adjoint(const vector4_t& wo, const vector4_t& wi, float, std::uint32_t mask,
+                                           std::uint32_t& flags_out, label_t& label_out, float& pdf,
+                                           render_context_t& context) const
+{
+    return hemi_bsdf_t::evaluate(wo, wi, mask, true, flags_out, label_out, pdf, context);
+}
+
 spectral_value_t hemi_bsdf_t::sample_adjoint(const vector4_t&, bsdf_sample_t& sample, const sml::float2& u2, float,
                                              std::uint32_t mask, std::uint32_t& flags_out, label_t& label_out,
                                              render_context_t&) const
