@@ -360,8 +360,11 @@ spectral_value_t& surface_instance_base_imp_t::sample_toward(spectral_value_t& o
 
     const vector4_t d = light_hit.P - receiver.P;
     const float length = std::sqrt(length_squared3(d));
-    const vector4_t omega = d * scalar_reciprocal(length);
-    const float density = a * length * length / std::fabs(dot3(light_hit.Ng, omega));
+    const float area_distance2 = a * length * length;
+    // the two reciprocals this needs in one, each lane its own
+    const vector4_t inverse = reciprocal(vector4_t{length, area_distance2, length, length});
+    const vector4_t omega = d * inverse.x;
+    const float density = area_distance2 / std::fabs(dot3(light_hit.Ng, omega));
     ray.direction = omega;
     ray.density = density;
     distance = length;
@@ -376,7 +379,7 @@ spectral_value_t& surface_instance_base_imp_t::sample_toward(spectral_value_t& o
     // the adjoint value already holds the cosine at the light: Le / density = emitted f |cos| / (pA d^2)
     const spectral_value_t f = own->distribution->eval_adjoint(light_hit.Ng, -omega, own->direction, all_lobes, lobe_flags,
                                                           label, emission_density, context);
-    out = emitted * f * scalar_reciprocal(a * length * length);
+    out = emitted * f * inverse.y;
     return out;
 }
 
