@@ -149,20 +149,23 @@ bool integrator_instance_base_t::query_interface(const iface::guid_t& iid, void*
     return true;
 }
 
-const std::vector<const light_pick_t*>* integrator_instance_base_t::light_picks_of(const camera_sample_t& sample) const
+namespace {
+
+// The members below are exported from the core library and so are not inlined into one another: these
+// are the bodies they share, the table's look-up kept apart from the pick made on the spot (which needs
+// far more registers saved than a look-up).
+
+const std::vector<const light_pick_t*>* picks_of(const light_pick_table_t& table, const camera_sample_t& sample)
 {
-    if (sample.sample_index < 0 || static_cast<std::size_t>(sample.sample_index) >= light_picks_->size())
+    if (sample.sample_index < 0 || static_cast<std::size_t>(sample.sample_index) >= table.size())
         return nullptr;
-    return &(*light_picks_)[static_cast<std::size_t>(sample.sample_index)];
+    return &table[static_cast<std::size_t>(sample.sample_index)];
 }
 
-const light_pick_t* integrator_instance_base_t::light_pick(const camera_sample_t& sample, std::int32_t i,
-                                                          std::int32_t array_2d, std::int32_t array_1d,
-                                                          light_pick_t& fresh, render_context_t& context) const
+[[gnu::noinline]] const light_pick_t* fresh_pick(const emission_sampler_t* lights, const camera_sample_t& sample,
+                                                 std::int32_t i, std::int32_t array_2d, std::int32_t array_1d,
+                                                 light_pick_t& fresh, render_context_t& context)
 {
-    if (const std::vector<const light_pick_t*>* list = light_picks_of(sample))
-        return static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : nullptr;
-    const emission_sampler_t* lights = factory_->emission_sampler();
     if (!lights)
         return nullptr;
     const sml::float2 uv = sample.arrays_2d[static_cast<std::size_t>(array_2d)][i];
@@ -170,24 +173,43 @@ const light_pick_t* integrator_instance_base_t::light_pick(const camera_sample_t
     return pick_light(*lights, uv, u3, fresh, context) ? &fresh : nullptr;
 }
 
+inline const light_pick_t* pick_of(const light_pick_table_t& table, const emission_sampler_t* lights,
+                                   const camera_sample_t& sample, std::int32_t i, std::int32_t array_2d,
+                                   std::int32_t array_1d, light_pick_t& fresh, render_context_t& context)
+{
+    if (const std::vector<const light_pick_t*>* list = picks_of(table, sample))
+        return static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : nullptr;
+    return fresh_pick(lights, sample, i, array_2d, array_1d, fresh, context);
+}
+
+} // namespace
+
+const std::vector<const light_pick_t*>* integrator_instance_base_t::light_picks_of(const camera_sample_t& sample) const
+{
+    return picks_of(*light_picks_, sample);
+}
+
+const light_pick_t* integrator_instance_base_t::light_pick(const camera_sample_t& sample, std::int32_t i,
+                                                          std::int32_t array_2d, std::int32_t array_1d,
+                                                          light_pick_t& fresh, render_context_t& context) const
+{
+    return pick_of(*light_picks_, factory_->emission_sampler(), sample, i, array_2d, array_1d, fresh, context);
+}
+
 bool integrator_instance_base_t::sample_light(const surface_hit_t& receiver, const camera_sample_t& sample,
                                               std::int32_t i, std::int32_t array_2d, std::int32_t array_1d,
                                               light_arrival_t& arrival, render_context_t& context) const
 {
-    const light_pick_t* pick = light_pick(sample, i, array_2d, array_1d, arrival.fresh, context);
+    const light_pick_t* pick =
+        pick_of(*light_picks_, factory_->emission_sampler(), sample, i, array_2d, array_1d, arrival.fresh, context);
     arrival.pick = pick;
     if (!pick || !(pick->density > 0.0f))
         return false;
     reset_hit(arrival.point);
     pick->emitter->sample_toward(arrival.radiance, receiver, arrival.point, arrival.ray, arrival.flags, arrival.label,
                                  arrival.emission_density, arrival.distance, pick->sample, context);
-    if (const emission_sampler_t* lights = factory_->emission_sampler()) {
-        if (pick->index >= 0 && static_cast<std::size_t>(pick->index) < lights->elements().size()) {
-            const emission_sampler_t::element_t& element = lights->elements()[static_cast<std::size_t>(pick->index)];
-            arrival.point.instance_id = element.instance;
-            arrival.point.primitive_id = element.element;
-        }
-    }
+    arrival.point.instance_id = pick->instance;
+    arrival.point.primitive_id = pick->element;
     arrival.density = arrival.ray.density * pick->density;
     arrival.radiance *= 1.0f / pick->density;
     return !all_lanes_zero(arrival.radiance) && arrival.density > 0.0f && std::isfinite(arrival.density);

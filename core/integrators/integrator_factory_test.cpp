@@ -679,6 +679,23 @@ TEST(IntegratorFactory, LightPicksOfAPass)
             EXPECT_NEAR(sample->u3, 0.3f + 0.1f * static_cast<float>(j), 1e-6f);
         }
     }
+
+    // a light sample of a record takes the record's pick and names its point after the picked element
+    i_integrator_instance_t* instance = f.factory->create_instance();
+    ASSERT_NE(instance, nullptr);
+    camera_sample_t record;
+    record.sample_index = 1;
+    surface_hit_t receiver;
+    for (int j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        light_arrival_t arrival;
+        static_cast<integrator_instance_base_t*>(instance)->sample_light(receiver, record, j, 0, 0, arrival,
+                                                                          *f.imp->context());
+        EXPECT_EQ(arrival.pick, table[1][static_cast<std::size_t>(j)]);
+        EXPECT_EQ(arrival.point.instance_id, f.lights.sampler.elements()[j < 2 ? 0 : 2].instance);
+        EXPECT_EQ(arrival.point.primitive_id, j < 2 ? 10 : 12);
+    }
+    f.factory->delete_instance(instance);
 }
 
 TEST(IntegratorFactory, LightPicksThatPickNothing)

@@ -22,11 +22,11 @@ bool pick_light(const emission_sampler_t& lights, const sml::float2& uv, float u
     if (!emitter)
         return false;
     const float point[2] = {choice.remapped, uv[1]};
-    const std::int32_t element = lights.elements()[static_cast<std::size_t>(choice.position)].element;
-    const light_sample_t* sample = emitter->prepare_light_sample(point, u3, element, context);
+    const emission_sampler_t::element_t& element = lights.elements()[static_cast<std::size_t>(choice.position)];
+    const light_sample_t* sample = emitter->prepare_light_sample(point, u3, element.element, context);
     if (!sample)
         return false;
-    pick = light_pick_t{sample, emitter, choice.position, choice.probability};
+    pick = light_pick_t{sample, emitter, choice.position, choice.probability, element.instance, element.element};
     return true;
 }
 

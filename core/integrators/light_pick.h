@@ -15,12 +15,15 @@ struct camera_sample_t;
 class emission_sampler_t;
 
 // A picked emitter element: the emitter's prepared sample, the element's position in the emission
-// sampler and the probability of the pick.
+// sampler, the probability of the pick, and the element's instance and id there (what a light point
+// drawn from it is named by).
 struct alignas(32) light_pick_t {
     const light_sample_t* sample;
     const i_emission_t* emitter;
     std::int32_t index;
     float density;
+    std::int32_t instance;
+    std::int32_t element;
 };
 
 // Picks an emitter element with uv[0], prepares its light sample from the remapped number, uv[1] and `u3`,

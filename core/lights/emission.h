@@ -57,6 +57,9 @@ struct i_surface_area_emission_t : iface::i_unknown_t {
                                             render_context_t& context) const = 0;
     // Power per unit area on the fixed sixteen-wavelength quadrature.
     virtual float emitted_power(const wavelength_quadrature_t& quadrature) const = 0;
+    // True when eval_emission reads nothing but the context's wavelengths (neither the hit nor any other
+    // member of the context), so that a caller may keep one value for as long as the wavelengths stay.
+    virtual bool reads_wavelengths_only() const { return false; }
 };
 
 // Node side: in which directions a surface emits, as a scattering function on the light hit's frame

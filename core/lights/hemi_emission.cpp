@@ -10,18 +10,42 @@ namespace quorvel {
 
 using namespace light_constants;
 
-spectral_value_t hemi_bsdf_t::evaluate(const vector4_t&, const vector4_t& wi, std::uint32_t mask, bool adjoint,
-                                       std::uint32_t& flags_out, label_t& label_out, float& pdf,
-                                       render_context_t&) const
+namespace {
+
+// The body of the three readings, inlined into each.
+inline spectral_value_t hemi_value(const vector4_t& Ng, label_t label, std::int32_t admitted, const vector4_t& wi,
+                                   bool adjoint, std::uint32_t& flags_out, label_t& label_out, float& pdf)
 {
     flags_out = light_front_lobe;
     label_out = label;
     pdf = 0.0f;
     const float ci = dot3(wi, Ng);
-    if (!(ci > 0.0f) || matches(mask) == 0)
+    if (!(ci > 0.0f) || admitted == 0)
         return spectral_value_t(0.0f);
     pdf = ci * inv_pi;
     return spectral_value_t(adjoint ? ci * inv_pi : inv_pi);
+}
+
+} // namespace
+
+spectral_value_t hemi_bsdf_t::evaluate(const vector4_t&, const vector4_t& wi, std::uint32_t mask, bool adjoint,
+                                       std::uint32_t& flags_out, label_t& label_out, float& pdf,
+                                       render_context_t&) const
+{
+    return hemi_value(Ng, label, matches(mask), wi, adjoint, flags_out, label_out, pdf);
+}
+
+spectral_value_t hemi_bsdf_t::eval(const vector4_t&, const vector4_t& wi, float, std::uint32_t mask,
+                                   std::uint32_t& flags_out, label_t& label_out, float& pdf, render_context_t&) const
+{
+    return hemi_value(Ng, label, matches(mask), wi, false, flags_out, label_out, pdf);
+}
+
+spectral_value_t hemi_bsdf_t::eval_adjoint(const vector4_t&, const vector4_t& wi, float, std::uint32_t mask,
+                                           std::uint32_t& flags_out, label_t& label_out, float& pdf,
+                                           render_context_t&) const
+{
+    return hemi_value(Ng, label, matches(mask), wi, true, flags_out, label_out, pdf);
 }
 
 spectral_value_t hemi_bsdf_t::sample_adjoint(const vector4_t&, bsdf_sample_t& sample, const sml::float2& u2, float,

@@ -15,6 +15,14 @@ public:
     spectral_value_t evaluate(const vector4_t& wo, const vector4_t& wi, std::uint32_t mask, bool adjoint,
                               std::uint32_t& flags_out, label_t& label_out, float& pdf,
                               render_context_t& context) const override;
+    // The readings of a hit on the light and of a light sample, evaluated here directly rather than through
+    // the base's second virtual call.
+    spectral_value_t eval(const vector4_t& wo, const vector4_t& wi, float u, std::uint32_t mask,
+                          std::uint32_t& flags_out, label_t& label_out, float& pdf,
+                          render_context_t& context) const override;
+    spectral_value_t eval_adjoint(const vector4_t& wo, const vector4_t& wi, float u, std::uint32_t mask,
+                                  std::uint32_t& flags_out, label_t& label_out, float& pdf,
+                                  render_context_t& context) const override;
     // Cosine-distributed about Ng; the value is 1.
     spectral_value_t sample_adjoint(const vector4_t& wo, bsdf_sample_t& sample, const sml::float2& u2, float u1,
                                     std::uint32_t mask, std::uint32_t& flags_out, label_t& label_out,

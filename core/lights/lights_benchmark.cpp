@@ -14,12 +14,17 @@
 #include <random>
 #include <vector>
 
+#include "core/framework/embree_device.h"
 #include "core/framework/node_class.h"
 #include "core/lights/distribution.h"
 #include "core/lights/emission_sampler.h"
 #include "core/lights/hdri_environment.h"
+#include "core/lights/hemi_emission.h"
 #include "core/lights/sun_sky_environment.h"
+#include "core/lights/uniform_area_emission.h"
+#include "core/scattering/generic_material.h"
 #include "core/scene/scene_interfaces.h"
+#include "core/scene/surface_instance.h"
 
 namespace {
 
@@ -433,5 +438,95 @@ void BM_HdriEmissionAtHit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HdriEmissionAtHit);
+
+// Replaces what plug `index` of `node` is connected to (its default source at first) by `source`.
+void reconnect(const iface::iptr<api::i_node1_t>& node, std::int32_t index, const iface::iptr<api::i_node1_t>& source)
+{
+    const auto plug = node->plugs().at(static_cast<std::size_t>(index));
+    const std::vector<iface::iptr<api::i_node1_t>> old(plug->connections().begin(), plug->connections().end());
+    for (const auto& o : old)
+        node->disconnect(plug, o);
+    node->connect(plug, source);
+}
+
+// A unit sphere whose material emits the default uniform intensity one-sidedly, as an area light does.
+struct surface_light_setup_t {
+    surface_light_setup_t() : context(0, nullptr, nullptr, &pool, nullptr, nullptr)
+    {
+        embree::init_device();
+        iface::iptr<api::i_node1_t> material, intensity, directions;
+        create_node<surface_instance_t>(nullptr, api::i_node1_t::iid, node.slot());
+        create_node<generic_material_t>(nullptr, api::i_node1_t::iid, material.slot());
+        create_node<uniform_area_emission_t>(nullptr, api::i_node1_t::iid, intensity.slot());
+        create_node<hemi_emission_t>(nullptr, api::i_node1_t::iid, directions.slot());
+        reconnect(material, generic_material_imp_t::area_emission_plug, intensity);
+        reconnect(material, generic_material_imp_t::directional_emission_plug, directions);
+        material->update(nullptr, false);
+        node->update(nullptr, false); // the material plugs come with the face groups
+        reconnect(node, surface_instance_imp_t::first_material_plug, material);
+        node->update(nullptr, false);
+        emitter = iface::query<i_emission_t>(node);
+        spectral_value_t u;
+        for (int i = 0; i < lanes; ++i)
+            u.lane[i] = (i + 0.5f) / lanes;
+        fill_wavelength_set(sample.wavelengths, u, 0.0f);
+        context.pixel_sample = &sample;
+        context.lane_weight = spectral_value_t(1.0f);
+    }
+    ~surface_light_setup_t()
+    {
+        emitter = nullptr;
+        node = nullptr;
+        embree::release_device();
+    }
+    iface::iptr<api::i_node1_t> node;
+    iface::iptr<i_emission_t> emitter;
+    sys::memory_pool<65536> pool;
+    pixel_sample_head_t sample{};
+    render_context_t context;
+};
+
+// One prepared point lights many receivers (every vertex of every path that shares its pick): the cost
+// of each receiver's light sample, over 64 prepared points and receivers around the sphere.
+void BM_SurfaceSampleToward(benchmark::State& state)
+{
+    surface_light_setup_t setup;
+    if (!setup.emitter || setup.emitter->light_elements().empty()) {
+        state.SkipWithError("the sphere does not emit");
+        return;
+    }
+    const std::int32_t element = setup.emitter->light_elements()[0].element;
+    const std::vector<float> u0 = uniform(64, 11), u1 = uniform(64, 12), u2 = uniform(64, 13);
+    std::vector<const light_sample_t*> samples;
+    for (std::size_t k = 0; k < 64; ++k) {
+        const float uv[2] = {u0[k], u1[k]};
+        samples.push_back(setup.emitter->prepare_light_sample(uv, u2[k], element, setup.context));
+    }
+    std::vector<surface_hit_t> receivers(64);
+    for (std::size_t k = 0; k < receivers.size(); ++k)
+        receivers[k].P = vector4_t{3.0f * (u0[k] - 0.5f), 3.0f * (u1[k] - 0.5f), 3.0f, 0.0f};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        surface_hit_t light_hit;
+        light_ray_t ray{};
+        std::uint32_t flags;
+        label_t label;
+        float emission_density, distance;
+        spectral_value_t out;
+        setup.emitter->sample_toward(out, receivers[k & 63], light_hit, ray, flags, label, emission_density,
+                                     distance, samples[(k * 7) & 63], setup.context);
+        benchmark::DoNotOptimize(out);
+        // the pool holds what each light sample makes in it
+        if ((++k & 1023) == 0) {
+            setup.pool.reset();
+            for (std::size_t j = 0; j < 64; ++j) {
+                const float uv[2] = {u0[j], u1[j]};
+                samples[j] = setup.emitter->prepare_light_sample(uv, u2[j], element, setup.context);
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SurfaceSampleToward);
 
 } // namespace

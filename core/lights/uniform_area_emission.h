@@ -24,6 +24,8 @@ public:
                                     render_context_t& context) const override;
     // The intensity's luminance on the quadrature; never negative or NaN.
     float emitted_power(const wavelength_quadrature_t& quadrature) const override;
+    // A spectrum node is read at the wavelengths alone (the rest of a path set is made from them).
+    bool reads_wavelengths_only() const override { return true; }
 
     void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, update_context_t context) override;
 

@@ -216,6 +216,8 @@ struct material_setup_t {
     float adjoint = 1.0f;    // its adjoint value (eval_adjoint)
     float bsdf_pdf = 0.25f;  // the density both report
     bool displaces = false;  // the displacement sets Ns to +z in object space
+    // the area emission is `emitted` times each lane's wavelength and says it reads nothing else
+    bool by_wavelength = false;
 };
 
 class test_material_imp_t;
@@ -317,6 +319,7 @@ public:
 
     material_setup_t setup;
     mutable bsdf_call_t last_call;
+    mutable int emission_calls = 0;
 
     // i_material_t
     std::uint32_t material_flags() const override { return setup.flags; }
@@ -343,12 +346,14 @@ public:
 
     // i_surface_area_emission_t
     bool emits() const override { return (setup.flags & material_emits) != 0; }
-    spectral_value_t& eval_emission(spectral_value_t& out, const surface_hit_t&, render_context_t&) const override
+    spectral_value_t& eval_emission(spectral_value_t& out, const surface_hit_t&, render_context_t& context) const override
     {
-        out = spectral_value_t(setup.emitted);
+        ++emission_calls;
+        out = setup.by_wavelength ? context.wavelengths().lambda * setup.emitted : spectral_value_t(setup.emitted);
         return out;
     }
     float emitted_power(const wavelength_quadrature_t&) const override { return setup.power; }
+    bool reads_wavelengths_only() const override { return setup.by_wavelength; }
 
     // i_surface_directional_emission_t
     bsdf_t* make_light_bsdf(const surface_hit_t& hit, render_context_t& context) const override

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/framework/memory_pool.h"
 #include "core/framework/vector.h"
@@ -303,17 +304,44 @@ light_sample_t* surface_instance_base_imp_t::prepare_light_sample(const float uv
     sample->direction = u3;
     sample->primitive = element;
     sample->area_density = 0.0f;
+    sample->area_emission = nullptr;
+    sample->distribution = nullptr;
+    sample->emission_kept = false;
     reset_hit(sample->point);
-    if (samplable_) {
-        float a = 0.0f;
-        samplable_->sample(sample->point, uv[0], uv[1], element, a);
-        if (a > 0.0f) {
-            complete_in_world(sample->point);
-            sample->area_density = a * inverse_area_scale_;
-        }
+    if (!samplable_)
+        return sample;
+    float a = 0.0f;
+    samplable_->sample(sample->point, uv[0], uv[1], element, a);
+    if (!(a > 0.0f))
+        return sample;
+    complete_in_world(sample->point);
+    sample->area_density = a * inverse_area_scale_;
+    // the light scattering function reads only the point's frame and its node, so one made now, in the
+    // pool the sample lives in, serves every receiver
+    const face_group_t* group = face_group_of(sample->point);
+    if (!group || !group->area_emission || !group->directional_emission)
+        return sample;
+    sample->distribution = group->directional_emission->make_light_bsdf(sample->point, context);
+    if (!sample->distribution)
+        return sample;
+    sample->area_emission = group->area_emission;
+    if (group->area_emission->reads_wavelengths_only()) {
+        group->area_emission->eval_emission(sample->emission, sample->point, context);
+        sample->emission_lambda = context.wavelengths().lambda;
+        sample->emission_kept = true;
     }
     return sample;
 }
+
+namespace {
+
+// The same bits in every lane: one wide comparison, and the same input to the emission bit for bit.
+bool same_lanes(const spectral_value_t& a, const spectral_value_t& b)
+{
+    return std::memcmp(&a, &b, sizeof(spectral_value_t)) == 0;
+}
+
+} // namespace
 
 spectral_value_t& surface_instance_base_imp_t::sample_toward(spectral_value_t& out, const surface_hit_t& receiver,
                                                              surface_hit_t& light_hit, light_ray_t& ray,
@@ -332,24 +360,26 @@ spectral_value_t& surface_instance_base_imp_t::sample_toward(spectral_value_t& o
 
     const vector4_t d = light_hit.P - receiver.P;
     const float length = std::sqrt(length_squared3(d));
-    const vector4_t omega = d * scalar_reciprocal(length);
-    const float density = a * length * length / std::fabs(dot3(light_hit.Ng, omega));
+    const float area_distance2 = a * length * length;
+    // the two reciprocals this needs in one, each lane its own
+    const vector4_t inverse = reciprocal(vector4_t{length, area_distance2, length, length});
+    const vector4_t omega = d * inverse.x;
+    const float density = area_distance2 / std::fabs(dot3(light_hit.Ng, omega));
     ray.direction = omega;
     ray.density = density;
     distance = length;
 
-    const face_group_t* group = face_group_of(light_hit);
-    if (!group || !group->area_emission || !group->directional_emission)
-        return out;
-    bsdf_t* distribution = group->directional_emission->make_light_bsdf(light_hit, context);
-    if (!distribution)
+    if (!own->distribution)
         return out;
     spectral_value_t emitted;
-    group->area_emission->eval_emission(emitted, light_hit, context);
+    if (own->emission_kept && same_lanes(own->emission_lambda, context.wavelengths().lambda))
+        emitted = own->emission;
+    else
+        own->area_emission->eval_emission(emitted, light_hit, context);
     // the adjoint value already holds the cosine at the light: Le / density = emitted f |cos| / (pA d^2)
-    const spectral_value_t f = distribution->eval_adjoint(light_hit.Ng, -omega, own->direction, all_lobes, lobe_flags,
+    const spectral_value_t f = own->distribution->eval_adjoint(light_hit.Ng, -omega, own->direction, all_lobes, lobe_flags,
                                                           label, emission_density, context);
-    out = emitted * f * scalar_reciprocal(a * length * length);
+    out = emitted * f * inverse.y;
     return out;
 }
 

@@ -38,6 +38,15 @@ struct surface_light_sample_t : light_sample_t {
     // does not depend on the receiver, so it is drawn once here for every vertex the sample lights.
     float area_density;
     surface_hit_t point;
+    // What lights the point for every receiver, resolved with it: its face group's area emission and light
+    // scattering function (both null when the point draws no light).
+    const i_surface_area_emission_t* area_emission;
+    const bsdf_t* distribution;
+    // The area emission's value at the point for the wavelengths `emission_lambda`, where the emission reads
+    // nothing else (`emission_kept`): the wavelengths of the sample it was prepared for.
+    bool emission_kept;
+    spectral_value_t emission;
+    spectral_value_t emission_lambda;
 };
 
 class surface_instance_base_imp_t : public instance_face_t,

@@ -667,6 +667,75 @@ TEST_F(SurfaceInstance, SampleTowardDrawsTheLightPointInWorldSpace)
     }
 }
 
+TEST_F(SurfaceInstance, SampleTowardKeepsTheEmissionOnlyForTheWavelengthsItWasPreparedAt)
+{
+    const instance_class_t& cls = instance_classes[0];
+    material_setup_t setup;
+    setup.flags = material_visible | material_emits;
+    setup.emitted = 2.0f;
+    setup.adjoint = 1.0f;
+    auto node = make_instance(cls.clsid, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 0, 0}));
+    auto material = make_material(setup);
+    reconnect(node, cls.first_material, material);
+    node->update(nullptr, false);
+    auto emission = query<i_emission_t>(node);
+    test_material_imp_t& m = material_of(material);
+
+    pixel_sample_head_t first{}, second{};
+    for (int i = 0; i < lanes; ++i) {
+        first.wavelengths.lambda.lane[i] = 400.0f + 10.0f * static_cast<float>(i);
+        second.wavelengths.lambda.lane[i] = 405.0f + 10.0f * static_cast<float>(i);
+    }
+    struct row_t {
+        const char* what;
+        bool by_wavelength;
+        const pixel_sample_head_t* prepared_at;
+        const pixel_sample_head_t* lit_at;
+        float emitted_at_preparation;
+        int emissions_read_per_receiver;
+    };
+    const row_t rows[] = {
+        {"the same wavelengths read the kept value", true, &first, &first, 2.0f, 0},
+        {"another wavelength set reads the emission again", true, &first, &second, 2.0f, 1},
+        {"one sample's wavelengths are not another's", true, &second, &first, 2.0f, 1},
+        {"an emission that reads more than the wavelengths is read every time", false, &first, &first, 2.0f, 1},
+        // a new pass prepares its samples anew, so an edit between passes is seen
+        {"a sample prepared after an edit reads the edited emission", true, &first, &first, 5.0f, 0},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        m.setup.by_wavelength = row.by_wavelength;
+        m.setup.emitted = row.emitted_at_preparation;
+        test_context_t ctx;
+        ctx.context.pixel_sample = row.prepared_at;
+        const float uv[2] = {0.5f, 0.5f};
+        light_sample_t* sample = emission->prepare_light_sample(uv, 0.5f, 0, ctx.context);
+        ASSERT_NE(sample, nullptr);
+
+        ctx.context.pixel_sample = row.lit_at;
+        for (const xyz_t& at : {xyz_t{0.5f, 0.5f, 1}, xyz_t{0.5f, 0.5f, 2}}) {
+            surface_hit_t receiver;
+            receiver.P = vec(at);
+            surface_hit_t light;
+            light_ray_t ray{};
+            std::uint32_t flags = 0;
+            label_t label;
+            float emission_density = 0, distance = 0;
+            spectral_value_t out;
+            const int calls = m.emission_calls;
+            emission->sample_toward(out, receiver, light, ray, flags, label, emission_density, distance, sample,
+                                    ctx.context);
+            EXPECT_EQ(m.emission_calls - calls, row.emissions_read_per_receiver);
+            // straight above the point: density 1 and cosine 1, so the value is emitted / d^2
+            const float d2 = distance * distance;
+            for (int i = 0; i < lanes; ++i) {
+                const float lambda = row.by_wavelength ? row.lit_at->wavelengths.lambda.lane[i] : 1.0f;
+                EXPECT_TRUE(near_value(out.lane[i] * d2, row.emitted_at_preparation * lambda, 1e-5f)) << "lane " << i;
+            }
+        }
+    }
+}
+
 TEST_F(SurfaceInstance, LightVertexAndLightPathStart)
 {
     material_setup_t setup;
