@@ -2,6 +2,7 @@
 #include "core/framework/embree_device.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -182,6 +183,49 @@ RTCRayHit make_ray_hit(const float origin[3], const float direction[3], float t_
     return query;
 }
 
+// The same for a ray held in registers: each register fills the three components and the lane after them
+// (tnear, time), which are then set.
+RTCRayHit make_ray_hit(__m128 origin, __m128 direction, float t_near, float t_far)
+{
+    RTCRayHit query;
+    _mm_store_ps(&query.ray.org_x, origin);
+    _mm_store_ps(&query.ray.dir_x, direction);
+    query.ray.tnear = t_near;
+    query.ray.tfar = t_far;
+    query.ray.time = 0;
+    query.ray.mask = ~0u;
+    query.ray.id = 0;
+    query.ray.flags = 0;
+    query.hit.geomID = invalid_id;
+    query.hit.primID = invalid_id;
+    query.hit.instID[0] = invalid_id;
+    return query;
+}
+
+// What Embree answered for a traced query.
+inline query_hit_t found_of(const RTCRayHit& query)
+{
+    query_hit_t found;
+    if (query.hit.geomID == invalid_id)
+        return found;
+    // a geometry of this scene's own hierarchy is its own instance
+    found.instance_id = query.hit.instID[0] == invalid_id ? query.hit.geomID : query.hit.instID[0];
+    found.geometry_id = query.hit.geomID;
+    found.primitive_id = query.hit.primID;
+    found.u = query.hit.u;
+    found.v = query.hit.v;
+    found.t = query.ray.tfar;
+    found.Ng[0] = query.hit.Ng_x;
+    found.Ng[1] = query.hit.Ng_y;
+    found.Ng[2] = query.hit.Ng_z;
+    return found;
+}
+
+static_assert(offsetof(RTCRay, tnear) == offsetof(RTCRay, org_x) + 3 * sizeof(float) &&
+                  offsetof(RTCRay, time) == offsetof(RTCRay, dir_x) + 3 * sizeof(float) &&
+                  offsetof(RTCRay, org_x) % 16 == 0 && offsetof(RTCRay, dir_x) % 16 == 0 && alignof(RTCRayHit) >= 16,
+              "a register fills a component triple and the lane after it");
+
 } // namespace
 
 void init_device()
@@ -353,7 +397,7 @@ void scene_t::commit()
     check_error();
 }
 
-bool scene_t::traceable(const float origin[3], const float direction[3], float t_near, float t_far) const
+inline bool scene_t::traceable(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
     // The reach never exceeds Embree's range, so a ray within reach is one `ray_accepted` accepts. Every
     // test is made (no early exit, which costs a branch each on every ray), and written so that NaN fails.
@@ -364,7 +408,7 @@ bool scene_t::traceable(const float origin[3], const float direction[3], float t
     return within & (t_near >= 0.0f) & (t_far >= t_near);
 }
 
-bool scene_t::traceable(__m128 origin, __m128 direction, float t_near, float t_far) const
+inline bool scene_t::traceable(__m128 origin, __m128 direction, float t_near, float t_far) const
 {
     // as above, the six components at once (lanes 0 to 2 of each compare)
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -381,14 +425,16 @@ query_hit_t scene_t::intersect(const float origin[3], const float direction[3], 
     return intersect_accepted(origin, direction, t_near, t_far);
 }
 
+// The render's queries: the record is filled straight from the registers, and the one call made here.
 query_hit_t scene_t::intersect(__m128 origin, __m128 direction, float t_near, float t_far) const
 {
     if (!traceable(origin, direction, t_near, t_far))
         return query_hit_t{};
-    alignas(16) float o[4], d[4];
-    _mm_store_ps(o, origin);
-    _mm_store_ps(d, direction);
-    return intersect_accepted(o, d, t_near, t_far);
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
+    rtcIntersect1(scene_, &context, &query);
+    return found_of(query);
 }
 
 query_hit_t scene_t::intersect_accepted(const float origin[3], const float direction[3], float t_near,
@@ -398,20 +444,7 @@ query_hit_t scene_t::intersect_accepted(const float origin[3], const float direc
     rtcInitIntersectContext(&context);
     RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
     rtcIntersect1(scene_, &context, &query);
-    query_hit_t found;
-    if (query.hit.geomID == invalid_id)
-        return found;
-    // a geometry of this scene's own hierarchy is its own instance
-    found.instance_id = query.hit.instID[0] == invalid_id ? query.hit.geomID : query.hit.instID[0];
-    found.geometry_id = query.hit.geomID;
-    found.primitive_id = query.hit.primID;
-    found.u = query.hit.u;
-    found.v = query.hit.v;
-    found.t = query.ray.tfar;
-    found.Ng[0] = query.hit.Ng_x;
-    found.Ng[1] = query.hit.Ng_y;
-    found.Ng[2] = query.hit.Ng_z;
-    return found;
+    return found_of(query);
 }
 
 bool scene_t::occluded(const float origin[3], const float direction[3], float t_near, float t_far) const
@@ -423,10 +456,11 @@ bool scene_t::occluded(__m128 origin, __m128 direction, float t_near, float t_fa
 {
     if (!traceable(origin, direction, t_near, t_far))
         return false;
-    alignas(16) float o[4], d[4];
-    _mm_store_ps(o, origin);
-    _mm_store_ps(d, direction);
-    return occluded_accepted(o, d, t_near, t_far);
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
+    rtcOccluded1(scene_, &context, &ray);
+    return ray.tfar == -std::numeric_limits<float>::infinity();
 }
 
 bool scene_t::occluded_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const

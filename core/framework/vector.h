@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "core/framework/float_math.h"
@@ -34,10 +35,18 @@ inline vector4_t max(const vector4_t& a, const vector4_t& b) { return from_regis
 inline float dot3(const vector4_t& a, const vector4_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline float length_squared3(const vector4_t& a) { return dot3(a, a); }
 
-// The fourth lane of the result is 0.
+// The fourth lane of the result is 0. Each of x, y and z is the difference of the same two products as
+// a.y·b.z − a.z·b.y and its rotations written out, computed in the lanes of one register:
+// a·b.yzx − a.yzx·b holds z, x, y, and one rotation puts them in place.
 inline vector4_t cross(const vector4_t& a, const vector4_t& b)
 {
-    return vector4_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+    const __m128 ra = as_register(a);
+    const __m128 rb = as_register(b);
+    const __m128 a_yzx = _mm_shuffle_ps(ra, ra, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 b_yzx = _mm_shuffle_ps(rb, rb, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 zxy = _mm_sub_ps(_mm_mul_ps(ra, b_yzx), _mm_mul_ps(a_yzx, rb));
+    const __m128 xyz = _mm_shuffle_ps(zxy, zxy, _MM_SHUFFLE(3, 0, 2, 1));
+    return from_register(_mm_and_ps(xyz, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
 }
 
 // x, y and z are finite; the fourth lane carries nothing and is not looked at.

@@ -523,6 +523,9 @@ public:
     i_medium_t* medium() const override { return nullptr; }
     // The medium inside the sphere, which paths enter and leave by transmission through its surface.
     void set_sphere_medium(i_medium_t* medium) { sphere_.record.face_groups[0].medium = medium; }
+    // The instance listed for the sphere in `instances`, where factories read the scene's media from;
+    // hits still carry the sphere's own record.
+    void list_sphere_as(i_instance_t* instance) { instances_[0] = instance; }
 
 private:
     // The nearest crossing of the unit sphere within the ray's interval; infinity for none.
@@ -676,6 +679,8 @@ struct world_render_t {
     std::int32_t output = 0;
     vector4_t camera_position{0.0f, 0.0f, -3.0f, 1.0f};
     bool blind_camera = false;
+    // false leaves the medium stack to the integrator between samples, as the render loop does
+    bool reset_medium_stack = true;
     i_2d_spectrum_t* background = nullptr;
     std::int64_t dropped = 0;
 
@@ -705,7 +710,8 @@ struct world_render_t {
                     sampler.draw(static_cast<float>(x) + sampler.uniform(), static_cast<float>(y) + sampler.uniform());
                     context.lane_weight = spectral_value_t(1.0f);
                     context.pixel_sample = &sampler.sample;
-                    medium_stack_reset(context.medium_stack, 0, -1, nullptr, world.medium());
+                    if (reset_medium_stack)
+                        medium_stack_reset(context.medium_stack, 0, -1, nullptr, world.medium());
                     film_sample_list_t list;
                     instance->trace_sample(list, context);
                     double value = 0.0;

@@ -57,11 +57,4 @@ ray_t medium_space_ray(const ray_t& world, const i_instance_t* instance)
     return ray_to_object(world, data.inverse_matrix);
 }
 
-const face_group_t* face_group_of(const surface_hit_t& hit)
-{
-    if (!hit.shading || hit.face_group < 0 || static_cast<std::size_t>(hit.face_group) >= hit.shading->face_groups.size())
-        return nullptr;
-    return &hit.shading->face_groups[static_cast<std::size_t>(hit.face_group)];
-}
-
 } // namespace quorvel

@@ -4,18 +4,18 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "core/framework/float_math.h"
 #include "core/framework/ray.h"
 #include "core/framework/wavelength_value.h"
 #include "core/integrators/lpe_symbol.h"
 #include "core/scattering/bsdf.h"
+#include "core/scene/hit.h"
 
 namespace quorvel {
 
 struct i_instance_t;
-struct face_group_t;
-struct surface_hit_t;
 
 // The offset factor of every secondary ray: 2^-16 of the point's epsilon scale.
 constexpr float ray_offset = 1.52587890625e-05f;
@@ -86,7 +86,12 @@ inline lpe_number_t lpe_scattering_number(std::uint32_t flags)
 }
 
 // The face group a hit's material table gives it; null when it has none.
-const face_group_t* face_group_of(const surface_hit_t& hit);
+inline const face_group_t* face_group_of(const surface_hit_t& hit)
+{
+    if (!hit.shading || hit.face_group < 0 || static_cast<std::size_t>(hit.face_group) >= hit.shading->face_groups.size())
+        return nullptr;
+    return &hit.shading->face_groups[static_cast<std::size_t>(hit.face_group)];
+}
 
 struct i_scene_t;
 // False when every medium of the scene, its own and its surfaces', is a vacuum (or none): light then

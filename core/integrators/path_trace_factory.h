@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/framework/memory_pool.h"
+#include "core/framework/wavelengths.h"
 #include "core/integrators/integrator_factory.h"
 #include "core/integrators/path_trace_settings.h"
 #include "core/scene/hit.h"
@@ -110,6 +112,18 @@ private:
     bool probe_known_ = false;
     vector4_t probe_position_;
     std::vector<probe_crossing_t> probe_crossings_;
+
+    // Among vacuums alone a path starts in the scene's medium every time, and no pass pushes a level, so
+    // the stack's reset state is kept in the instance's own pool and used again by the next sample
+    // whose context still holds it unchanged: the context's pool dies with every sample.
+    void reset_vacuum_stack(medium_stack_t& stack, i_medium_t* scene_medium);
+    memory_pool_t vacuum_stack_pool_;
+    // the stack, its first entry and the medium of the last reset made in that pool
+    const medium_stack_t* vacuum_stack_ = nullptr;
+    medium_stack_entry_t vacuum_stack_entry_{};
+    i_medium_t* vacuum_stack_medium_ = nullptr;
+    // cleared by any change of the level since (a crossing toggled in the path)
+    bool vacuum_stack_intact_ = false;
 };
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 // The path tracer's kernel: one camera sample from the camera to the end of its path.
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/cameras/camera.h"
@@ -29,14 +30,38 @@ void path_trace_integrator_instance_t::clamp(spectral_value_t& value, float thre
         value[i] = std::min(value[i], threshold);
 }
 
+void path_trace_integrator_instance_t::reset_vacuum_stack(medium_stack_t& stack, i_medium_t* scene_medium)
+{
+    if (vacuum_stack_intact_ && vacuum_stack_ == &stack && vacuum_stack_medium_ == scene_medium && stack.depth == 0 &&
+        !stack.entries.empty() &&
+        std::memcmp(stack.entries[0].bytes, vacuum_stack_entry_.bytes, sizeof vacuum_stack_entry_.bytes) == 0)
+        return;
+    vacuum_stack_intact_ = false;
+    vacuum_stack_pool_.reset();
+    // the level is made in the instance's pool; what the path pushes later comes from the context's
+    struct pool_restore_t {
+        medium_stack_t& stack;
+        memory_pool_t* pool;
+        ~pool_restore_t() { stack.memory_pool = pool; }
+    } restore{stack, stack.memory_pool};
+    stack.memory_pool = &vacuum_stack_pool_;
+    medium_stack_reset(stack, 0, -1, nullptr, scene_medium);
+    vacuum_stack_ = &stack;
+    vacuum_stack_entry_ = stack.entries[0];
+    vacuum_stack_medium_ = scene_medium;
+    vacuum_stack_intact_ = true;
+}
+
 void path_trace_integrator_instance_t::probe_camera_medium(const surface_hit_t& camera_vertex,
                                                            render_context_t& context)
 {
     i_scene_t* scene = context.scene;
-    medium_stack_reset(context.medium_stack, 0, -1, nullptr, scene->medium());
     // among vacuums alone the camera's medium changes nothing
-    if (!factory().has_media())
+    if (!factory().has_media()) {
+        reset_vacuum_stack(context.medium_stack, scene->medium());
         return;
+    }
+    medium_stack_reset(context.medium_stack, 0, -1, nullptr, scene->medium());
     const vector4_t& position = camera_vertex.P;
     if (probe_known_ && probe_position_.x == position.x && probe_position_.y == position.y &&
         probe_position_.z == position.z) {
@@ -154,9 +179,11 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
         path.throughput *= weight;
         if (!(flags & volume_lobe) && (flags & lobe_flags::transmission) && path.vertex.instance) {
             const face_group_t* group = face_group_of(path.vertex);
-            if (group && group->medium)
+            if (group && group->medium) {
                 medium_stack_toggle(context.medium_stack, path.vertex.instance_id, path.vertex.instance,
                                     group->medium);
+                vacuum_stack_intact_ = false;
+            }
         }
         acc.move(b == 0 ? lpe_camera : lpe_event_number(flags), lpe_scattering_number(flags), label);
 

@@ -7,12 +7,15 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "core/api/values.h"
+#include "core/framework/embree_device.h"
 #include "core/framework/testing/node_body.h"
 #include "core/integrators/integrator_testing.h"
 #include "core/integrators/path_trace_factory.h"
 #include "core/media/homogeneous_medium.h"
+#include "core/media/medium_stack.h"
 #include "core/scattering/single_bsdf.h"
 #include "core/scattering/straight_transmission.h"
 #include "core/values/float.h"
@@ -25,7 +28,14 @@ using iface::iptr;
 using iface::query;
 using namespace integrator_testing;
 
-// A surface that passes light on unchanged.
+// What a surface saw of the medium stack at one hit: whether the path came from outside the sphere, and
+// the medium it was in.
+struct stack_view_t {
+    bool entering;
+    const i_medium_t* medium;
+};
+
+// A surface that passes light on unchanged, and records what it saw when asked to.
 class pass_through_material_t final : public i_material_t {
 public:
     bool query_interface(const iface::guid_t&, void* out) override
@@ -44,13 +54,17 @@ public:
     i_medium_t* medium() const override { return nullptr; }
     float emission_weight(const wavelength_quadrature_t&) const override { return 0.0f; }
     // the straight transmission lobe (flags 66) alone, letting everything through
-    bsdf_t* create_bsdf(const ray_t&, const surface_hit_t& hit, render_context_t& context) const override
+    bsdf_t* create_bsdf(const ray_t& ray, const surface_hit_t& hit, render_context_t& context) const override
     {
+        if (views)
+            views->push_back(stack_view_t{dot3(ray.direction, hit.Ng) < 0.0f, current_medium(context.medium_stack)});
         straight_transmission_t through;
         through.flags = straight_transmission_t::default_flags;
         through.transmittance = spectral_value_t(1.0f);
         return make_in_pool<single_bsdf<straight_transmission_t>>(*context.memory_pool, hit, through);
     }
+
+    std::vector<stack_view_t>* views = nullptr;
 
 private:
     material_settings_t settings_;
@@ -128,6 +142,46 @@ TEST(MediumPathTrace, NonAbsorbingSphereIsAFurnaceForEveryPhaseFunction)
             }
             EXPECT_NEAR(total / static_cast<double>(pixels.size()), 1.0, 0.02) << light_samples;
         }
+    }
+}
+
+// Among vacuums alone the path tracer keeps the stack's first level from one sample to the next, as the
+// render loop hands it the same context: a path that ends inside the sphere must not start the next
+// camera ray inside it.
+struct MediumPathTraceAmongVacuums : ::testing::Test {
+    // the listed surface instance is a node of its own, which needs the device
+    void SetUp() override { embree::init_device(); }
+    void TearDown() override { embree::release_device(); }
+};
+
+TEST_F(MediumPathTraceAmongVacuums, EveryCameraRayStartsInTheScenesMedium)
+{
+    auto vacuum = testing::make_node(clsids::VacuumMedium);
+    vacuum->update(nullptr, false);
+    i_medium_t* inside = query<i_medium_t>(vacuum).get();
+    // a surface instance without materials: the scene holds only vacuums
+    auto listed = testing::make_node(api::clsids::SurfaceInstance);
+    listed->update(nullptr, false);
+    // 2 ends every path inside the sphere, 3 just after leaving it, 64 in the environment
+    for (const std::int32_t length : {2, 3, 64}) {
+        std::vector<stack_view_t> views;
+        pass_through_material_t material;
+        material.views = &views;
+        sphere_world_t world(&material, 1.0f);
+        world.set_sphere_medium(inside);
+        world.list_sphere_as(query<i_instance_t>(listed).get());
+        world_render_t render;
+        render.reset_medium_stack = false;
+        path_trace_settings_t settings = unclamped(0);
+        settings.max_path_length = length;
+        render.run(make_integrator_factory<path_trace_integrator_factory_t>(settings), world, 5, 4);
+        int entering = 0, leaving = 0;
+        for (const stack_view_t& view : views) {
+            (view.entering ? entering : leaving) += 1;
+            EXPECT_EQ(view.medium, view.entering ? nullptr : inside) << "length " << length;
+        }
+        EXPECT_GT(entering, 0) << "length " << length;
+        EXPECT_GT(leaving, 0) << "length " << length;
     }
 }
 

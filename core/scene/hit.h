@@ -48,7 +48,11 @@ struct shading_record_t {
 
 // The record geometry fills point hits at: null owner and emitter, flags 0 and exactly one all-null face
 // group, so that every filled hit can be indexed with face group 0. It lives for the whole process.
-const shading_record_t& default_shading_record();
+inline const shading_record_t& default_shading_record()
+{
+    static const shading_record_t record{nullptr, nullptr, std::vector<face_group_t>(1), 0};
+    return record;
+}
 
 // A new hit holds the values of a reset record (see `reset_hit`).
 struct alignas(16) surface_hit_t {

@@ -197,7 +197,7 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
     std::copy(std::begin(max_counts), std::end(max_counts), max_counts_);
 }
 
-embree::query_hit_t scene_imp_t::trace(const ray_t& ray) const
+inline embree::query_hit_t scene_imp_t::trace(const ray_t& ray) const
 {
     if (!embree_scene_)
         return embree::query_hit_t{};

@@ -81,13 +81,6 @@ void* surface_instance_base_imp_t::find_interface(const iface::guid_t& iid) noex
 
 // --- hits ---
 
-const face_group_t* surface_instance_base_imp_t::face_group_of(const surface_hit_t& hit) const
-{
-    if (hit.face_group < 0 || static_cast<std::size_t>(hit.face_group) >= shading_.face_groups.size())
-        return nullptr;
-    return &shading_.face_groups[static_cast<std::size_t>(hit.face_group)];
-}
-
 namespace {
 
 bool same_column(const vector4_t& a, const vector4_t& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -129,7 +122,10 @@ void surface_instance_base_imp_t::fill_hit(const ray_t& world_ray, surface_hit_t
     }
     // an untransformed instance's object space is world space (its inverse matrix, made with a refined
     // reciprocal, may be a hair off the identity)
-    geometry_->fill_hit(identity_ ? world_ray : ray_to_object(world_ray, matrices_.inverse_matrix), hit);
+    if (identity_)
+        geometry_->fill_hit(world_ray, hit);
+    else
+        geometry_->fill_hit(ray_to_object(world_ray, matrices_.inverse_matrix), hit);
     if (const face_group_t* group = face_group_of(hit))
         if (group->displacement)
             group->displacement->displace(hit, context, shading_.face_groups);
