@@ -11,7 +11,11 @@ namespace {
 float* fill_span(float* out, std::int32_t lo, std::int32_t hi, float value)
 {
     const std::int64_t n = span_length(lo, hi);
-    std::fill_n(out, n, value);
+    // a box of a pixel spans one pixel in most places: stored without the set-up of a vector fill
+    if (n == 1)
+        *out = value;
+    else
+        std::fill_n(out, n, value);
     return out + n;
 }
 

@@ -98,17 +98,31 @@ void image_film_imp_t::add_contributions(float dx, float dy, float weight, bool 
         if (static_cast<std::uint32_t>(c.output) >= output_count)
             continue;
         filter_record_t& record = *output_filters_[std::size_t(c.output)];
-        std::int32_t first_column, last_column, first_row, last_row;
-        if (!footprint(dx, record.half_extent[0], x0, x1, first_column, last_column) ||
-            !footprint(dy, record.half_extent[1], y0, y1, first_row, last_row))
-            continue;
-        last_column = std::min(last_column, first_column + record.max_columns - 1);
-        last_row = std::min(last_row, first_row + record.max_rows - 1);
         filter_scratch_t& scratch = record.scratch[slot];
-        if (!scratch.x_weights)
+        // the footprint and weights depend on the record alone: computed for its first output only
+        if (!scratch.x_weights) {
+            std::int32_t first_column, last_column, first_row, last_row;
+            scratch.empty = !footprint(dx, record.half_extent[0], x0, x1, first_column, last_column) ||
+                            !footprint(dy, record.half_extent[1], y0, y1, first_row, last_row);
+            if (scratch.empty) {
+                // any non-null mark: the weights are never read for an empty footprint
+                scratch.x_weights = scratch.buffer;
+                continue;
+            }
+            last_column = std::min(last_column, first_column + record.max_columns - 1);
+            last_row = std::min(last_row, first_row + record.max_rows - 1);
+            scratch.first_column = first_column;
+            scratch.last_column = last_column;
+            scratch.first_row = first_row;
+            scratch.last_row = last_row;
             record.filter->span_weights(sml::int2{{first_column, first_row}}, sml::int2{{last_column, last_row}},
                                         sml::float2{{dx, dy}}, scratch.buffer, &scratch.x_weights,
                                         &scratch.y_weights);
+        } else if (scratch.empty) {
+            continue;
+        }
+        const std::int32_t first_column = scratch.first_column, last_column = scratch.last_column;
+        const std::int32_t first_row = scratch.first_row, last_row = scratch.last_row;
         const float* x_weights = scratch.x_weights;
         const float* y_weights = scratch.y_weights;
         // a splat layer's sample adds its whole value, however much the filter's weights add up to
@@ -117,6 +131,13 @@ void image_film_imp_t::add_contributions(float dx, float dy, float weight, bool 
         const __m128 value = _mm_mul_ps(_mm_setr_ps(c.x * held, c.y * held, c.z * held, 1.0f),
                                         _mm_set1_ps(splat ? record.splat_normalisation : 1.0f));
         film_pixel_t* pixels = pixels_of(c.output);
+        if (first_column == last_column && first_row == last_row) {
+            // one pixel (a box filter of a pixel): the same products as the loops below
+            const __m128 row_value = _mm_mul_ps(_mm_set1_ps(weight * y_weights[0]), value);
+            float* pixel = &pixels[std::int64_t{first_row - origin_y} * stride + (first_column - origin_x)].x;
+            _mm_store_ps(pixel, _mm_add_ps(_mm_load_ps(pixel), _mm_mul_ps(_mm_set1_ps(x_weights[0]), row_value)));
+            continue;
+        }
         const std::int32_t columns = last_column - first_column + 1;
         for (std::int32_t y = first_row; y <= last_row; ++y) {
             const __m128 row_value = _mm_mul_ps(_mm_set1_ps(weight * y_weights[y - first_row]), value);
@@ -125,6 +146,25 @@ void image_film_imp_t::add_contributions(float dx, float dy, float weight, bool 
                 _mm_store_ps(pixel, _mm_add_ps(_mm_load_ps(pixel), _mm_mul_ps(_mm_set1_ps(x_weights[i]), row_value)));
         }
     }
+}
+
+void image_film_imp_t::add_to_tile(sample_pool_t& pool, tile_t& tile, const film_sample_t& sample, float weight,
+                                   std::uint32_t count, std::size_t slot, std::int32_t row, std::int32_t column)
+{
+    // summed here at once, with the weights the splat would have computed for this bucket
+    ++tile.samples;
+    const std::int32_t width = resolution_[0], height = resolution_[1];
+    const std::int32_t bucket_width = bucket_size_[0], bucket_height = bucket_size_[1];
+    const std::int32_t x0 = column * bucket_width, y0 = row * bucket_height;
+    const std::int32_t x1 = std::min(x0 + bucket_width, width) - 1;
+    const std::int32_t y1 = std::min(y0 + bucket_height, height) - 1;
+    const std::size_t buffer_base = std::size_t(sample.layer);
+    const std::size_t layer_count = layers_.size();
+    add_contributions(sample.raster_x - 0.5f, sample.raster_y - 0.5f, weight,
+                      layers_[std::size_t(sample.layer)].kind != film_layer_weight_normalised, sample.contributions, count,
+                      slot, x0, x1, y0, y1, x0, y0, bucket_width, [&](std::int32_t output) {
+                          return tile_pixels(pool, tile, std::size_t(output) * layer_count + buffer_base);
+                      });
 }
 
 void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* const* samples, void*,
@@ -142,6 +182,8 @@ void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* co
     const float half_y = 0.5f * max_extent_[1];
     const std::int32_t width = resolution_[0], height = resolution_[1];
     const std::int32_t bucket_width = bucket_size_[0], bucket_height = bucket_size_[1];
+    const std::uint32_t layer_count = static_cast<std::uint32_t>(layers_.size());
+    const bool tiles = tile_pixel_count_ > 0;
     // a list of an earlier pass starts over when this pass first reaches it
     const auto list_at = [&](std::int32_t row, std::int32_t column) -> bucket_list_t& {
         bucket_list_t& list = lists[std::size_t(row) * std::size_t(buckets_across_) + std::size_t(column)];
@@ -157,59 +199,52 @@ void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* co
             !footprint(s->raster_y - 0.5f, half_y, 0, height - 1, first_row, last_row))
             continue;
         // a layer the film does not have: nothing to add the sample to
-        if (static_cast<std::uint32_t>(s->layer) >= layers_.size())
+        if (static_cast<std::uint32_t>(s->layer) >= layer_count)
             continue;
         // a count below 0, or contributions that are not there, are read as none
         const std::int32_t count = s->contributions ? std::max(s->contribution_count, 0) : 0;
         if (count > max_contributions)
             throw std::length_error("image film: a sample carries more than " + std::to_string(max_contributions) +
                                     " contributions");
-        const std::size_t contribution_bytes = std::size_t(count) * sizeof(film_contribution_t);
         const float weight = s->weight * weight_scale;
+
+        // a footprint of one pixel across or down (a small filter) lies in one bucket column or row
+        const std::int32_t c0 = first_column / bucket_width;
+        const std::int32_t c1 = last_column == first_column ? c0 : last_column / bucket_width;
+        const std::int32_t r0 = first_row / bucket_height;
+        const std::int32_t r1 = last_row == first_row ? r0 : last_row / bucket_height;
 
         // The bucket of the sample's own pixel gets this thread's tile once the thread has put enough
         // samples there in this pass.
-        if (tile_pixel_count_ > 0 && s->raster_x >= 0.0f && s->raster_x < static_cast<float>(width) &&
-            s->raster_y >= 0.0f && s->raster_y < static_cast<float>(height)) {
-            bucket_list_t& home = list_at(static_cast<std::int32_t>(s->raster_y) / bucket_height,
-                                          static_cast<std::int32_t>(s->raster_x) / bucket_width);
+        if (tiles && s->raster_x >= 0.0f && s->raster_x < static_cast<float>(width) && s->raster_y >= 0.0f &&
+            s->raster_y < static_cast<float>(height)) {
+            const std::int32_t x = static_cast<std::int32_t>(s->raster_x), y = static_cast<std::int32_t>(s->raster_y);
+            bucket_list_t& home = list_at(y == first_row ? r0 : y / bucket_height,
+                                          x == first_column ? c0 : x / bucket_width);
             if (!home.tile && ++home.home_samples >= tile_threshold)
                 home.tile = make_tile(pool);
         }
 
-        const std::int32_t c0 = first_column / bucket_width, c1 = last_column / bucket_width;
-        const std::int32_t r0 = first_row / bucket_height, r1 = last_row / bucket_height;
+        const std::size_t copy_bytes = sizeof(filed_sample_t) + std::size_t(count) * sizeof(film_contribution_t);
         for (std::int32_t row = r0; row <= r1; ++row)
             for (std::int32_t column = c0; column <= c1; ++column) {
                 bucket_list_t& list = list_at(row, column);
                 if (list.tile) {
-                    // summed here at once, with the weights the splat would have computed for this bucket
-                    tile_t& tile = *list.tile;
-                    ++tile.samples;
-                    const std::int32_t x0 = column * bucket_width, y0 = row * bucket_height;
-                    const std::int32_t x1 = std::min(x0 + bucket_width, width) - 1;
-                    const std::int32_t y1 = std::min(y0 + bucket_height, height) - 1;
-                    const std::size_t buffer_base = std::size_t(s->layer);
-                    const std::size_t layer_count = layers_.size();
-                    add_contributions(s->raster_x - 0.5f, s->raster_y - 0.5f, weight,
-                                      layers_[std::size_t(s->layer)].kind != film_layer_weight_normalised, s->contributions,
-                                      static_cast<std::uint32_t>(count), slot, x0, x1, y0, y1, x0, y0, bucket_width,
-                                      [&](std::int32_t output) {
-                                          return tile_pixels(pool, tile,
-                                                             std::size_t(output) * layer_count + buffer_base);
-                                      });
+                    add_to_tile(pool, *list.tile, *s, weight, static_cast<std::uint32_t>(count), slot, row, column);
                     continue;
                 }
-                auto* copy = static_cast<filed_sample_t*>(
-                    cut(pool.pool, pool.cursor, pool.end, sizeof(filed_sample_t) + contribution_bytes));
+                auto* copy = static_cast<filed_sample_t*>(cut(pool.pool, pool.cursor, pool.end, copy_bytes));
                 *copy = filed_sample_t{s->raster_x,
                                        s->raster_y,
                                        weight,
                                        static_cast<std::uint16_t>(s->layer),
                                        static_cast<std::uint16_t>(count),
                                        nullptr};
-                if (count > 0)
-                    std::memcpy(copy + 1, s->contributions, contribution_bytes);
+                // a few 16-byte records: copied in place, without a call
+                const auto* from = reinterpret_cast<const float*>(s->contributions);
+                auto* to = reinterpret_cast<float*>(copy + 1);
+                for (std::int32_t n = 0; n < count; ++n)
+                    _mm_storeu_ps(to + 4 * n, _mm_loadu_ps(from + 4 * n));
                 if (list.first)
                     list.last->next = copy;
                 else

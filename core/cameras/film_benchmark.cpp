@@ -16,6 +16,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "core/cameras/box_filter.h"
 #include "core/cameras/film_node.h"
 #include "core/cameras/mitchell_filter.h"
 
@@ -166,6 +167,54 @@ void arena_busy_loop(benchmark::State& state)
     benchmark::DoNotOptimize(sinks.data());
 }
 
+// One worker's pass through a 512 x 512 film with a box filter of one pixel and two outputs that share
+// it, as the renderer's beauty and alpha outputs do: `state.range(0)` samples in each 16 x 16 tile, on
+// distinct pixels up to 256. At 16 every sample is filed as a copy and filtered by the splat (a pass of a
+// small image fraction); at 256 most are summed into the worker's own tile. Time per pass, add and splat.
+void film_box_pass(benchmark::State& state)
+{
+    constexpr int side = 512;
+    const int samples_per_tile = static_cast<int>(state.range(0));
+    iface::iptr<api::i_node1_t> filter_node;
+    box_filter_t::create(nullptr, api::i_node1_t::iid, filter_node.slot());
+    filter_node->update(nullptr, false);
+    auto filter = iface::query<i_filter_t>(filter_node);
+    iface::iptr<i_film_t> film;
+    image_film_t::create(nullptr, iids::i_film_t, film.slot());
+    film->init({{side, side}}, {{tile, tile}}, 1, {filter.get(), filter.get()},
+               {film_layer_t{"eye", film_layer_weight_normalised}});
+    const std::vector<float> jitter = make_jitter();
+    film_contribution_t contributions[2] = {{0.25f, 0.5f, 0.75f, 0}, {1.0f, 1.0f, 1.0f, 1}};
+    film_sample_t sample{};
+    sample.integrator_value = 1.0f;
+    sample.weight = 1.0f;
+    sample.contribution_count = 2;
+    sample.contributions = contributions;
+    film_sample_t* head = &sample;
+    constexpr int tiles_across = side / tile;
+    std::int32_t pass = 0;
+    for (auto _ : state) {
+        film->begin_pass(pass++);
+        std::size_t j = 0;
+        for (int t = 0; t < tiles_across * tiles_across; ++t) {
+            const int x0 = (t % tiles_across) * tile, y0 = (t / tiles_across) * tile;
+            for (int k = 0; k < samples_per_tile; ++k) {
+                // 97 is prime to 256: distinct pixels of the tile, in a scattered order
+                const int pixel = (k * 97) % (tile * tile);
+                sample.raster_x = float(x0 + pixel % tile) + jitter[j];
+                sample.raster_y = float(y0 + pixel / tile) + jitter[j + 1];
+                contributions[0].y = jitter[j];
+                j = (j + 2) % jitter.size();
+                film->add_samples(0, &head, nullptr, 1.0f);
+            }
+        }
+        film->splat(1, 1.0f / float(pass), nullptr);
+    }
+    state.counters["samples_per_second"] = benchmark::Counter(
+        double(state.iterations()) * tiles_across * tiles_across * samples_per_tile, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(film_box_pass)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(arena_busy_loop)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(film_add_and_splat)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 

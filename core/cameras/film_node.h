@@ -109,11 +109,15 @@ private:
         std::vector<aligned_array_t<film_pixel_t>> buffers;
     };
 
-    // One splat task's weights for the current sample; x_weights is null while not computed.
+    // One splat task's weights for the current sample; x_weights is null while not computed. With them,
+    // the pixels they cover (empty: the sample reaches none of this record's pixels here), which every
+    // output of the record shares.
     struct alignas(64) filter_scratch_t {
         float* buffer;
         float* x_weights;
         float* y_weights;
+        std::int32_t first_column = 0, last_column = -1, first_row = 0, last_row = -1;
+        bool empty = true;
     };
 
     // One group of equivalent filters: outputs that share it share the weights of every sample. Scratch
@@ -205,12 +209,19 @@ private:
     film_pixel_t* make_tile_pixels(sample_pool_t& pool, tile_t& tile, std::size_t buffer) const;
     // Adds a sample's contributions to the pixels x0..x1, y0..y1 (inclusive) of the buffers that
     // `pixels_of(output)` gives, each holding pixel (x, y) at (y - origin_y) x stride + x - origin_x. The
-    // weights are computed once per filter record with scratch entry `slot`.
+    // weights are computed once per filter record with scratch entry `slot`. Inlined into both callers:
+    // outlined, its call and the lambda's captures cost a tenth of a sample's filing.
     template <class PixelsOf>
-    void add_contributions(float dx, float dy, float weight, bool splat, const film_contribution_t* contributions,
-                           std::uint32_t count, std::size_t slot, std::int32_t x0, std::int32_t x1, std::int32_t y0,
-                           std::int32_t y1, std::int32_t origin_x, std::int32_t origin_y, std::int64_t stride,
-                           PixelsOf&& pixels_of);
+    [[gnu::always_inline]] inline void add_contributions(float dx, float dy, float weight, bool splat,
+                                                         const film_contribution_t* contributions,
+                                                         std::uint32_t count, std::size_t slot, std::int32_t x0,
+                                                         std::int32_t x1, std::int32_t y0, std::int32_t y1,
+                                                         std::int32_t origin_x, std::int32_t origin_y,
+                                                         std::int64_t stride, PixelsOf&& pixels_of);
+    // Sums one sample into this thread's tile of bucket (column, row).
+    [[gnu::always_inline]] inline void add_to_tile(sample_pool_t& pool, tile_t& tile, const film_sample_t& sample,
+                                                   float weight, std::uint32_t count, std::size_t slot,
+                                                   std::int32_t row, std::int32_t column);
     void splat_buckets(std::size_t task);
     void splat_bucket(std::size_t task, std::int64_t bucket);
     void splat_tile(const tile_t& tile, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <boost/math/quadrature/gauss.hpp>
+#include <xmmintrin.h>
 
 #include "core/framework/memory_pool.h"
 #include "core/integrators/kernel_helpers.h"
@@ -35,9 +36,12 @@ void append(film_sample_list_t& samples, memory_pool_t& pool, const film_sample_
     samples.tail = sample;
 }
 
+// x - x is 0 for a finite x and NaN for an infinite or NaN one: the three tests in one vector.
 bool all_finite(const std::array<float, 3>& xyz)
 {
-    return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
+    const __m128 v = _mm_setr_ps(xyz[0], xyz[1], xyz[2], 0.0f);
+    const __m128 d = _mm_sub_ps(v, v);
+    return _mm_movemask_ps(_mm_cmpeq_ps(d, d)) == 0xF;
 }
 
 // 683 x the integrals over the sampled wavelengths of the illuminant white times the CIE x, y and z

@@ -19,10 +19,16 @@ low_discrepancy_sampler_t::low_discrepancy_sampler_t(low_discrepancy_factory_imp
     order_.resize(static_cast<std::size_t>(samples_per_tile_));
     std::iota(order_.begin(), order_.end(), 0);
     const auto j = static_cast<std::size_t>(samples_per_tile_);
-    for (const sample_request_t& request : factory.requests_1d())
+    for (const sample_request_t& request : factory.requests_1d()) {
         redraw_1d_.emplace_back(request.flags & request_redrawn ? j * static_cast<std::size_t>(request.count) : 0);
-    for (const sample_request_t& request : factory.requests_2d())
+        offsets_1d_.push_back(request.offset);
+        redrawn_1d_ = redrawn_1d_ || !redraw_1d_.back().empty();
+    }
+    for (const sample_request_t& request : factory.requests_2d()) {
         redraw_2d_.emplace_back(request.flags & request_redrawn ? j * static_cast<std::size_t>(request.count) : 0);
+        offsets_2d_.push_back(request.offset);
+        redrawn_2d_ = redrawn_2d_ || !redraw_2d_.back().empty();
+    }
     sample.arrays_1d.resize(redraw_1d_.size());
     sample.arrays_2d.resize(redraw_2d_.size());
     factory.enlist(this);
@@ -134,16 +140,32 @@ bool low_discrepancy_sampler_t::next_sample(float out[2])
     copy_head(sample, record);
     sample.sample_index = counter;
     // the lists were sized for the pass's requests when the sampler was made
-    const std::vector<sample_request_t>& requests_1d = owner_.requests_1d();
-    for (std::size_t k = 0; k < redraw_1d_.size(); ++k)
-        sample.arrays_1d[k] = source.redraw_1d_[k].empty()
-                                  ? record.values_1d.data() + requests_1d[k].offset
-                                  : source.redraw_1d_[k].data() + at * static_cast<std::size_t>(requests_1d[k].count);
-    const std::vector<sample_request_t>& requests_2d = owner_.requests_2d();
-    for (std::size_t k = 0; k < redraw_2d_.size(); ++k)
-        sample.arrays_2d[k] = source.redraw_2d_[k].empty()
-                                  ? record.values_2d.data() + requests_2d[k].offset
-                                  : source.redraw_2d_[k].data() + at * static_cast<std::size_t>(requests_2d[k].count);
+    const float* const values_1d = record.values_1d.data();
+    const float** const arrays_1d = sample.arrays_1d.data();
+    const std::size_t count_1d = offsets_1d_.size();
+    if (!redrawn_1d_) {
+        for (std::size_t k = 0; k < count_1d; ++k)
+            arrays_1d[k] = values_1d + offsets_1d_[k];
+    } else {
+        const std::vector<sample_request_t>& requests_1d = owner_.requests_1d();
+        for (std::size_t k = 0; k < count_1d; ++k)
+            arrays_1d[k] = source.redraw_1d_[k].empty()
+                               ? values_1d + offsets_1d_[k]
+                               : source.redraw_1d_[k].data() + at * static_cast<std::size_t>(requests_1d[k].count);
+    }
+    const sml::float2* const values_2d = record.values_2d.data();
+    const sml::float2** const arrays_2d = sample.arrays_2d.data();
+    const std::size_t count_2d = offsets_2d_.size();
+    if (!redrawn_2d_) {
+        for (std::size_t k = 0; k < count_2d; ++k)
+            arrays_2d[k] = values_2d + offsets_2d_[k];
+    } else {
+        const std::vector<sample_request_t>& requests_2d = owner_.requests_2d();
+        for (std::size_t k = 0; k < count_2d; ++k)
+            arrays_2d[k] = source.redraw_2d_[k].empty()
+                               ? values_2d + offsets_2d_[k]
+                               : source.redraw_2d_[k].data() + at * static_cast<std::size_t>(requests_2d[k].count);
+    }
 
     const sml::float2& position = owner_.image_table()[static_cast<std::size_t>(source.order_[at])];
     // u close to 1 would round onto the tile's far edge, outside the image at its border

@@ -61,6 +61,12 @@ private:
     // J x count values (pairs) for a request with `request_redrawn` set, empty otherwise
     std::vector<std::vector<float>> redraw_1d_;
     std::vector<std::vector<sml::float2>> redraw_2d_;
+    // the requests' offsets in a pass record's values, fixed for the sampler's life, and whether any
+    // request of each kind is redrawn (none is: every array points into the pass record)
+    std::vector<std::int32_t> offsets_1d_;
+    std::vector<std::int32_t> offsets_2d_;
+    bool redrawn_1d_ = false;
+    bool redrawn_2d_ = false;
     std::int64_t tile_number_ = -1;
     tile_bounds_t tile_{0, 0, -1, -1};
     pattern_scratch_t scratch_;

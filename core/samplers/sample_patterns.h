@@ -58,10 +58,13 @@ inline void copy_head(pixel_sample_head_t& to, const pixel_sample_head_t& from)
     constexpr std::size_t blocks = sizeof(pixel_sample_head_t) / sizeof(spectral_value_t);
     auto* target = reinterpret_cast<float*>(&to);
     const auto* source = reinterpret_cast<const float*>(&from);
+    // unrolled: the loop's own count and branch would cost as much as the copy
 #if defined(__AVX__)
+#pragma GCC unroll 64
     for (std::size_t i = 0; i < blocks; ++i)
         _mm256_store_ps(target + 8 * i, _mm256_load_ps(source + 8 * i));
 #else
+#pragma GCC unroll 64
     for (std::size_t i = 0; i < blocks * (lanes / 4); ++i)
         _mm_store_ps(target + 4 * i, _mm_load_ps(source + 4 * i));
 #endif
