@@ -162,28 +162,7 @@ float instance_reach(const float columns[4][4])
     return reach > 0.0 ? static_cast<float>(std::min(reach, double(max_ray_component))) : 0.0f;
 }
 
-RTCRayHit make_ray_hit(const float origin[3], const float direction[3], float t_near, float t_far)
-{
-    RTCRayHit query;
-    query.ray.org_x = origin[0];
-    query.ray.org_y = origin[1];
-    query.ray.org_z = origin[2];
-    query.ray.dir_x = direction[0];
-    query.ray.dir_y = direction[1];
-    query.ray.dir_z = direction[2];
-    query.ray.tnear = t_near;
-    query.ray.tfar = t_far;
-    query.ray.time = 0;
-    query.ray.mask = ~0u;
-    query.ray.id = 0;
-    query.ray.flags = 0;
-    query.hit.geomID = invalid_id;
-    query.hit.primID = invalid_id;
-    query.hit.instID[0] = invalid_id;
-    return query;
-}
-
-// The same for a ray held in registers: each register fills the three components and the lane after them
+// A query for a ray held in registers: each register fills the three components and the lane after them
 // (tnear, time), which are then set.
 RTCRayHit make_ray_hit(__m128 origin, __m128 direction, float t_near, float t_far)
 {
@@ -200,6 +179,13 @@ RTCRayHit make_ray_hit(__m128 origin, __m128 direction, float t_near, float t_fa
     query.hit.primID = invalid_id;
     query.hit.instID[0] = invalid_id;
     return query;
+}
+
+// The same for a ray given as three floats each.
+RTCRayHit make_ray_hit(const float origin[3], const float direction[3], float t_near, float t_far)
+{
+    return make_ray_hit(_mm_setr_ps(origin[0], origin[1], origin[2], 0.0f),
+                        _mm_setr_ps(direction[0], direction[1], direction[2], 0.0f), t_near, t_far);
 }
 
 // What Embree answered for a traced query.
