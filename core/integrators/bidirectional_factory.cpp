@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "core/integrators/path_trace_settings.h"
-#include "core/integrators/kernel_helpers.h"
 #include "core/samplers/sampler.h"
 
 namespace quorvel {
@@ -37,19 +36,6 @@ void bidirectional_integrator_factory_t::declare_film_layers(std::vector<film_la
 {
     integrator_factory_base_t::declare_film_layers(layers);
     layers.push_back({"light", 0});
-}
-
-void bidirectional_integrator_factory_t::prepare(const sml::int2& resolution,
-                                                 const std::vector<lpe_rule_set_t>& rules,
-                                                 i_sampler_factory_t* sampler_factory,
-                                                 i_camera_factory_t* camera_factory, i_scene_t* scene,
-                                                 i_2d_spectrum_t* background_image,
-                                                 i_2d_numeric_t* background_opacity,
-                                                 const emission_sampler_t* emission_sampler)
-{
-    integrator_factory_base_t::prepare(resolution, rules, sampler_factory, camera_factory, scene, background_image,
-                                       background_opacity, emission_sampler);
-    shadows_blocked_ = scene && scene_blocks_shadows(*scene);
 }
 
 void bidirectional_integrator_factory_t::request_sample_arrays()

@@ -92,26 +92,18 @@ public:
 
     // "eye" (weight-normalised), then "light" (splats).
     void declare_film_layers(std::vector<film_layer_t>& layers) override;
-    // Also learns whether the scene's surfaces all block shadow rays (`scene_blocks_shadows`).
-    void prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
-                 i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory, i_scene_t* scene,
-                 i_2d_spectrum_t* background_image, i_2d_numeric_t* background_opacity,
-                 const emission_sampler_t* emission_sampler) override;
     void request_sample_arrays() override;
     // Throws std::logic_error before `prepare`.
     i_integrator_instance_t* create_instance() override;
 
     const bidirectional_settings_t& settings() const { return settings_; }
     const bidirectional_arrays_t& arrays() const { return arrays_; }
-    // Every surface of the prepared scene blocks shadow rays: a shadow ray that meets any geometry is blocked.
-    bool shadows_blocked() const { return shadows_blocked_; }
 
 private:
     std::int32_t light_sample_count() const override { return settings_.light_samples; }
 
     bidirectional_settings_t settings_;
     bidirectional_arrays_t arrays_;
-    bool shadows_blocked_ = false;
 };
 
 class bidirectional_integrator_instance_t final : public integrator_instance_base_t {

@@ -97,6 +97,7 @@ void integrator_factory_base_t::prepare(const sml::int2& resolution, const std::
     camera_factory_ = camera_factory;
     scene_ = scene;
     has_media_ = !scene || scene_has_media(*scene);
+    shadows_blocked_ = scene && scene_blocks_shadows(*scene);
     background_image_ = background_image;
     background_opacity_ = background_opacity;
     emission_sampler_ = emission_sampler;

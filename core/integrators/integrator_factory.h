@@ -43,6 +43,9 @@ public:
     const emission_sampler_t* emission_sampler() const { return emission_sampler_; }
     // False when every medium of the prepared scene is a vacuum (`scene_has_media`).
     bool has_media() const { return has_media_; }
+    // True when every surface of the prepared scene blocks shadow rays (`scene_blocks_shadows`): a shadow
+    // ray that meets any geometry is blocked.
+    bool shadows_blocked() const { return shadows_blocked_; }
     const std::shared_ptr<AccumAutomata>& automaton() const { return automaton_; }
     const std::shared_ptr<memory_pool_t>& pool() const { return pool_; }
     const std::shared_ptr<render_context_t>& context() const { return context_; }
@@ -83,6 +86,7 @@ private:
     i_2d_numeric_t* background_opacity_ = nullptr;
     const emission_sampler_t* emission_sampler_ = nullptr;
     bool has_media_ = true;
+    bool shadows_blocked_ = false;
     std::shared_ptr<AccumAutomata> automaton_;
 };
 

@@ -3,7 +3,6 @@
 
 #include <stdexcept>
 
-#include "core/integrators/kernel_helpers.h"
 #include "core/samplers/sampler.h"
 #include "core/scattering/material.h"
 
@@ -15,17 +14,6 @@ path_trace_integrator_factory_t::path_trace_integrator_factory_t(iface::i_unknow
 {
     settings_.max_path_length = held_path_length(settings_.max_path_length);
     settings_.light_samples = held_light_samples(settings_.light_samples);
-}
-
-void path_trace_integrator_factory_t::prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
-                                              i_sampler_factory_t* sampler_factory,
-                                              i_camera_factory_t* camera_factory, i_scene_t* scene,
-                                              i_2d_spectrum_t* background_image, i_2d_numeric_t* background_opacity,
-                                              const emission_sampler_t* emission_sampler)
-{
-    integrator_factory_base_t::prepare(resolution, rules, sampler_factory, camera_factory, scene, background_image,
-                                       background_opacity, emission_sampler);
-    shadows_blocked_ = scene && scene_blocks_shadows(*scene);
 }
 
 void path_trace_integrator_factory_t::request_sample_arrays()

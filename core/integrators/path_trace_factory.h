@@ -33,26 +33,18 @@ class path_trace_integrator_factory_t final : public integrator_factory_base_t {
 public:
     path_trace_integrator_factory_t(iface::i_unknown_t* controller, const path_trace_settings_t& settings);
 
-    // Also learns whether the scene's surfaces all block shadow rays (`scene_blocks_shadows`).
-    void prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
-                 i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory, i_scene_t* scene,
-                 i_2d_spectrum_t* background_image, i_2d_numeric_t* background_opacity,
-                 const emission_sampler_t* emission_sampler) override;
     void request_sample_arrays() override;
     // Throws std::logic_error before `prepare`.
     i_integrator_instance_t* create_instance() override;
 
     const path_trace_settings_t& settings() const { return settings_; }
     const path_trace_arrays_t& arrays() const { return arrays_; }
-    // Every surface of the prepared scene blocks shadow rays: a shadow ray that meets any geometry is blocked.
-    bool shadows_blocked() const { return shadows_blocked_; }
 
 private:
     std::int32_t light_sample_count() const override { return settings_.light_samples; }
 
     path_trace_settings_t settings_;
     path_trace_arrays_t arrays_;
-    bool shadows_blocked_ = false;
 };
 
 // What the kernel knows of the path at its current vertex; direct lighting reads it.
