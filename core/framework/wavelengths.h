@@ -215,6 +215,17 @@ float cie_weighted_sum(const basic_spectral_value_t<N>& value, const wavelength_
     return sum;
 }
 
+// Adds lanes 0..3 of x, y and z to `sums` as (x_i, y_i, z_i, 0), lane after lane.
+inline __m128 add_xyz_lanes(__m128 sums, __m128 x, __m128 y, __m128 z)
+{
+    const __m128 xy_low = _mm_unpacklo_ps(x, y), xy_high = _mm_unpackhi_ps(x, y);
+    const __m128 z_low = _mm_unpacklo_ps(z, _mm_setzero_ps()), z_high = _mm_unpackhi_ps(z, _mm_setzero_ps());
+    sums = _mm_add_ps(sums, _mm_shuffle_ps(xy_low, z_low, _MM_SHUFFLE(1, 0, 1, 0)));
+    sums = _mm_add_ps(sums, _mm_shuffle_ps(xy_low, z_low, _MM_SHUFFLE(3, 2, 3, 2)));
+    sums = _mm_add_ps(sums, _mm_shuffle_ps(xy_high, z_high, _MM_SHUFFLE(1, 0, 1, 0)));
+    return _mm_add_ps(sums, _mm_shuffle_ps(xy_high, z_high, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+
 // The X, Y and Z sums of cie_weighted_sum together, each in its lane order (the same bits): the lanes'
 // products are formed once for all three rows, a vector at a time, and in the builds' own lane counts the
 // three running sums advance together in one vector, lane after lane.
@@ -229,22 +240,9 @@ std::array<float, 3> cie_weighted_sums(const basic_spectral_value_t<N>& value, c
         const __m256 x = _mm256_mul_ps(scaled, _mm256_load_ps(set.cmf_weight[cie_row_x].lane));
         const __m256 y = _mm256_mul_ps(scaled, _mm256_load_ps(set.cmf_weight[cie_row_y].lane));
         const __m256 z = _mm256_mul_ps(scaled, _mm256_load_ps(set.cmf_weight[cie_row_z].lane));
-        // lane i as (x_i, y_i, z_i, 0): lanes 0-3 in the low halves of l0..l3, lanes 4-7 in the high ones
-        const __m256 xy_low = _mm256_unpacklo_ps(x, y), xy_high = _mm256_unpackhi_ps(x, y);
-        const __m256 z_low = _mm256_unpacklo_ps(z, _mm256_setzero_ps());
-        const __m256 z_high = _mm256_unpackhi_ps(z, _mm256_setzero_ps());
-        const __m256 l0 = _mm256_shuffle_ps(xy_low, z_low, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 l1 = _mm256_shuffle_ps(xy_low, z_low, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 l2 = _mm256_shuffle_ps(xy_high, z_high, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 l3 = _mm256_shuffle_ps(xy_high, z_high, _MM_SHUFFLE(3, 2, 3, 2));
-        __m128 sums = _mm_add_ps(_mm_setzero_ps(), _mm256_castps256_ps128(l0));
-        sums = _mm_add_ps(sums, _mm256_castps256_ps128(l1));
-        sums = _mm_add_ps(sums, _mm256_castps256_ps128(l2));
-        sums = _mm_add_ps(sums, _mm256_castps256_ps128(l3));
-        sums = _mm_add_ps(sums, _mm256_extractf128_ps(l0, 1));
-        sums = _mm_add_ps(sums, _mm256_extractf128_ps(l1, 1));
-        sums = _mm_add_ps(sums, _mm256_extractf128_ps(l2, 1));
-        sums = _mm_add_ps(sums, _mm256_extractf128_ps(l3, 1));
+        __m128 sums = add_xyz_lanes(_mm_setzero_ps(), _mm256_castps256_ps128(x), _mm256_castps256_ps128(y),
+                                    _mm256_castps256_ps128(z));
+        sums = add_xyz_lanes(sums, _mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1), _mm256_extractf128_ps(z, 1));
         alignas(16) float out[4];
         _mm_store_ps(out, sums);
         return {out[0], out[1], out[2]};
@@ -257,14 +255,8 @@ std::array<float, 3> cie_weighted_sums(const basic_spectral_value_t<N>& value, c
         const __m128 x = _mm_mul_ps(scaled, _mm_load_ps(set.cmf_weight[cie_row_x].lane));
         const __m128 y = _mm_mul_ps(scaled, _mm_load_ps(set.cmf_weight[cie_row_y].lane));
         const __m128 z = _mm_mul_ps(scaled, _mm_load_ps(set.cmf_weight[cie_row_z].lane));
-        const __m128 xy_low = _mm_unpacklo_ps(x, y), xy_high = _mm_unpackhi_ps(x, y);
-        const __m128 z_low = _mm_unpacklo_ps(z, _mm_setzero_ps()), z_high = _mm_unpackhi_ps(z, _mm_setzero_ps());
-        __m128 sums = _mm_add_ps(_mm_setzero_ps(), _mm_shuffle_ps(xy_low, z_low, _MM_SHUFFLE(1, 0, 1, 0)));
-        sums = _mm_add_ps(sums, _mm_shuffle_ps(xy_low, z_low, _MM_SHUFFLE(3, 2, 3, 2)));
-        sums = _mm_add_ps(sums, _mm_shuffle_ps(xy_high, z_high, _MM_SHUFFLE(1, 0, 1, 0)));
-        sums = _mm_add_ps(sums, _mm_shuffle_ps(xy_high, z_high, _MM_SHUFFLE(3, 2, 3, 2)));
         alignas(16) float out[4];
-        _mm_store_ps(out, sums);
+        _mm_store_ps(out, add_xyz_lanes(_mm_setzero_ps(), x, y, z));
         return {out[0], out[1], out[2]};
     }
     basic_spectral_value_t<N> scaled;

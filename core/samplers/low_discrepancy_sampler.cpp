@@ -123,6 +123,28 @@ bool low_discrepancy_sampler_t::next_tile()
     return true;
 }
 
+namespace {
+
+// Points a sample's arrays of one dimension at the pass record's values, or at the sample's own row of a
+// request that is drawn again for every sample (`redrawn`: any is).
+template <class T>
+void point_arrays(const T** arrays, const T* values, const std::vector<std::int32_t>& offsets, bool redrawn,
+                  const std::vector<std::vector<T>>& redraw, const std::vector<sample_request_t>& requests,
+                  std::size_t at)
+{
+    const std::size_t count = offsets.size();
+    if (!redrawn) {
+        for (std::size_t k = 0; k < count; ++k)
+            arrays[k] = values + offsets[k];
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        arrays[k] = redraw[k].empty() ? values + offsets[k]
+                                      : redraw[k].data() + at * static_cast<std::size_t>(requests[k].count);
+}
+
+} // namespace
+
 bool low_discrepancy_sampler_t::next_sample(float out[2])
 {
     if (done)
@@ -140,32 +162,10 @@ bool low_discrepancy_sampler_t::next_sample(float out[2])
     copy_head(sample, record);
     sample.sample_index = counter;
     // the lists were sized for the pass's requests when the sampler was made
-    const float* const values_1d = record.values_1d.data();
-    const float** const arrays_1d = sample.arrays_1d.data();
-    const std::size_t count_1d = offsets_1d_.size();
-    if (!redrawn_1d_) {
-        for (std::size_t k = 0; k < count_1d; ++k)
-            arrays_1d[k] = values_1d + offsets_1d_[k];
-    } else {
-        const std::vector<sample_request_t>& requests_1d = owner_.requests_1d();
-        for (std::size_t k = 0; k < count_1d; ++k)
-            arrays_1d[k] = source.redraw_1d_[k].empty()
-                               ? values_1d + offsets_1d_[k]
-                               : source.redraw_1d_[k].data() + at * static_cast<std::size_t>(requests_1d[k].count);
-    }
-    const sml::float2* const values_2d = record.values_2d.data();
-    const sml::float2** const arrays_2d = sample.arrays_2d.data();
-    const std::size_t count_2d = offsets_2d_.size();
-    if (!redrawn_2d_) {
-        for (std::size_t k = 0; k < count_2d; ++k)
-            arrays_2d[k] = values_2d + offsets_2d_[k];
-    } else {
-        const std::vector<sample_request_t>& requests_2d = owner_.requests_2d();
-        for (std::size_t k = 0; k < count_2d; ++k)
-            arrays_2d[k] = source.redraw_2d_[k].empty()
-                               ? values_2d + offsets_2d_[k]
-                               : source.redraw_2d_[k].data() + at * static_cast<std::size_t>(requests_2d[k].count);
-    }
+    point_arrays(sample.arrays_1d.data(), record.values_1d.data(), offsets_1d_, redrawn_1d_, source.redraw_1d_,
+                 owner_.requests_1d(), at);
+    point_arrays(sample.arrays_2d.data(), record.values_2d.data(), offsets_2d_, redrawn_2d_, source.redraw_2d_,
+                 owner_.requests_2d(), at);
 
     const sml::float2& position = owner_.image_table()[static_cast<std::size_t>(source.order_[at])];
     // u close to 1 would round onto the tile's far edge, outside the image at its border
