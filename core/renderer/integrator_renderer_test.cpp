@@ -512,10 +512,19 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
         {"path tracer", api::clsids::PathTraceIntegrator},
         {"bidirectional", clsids::BidirectionalIntegrator},
         {"older path tracer", clsids::PathTraceIntegrator1_Deprecated},
-    }, samplers[] = {
-        {"low-discrepancy", clsids::LowDiscrepancySampler},
-        {"multi-jittered", clsids::MultiJitteredSampler},
-        {"Metropolis", clsids::MetropolisSampler},
+    };
+    // A multi-jittered pass gives each pixel one of 64 patterns at random, so over 64 passes the image's mean
+    // spreads by 0.45 % from render to render (one standard deviation, Z, four lanes), and under the Metropolis
+    // sampler by 0.3 %. These two render four times as many samples, which halves the spread and leaves the
+    // tolerance at six standard deviations or more; the low-discrepancy mean spreads by 0.02 %.
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+        std::uint32_t samples_per_pixel;
+    } samplers[] = {
+        {"low-discrepancy", clsids::LowDiscrepancySampler, 64},
+        {"multi-jittered", clsids::MultiJitteredSampler, 256},
+        {"Metropolis", clsids::MetropolisSampler, 256},
     };
     // gamma-encoded, as the spectrum node takes it: a pink glass
     const sml::float3 tint{{1.0f, 0.55f, 0.8f}};
@@ -574,8 +583,9 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
             const auto control = query<api::i_renderer_t>(renderer);
             progress_recorder_t progress(control);
             control->resume();
-            for (std::size_t n = 1;
-                 progress.passes().empty() || progress.passes().back().total_samples < 64u * side * side; ++n)
+            for (std::size_t n = 1; progress.passes().empty() ||
+                                    progress.passes().back().total_samples < sampler.samples_per_pixel * side * side;
+                 ++n)
                 ASSERT_TRUE(progress.wait_for(n));
             control->pause();
             sml::int2 size{};
