@@ -672,9 +672,10 @@ TEST(IntegratorRendererEndToEnd, ALampInsideAShellLightsTheBallOnlyThroughAClear
                         ball += pixels[static_cast<std::size_t>((y * size[0] + x) * 4 + c)];
             entry.root->stop_engines();
             if (!shell.lit) {
-                // nothing gets through: the slips read 6e-7 to 3e-6 of the unshelled ball, the bound leaves
-                // room for a stray path far dimmer than they are
-                EXPECT_LT(ball, 1e-8 * unshelled)
+                // rounding lets a rare path by the shell (in 64 renders of each the path tracer read up to
+                // 3e-8 of the unshelled ball, the bidirectional one 0); rays that left the shell's inside
+                // from its outer side let 6e-7 to 3e-6 through
+                EXPECT_LT(ball, 2e-7 * unshelled)
                     << "the ball is " << ball / unshelled << " of its unshelled light";
                 continue;
             }
