@@ -51,14 +51,21 @@ void move_light(path_accumulator_t& acc, lpe_number_t event, std::uint32_t flags
 
 } // namespace
 
-spectral_value_t bidirectional_integrator_instance_t::shadow_transmittance(const surface_hit_t& a,
-                                                                           const surface_hit_t& b,
-                                                                           const vector4_t& direction, float distance,
+spectral_value_t bidirectional_integrator_instance_t::shadow_transmittance(const surface_hit_t& a, float a_error,
+                                                                           const surface_hit_t& b, float b_error,
+                                                                           const vector4_t& join_direction,
                                                                            float& roulette, render_context_t& context)
 {
     roulette = 1.0f;
     i_scene_t* scene = context.scene;
-    ray_t ray = spawn_ray(a, direction, settings_.epsilon, distance - b.epsilon_scale * settings_.epsilon);
+    // each end off its surface on the side the join leaves it by
+    const vector4_t from = off_surface(a.P, a.Ng, a_error, join_direction);
+    const vector4_t to = off_surface(b.P, b.Ng, b_error, -join_direction);
+    const vector4_t span = to - from;
+    const float distance = std::sqrt(length_squared3(span));
+    const vector4_t direction = span * (1.0f / distance);
+    ray_t ray = make_ray(from, direction, a.epsilon_scale * settings_.epsilon,
+                         distance - b.epsilon_scale * settings_.epsilon);
     ++context.ray_count;
     if (!scene->occluded(ray))
         return spectral_value_t(1.0f);
@@ -209,7 +216,8 @@ void bidirectional_integrator_instance_t::connect_light_start(std::int32_t s, re
 
     acc.push_state();
     move_join_end(acc, eye_flags, eye_label);
-    const spectral_value_t transmittance = shadow_transmittance(y.hit, z.hit, -dir, d, join.roulette, context);
+    const spectral_value_t transmittance =
+        shadow_transmittance(y.hit, y.position_error, z.hit, z.position_error, -dir, join.roulette, context);
     float w = 0.0f;
     if (!all_lanes_zero(transmittance) && y.bsdf->matches(lobe_flags::non_singular) != 0)
         w = light_start_weight(join, direct_density, context);
@@ -260,8 +268,8 @@ void bidirectional_integrator_instance_t::sample_lights(std::int32_t s, render_c
         const float cos_light = std::fabs(dot3(point.Ng, ray.direction));
         const float d2 = d * d;
         const float area_density = direction_density * cos_light / d2;
-        if (!(area_density > 0.0f) || !std::isfinite(area_density) ||
-            too_close(y.position_error, position_error_bound(point.P), d))
+        const float point_error = position_error_bound(point.P);
+        if (!(area_density > 0.0f) || !std::isfinite(area_density) || too_close(y.position_error, point_error, d))
             continue;
         const float start_density = emitter_point_pdf(point, nullptr, context);
 
@@ -287,7 +295,8 @@ void bidirectional_integrator_instance_t::sample_lights(std::int32_t s, render_c
 
         acc.push_state();
         move_join_end(acc, eye_flags, eye_label);
-        const spectral_value_t transmittance = shadow_transmittance(y.hit, point, ray.direction, d, join.roulette, context);
+        const spectral_value_t transmittance =
+            shadow_transmittance(y.hit, y.position_error, point, point_error, ray.direction, join.roulette, context);
         float w = 0.0f;
         if (!all_lanes_zero(transmittance) && y.bsdf->matches(lobe_flags::non_singular) != 0)
             w = light_sample_weight(join, area_density, start_density, context);
@@ -344,7 +353,8 @@ void bidirectional_integrator_instance_t::connect_vertices(std::int32_t s, std::
 
     acc.push_state();
     move_join_end(acc, eye_flags, eye_label);
-    const spectral_value_t transmittance = shadow_transmittance(y.hit, z.hit, -dir, d, join.roulette, context);
+    const spectral_value_t transmittance =
+        shadow_transmittance(y.hit, y.position_error, z.hit, z.position_error, -dir, join.roulette, context);
     float w = 0.0f;
     if (!all_lanes_zero(transmittance) && y.bsdf->matches(lobe_flags::non_singular) != 0 &&
         z.bsdf->matches(lobe_flags::non_singular) != 0)
@@ -404,7 +414,9 @@ void bidirectional_integrator_instance_t::connect_to_camera(std::int32_t t, film
 
     acc.push_state();
     move_light(acc, lpe_camera, lens_flags, lens_label);
-    const spectral_value_t transmittance = shadow_transmittance(y.hit, z.hit, -dir, d, join.roulette, context);
+    // the lens is no surface: its end stays where the camera put it
+    const spectral_value_t transmittance =
+        shadow_transmittance(y.hit, 0.0f, z.hit, z.position_error, -dir, join.roulette, context);
     float w = 0.0f;
     if (!all_lanes_zero(transmittance) && y.bsdf->matches(lobe_flags::non_singular) != 0 &&
         z.bsdf->matches(lobe_flags::non_singular) != 0)

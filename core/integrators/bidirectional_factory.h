@@ -135,10 +135,12 @@ private:
     void connect_vertices(std::int32_t s, std::int32_t t, render_context_t& context);
     void connect_to_camera(std::int32_t t, film_sample_list_t& samples, render_context_t& context);
 
-    // Transmittance of the join from `a` to `b` through straight pass-through surfaces, each fed to the
-    // accumulator; `roulette` gathers their roulette factors. All lanes zero when blocked.
-    spectral_value_t shadow_transmittance(const surface_hit_t& a, const surface_hit_t& b, const vector4_t& direction,
-                                          float distance, float& roulette, render_context_t& context);
+    // Transmittance of the join from `a` to `b` (in `join_direction`) through straight pass-through surfaces,
+    // each fed to the accumulator; `roulette` gathers their roulette factors. All lanes zero when blocked.
+    // The errors are the ends' position error bounds, 0 for an end that is no surface.
+    spectral_value_t shadow_transmittance(const surface_hit_t& a, float a_error, const surface_hit_t& b,
+                                          float b_error, const vector4_t& join_direction, float& roulette,
+                                          render_context_t& context);
     // The accumulator moves of light vertices t-1 .. 0 and the pass-throughs between them.
     void move_light_events(std::int32_t t);
     // The pick probability of an emitter point times what `position_pdf` gives for its emitter; 0 without one.

@@ -23,6 +23,16 @@ inline lpe_number_t scattering_number(std::uint32_t flags)
     return flags & lobe_flags::singular ? lpe_singular : flags & lobe_flags::glossy ? lpe_glossy : lpe_diffuse;
 }
 
+// A point of a surface moved off it by its position error bound `error`, to the side that `direction`
+// leaves it on. A computed point lies up to that error off its surface, on either side: a ray that leaves
+// a point of a closed shell inwards, close to the tangent, would otherwise run outside the shell all the
+// way from a point that rounding put just outside it, and pass from the inside to the outside without
+// crossing the shell.
+inline vector4_t off_surface(const vector4_t& P, const vector4_t& Ng, float error, const vector4_t& direction)
+{
+    return P + Ng * (dot3(Ng, direction) < 0.0f ? -error : error);
+}
+
 // How likely roulette would keep a path through a vertex of value `value` (f |cos|) and density `pdf`:
 // the largest lane of value / pdf times the lane weight, held to [1e-5, 1]; 0 without a density.
 inline float roulette_factor(const spectral_value_t& value, float pdf, const render_context_t& context)

@@ -256,7 +256,10 @@ void bidirectional_integrator_instance_t::walk(subpath_t& path, const walk_t& w,
                 medium_stack_toggle(context.medium_stack, hit.instance_id, hit.instance, group->medium);
         }
 
-        const ray_t ray = spawn_ray(hit, drawn.direction, settings_.epsilon);
+        // every vertex but the camera's is a surface point, which the ray leaves from the side it goes to
+        const vector4_t origin =
+            w.eye && j == 0 ? hit.P : off_surface(hit.P, hit.Ng, hit_error, drawn.direction);
+        const ray_t ray = make_ray(origin, drawn.direction, hit.epsilon_scale * settings_.epsilon);
         surface_hit_t next;
         reset_hit(next);
         scene->intersect(ray, next, context);

@@ -607,8 +607,9 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
 
 // The small scene's lamp inside a shell: a clear shell lets the lamp light the ball as if it were not there,
 // through the shadow rays that pass it as through the paths that meet the lamp, while a shell of any opaque
-// scattering shuts all the light in. Both integrators see the lamp through the clear shell; the
-// bidirectional one is left out of the closed shells, which its joins on the shell's inside leak through.
+// scattering shuts all the light in, under both integrators. The bidirectional one's light subpaths run on
+// the shell's inside, where a join or a walk that leaves a point close to the tangent slips out between
+// the point's rounding and the shell unless it starts on the side it leaves by.
 TEST(IntegratorRendererEndToEnd, ALampInsideAShellLightsTheBallOnlyThroughAClearShell)
 {
     const struct {
@@ -633,8 +634,6 @@ TEST(IntegratorRendererEndToEnd, ALampInsideAShellLightsTheBallOnlyThroughAClear
     for (const auto& integrator : integrators) {
         double unshelled = 0.0;
         for (const auto& shell : shells) {
-            if (!shell.lit && integrator.clsid != api::clsids::PathTraceIntegrator)
-                continue;
             SCOPED_TRACE(std::string(integrator.label) + ", " + shell.label);
             public_entry_t entry;
             entry.root->begin_edit();
@@ -673,8 +672,11 @@ TEST(IntegratorRendererEndToEnd, ALampInsideAShellLightsTheBallOnlyThroughAClear
                         ball += pixels[static_cast<std::size_t>((y * size[0] + x) * 4 + c)];
             entry.root->stop_engines();
             if (!shell.lit) {
-                // rounding lets a path through the shell now and then, never the lamp's light as such
-                EXPECT_LT(ball, 1e-4 * unshelled);
+                // rounding lets a rare path by the shell (in 64 renders of each the path tracer read up to
+                // 3e-8 of the unshelled ball, the bidirectional one 0); rays that left the shell's inside
+                // from its outer side let 6e-7 to 3e-6 through
+                EXPECT_LT(ball, 2e-7 * unshelled)
+                    << "the ball is " << ball / unshelled << " of its unshelled light";
                 continue;
             }
             ASSERT_GT(ball, 0.0);
