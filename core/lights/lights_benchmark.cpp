@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/framework/embree_device.h"
+#include "core/framework/testing/spread_wavelengths.h"
 #include "core/framework/node_class.h"
 #include "core/lights/distribution.h"
 #include "core/lights/emission_sampler.h"
@@ -366,17 +367,6 @@ public:
     using core_object_t::core_object_t;
 };
 
-// Path wavelengths spread over the range, lane weight 1: the sample a setup's context reads.
-void spread_wavelengths(pixel_sample_head_t& sample, render_context_t& context)
-{
-    spectral_value_t u;
-    for (int i = 0; i < lanes; ++i)
-        u.lane[i] = (i + 0.5f) / lanes;
-    fill_wavelength_set(sample.wavelengths, u, 0.0f);
-    context.pixel_sample = &sample;
-    context.lane_weight = spectral_value_t(1.0f);
-}
-
 struct hdri_setup_t {
     hdri_setup_t() : context(0, nullptr, nullptr, &pool, nullptr, nullptr)
     {
@@ -385,7 +375,7 @@ struct hdri_setup_t {
         create_node<bench_map_t>(nullptr, api::i_node1_t::iid, map.slot());
         node->connect(node->plugs().at(0), map);
         node->update(nullptr, false);
-        spread_wavelengths(sample, context);
+        quorvel::testing::spread_wavelengths(sample, context);
     }
     const hdri_environment_imp_t& hdri() const { return dynamic_cast<const hdri_environment_imp_t&>(*node); }
     iface::iptr<api::i_node1_t> node;
@@ -472,7 +462,7 @@ struct surface_light_setup_t {
         reconnect(node, surface_instance_imp_t::first_material_plug, material);
         node->update(nullptr, false);
         emitter = iface::query<i_emission_t>(node);
-        spread_wavelengths(sample, context);
+        quorvel::testing::spread_wavelengths(sample, context);
     }
     ~surface_light_setup_t()
     {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/framework/testing/chi2.h"
+#include "core/framework/testing/spread_wavelengths.h"
 #include "core/lights/distribution.h"
 #include "core/lights/emission.h"
 #include "core/lights/environment.h"
@@ -226,12 +227,7 @@ struct light_context_t {
     explicit light_context_t(i_scene_t* scene = nullptr, const xyz_t& camera_position = {0, 0, 0})
         : camera(camera_position), context(0, scene, nullptr, &pool, &camera, nullptr)
     {
-        spectral_value_t u;
-        for (int i = 0; i < lanes; ++i)
-            u.lane[i] = (i + 0.5f) / lanes;
-        fill_wavelength_set(sample.wavelengths, u, 0.0f);
-        context.pixel_sample = &sample;
-        context.lane_weight = spectral_value_t(1.0f);
+        quorvel::testing::spread_wavelengths(sample, context);
     }
     sys::memory_pool<65536> pool;
     test_camera_t camera;
