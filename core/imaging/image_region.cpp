@@ -67,13 +67,13 @@ void check_region_rectangle(const sml::int2& origin, const sml::int2& image_size
 
 // ---- tiles ------------------------------------------------------------------------------------------------
 
-tile_grid_t::tile_grid_t(const sml::int2& region_size)
+region_tile_grid_t::region_tile_grid_t(const sml::int2& region_size)
     : size(region_size), across((region_size[0] + region_tile_side - 1) / region_tile_side),
       down((region_size[1] + region_tile_side - 1) / region_tile_side), count(std::int64_t{across} * down)
 {
 }
 
-void tile_grid_t::bounds(std::int64_t tile, sml::int2& first, sml::int2& last) const
+void region_tile_grid_t::bounds(std::int64_t tile, sml::int2& first, sml::int2& last) const
 {
     first[0] = static_cast<std::int32_t>(tile % across) * region_tile_side;
     first[1] = static_cast<std::int32_t>(tile / across) * region_tile_side;
@@ -91,7 +91,7 @@ aligned_buffer_t allocate_floats(std::size_t count)
     return aligned_buffer_t(static_cast<float*>(aligned_allocate(std::max<std::size_t>(count, 1) * sizeof(float))));
 }
 
-void run_tile_tasks(const tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count,
+void run_tile_tasks(const region_tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count,
                     const std::function<void(std::uint64_t, const sml::int2&, const sml::int2&)>& tile)
 {
     if (grid.count == 0)
@@ -411,8 +411,8 @@ void image_region_base_t::get_pixels(std::int32_t channel_type, std::int32_t pix
 }
 
 void fill_request_tiles(
-    const tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count, std::int32_t source_layout,
-    const pixel_request_t& request,
+    const region_tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count,
+    std::int32_t source_layout, const pixel_request_t& request,
     const std::function<void(std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t stride,
                              float* scratch)>& read)
 {

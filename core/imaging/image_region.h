@@ -17,8 +17,8 @@ constexpr std::int32_t region_tile_side = 16;
 inline const sml::int2 region_tile_size{{region_tile_side, region_tile_side}};
 
 // 16 x 16 tiles over a region's size, row after row of tiles from the top.
-struct tile_grid_t {
-    explicit tile_grid_t(const sml::int2& size);
+struct region_tile_grid_t {
+    explicit region_tile_grid_t(const sml::int2& size);
     // First and last pixel (both included) of tile `tile`.
     void bounds(std::int64_t tile, sml::int2& first, sml::int2& last) const;
 
@@ -71,7 +71,7 @@ aligned_buffer_t allocate_floats(std::size_t count);
 
 // Runs `task_count` tasks that claim tiles of `grid` from `next` and call `tile(task, first, last)` for
 // each; an exception in a task cancels the rest and leaves the call.
-void run_tile_tasks(const tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count,
+void run_tile_tasks(const region_tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count,
                     const std::function<void(std::uint64_t task, const sml::int2& first, const sml::int2& last)>& tile);
 
 // Reads a tile of `layout` from `region` into `destination` (the read that the layout names; nothing for
@@ -84,8 +84,8 @@ inline std::int32_t scratch_pixel_floats(std::int32_t layout) { return layout ==
 // memory of their own with `read(task, first, last, scratch_stride, scratch)` and convert them into the
 // request's buffer.
 void fill_request_tiles(
-    const tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count, std::int32_t source_layout,
-    const pixel_request_t& request,
+    const region_tile_grid_t& grid, std::atomic<std::int64_t>& next, std::uint64_t task_count,
+    std::int32_t source_layout, const pixel_request_t& request,
     const std::function<void(std::uint64_t task, const sml::int2& first, const sml::int2& last, std::int32_t stride,
                              float* scratch)>& read);
 
@@ -130,7 +130,7 @@ public:
     void get_pixels(std::int32_t channel_type, std::int32_t pixel_layout, std::int32_t row_stride, void* buffer,
                     float gamma) override;
 
-    const tile_grid_t& grid() const { return grid_; }
+    const region_tile_grid_t& grid() const { return grid_; }
     const iface::iptr<iface::i_unknown_t>& owner() const { return owner_; }
 
 protected:
@@ -140,7 +140,7 @@ protected:
     std::atomic<std::int32_t> count_{0};
     sml::int2 origin_;
     sml::int2 image_size_;
-    tile_grid_t grid_;
+    region_tile_grid_t grid_;
     std::atomic<std::int64_t> next_tile_{0};
     iface::iptr<iface::i_unknown_t> owner_;
     bool begun_ = false;

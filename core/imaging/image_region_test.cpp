@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 
 TEST(TileGrid, CutsRegionsIntoSixteenPixelTilesRowAfterRow)
 {
-    const tile_grid_t grid(sml::int2{{20, 20}});
+    const region_tile_grid_t grid(sml::int2{{20, 20}});
     EXPECT_EQ(grid.count, 4);
     const std::vector<std::array<int, 4>> expected = {{0, 0, 15, 15}, {16, 0, 19, 15}, {0, 16, 15, 19}, {16, 16, 19, 19}};
     for (int t = 0; t < 4; ++t) {
@@ -26,12 +26,12 @@ TEST(TileGrid, CutsRegionsIntoSixteenPixelTilesRowAfterRow)
         grid.bounds(t, first, last);
         EXPECT_EQ((std::array<int, 4>{first[0], first[1], last[0], last[1]}), expected[t]) << t;
     }
-    const tile_grid_t film(sml::int2{{100, 100}});
+    const region_tile_grid_t film(sml::int2{{100, 100}});
     EXPECT_EQ(film.count, 49);
     sml::int2 first, last;
     film.bounds(48, first, last);
     EXPECT_EQ(last[0] - first[0] + 1, 4);
-    EXPECT_EQ(tile_grid_t(sml::int2{{0, 0}}).count, 0);
+    EXPECT_EQ(region_tile_grid_t(sml::int2{{0, 0}}).count, 0);
 }
 
 TEST(RegionRectangle, RefusesWhatDoesNotFitTheImage)
