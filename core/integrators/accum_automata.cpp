@@ -404,10 +404,16 @@ void AccumAutomata::compile()
     rules_ = std::move(packed.rules);
     states_ = std::move(packed.states);
     standard_targets_.resize(states_.size() * lpe_standard_symbol_count);
-    for (std::size_t state = 0; state < states_.size(); ++state)
+    for (std::size_t state = 0; state < states_.size(); ++state) {
         for (int n = 0; n < lpe_standard_symbol_count; ++n)
             standard_targets_[state * lpe_standard_symbol_count + static_cast<std::size_t>(n)] =
                 search_transition(static_cast<std::int32_t>(state), lpe_standard_symbol(n));
+        state_t& s = states_[state];
+        s.custom_count = 0;
+        for (std::uint32_t i = 0; i < s.transition_count; ++i)
+            if (lpe_standard_number(transitions_[s.first_transition + i].symbol, standard_) < 0)
+                ++s.custom_count;
+    }
 }
 
 std::int32_t AccumAutomata::output_count() const

@@ -32,6 +32,8 @@ public:
         std::uint32_t first_rule;
         std::uint32_t rule_count;
         std::int32_t wildcard; // the target of every symbol without a transition of its own; -1: none
+        // how many of the transitions are on custom labels: with none, every custom label goes to the wildcard
+        std::uint32_t custom_count = 0;
     };
 
     // Compiling stops beyond this many states, or this much work (in units of about one symbol visited
@@ -85,7 +87,8 @@ public:
         const int number = lpe_standard_number(symbol, standard_);
         if (number >= 0)
             return standard_transition(state, static_cast<lpe_number_t>(number));
-        return search_transition(state, symbol);
+        const state_t& s = states_[static_cast<std::uint32_t>(state)];
+        return s.custom_count == 0 ? s.wildcard : search_transition(state, symbol);
     }
 
     // The state after the standard symbol of `number`: one table read.

@@ -155,6 +155,10 @@ TEST(PathAccumulator, OutputsThatReceiveAPathsLight)
         {{{"C<.>*<L.'key'>", 0}, {"C<.>*<L.'fill'>", 1}}, "C RD LD'fill'", {0, 1}},
         {{{"C[^'glass']L", 0}}, "C TS'glass' L", {0}},
         {{{"C[^'glass']L", 0}}, "C TS'water' L", {1}},
+        // rules that name no custom label let labelled vertices through as any other
+        {{{"C<.>*L", 0}}, "C RD'wall' TS'glass' L", {1}},
+        {{{"C<.>*L", 0}, {"C<TS>L", 1}}, "C TS'glass' L", {1, 1}},
+        {{{"C<RD>L", 0}}, "C TS'glass' L", {0}},
         // counts, groups and alternatives
         {{{"C.{2}L", 0}}, "C RD RD L", {1}},
         {{{"C.{2}L", 0}}, "C RD RD RD L", {0}},
