@@ -62,17 +62,19 @@ bool medium_transmittance(const ray_t& segment, spectral_value_t& transmittance,
 
 } // namespace
 
-bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t& from, const vector4_t& direction,
-                                                            float t_far, const path_state_t& path,
-                                                            spectral_value_t& transmittance, float& density,
-                                                            render_context_t& context)
+// The occlusion query alone answers most shadow rays; it is inlined into the light loop, and the walk
+// through what lets light pass is a call of its own.
+inline bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t& from,
+                                                                   const vector4_t& direction, float t_far,
+                                                                   const path_state_t& path,
+                                                                   spectral_value_t& transmittance, float& density,
+                                                                   render_context_t& context)
 {
-    i_scene_t* scene = context.scene;
-    ray_t ray = spawn_ray(from, direction, ray_offset, t_far);
+    const ray_t ray = spawn_ray(from, direction, ray_offset, t_far);
     ++context.ray_count;
     shadow_crossings_ = 0;
     const bool media = factory().has_media();
-    if (!scene->occluded(ray)) {
+    if (!context.scene->occluded(ray)) {
         if (media)
             return medium_transmittance(ray, transmittance, density, true, context);
         transmittance = spectral_value_t(1.0f);
@@ -82,8 +84,16 @@ bool path_trace_integrator_instance_t::shadow_transmittance(const surface_hit_t&
     // nothing that could let the light through: the first surface met blocks it
     if (shadows_blocked_)
         return false;
+    return walk_shadow(ray, direction, path, transmittance, density, context);
+}
 
+bool path_trace_integrator_instance_t::walk_shadow(ray_t ray, const vector4_t& direction, const path_state_t& path,
+                                                   spectral_value_t& transmittance, float& density,
+                                                   render_context_t& context)
+{
     // transparent shadows: walk through straight surfaces, never further than the path may still go
+    i_scene_t* scene = context.scene;
+    const bool media = factory().has_media();
     transmittance = spectral_value_t(1.0f);
     density = 1.0f;
     std::int32_t crossings = path.b;

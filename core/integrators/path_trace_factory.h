@@ -2,6 +2,7 @@
 // Russian roulette, media, emitter hits weighed against next-event estimation, and clamps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,7 +84,14 @@ private:
     bool shadow_transmittance(const surface_hit_t& from, const vector4_t& direction, float t_far,
                               const path_state_t& path, spectral_value_t& transmittance, float& density,
                               render_context_t& context);
-    void clamp(spectral_value_t& value, float threshold) const;
+    // The same from the first surface that the occlusion query found on `ray`.
+    bool walk_shadow(ray_t ray, const vector4_t& direction, const path_state_t& path,
+                     spectral_value_t& transmittance, float& density, render_context_t& context);
+    void clamp(spectral_value_t& value, float threshold) const
+    {
+        for (int i = 0; i < spectral_value_t::size; ++i)
+            value[i] = std::min(value[i], threshold);
+    }
 
     path_trace_settings_t settings_;
     path_trace_arrays_t arrays_;

@@ -24,12 +24,6 @@ constexpr std::uint32_t volume_lobe = 4;
 
 } // namespace
 
-void path_trace_integrator_instance_t::clamp(spectral_value_t& value, float threshold) const
-{
-    for (int i = 0; i < spectral_value_t::size; ++i)
-        value[i] = std::min(value[i], threshold);
-}
-
 void path_trace_integrator_instance_t::reset_vacuum_stack(medium_stack_t& stack, i_medium_t* scene_medium)
 {
     if (vacuum_stack_intact_ && vacuum_stack_ == &stack && vacuum_stack_medium_ == scene_medium && stack.depth == 0 &&
