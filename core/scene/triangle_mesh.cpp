@@ -119,6 +119,19 @@ void triangle_mesh_data_t::compute_bounds_and_area()
         total_area += triangle_area(positions[t[0]], positions[t[1]], positions[t[2]]);
 }
 
+void triangle_mesh_data_t::compute_frames()
+{
+    frames.clear();
+    if (!normals.empty() || triangles.size() > max_kept_frames)
+        return;
+    frames.resize(triangles.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        surface_hit_t hit;
+        complete_triangle_hit(*this, hit, static_cast<std::int32_t>(t), 1.0f, 0.0f, 0.0f);
+        frames[t] = triangle_frame_t{hit.Ng, hit.dPdu, hit.dPdv, hit.S, hit.T};
+    }
+}
+
 void triangle_mesh_data_t::build(bool with_face_group_boxes)
 {
     geometry_id = embree::invalid_id;
@@ -128,6 +141,7 @@ void triangle_mesh_data_t::build(bool with_face_group_boxes)
                                            triangles.empty() ? nullptr : triangles[0].data(), triangles.size());
     const auto compute_the_rest = [this, with_face_group_boxes] {
         compute_bounds_and_area();
+        compute_frames();
         if (with_face_group_boxes)
             compute_face_group_boxes();
     };
@@ -257,39 +271,56 @@ void triangle_mesh_imp_t::get_mesh_data(std::vector<sml::float3>& positions, std
 
 // ---- render-time geometry
 
-void triangle_mesh_imp_t::complete_hit(surface_hit_t& hit, std::int32_t primitive, float b0, float b1, float b2) const
+namespace {
+
+// The texture coordinates interpolated, or the primitive's own u and v where the mesh has none.
+inline void set_texture_coordinates(const triangle_mesh_data_t& data, const mesh_triangle_t& t, surface_hit_t& hit,
+                                    float b0, float b1, float b2)
 {
-    const mesh_triangle_t& t = data_.triangles[static_cast<std::size_t>(primitive)];
-    const vector4_t& p0 = data_.positions[t[0]];
-    const vector4_t e1 = data_.positions[t[1]] - p0;
-    const vector4_t e2 = data_.positions[t[2]] - p0;
+    if (data.texcoords.empty()) {
+        hit.tex_u = hit.u;
+        hit.tex_v = hit.v;
+        return;
+    }
+    const sml::float2& t0 = data.texcoords[t[0]];
+    const sml::float2& t1 = data.texcoords[t[1]];
+    const sml::float2& t2 = data.texcoords[t[2]];
+    hit.tex_u = b0 * t0[0] + b1 * t1[0] + b2 * t2[0];
+    hit.tex_v = b0 * t0[1] + b1 * t1[1] + b2 * t2[1];
+}
+
+} // namespace
+
+void complete_triangle_hit(const triangle_mesh_data_t& data, surface_hit_t& hit, std::int32_t primitive, float b0,
+                           float b1, float b2)
+{
+    const mesh_triangle_t& t = data.triangles[static_cast<std::size_t>(primitive)];
+    const vector4_t& p0 = data.positions[t[0]];
+    const vector4_t e1 = data.positions[t[1]] - p0;
+    const vector4_t e2 = data.positions[t[2]] - p0;
 
     // A triangle of zero area has no normal: its vectors stay zero (never NaN), and it adds nothing to
     // the area, so area sampling never picks it.
     hit.Ng = normalize(cross(e1, e2));
     hit.Ns = hit.Ng;
-    if (!data_.normals.empty()) {
-        const vector4_t n = b0 * data_.normals[t[0]] + b1 * data_.normals[t[1]] + b2 * data_.normals[t[2]];
+    if (!data.normals.empty()) {
+        const vector4_t n = b0 * data.normals[t[0]] + b1 * data.normals[t[1]] + b2 * data.normals[t[2]];
         if (length_squared3(n) > 0.0f)
             hit.Ns = normalize(n);
         if (dot3(hit.Ns, hit.Ng) < 0.0f)
             hit.Ns = -hit.Ns;
     }
 
+    set_texture_coordinates(data, t, hit, b0, b1, b2);
     float du1 = 1.0f, dv1 = 0.0f, du2 = 0.0f, dv2 = 1.0f;
-    if (!data_.texcoords.empty()) {
-        const sml::float2& t0 = data_.texcoords[t[0]];
-        const sml::float2& t1 = data_.texcoords[t[1]];
-        const sml::float2& t2 = data_.texcoords[t[2]];
-        hit.tex_u = b0 * t0[0] + b1 * t1[0] + b2 * t2[0];
-        hit.tex_v = b0 * t0[1] + b1 * t1[1] + b2 * t2[1];
+    if (!data.texcoords.empty()) {
+        const sml::float2& t0 = data.texcoords[t[0]];
+        const sml::float2& t1 = data.texcoords[t[1]];
+        const sml::float2& t2 = data.texcoords[t[2]];
         du1 = t1[0] - t0[0];
         dv1 = t1[1] - t0[1];
         du2 = t2[0] - t0[0];
         dv2 = t2[1] - t0[1];
-    } else {
-        hit.tex_u = hit.u;
-        hit.tex_v = hit.v;
     }
     const float det = du1 * dv2 - dv1 * du2;
     if (det != 0.0f) { // a NaN determinant takes this branch too
@@ -301,6 +332,25 @@ void triangle_mesh_imp_t::complete_hit(surface_hit_t& hit, std::int32_t primitiv
         set_frame_from_normal(hit, hit.Ng);
     }
 
+    hit.face_group = data.face_groups[static_cast<std::size_t>(primitive)];
+    hit.shading = &default_shading_record();
+    hit.instance = nullptr;
+}
+
+void triangle_mesh_imp_t::complete_hit(surface_hit_t& hit, std::int32_t primitive, float b0, float b1, float b2) const
+{
+    if (data_.frames.empty()) {
+        complete_triangle_hit(data_, hit, primitive, b0, b1, b2);
+        return;
+    }
+    const triangle_frame_t& frame = data_.frames[static_cast<std::size_t>(primitive)];
+    hit.Ng = frame.Ng;
+    hit.Ns = frame.Ng;
+    set_texture_coordinates(data_, data_.triangles[static_cast<std::size_t>(primitive)], hit, b0, b1, b2);
+    hit.dPdu = frame.dPdu;
+    hit.dPdv = frame.dPdv;
+    hit.S = frame.S;
+    hit.T = frame.T;
     hit.face_group = data_.face_groups[static_cast<std::size_t>(primitive)];
     hit.shading = &default_shading_record();
     hit.instance = nullptr;

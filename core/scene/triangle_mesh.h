@@ -18,6 +18,21 @@ namespace quorvel {
 
 using mesh_triangle_t = std::array<std::uint32_t, 3>;
 
+// The frame of a triangle without normals, the same at every point of it (texture coordinates, which are
+// interpolated, set only its tangents).
+struct triangle_frame_t {
+    vector4_t Ng; // also the shading normal
+    vector4_t dPdu;
+    vector4_t dPdv;
+    vector4_t S;
+    vector4_t T;
+};
+
+// A mesh of at most this many triangles and without normals keeps its triangles' frames (80 bytes each, at
+// most 320 KiB), so that a hit on it copies its frame instead of computing it. A larger mesh computes them
+// at each hit, where the frames would cost more in memory and cache misses than they save.
+constexpr std::size_t max_kept_frames = 4096;
+
 // What the mesh accepts; beyond these a call or a stream is refused before anything is allocated.
 // Primitive ids are int32 and stored counts uint32; a mesh has no use for more material slots than this.
 constexpr std::uint64_t max_mesh_vertex_count = INT32_MAX;
@@ -36,6 +51,8 @@ struct triangle_mesh_data_t {
     std::int32_t face_group_count = 0;
     // Always face_group_count boxes; a group without triangles keeps the empty box.
     std::vector<bounding_box_t> face_group_boxes;
+    // empty, or one per triangle when the mesh keeps its frames (see max_kept_frames)
+    std::vector<triangle_frame_t> frames;
     bounding_box_t bounds;
     float total_area = 0.0f;
     std::uint32_t geometry_id = embree::invalid_id;
@@ -51,7 +68,14 @@ struct triangle_mesh_data_t {
 private:
     void compute_face_group_boxes();
     void compute_bounds_and_area();
+    void compute_frames();
 };
+
+// A hit on triangle `primitive` of valid arrays completed from its barycentrics on: normals, texture
+// coordinates, frame, face group. The mesh's kept frames are made by it too, so that a kept frame holds
+// the bits that computing it at the hit gives.
+void complete_triangle_hit(const triangle_mesh_data_t& data, surface_hit_t& hit, std::int32_t primitive, float b0,
+                           float b1, float b2);
 
 class triangle_mesh_imp_t final
     : public node_t<triangle_mesh_imp_t, api::i_surface_geometry_t, i_surface_geometry_t, i_surface_samplable_t,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -478,6 +479,89 @@ TEST_F(TriangleMesh, FillHitGivesTheFrameTheTriangleDefines)
         EXPECT_EQ(hit.shading, &default_shading_record());
         EXPECT_EQ(hit.instance, nullptr);
     }
+}
+
+// Every field of two records, bit for bit (the record's padding aside).
+void expect_same_bits(const surface_hit_t& a, const surface_hit_t& b)
+{
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    EXPECT_TRUE(same(a.u, b.u) && same(a.v, b.v) && same(a.t, b.t));
+    EXPECT_TRUE(same(a.P, b.P));
+    EXPECT_TRUE(same(a.Ng, b.Ng));
+    EXPECT_TRUE(same(a.Ns, b.Ns));
+    EXPECT_TRUE(same(a.dPdu, b.dPdu));
+    EXPECT_TRUE(same(a.dPdv, b.dPdv));
+    EXPECT_TRUE(same(a.S, b.S));
+    EXPECT_TRUE(same(a.T, b.T));
+    EXPECT_TRUE(same(a.tex_u, b.tex_u) && same(a.tex_v, b.tex_v) && same(a.epsilon_scale, b.epsilon_scale));
+    EXPECT_EQ(a.face_group, b.face_group);
+    EXPECT_EQ(a.shading, b.shading);
+    EXPECT_EQ(a.instance, b.instance);
+}
+
+// A small mesh without normals keeps its triangles' frames; a hit on it copies them. The same triangles at
+// the head of a mesh too large to keep frames give the same records bit for bit, with and without texture
+// coordinates, on the mesh as built and after its data is replaced.
+TEST_F(TriangleMesh, KeptFramesGiveTheBitsOfFramesComputedAtTheHit)
+{
+    const auto uniforms = sampling_test::uniform_numbers(2 * 15 * 64, 11);
+    bool textured = false;
+    const auto random_triangles = [&](std::size_t first) {
+        mesh_input_t m;
+        m.face_group_count = 2;
+        for (std::size_t i = 0; i < 9 * 64; ++i)
+            m.positions.push_back(static_cast<float>(uniforms[first + i] * 200.0 - 100.0));
+        for (std::size_t i = 0; textured && i < 6 * 64; ++i)
+            m.texcoords.push_back(static_cast<float>(uniforms[first + 9 * 64 + i] * 4.0 - 2.0));
+        for (std::uint32_t t = 0; t < 64; ++t) {
+            m.triangles.insert(m.triangles.end(), {3 * t, 3 * t + 1, 3 * t + 2});
+            m.face_groups.push_back(static_cast<std::int32_t>(t % 2));
+        }
+        return m;
+    };
+    // the same mesh followed by copies of its first triangle, past the number of frames a mesh keeps
+    const auto padded = [](mesh_input_t m) {
+        while (m.triangles.size() / 3 <= max_kept_frames) {
+            m.triangles.insert(m.triangles.end(), {0, 1, 2});
+            m.face_groups.push_back(0);
+        }
+        return m;
+    };
+    const auto expect_same_hits = [](const triangle_mesh_imp_t& kept, const triangle_mesh_imp_t& computed) {
+        ASSERT_EQ(kept.data().frames.size(), 64u);
+        ASSERT_TRUE(computed.data().frames.empty());
+        const ray_t ray = make_ray(vector4_t{1, 2, 300, 0}, vector4_t{0, 0, -1, 0});
+        for (std::int32_t t = 0; t < 64; ++t) {
+            SCOPED_TRACE(t);
+            surface_hit_t a, b;
+            a.primitive_id = b.primitive_id = t;
+            a.u = b.u = 0.25f;
+            a.v = b.v = 0.125f;
+            a.t = b.t = 300.0f;
+            kept.fill_hit(ray, a);
+            computed.fill_hit(ray, b);
+            expect_same_bits(a, b);
+            float density_a = 0.0f, density_b = 0.0f;
+            kept.sample(a, 0.3f, 0.6f, t, density_a);
+            computed.sample(b, 0.3f, 0.6f, t, density_b);
+            expect_same_bits(a, b);
+            EXPECT_EQ(density_a, density_b);
+        }
+    };
+    for (const bool with_texcoords : {false, true}) {
+        SCOPED_TRACE(with_texcoords ? "texture coordinates" : "none");
+        textured = with_texcoords;
+        auto kept = make_mesh(random_triangles(0));
+        expect_same_hits(imp_of(kept), imp_of(make_mesh(padded(random_triangles(0)))));
+        set_mesh(*kept, random_triangles(15 * 64));
+        expect_same_hits(imp_of(kept), imp_of(make_mesh(padded(random_triangles(15 * 64)))));
+    }
+
+    // normals make a frame that differs over a triangle: none is kept
+    mesh_input_t smooth = right_triangle();
+    smooth.normals = {0, 0, 1, 1, 0, 1, 0, 0, 1};
+    EXPECT_TRUE(imp_of(make_mesh(smooth)).data().frames.empty());
+    EXPECT_EQ(imp_of(make_mesh(right_triangle())).data().frames.size(), 1u);
 }
 
 TEST_F(TriangleMesh, EpsilonScaleIsTheLargestOfCoordinatesAndDistance)
