@@ -84,14 +84,15 @@ inline bool path_trace_integrator_instance_t::shadow_transmittance(const surface
     // nothing that could let the light through: the first surface met blocks it
     if (shadows_blocked_)
         return false;
-    return walk_shadow(ray, direction, path, transmittance, density, context);
+    return walk_shadow(ray, path, transmittance, density, context);
 }
 
-bool path_trace_integrator_instance_t::walk_shadow(ray_t ray, const vector4_t& direction, const path_state_t& path,
+bool path_trace_integrator_instance_t::walk_shadow(ray_t ray, const path_state_t& path,
                                                    spectral_value_t& transmittance, float& density,
                                                    render_context_t& context)
 {
     // transparent shadows: walk through straight surfaces, never further than the path may still go
+    const vector4_t direction = ray.direction;
     i_scene_t* scene = context.scene;
     const bool media = factory().has_media();
     transmittance = spectral_value_t(1.0f);

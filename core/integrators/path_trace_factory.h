@@ -85,8 +85,8 @@ private:
                               const path_state_t& path, spectral_value_t& transmittance, float& density,
                               render_context_t& context);
     // The same from the first surface that the occlusion query found on `ray`.
-    bool walk_shadow(ray_t ray, const vector4_t& direction, const path_state_t& path,
-                     spectral_value_t& transmittance, float& density, render_context_t& context);
+    bool walk_shadow(ray_t ray, const path_state_t& path, spectral_value_t& transmittance, float& density,
+                     render_context_t& context);
     void clamp(spectral_value_t& value, float threshold) const
     {
         for (int i = 0; i < spectral_value_t::size; ++i)

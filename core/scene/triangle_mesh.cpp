@@ -119,6 +119,75 @@ void triangle_mesh_data_t::compute_bounds_and_area()
         total_area += triangle_area(positions[t[0]], positions[t[1]], positions[t[2]]);
 }
 
+namespace {
+
+// The texture coordinates interpolated, or the primitive's own u and v where the mesh has none.
+inline void set_texture_coordinates(const triangle_mesh_data_t& data, const mesh_triangle_t& t, surface_hit_t& hit,
+                                    float b0, float b1, float b2)
+{
+    if (data.texcoords.empty()) {
+        hit.tex_u = hit.u;
+        hit.tex_v = hit.v;
+        return;
+    }
+    const sml::float2& t0 = data.texcoords[t[0]];
+    const sml::float2& t1 = data.texcoords[t[1]];
+    const sml::float2& t2 = data.texcoords[t[2]];
+    hit.tex_u = b0 * t0[0] + b1 * t1[0] + b2 * t2[0];
+    hit.tex_v = b0 * t0[1] + b1 * t1[1] + b2 * t2[1];
+}
+
+// A hit on triangle `primitive` of valid arrays completed from its barycentrics on: normals, texture
+// coordinates, frame, face group. The mesh's kept frames are made by it too, so that a kept frame holds
+// the bits that computing it at the hit gives.
+void complete_triangle_hit(const triangle_mesh_data_t& data, surface_hit_t& hit, std::int32_t primitive, float b0,
+                           float b1, float b2)
+{
+    const mesh_triangle_t& t = data.triangles[static_cast<std::size_t>(primitive)];
+    const vector4_t& p0 = data.positions[t[0]];
+    const vector4_t e1 = data.positions[t[1]] - p0;
+    const vector4_t e2 = data.positions[t[2]] - p0;
+
+    // A triangle of zero area has no normal: its vectors stay zero (never NaN), and it adds nothing to
+    // the area, so area sampling never picks it.
+    hit.Ng = normalize(cross(e1, e2));
+    hit.Ns = hit.Ng;
+    if (!data.normals.empty()) {
+        const vector4_t n = b0 * data.normals[t[0]] + b1 * data.normals[t[1]] + b2 * data.normals[t[2]];
+        if (length_squared3(n) > 0.0f)
+            hit.Ns = normalize(n);
+        if (dot3(hit.Ns, hit.Ng) < 0.0f)
+            hit.Ns = -hit.Ns;
+    }
+
+    set_texture_coordinates(data, t, hit, b0, b1, b2);
+    float du1 = 1.0f, dv1 = 0.0f, du2 = 0.0f, dv2 = 1.0f;
+    if (!data.texcoords.empty()) {
+        const sml::float2& t0 = data.texcoords[t[0]];
+        const sml::float2& t1 = data.texcoords[t[1]];
+        const sml::float2& t2 = data.texcoords[t[2]];
+        du1 = t1[0] - t0[0];
+        dv1 = t1[1] - t0[1];
+        du2 = t2[0] - t0[0];
+        dv2 = t2[1] - t0[1];
+    }
+    const float det = du1 * dv2 - dv1 * du2;
+    if (det != 0.0f) { // a NaN determinant takes this branch too
+        const float inv_det = 1.0f / det;
+        hit.dPdu = (dv2 * e1 - dv1 * e2) * inv_det;
+        hit.dPdv = (du1 * e2 - du2 * e1) * inv_det;
+        set_shading_tangents(hit);
+    } else {
+        set_frame_from_normal(hit, hit.Ng);
+    }
+
+    hit.face_group = data.face_groups[static_cast<std::size_t>(primitive)];
+    hit.shading = &default_shading_record();
+    hit.instance = nullptr;
+}
+
+} // namespace
+
 void triangle_mesh_data_t::compute_frames()
 {
     frames.clear();
@@ -270,72 +339,6 @@ void triangle_mesh_imp_t::get_mesh_data(std::vector<sml::float3>& positions, std
 }
 
 // ---- render-time geometry
-
-namespace {
-
-// The texture coordinates interpolated, or the primitive's own u and v where the mesh has none.
-inline void set_texture_coordinates(const triangle_mesh_data_t& data, const mesh_triangle_t& t, surface_hit_t& hit,
-                                    float b0, float b1, float b2)
-{
-    if (data.texcoords.empty()) {
-        hit.tex_u = hit.u;
-        hit.tex_v = hit.v;
-        return;
-    }
-    const sml::float2& t0 = data.texcoords[t[0]];
-    const sml::float2& t1 = data.texcoords[t[1]];
-    const sml::float2& t2 = data.texcoords[t[2]];
-    hit.tex_u = b0 * t0[0] + b1 * t1[0] + b2 * t2[0];
-    hit.tex_v = b0 * t0[1] + b1 * t1[1] + b2 * t2[1];
-}
-
-} // namespace
-
-void complete_triangle_hit(const triangle_mesh_data_t& data, surface_hit_t& hit, std::int32_t primitive, float b0,
-                           float b1, float b2)
-{
-    const mesh_triangle_t& t = data.triangles[static_cast<std::size_t>(primitive)];
-    const vector4_t& p0 = data.positions[t[0]];
-    const vector4_t e1 = data.positions[t[1]] - p0;
-    const vector4_t e2 = data.positions[t[2]] - p0;
-
-    // A triangle of zero area has no normal: its vectors stay zero (never NaN), and it adds nothing to
-    // the area, so area sampling never picks it.
-    hit.Ng = normalize(cross(e1, e2));
-    hit.Ns = hit.Ng;
-    if (!data.normals.empty()) {
-        const vector4_t n = b0 * data.normals[t[0]] + b1 * data.normals[t[1]] + b2 * data.normals[t[2]];
-        if (length_squared3(n) > 0.0f)
-            hit.Ns = normalize(n);
-        if (dot3(hit.Ns, hit.Ng) < 0.0f)
-            hit.Ns = -hit.Ns;
-    }
-
-    set_texture_coordinates(data, t, hit, b0, b1, b2);
-    float du1 = 1.0f, dv1 = 0.0f, du2 = 0.0f, dv2 = 1.0f;
-    if (!data.texcoords.empty()) {
-        const sml::float2& t0 = data.texcoords[t[0]];
-        const sml::float2& t1 = data.texcoords[t[1]];
-        const sml::float2& t2 = data.texcoords[t[2]];
-        du1 = t1[0] - t0[0];
-        dv1 = t1[1] - t0[1];
-        du2 = t2[0] - t0[0];
-        dv2 = t2[1] - t0[1];
-    }
-    const float det = du1 * dv2 - dv1 * du2;
-    if (det != 0.0f) { // a NaN determinant takes this branch too
-        const float inv_det = 1.0f / det;
-        hit.dPdu = (dv2 * e1 - dv1 * e2) * inv_det;
-        hit.dPdv = (du1 * e2 - du2 * e1) * inv_det;
-        set_shading_tangents(hit);
-    } else {
-        set_frame_from_normal(hit, hit.Ng);
-    }
-
-    hit.face_group = data.face_groups[static_cast<std::size_t>(primitive)];
-    hit.shading = &default_shading_record();
-    hit.instance = nullptr;
-}
 
 void triangle_mesh_imp_t::complete_hit(surface_hit_t& hit, std::int32_t primitive, float b0, float b1, float b2) const
 {

@@ -71,11 +71,6 @@ private:
     void compute_frames();
 };
 
-// A hit on triangle `primitive` of valid arrays completed from its barycentrics on: normals, texture
-// coordinates, frame, face group. The mesh's kept frames are made by it too, so that a kept frame holds
-// the bits that computing it at the hit gives.
-void complete_triangle_hit(const triangle_mesh_data_t& data, surface_hit_t& hit, std::int32_t primitive, float b0,
-                           float b1, float b2);
 
 class triangle_mesh_imp_t final
     : public node_t<triangle_mesh_imp_t, api::i_surface_geometry_t, i_surface_geometry_t, i_surface_samplable_t,
