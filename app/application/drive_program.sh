@@ -30,12 +30,44 @@ same_for_a_second() {
 # The same, of an output that is not empty.
 unchanged_for_a_second() { [ -n "$("$@")" ] && same_for_a_second "$@" && [ -n "$still" ]; }
 
+# Runs the command that follows until it succeeds, for at most $1 seconds of wall time; false when the
+# time ran out. Unlike wait_for, a command that itself takes long under load does not stretch the wait.
+wait_seconds() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Answers the usage notice of a first start when it is up (the settings of a program that was killed keep
+# no note of it, so it comes at every start): the notice is activated, and Return is pressed only when the
+# focus is on it. A window that is already gone, or not yet mapped, is left to the next call: activating
+# one waits in vain for it.
+answer_usage_notice() {
+  local notice
+  notice=$(xdotool search --onlyvisible --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
+  [ -n "$notice" ] || return 0
+  timeout 20 xdotool windowactivate --sync "$notice" 2>/dev/null || return 0
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$notice" ] && xdotool key Return 2>/dev/null
+  return 0
+}
+
 # Answers the usage notice of a first start when it is up; true once the log ($1) shows the start-up finished.
 answer_notice() {
-  local notice
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null
+  answer_usage_notice
   grep -q '^Resuming renderers...done$' "$1" 2>/dev/null
+}
+
+# Prints the named windows on the display, mapped or not, for a script that fails waiting on one.
+print_windows() {
+  local id
+  for id in $(xdotool search --name . 2>/dev/null); do
+    echo "window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xwininfo -id "$id" 2>/dev/null |
+      sed -n 's/^ *Map State: //p')" >&2
+  done
+  echo "focus $(xdotool getwindowfocus 2>/dev/null)" >&2
 }
 
 # Sets window to a window whose name matches the pattern $1; a search can come back empty while other
