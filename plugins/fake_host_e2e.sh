@@ -43,8 +43,7 @@ bases=
 limit=$((SECONDS + 420))
 while kill -0 "$host_pid" 2>/dev/null; do
   [ "$SECONDS" -lt "$limit" ] || fail "the host did not finish in time"
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null || true
+  answer_usage_notice
   for child in $(pgrep -P "$host_pid" 2>/dev/null); do
     seen=$(tr '\0' '\n' < "/proc/$child/cmdline" 2>/dev/null | sed -n '/^-shm$/{n;p}') || true
     [ -n "$seen" ] && case " $bases " in *" $seen "*) ;; *) bases="$bases $seen" ;; esac

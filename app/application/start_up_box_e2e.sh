@@ -19,9 +19,7 @@ head -c $((size / 2)) "$home/whole.qvt" >"$home/cut.qvt"
 # Sets box to the file box ("Message", the caption of file problems), answering the usage notice of a
 # first start on the way.
 find_box() {
-  local notice
-  notice=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$notice" ] && xdotool windowactivate --sync "$notice" key Return 2>/dev/null
+  answer_usage_notice
   box=$(xdotool search --name '^Message ?$' 2>/dev/null | head -n 1) || true
   [ -n "$box" ]
 }

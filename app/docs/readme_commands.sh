@@ -72,10 +72,9 @@ renders() { [[ $1 =~ (^|/)quorvelrt[[:space:]]+[^[:space:]] || $1 =~ show_in_fak
 unexpected=$home/unexpected
 answer_dialogs() {
   local box name
-  box=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-  [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
-  box=$(xdotool search --name '^Units$' 2>/dev/null | head -n 1) || true
-  [ -n "$box" ] && xdotool windowactivate --sync "$box" key Escape 2>/dev/null
+  answer_usage_notice
+  box=$(xdotool search --onlyvisible --name '^Units$' 2>/dev/null | head -n 1) || true
+  [ -n "$box" ] && timeout 20 xdotool windowactivate --sync "$box" key Escape 2>/dev/null
   for name in Message 'Import Failed' Error 'Error!' Warning; do
     xdotool search --name "^$name\$" >/dev/null 2>&1 && echo "$name" >"$unexpected"
   done

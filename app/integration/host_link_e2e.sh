@@ -30,11 +30,7 @@ notice_up() { xdotool search --name '^Quorvel RT Perfomance$' >/dev/null 2>&1; }
 # wrote the line $1.
 leave_notice=
 host_reached() {
-  local box
-  if [ -z "$leave_notice" ]; then
-    box=$(xdotool search --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
-    [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
-  fi
+  [ -n "$leave_notice" ] || answer_usage_notice
   grep -q -- "^$1" "$home/peer.txt" 2>/dev/null
 }
 host_failed() { grep -q '^failed: ' "$home/peer.txt" 2>/dev/null; }
