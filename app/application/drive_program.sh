@@ -44,7 +44,7 @@ wait_seconds() {
 # Answers the usage notice of a first start when it is up (the settings of a program that was killed keep
 # no note of it, so it comes at every start): the notice is activated, and Return is pressed only when the
 # focus is on it. A window that is already gone, or not yet mapped, is left to the next call: activating
-# one waits in vain for it.
+# one waits in vain for it, some 15 s at every call while another window is active.
 answer_usage_notice() {
   local notice
   notice=$(xdotool search --onlyvisible --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1) || true
