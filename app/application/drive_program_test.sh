@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# The scripts' answer to the usage notice, against windows of the notice's name under a window manager,
-# beside a main window that is active: one that is not mapped (a dialog for a moment before it is shown, or
-# after it is taken down) is left alone and the answer returns at once (activating it waits some 15 s in
-# vain while another window is active, at every poll of a script's loop); one that is up gets Return.
+# The scripts' answers to the program's dialogs, against windows of the dialogs' names under a window
+# manager, beside a main window that is active:
+# - the usage notice: one that is not mapped (a dialog for a moment before it is shown, or after it is
+#   taken down) is left alone and the answer returns at once (activating it waits some 15 s in vain while
+#   another window is active, at every poll of a script's loop); one that is up gets Return;
+# - the units dialog's OK: a dialog that is gone by the time of the click (not mapped) takes no click, and
+#   neither does the main window where its OK stood; one that is up takes the click.
 # Usage: run_under_xvfb.sh --window-manager -- drive_program_test.sh named_window
 set -euo pipefail
 
 named_window=$1
-source "$(dirname "$0")/drive_program.sh"
+here=$(dirname "$0")
+source "$here/drive_program.sh"
+source "$here/../import/e2e_models.sh"
 window_pid= main_pid=
 use_test_home drive window_pid main_pid
 fail() { echo "drive_program test: $*" >&2; exit 1; }
-notice_name='Quorvel RT Perfomance'
 
-# Starts a window of the notice's name (with --unmapped, left unmapped) writing its id and keys to
-# $home/window.txt; true once the window manager's display lists it.
+# Starts a window named $1 (with --unmapped as $2, left unmapped), writing its id, keys and buttons to
+# $home/window.txt; sets window_id once the display lists it.
 start_window() {
-  "$named_window" "$@" "$notice_name" >"$home/window.txt" &
+  local name=$1
+  shift
+  "$named_window" "$@" "$name" >"$home/window.txt" &
   window_pid=$!
-  wait_seconds 20 bash -c "xdotool search --name '^$notice_name\$' >/dev/null 2>&1" || fail "no window of the notice's name"
+  listed() { window_id=$(xdotool search --name "^$name\$" 2>/dev/null | head -n 1) && [ -n "$window_id" ]; }
+  wait_seconds 20 listed || fail "no window named $name"
 }
 stop_window() {
   kill "$window_pid" 2>/dev/null || true
@@ -27,24 +34,46 @@ stop_window() {
 }
 answer_within() { # seconds
   local started=$SECONDS
-  timeout "$1" bash -c "source '$(dirname "$0")/drive_program.sh'; answer_usage_notice" ||
+  timeout "$1" bash -c "source '$here/drive_program.sh'; answer_usage_notice" ||
     fail "answering the usage notice did not return within $1 s (status $?, after $((SECONDS - started)) s)"
 }
 
-# the main window, active before any notice comes
-"$named_window" "Quorvel RT - untitled" >/dev/null &
+# the main window, active before any dialog comes
+"$named_window" "Quorvel RT - untitled" >"$home/main.txt" &
 main_pid=$!
 main_active() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Quorvel RT - untitled" ]; }
 wait_seconds 20 main_active || fail "the main window did not become active"
+main=$(xdotool getactivewindow)
+# over the whole screen, wherever a dialog of this test stands
+xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 100% 100%
 
-start_window --unmapped
+start_window 'Quorvel RT Perfomance' --unmapped
 answer_within 5
 grep -q '^key ' "$home/window.txt" && fail "a key went to a notice that is not mapped"
 stop_window
 echo "drive_program test: a notice that is not mapped is left alone"
 
-start_window
+start_window 'Quorvel RT Perfomance'
 answered() { answer_within 30 && grep -q '^key Return$' "$home/window.txt"; }
 wait_seconds 30 answered || fail "the notice that is up got no Return (it got: $(grep '^key ' "$home/window.txt" | tr '\n' ' '))"
 stop_window
 echo "drive_program test: the notice that is up gets Return"
+
+# a units dialog that went: its geometry still reads, over the main window
+start_window Units --unmapped
+# where its OK stood, the main window is under the pointer: a click there would reach it
+eval "$(xdotool getwindowgeometry --shell "$window_id")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 48))
+eval "$(xdotool getmouselocation --shell)"
+[ "$WINDOW" = "$main" ] || xwininfo -tree -id "$WINDOW" | grep -q "^ *$(printf '0x%x' "$main") " ||
+  fail "the main window ($main) is not under the units dialog's OK at $X,$Y (window $WINDOW is)"
+click_units_ok "$window_id" || true
+sleep 0.5
+grep -q '^button ' "$home/main.txt" && fail "the click on a units dialog that went landed on the main window"
+stop_window
+echo "drive_program test: a units dialog that went takes no click"
+
+start_window Units
+clicked() { click_units_ok "$window_id" && sleep 0.2 && grep -q '^button 1$' "$home/window.txt"; }
+wait_seconds 30 clicked || fail "the units dialog that is up took no click"
+echo "drive_program test: the units dialog that is up takes the click"

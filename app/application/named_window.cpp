@@ -1,6 +1,6 @@
 // A top-level window of a given name for the end-to-end scripts' own tests: mapped, or left unmapped as a
 // dialog is for a moment before it is shown and after it is taken down. Prints its id, then one line for
-// each key pressed in it ("key Return"), until it is killed.
+// each key pressed in it ("key Return") and each button pressed over it ("button 1"), until it is killed.
 // Usage: named_window [--unmapped] <name>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 100, 100, 300, 120, 1,
                                               BlackPixel(display, screen), WhitePixel(display, screen));
     XStoreName(display, window, argv[argc - 1]);
-    XSelectInput(display, window, KeyPressMask);
+    XSelectInput(display, window, KeyPressMask | ButtonPressMask);
     if (!unmapped)
         XMapRaised(display, window);
     XFlush(display);
@@ -37,6 +37,9 @@ int main(int argc, char** argv)
             const KeySym key = XLookupKeysym(&event.xkey, 0);
             const char* name = XKeysymToString(key);
             std::printf("key %s\n", name ? name : "?");
+            std::fflush(stdout);
+        } else if (event.type == ButtonPress) {
+            std::printf("button %u\n", event.xbutton.button);
             std::fflush(stdout);
         }
     }
