@@ -61,11 +61,15 @@ echo "drive_program test: the notice that is up gets Return"
 
 # a units dialog that went: its geometry still reads, over the main window
 start_window Units --unmapped
-# where its OK stood, the main window is under the pointer: a click there would reach it
+# where its OK stood, the main window is under the pointer (once the window manager has taken down the
+# notice's frame): a click there would reach it
 eval "$(xdotool getwindowgeometry --shell "$window_id")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 48))
-eval "$(xdotool getmouselocation --shell)"
-[ "$WINDOW" = "$main" ] || xwininfo -tree -id "$WINDOW" | grep -q "^ *$(printf '0x%x' "$main") " ||
+main_under_pointer() {
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$WINDOW" = "$main" ] || xwininfo -tree -id "$WINDOW" | grep -q "^ *$(printf '0x%x' "$main") "
+}
+wait_seconds 20 main_under_pointer ||
   fail "the main window ($main) is not under the units dialog's OK at $X,$Y (window $WINDOW is)"
 click_units_ok "$window_id" || true
 sleep 0.5
