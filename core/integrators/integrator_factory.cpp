@@ -156,13 +156,6 @@ namespace {
 // are the bodies they share, the table's look-up kept apart from the pick made on the spot (which needs
 // far more registers saved than a look-up).
 
-const std::vector<const light_pick_t*>* picks_of(const light_pick_table_t& table, const camera_sample_t& sample)
-{
-    if (sample.sample_index < 0 || static_cast<std::size_t>(sample.sample_index) >= table.size())
-        return nullptr;
-    return &table[static_cast<std::size_t>(sample.sample_index)];
-}
-
 [[gnu::noinline]] const light_pick_t* fresh_pick(const emission_sampler_t* lights, const camera_sample_t& sample,
                                                  std::int32_t i, std::int32_t array_2d, std::int32_t array_1d,
                                                  light_pick_t& fresh, render_context_t& context)
@@ -174,21 +167,17 @@ const std::vector<const light_pick_t*>* picks_of(const light_pick_table_t& table
     return pick_light(*lights, uv, u3, fresh, context) ? &fresh : nullptr;
 }
 
+// The pass table's pick where the sample has a record in it, else one made now into `fresh`.
 inline const light_pick_t* pick_of(const light_pick_table_t& table, const emission_sampler_t* lights,
                                    const camera_sample_t& sample, std::int32_t i, std::int32_t array_2d,
                                    std::int32_t array_1d, light_pick_t& fresh, render_context_t& context)
 {
-    if (const std::vector<const light_pick_t*>* list = picks_of(table, sample))
-        return static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : nullptr;
+    if (sample.sample_index >= 0 && static_cast<std::size_t>(sample.sample_index) < table.records())
+        return i >= 0 ? table.pick(static_cast<std::size_t>(sample.sample_index), static_cast<std::size_t>(i)) : nullptr;
     return fresh_pick(lights, sample, i, array_2d, array_1d, fresh, context);
 }
 
 } // namespace
-
-const std::vector<const light_pick_t*>* integrator_instance_base_t::light_picks_of(const camera_sample_t& sample) const
-{
-    return picks_of(*light_picks_, sample);
-}
 
 const light_pick_t* integrator_instance_base_t::light_pick(const camera_sample_t& sample, std::int32_t i,
                                                           std::int32_t array_2d, std::int32_t array_1d,

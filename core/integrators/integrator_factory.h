@@ -193,13 +193,18 @@ public:
     path_accumulator_t& accumulator() { return accumulator_; }
     float inverse_width() const { return inverse_width_; }
     float inverse_height() const { return inverse_height_; }
-    // The picks of the sample's record in the pass table; null when the table has no such record.
-    const std::vector<const light_pick_t*>* light_picks_of(const camera_sample_t& sample) const;
     // Light sample i of the current sample: the pass table's pick where the sample has a record in it,
     // otherwise one made now into `fresh` from element i of its arrays `array_2d` and `array_1d`. Null
     // when nothing was picked.
     const light_pick_t* light_pick(const camera_sample_t& sample, std::int32_t i, std::int32_t array_2d,
                                    std::int32_t array_1d, light_pick_t& fresh, render_context_t& context) const;
+    // Hints the cache at the pass table's picks of the records that follow the sample's; nothing for a
+    // sample without a record.
+    void prefetch_light_picks(const camera_sample_t& sample) const
+    {
+        if (sample.sample_index >= 0)
+            light_picks_->prefetch_after(static_cast<std::size_t>(sample.sample_index));
+    }
     // Light sample i of the current sample toward `receiver` (see light_pick); false when nothing arrives:
     // no pick, a light that sends nothing, or a density that is not positive and finite.
     bool sample_light(const surface_hit_t& receiver, const camera_sample_t& sample, std::int32_t i,

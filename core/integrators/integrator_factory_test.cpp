@@ -659,13 +659,14 @@ TEST(IntegratorFactory, LightPicksOfAPass)
     EXPECT_EQ(f.samplers.requests_2d()[0].count, 4);
     EXPECT_EQ(f.samplers.requests_1d()[0].count, 4);
     const light_pick_table_t& table = f.imp->light_picks();
-    ASSERT_EQ(table.size(), 3u);
-    for (const auto& list : table) {
-        ASSERT_EQ(list.size(), 4u);
+    ASSERT_EQ(table.records(), 3u);
+    ASSERT_EQ(table.per_record(), 4u);
+    for (std::size_t record = 0; record < table.records(); ++record) {
+        EXPECT_EQ(table.pick(record, 4), nullptr) << "past the row";
         for (int j = 0; j < 4; ++j) {
             SCOPED_TRACE(j);
             // u = 0.15, 0.35, 0.55, 0.75: cells 0, 0, 2, 2 (the search never lands in the empty cell)
-            const light_pick_t* pick = list[static_cast<std::size_t>(j)];
+            const light_pick_t* pick = table.pick(record, static_cast<std::size_t>(j));
             ASSERT_NE(pick, nullptr);
             const float u = 0.15f + 0.2f * static_cast<float>(j);
             const std::int32_t cell = u < 0.5f ? 0 : 2;
@@ -691,7 +692,7 @@ TEST(IntegratorFactory, LightPicksOfAPass)
         light_arrival_t arrival;
         static_cast<integrator_instance_base_t*>(instance)->sample_light(receiver, record, j, 0, 0, arrival,
                                                                           *f.imp->context());
-        EXPECT_EQ(arrival.pick, table[1][static_cast<std::size_t>(j)]);
+        EXPECT_EQ(arrival.pick, table.pick(1, static_cast<std::size_t>(j)));
         EXPECT_EQ(arrival.point.instance_id, f.lights.sampler.elements()[j < 2 ? 0 : 2].instance);
         EXPECT_EQ(arrival.point.primitive_id, j < 2 ? 10 : 12);
     }
@@ -705,23 +706,35 @@ TEST(IntegratorFactory, LightPicksThatPickNothing)
         std::int32_t light_samples;
         std::vector<float> powers;
         bool no_lights;
-        std::size_t list_size;
+        std::size_t row_size;
     };
     const case_t cases[] = {
         {"no emitters: null entries", 2, {1.0f}, true, 2},
         {"all powers zero: null entries", 2, {0.0f, 0.0f}, false, 2},
-        {"no light samples: empty lists", 0, {1.0f}, false, 0},
+        {"no light samples: empty rows", 0, {1.0f}, false, 0},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         factory_fixture_t f(c.light_samples, c.powers);
         f.prepare({{"C<.>*L"}}, c.no_lights ? nullptr : &f.lights.sampler);
         f.pass();
-        for (const auto& list : f.imp->light_picks()) {
-            ASSERT_EQ(list.size(), c.list_size);
-            for (const light_pick_t* pick : list)
-                EXPECT_EQ(pick, nullptr);
-        }
+        const light_pick_table_t& table = f.imp->light_picks();
+        ASSERT_EQ(table.records(), 3u);
+        ASSERT_EQ(table.per_record(), c.row_size);
+        for (std::size_t record = 0; record < table.records(); ++record)
+            for (std::size_t j = 0; j <= c.row_size; ++j)
+                EXPECT_EQ(table.pick(record, j), nullptr);
+
+        // a record's light sample then finds nothing, and makes no pick of its own
+        i_integrator_instance_t* instance = f.factory->create_instance();
+        ASSERT_NE(instance, nullptr);
+        camera_sample_t record;
+        record.sample_index = 2;
+        light_arrival_t arrival;
+        EXPECT_FALSE(static_cast<integrator_instance_base_t*>(instance)->sample_light(surface_hit_t{}, record, 0, 0, 0,
+                                                                                      arrival, *f.imp->context()));
+        EXPECT_EQ(arrival.pick, nullptr);
+        f.factory->delete_instance(instance);
     }
 }
 

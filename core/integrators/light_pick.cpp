@@ -2,9 +2,7 @@
 #include "core/integrators/light_pick.h"
 
 #include <algorithm>
-#include <new>
 
-#include "core/framework/memory_pool.h"
 #include "core/lights/emission_sampler.h"
 #include "core/samplers/sampler.h"
 
@@ -34,13 +32,11 @@ void build_light_picks(light_pick_table_t& table, const std::vector<camera_sampl
                        std::int32_t light_samples, std::int32_t array_2d, std::int32_t array_1d,
                        const emission_sampler_t* lights, render_context_t& context)
 {
-    table.resize(records.size());
     const bool any = lights && !lights->elements().empty() && light_samples > 0;
+    table.reset(records.size(), static_cast<std::size_t>(std::max(light_samples, 0)));
+    if (!any)
+        return;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        std::vector<const light_pick_t*>& list = table[i];
-        list.assign(static_cast<std::size_t>(std::max(light_samples, 0)), nullptr);
-        if (!any)
-            continue;
         const camera_sample_t& record = records[i];
         context.lane_weight = spectral_value_t(1.0f);
         context.pixel_sample = &record;
@@ -48,12 +44,8 @@ void build_light_picks(light_pick_table_t& table, const std::vector<camera_sampl
         const float* third = record.arrays_1d.at(static_cast<std::size_t>(array_1d));
         for (std::int32_t j = 0; j < light_samples; ++j) {
             light_pick_t pick;
-            if (!pick_light(*lights, uv[j], third[j], pick, context))
-                continue;
-            void* memory = context.memory_pool->allocate(sizeof(light_pick_t));
-            if (!memory)
-                throw std::bad_alloc();
-            list[static_cast<std::size_t>(j)] = new (memory) light_pick_t(pick);
+            if (pick_light(*lights, uv[j], third[j], pick, context))
+                table.entry(i, static_cast<std::size_t>(j)) = pick;
         }
     }
 }

@@ -104,6 +104,7 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
     path_accumulator_t& acc = accumulator();
     const camera_sample_t& sample = context.sampler->sample;
     i_scene_t* scene = context.scene;
+    prefetch_light_picks(sample);
 
     acc.clear_set(0);
     acc.push_state();
