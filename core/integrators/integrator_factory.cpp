@@ -173,7 +173,7 @@ inline const light_pick_t* pick_of(const light_pick_table_t& table, const emissi
                                    std::int32_t array_1d, light_pick_t& fresh, render_context_t& context)
 {
     if (sample.sample_index >= 0 && static_cast<std::size_t>(sample.sample_index) < table.records())
-        return i >= 0 ? table.pick(static_cast<std::size_t>(sample.sample_index), static_cast<std::size_t>(i)) : nullptr;
+        return table.pick(static_cast<std::size_t>(sample.sample_index), static_cast<std::size_t>(i));
     return fresh_pick(lights, sample, i, array_2d, array_1d, fresh, context);
 }
 

@@ -725,15 +725,20 @@ TEST(IntegratorFactory, LightPicksThatPickNothing)
             for (std::size_t j = 0; j <= c.row_size; ++j)
                 EXPECT_EQ(table.pick(record, j), nullptr);
 
-        // a record's light sample then finds nothing, and makes no pick of its own
+        // a record's light sample then finds nothing, and makes no pick of its own (numbers it could make
+        // one from are at hand)
         i_integrator_instance_t* instance = f.factory->create_instance();
         ASSERT_NE(instance, nullptr);
+        const sml::float2 uv[1] = {sml::float2{{0.25f, 0.5f}}};
+        const float u3[1] = {0.5f};
         camera_sample_t record;
         record.sample_index = 2;
+        record.arrays_2d = {uv};
+        record.arrays_1d = {u3};
         light_arrival_t arrival;
         EXPECT_FALSE(static_cast<integrator_instance_base_t*>(instance)->sample_light(surface_hit_t{}, record, 0, 0, 0,
                                                                                       arrival, *f.imp->context()));
-        EXPECT_EQ(arrival.pick, nullptr);
+        EXPECT_EQ(arrival.pick, nullptr) << "a record of the table was picked for afresh";
         f.factory->delete_instance(instance);
     }
 }
