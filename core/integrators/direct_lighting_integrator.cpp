@@ -1,6 +1,8 @@
 // DirectLightingIntegrator's class data, inputs, factory and kernel, and its registration. With MIS on,
 // light reached by a continuation from a gathering surface adds its emission with the weight that
-// complements the light samples', so that the two strategies together count the light once.
+// complements the light samples', so that the two strategies together count the light once. The light
+// goes to the beauty output alone; the path's events walk the automaton only for the background, whose
+// light the sky does not show here (it is black) but whose coverage the alpha outputs read.
 #include "core/integrators/direct_lighting_integrator.h"
 
 #include <algorithm>
@@ -138,6 +140,12 @@ void direct_integrator_instance_t::trace_sample(film_sample_list_t& samples, ren
     ray_t ray;
     context.camera_instance->generate_ray(film, lens, &ray);
 
+    path_accumulator_t& acc = accumulator();
+    acc.clear_set(0);
+    acc.push_state();
+    // a ray from generate_ray has no scattering function to name the camera's lobe
+    acc.move(lpe_camera, lpe_none, lpe_symbol_t());
+
     spectral_value_t light;
     spectral_value_t beta(1.0f);
     bool gathering = true;
@@ -168,8 +176,14 @@ void direct_integrator_instance_t::trace_sample(film_sample_list_t& samples, ren
                 }
             }
         }
-        if (record_flags & shading_record_t::environment_flag)
+        if (record_flags & shading_record_t::environment_flag) {
+            acc.push_state();
+            acc.move(lpe_background, lpe_none, lpe_symbol_t());
+            // this kernel lets light through media unchanged: the camera's own ray met no event
+            accumulate_background(acc, depth == 0, beta, 0, context);
+            acc.pop_state();
             break;
+        }
         const face_group_t* group = face_group_of(hit);
         const bsdf_t* bsdf = group && group->material ? group->material->create_bsdf(ray, hit, context) : nullptr;
         if (!bsdf)
@@ -202,13 +216,15 @@ void direct_integrator_instance_t::trace_sample(film_sample_list_t& samples, ren
         // only light that the light samples could also have found needs the complementary weight
         const bool sampled_by_lights = gathers && !(flags & (lobe_flags::singular | lobe_flags::straight));
         continuation_density = settings_.use_mis && settings_.light_samples > 0 && sampled_by_lights ? density : 0.0f;
+        acc.move(lpe_event_number(flags), lpe_scattering_number(flags), label);
         from = hit;
         beta *= weight;
         gathering = !gathers;
         ray = make_ray(hit.P, drawn.direction, hit.epsilon_scale * settings_.epsilon);
     }
-    if (append_single_film_sample(light, output_, sample.film_x, sample.film_y, 1.0f, samples, context))
-        ++dropped_values;
+    acc.pop_state();
+    dropped_values +=
+        append_light_film_sample(light, output_, acc, 0, sample.film_x, sample.film_y, 1.0f, samples, context);
 }
 
 } // namespace quorvel

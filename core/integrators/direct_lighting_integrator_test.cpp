@@ -1,5 +1,6 @@
 // The direct-lighting integrator: its node, the node the direct shader makes, its arrays and discard rule,
-// and its estimate on the sphere world against the path tracer limited to one bounce.
+// its estimate on the sphere world against the path tracer limited to one bounce, and, with the occlusion
+// integrator, the coverage of the sky beside the light they file under the beauty alone.
 #include "core/integrators/direct_lighting_integrator.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 
 #include "core/integrators/integrator_testing.h"
+#include "core/integrators/occlusion_integrator.h"
 #include "core/integrators/path_trace_factory.h"
 #include "core/values/transform_testing.h"
 
@@ -132,6 +134,47 @@ TEST(DirectLightingIntegrator, NoLightSamplesRendersBlack)
     for (const pixel_estimate_t& p : direct(settings, 1.0f, 4)) {
         EXPECT_EQ(p.mean, 0.0);
         EXPECT_EQ(p.film_samples, 4);
+    }
+}
+
+// The two integrators that file their light under the beauty alone leave the sky uncovered in every output
+// that reads the coverage: a camera ray that meets it adds the white of luminance exactly 1 there (the film
+// inverts it to alpha 0), one that meets the sphere adds nothing. The beauty is the same light, to the bit,
+// with or without those outputs beside it.
+TEST(DirectLightingIntegrator, LightUnderTheBeautyAndTheSkyUncoveredInEveryCoverageOutput)
+{
+    const struct {
+        const char* label;
+        iface::iptr<i_integrator_factory_t> (*make)();
+    } integrators[] = {
+        {"direct lighting",
+         [] { return make_integrator_factory<direct_integrator_factory_t>(direct_lighting_settings_t{}); }},
+        {"occlusion", [] { return make_integrator_factory<occlusion_integrator_factory_t>(occlusion_settings_t{}); }},
+    };
+    for (const auto& c : integrators) {
+        SCOPED_TRACE(c.label);
+        lambert_material_t material(0.7f);
+        sphere_world_t world(&material, 1.0f);
+        world_render_t beauty_alone;
+        const std::vector<pixel_estimate_t> alone = beauty_alone.run(c.make(), world, 10, 8);
+
+        // a light-path output's coverage first, then the beauty and its coverage, as the renderer orders them
+        world_render_t render;
+        render.rules = {{"C<Ts>*B"}, {"C<.>*L"}, {"C<Ts>*B"}};
+        render.output = 1;
+        const std::vector<pixel_estimate_t> beauty = render.run(c.make(), world, 10, 8);
+        ASSERT_EQ(beauty.size(), alone.size());
+        for (std::size_t i = 0; i < beauty.size(); ++i)
+            EXPECT_EQ(beauty[i].mean, alone[i].mean) << "pixel " << i;
+        EXPECT_GT(beauty[44].mean, 0.0);
+        for (const std::int32_t output : {0, 2}) {
+            SCOPED_TRACE(output);
+            render.output = output;
+            const std::vector<pixel_estimate_t> coverage = render.run(c.make(), world, 10, 8);
+            EXPECT_EQ(coverage[0].mean, 1.0) << "the corner sees only the sky";
+            for (const int i : {44, 45, 54, 55})
+                EXPECT_EQ(coverage[static_cast<std::size_t>(i)].mean, 0.0) << "pixel " << i << " sees only the sphere";
+        }
     }
 }
 

@@ -72,6 +72,31 @@ std::array<double, 3> white_integrals()
     return sums;
 }
 
+// Output k's entry: the colour of `value` times the context's path weight, plus the white's known X, Y, Z
+// as many times as the met background set `open_backgrounds` (null: none) counts for k; black when that
+// light is not finite or its luminance is negative (false).
+[[gnu::always_inline]] inline bool output_entry(const spectral_value_t& value, const spectral_value_t* open_backgrounds,
+                                                std::int32_t k, const render_context_t& context,
+                                                film_contribution_t& entry)
+{
+    // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
+    const spectral_value_t weighted = value * context.lane_weight;
+    std::array<float, 3> xyz = cie_weighted_sums(weighted, context.wavelengths());
+    const bool usable = all_lanes_finite(value) && all_lanes_finite(weighted) && all_finite(xyz) && xyz[1] >= 0.0f;
+    if (!usable) {
+        entry = {0.0f, 0.0f, 0.0f, k};
+        return false;
+    }
+    if (open_backgrounds) {
+        const std::array<float, 3>& white = background_white_xyz();
+        const float count = open_backgrounds[k][0];
+        for (std::size_t i = 0; i < 3; ++i)
+            xyz[i] += count * white[i];
+    }
+    entry = {xyz[0], xyz[1], xyz[2], k};
+    return true;
+}
+
 } // namespace
 
 const std::array<float, 3>& background_white_xyz()
@@ -95,41 +120,50 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     film_contribution_t* entries = pool_array<film_contribution_t>(*context.memory_pool, static_cast<std::size_t>(outputs));
     std::int32_t dropped = 0;
     const spectral_value_t* values = accumulator.set(set);
-    const path_wavelength_set_t& wavelengths = context.wavelengths();
     const spectral_value_t* open_backgrounds = accumulator.met_background_set(set);
-    for (std::int32_t k = 0; k < outputs; ++k) {
-        // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
-        const spectral_value_t weighted = values[k] * context.lane_weight;
-        std::array<float, 3> xyz = cie_weighted_sums(weighted, wavelengths);
-        const bool usable = all_lanes_finite(values[k]) && all_lanes_finite(weighted) && all_finite(xyz) &&
-                            xyz[1] >= 0.0f;
-        if (usable && open_backgrounds) {
-            const std::array<float, 3>& white = background_white_xyz();
-            const float count = open_backgrounds[k][0];
-            for (std::size_t i = 0; i < 3; ++i)
-                xyz[i] += count * white[i];
-        }
-        if (usable) {
-            entries[k] = {xyz[0], xyz[1], xyz[2], k};
-        } else {
-            entries[k] = {0.0f, 0.0f, 0.0f, k};
+    for (std::int32_t k = 0; k < outputs; ++k)
+        if (!output_entry(values[k], open_backgrounds, k, context, entries[k]))
             ++dropped;
-        }
-    }
     append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, weight, layer, outputs, entries, nullptr});
     return dropped;
 }
 
-bool append_single_film_sample(const spectral_value_t& value, std::int32_t output, float film_x, float film_y,
-                               float distance_value, film_sample_list_t& samples, render_context_t& context)
+std::int32_t append_light_film_sample(const spectral_value_t& value, std::int32_t output,
+                                      const path_accumulator_t& accumulator, int set, float film_x, float film_y,
+                                      float distance_value, film_sample_list_t& samples, render_context_t& context)
 {
-    film_contribution_t* entry = pool_array<film_contribution_t>(*context.memory_pool, 1);
+    const std::int32_t outputs = accumulator.output_count();
+    film_contribution_t* entries =
+        pool_array<film_contribution_t>(*context.memory_pool, 1 + static_cast<std::size_t>(outputs));
+    std::int32_t dropped = 0;
     const std::array<float, 3> xyz = spectral_xyz(value, context);
     const bool usable = all_lanes_finite(value) && std::isfinite(xyz[0] + xyz[1] + xyz[2]) && xyz[0] >= 0.0f &&
                         xyz[1] >= 0.0f && xyz[2] >= 0.0f;
-    *entry = usable ? film_contribution_t{xyz[0], xyz[1], xyz[2], output} : film_contribution_t{0.0f, 0.0f, 0.0f, output};
-    append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, 1.0f, eye_layer, 1, entry, nullptr});
-    return !usable;
+    entries[0] = usable ? film_contribution_t{xyz[0], xyz[1], xyz[2], output}
+                        : film_contribution_t{0.0f, 0.0f, 0.0f, output};
+    dropped += usable ? 0 : 1;
+    std::int32_t count = 1;
+    const spectral_value_t* values = accumulator.set(set);
+    const spectral_value_t* open_backgrounds = accumulator.met_background_set(set);
+    for (std::int32_t k = 0; k < outputs; ++k) {
+        const float open = open_backgrounds ? open_backgrounds[k][0] : 0.0f;
+        bool dark = true;
+        for (int i = 0; dark && i < spectral_value_t::size; ++i)
+            dark = values[k][i] == 0.0f;
+        if (dark) {
+            // nothing but the open sky, or nothing at all: the white's values alone, as output_entry gives them
+            if (open != 0.0f) {
+                const std::array<float, 3>& white = background_white_xyz();
+                entries[count++] = {open * white[0], open * white[1], open * white[2], k};
+            }
+            continue;
+        }
+        if (!output_entry(values[k], open_backgrounds, k, context, entries[count++]))
+            ++dropped;
+    }
+    append(samples, *context.memory_pool,
+           film_sample_t{film_x, film_y, distance_value, 1.0f, eye_layer, count, entries, nullptr});
+    return dropped;
 }
 
 } // namespace quorvel

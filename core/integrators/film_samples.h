@@ -14,9 +14,9 @@ constexpr std::int32_t eye_layer = 0;
 constexpr std::int32_t light_layer = 1;
 
 // The background met at the end of a path, into output set `k` of `accumulator` in its current state.
-// The camera's own ray that met it through no event (`open`: no surface passed, no medium crossed) is
-// counted for the film sample, which adds the white's known X, Y, Z, of luminance exactly 1, so that the
-// coverage over open sky is exactly 0. Every other path adds, as light, the white's values at the sample's
+// The camera's own ray that met it through no event (`open`: no surface passed, no medium crossed but a
+// vacuum) is counted for the film sample, which adds the white's known X, Y, Z, of luminance exactly 1, so
+// that the coverage over open sky is exactly 0. Every other path adds, as light, the white's values at the sample's
 // wavelengths times its throughput: that estimate is unbiased however the path's course depended on its
 // wavelengths, and as dim as the throughput.
 inline void accumulate_background(path_accumulator_t& accumulator, bool open, const spectral_value_t& throughput,
@@ -43,10 +43,13 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
 // the shared tables over the sampled wavelengths.
 const std::array<float, 3>& background_white_xyz();
 
-// Appends one film sample with a single entry for `output`, the colour of `value` times the context's path
-// weight; a colour that is not finite or has a negative component is written as black and reported
-// (true) so that the caller can count it.
-bool append_single_film_sample(const spectral_value_t& value, std::int32_t output, float film_x, float film_y,
-                               float distance_value, film_sample_list_t& samples, render_context_t& context);
+// Appends one film sample for a kernel that files its light under one output: the entry for `output`, the
+// colour of `value` times the context's path weight, then one entry for each output that set `set` of
+// `accumulator` holds anything for, as append_film_sample makes it (the background the kernel met along
+// the path it walked the automaton by). A colour that is not finite or has a negative component is written
+// as black: the count of such entries is returned, for the caller's tally of dropped values.
+std::int32_t append_light_film_sample(const spectral_value_t& value, std::int32_t output,
+                                      const path_accumulator_t& accumulator, int set, float film_x, float film_y,
+                                      float distance_value, film_sample_list_t& samples, render_context_t& context);
 
 } // namespace quorvel

@@ -9,11 +9,7 @@
 
 namespace quorvel {
 
-namespace {
-
 bool is_vacuum(const i_medium_t* medium) { return !medium || dynamic_cast<const vacuum_imp_t*>(medium); }
-
-} // namespace
 
 bool scene_has_media(const i_scene_t& scene)
 {

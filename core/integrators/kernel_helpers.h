@@ -93,7 +93,10 @@ inline const face_group_t* face_group_of(const surface_hit_t& hit)
     return &hit.shading->face_groups[static_cast<std::size_t>(hit.face_group)];
 }
 
+struct i_medium_t;
 struct i_scene_t;
+// True for no medium and for a vacuum: light crosses either unchanged, and a ray in one meets no event.
+bool is_vacuum(const i_medium_t* medium);
 // False when every medium of the scene, its own and its surfaces', is a vacuum (or none): light then
 // passes every medium unchanged and kernels may leave the medium stack alone. True when a medium changes
 // light, or when an instance's media cannot be read.

@@ -102,7 +102,16 @@ void occlusion_integrator_instance_t::trace_sample(film_sample_list_t& samples, 
     reset_hit(hit);
     context.scene->intersect(camera_ray, hit, context);
     ++context.ray_count;
-    if (hit.shading && !(hit.shading->flags & shading_record_t::environment_flag)) {
+    path_accumulator_t& acc = accumulator();
+    acc.clear_set(0);
+    if (hit.shading && (hit.shading->flags & shading_record_t::environment_flag)) {
+        // the open sky: no light, and no coverage for the alpha outputs
+        acc.push_state();
+        acc.move(lpe_camera, lpe_none, lpe_symbol_t());
+        acc.move(lpe_background, lpe_none, lpe_symbol_t());
+        accumulate_background(acc, true, spectral_value_t(1.0f), 0, context);
+        acc.pop_state();
+    } else if (hit.shading) {
         const spectral_value_t white = rgb_to_spectrum_basis2(context, 1.0f, 1.0f, 1.0f);
         vector4_t n = hit.Ns;
         if (dot3(n, camera_ray.direction) >= 0.0f)
@@ -123,8 +132,8 @@ void occlusion_integrator_instance_t::trace_sample(film_sample_list_t& samples, 
                 visible += white * inverse_samples_;
         }
     }
-    if (append_single_film_sample(visible, output_, sample.film_x, sample.film_y, 1.0f, samples, context))
-        ++dropped_values;
+    dropped_values +=
+        append_light_film_sample(visible, output_, acc, 0, sample.film_x, sample.film_y, 1.0f, samples, context);
 }
 
 } // namespace quorvel

@@ -220,8 +220,11 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
             }
         }
         if (!phase) {
-            if (!surface_events(hit, camera_ray, b == 0 && !medium, specular_only, previous_flags, mis_density,
-                                previous, sample, path, context))
+            // the camera's own ray is open when it crossed no medium but a vacuum (a scene without media
+            // leaves `medium` null, and is_vacuum uncalled)
+            const bool open = b == 0 && (!medium || is_vacuum(medium));
+            if (!surface_events(hit, camera_ray, open, specular_only, previous_flags, mis_density, previous, sample,
+                                path, context))
                 break;
             const face_group_t* group = face_group_of(hit);
             const bsdf_t* bsdf =

@@ -423,86 +423,118 @@ TEST(IntegratorRendererEndToEnd, RendererMadeInsideNestedEditsStartsWhenTheyEnd)
 }
 
 // Alpha is the coverage of what the camera sees: a sample that meets only the sky adds none of it and one
-// that meets the closed ball all of it, exactly, whatever wavelengths the sample drew. The ball (radius 1,
-// seen from 5 away under the sun and sky) fills a circle of 7.8 pixels' radius in the middle of a square
-// image; the pixels that the default filter's footprint keeps clear of its rim are all sky or all ball.
+// that meets the closed ball all of it, exactly, whatever wavelengths the sample drew, under every integrator
+// and sampler and in the Direct Lighting render mode, whose sky is black. The ball (radius 1, seen from 5
+// away under the sun and sky) fills a circle of 7.8 pixels' radius in the middle of a square image; the
+// pixels that the default filter's footprint keeps clear of its rim are all sky or all ball. A medium
+// elsewhere in the scene (a null-scattering sphere filled with fog, behind the camera) leaves the camera in
+// the scene's vacuum, which is no medium: the sky stays uncovered.
 TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
 {
     const struct {
         const char* label;
         iface::guid_t integrator;
+        std::int32_t render_mode;
     } integrators[] = {
-        {"path tracer", api::clsids::PathTraceIntegrator},
-        {"bidirectional", clsids::BidirectionalIntegrator},
-        {"older path tracer", clsids::PathTraceIntegrator1_Deprecated},
-        {"older bidirectional", clsids::BidirectionalIntegrator_Deprecated},
+        {"path tracer", api::clsids::PathTraceIntegrator, render_standard},
+        {"bidirectional", clsids::BidirectionalIntegrator, render_standard},
+        {"older path tracer", clsids::PathTraceIntegrator1_Deprecated, render_standard},
+        {"older bidirectional", clsids::BidirectionalIntegrator_Deprecated, render_standard},
+        {"direct lighting", clsids::DirectLightingIntegrator, render_standard},
+        {"occlusion", clsids::OcclusionIntegrator, render_standard},
+        // the direct shader draws from a sampler of its own
+        {"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting},
+    };
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+    } samplers[] = {
+        {"low-discrepancy", clsids::LowDiscrepancySampler},
+        {"multi-jittered", clsids::MultiJitteredSampler},
+        {"Metropolis", clsids::MetropolisSampler},
     };
     constexpr int side = 48;
-    public_entry_t entry;
-    entry.root->begin_edit();
-    const auto scene = entry.make(api::clsids::Scene);
-    attach(scene, "environment", entry.make(api::clsids::SunSkyEnvironment));
-    attach(scene, "instances", entry.make(api::clsids::SurfaceInstance));
-    const auto camera = entry.make(api::clsids::PinholeCamera);
-    const auto look = entry.make(api::clsids::LookAtTransform);
-    attach(look, "eye", entry.float3(0.0f, 0.0f, 5.0f));
-    attach(look, "target", entry.float3(0.0f, 0.0f, 0.0f));
-    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
-    attach(camera, "transform", look);
-    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
-    attach(renderer, "scene", scene);
-    attach(renderer, "camera", camera);
-    attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, sml::int2{{side, side}}));
-    entry.root->end_edit();
     // the rim's distance from the image's centre in pixels, under the camera's default 64 degrees
     const float rim = std::tan(std::asin(0.2f)) / (2.0f * std::tan(32.0f * 3.14159265f / 180.0f)) * side;
     constexpr float reach = 3.0f; // the default filter's half width and a pixel more
-    for (const auto& c : integrators) {
-        SCOPED_TRACE(c.label);
+    for (const bool fog : {false, true}) {
+        public_entry_t entry;
         entry.root->begin_edit();
-        attach(renderer, "integrator", entry.make(c.integrator));
+        const auto scene = entry.make(api::clsids::Scene);
+        attach(scene, "environment", entry.make(api::clsids::SunSkyEnvironment));
+        attach(scene, "instances", entry.make(api::clsids::SurfaceInstance));
+        if (fog) {
+            const auto sphere = entry.make(api::clsids::SurfaceInstance);
+            const auto place = entry.make(api::clsids::SRTTransform);
+            attach(place, "translation", entry.float3(0.0f, 0.0f, 8.0f));
+            attach(sphere, "transform", place);
+            const auto material = entry.make(api::clsids::GenericMaterial);
+            attach(material, "scattering", entry.make(api::clsids::NullScattering));
+            attach(material, "medium", entry.make(clsids::HomogeneousMedium));
+            attach_material(sphere, material);
+            attach(scene, "instances", sphere);
+        }
+        const auto camera = pinhole_camera(entry, sml::float3{{0.0f, 0.0f, 5.0f}}, sml::float3{{0.0f, 0.0f, 0.0f}});
+        const auto renderer = entry.make(api::clsids::IntegratorRenderer);
+        attach(renderer, "scene", scene);
+        attach(renderer, "camera", camera);
+        attach(renderer, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, sml::int2{{side, side}}));
         entry.root->end_edit();
-        const auto control = query<api::i_renderer_t>(renderer);
-        progress_recorder_t progress(control);
-        control->resume();
-        // every pixel reached by some samples: one that none reached would read as covered
-        for (std::size_t n = 1; progress.passes().empty() || progress.passes().back().total_samples < 16u * side * side; ++n)
-            ASSERT_TRUE(progress.wait_for(n));
-        control->pause();
-        sml::int2 size{};
-        const std::vector<float> pixels = read_output(renderer, "beauty(rgba)", size);
-        ASSERT_EQ(size[0], side);
-        int sky = 0, sky_zero = 0, ball = 0, ball_one = 0;
-        float sky_largest = 0.0f, ball_least = 1.0f;
-        double sky_sum = 0.0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const float a = pixels[static_cast<std::size_t>((y * side + x) * 4 + 3)];
-                const float d = std::hypot(x + 0.5f - 0.5f * side, y + 0.5f - 0.5f * side);
-                if (d > rim + reach) {
-                    ++sky;
-                    sky_zero += a == 0.0f;
-                    sky_largest = std::max(sky_largest, a);
-                    sky_sum += a;
-                } else if (d < rim - reach) {
-                    ++ball;
-                    ball_one += a == 1.0f;
-                    ball_least = std::min(ball_least, a);
-                }
+        for (const auto& c : integrators)
+            for (const auto& sampler : samplers) {
+                if (c.render_mode == render_direct_lighting && &sampler != samplers)
+                    continue;
+                SCOPED_TRACE(std::string(c.label) + ", " + sampler.label + " sampler" +
+                             (fog ? ", a fog behind the camera" : ""));
+                entry.root->begin_edit();
+                attach(renderer, "integrator", entry.make(c.integrator));
+                attach(renderer, "sampler", entry.make(sampler.clsid));
+                attach(renderer, "render mode", entry.make_value<api::i_int_t>(api::clsids::Int, c.render_mode));
+                entry.root->end_edit();
+                const auto control = query<api::i_renderer_t>(renderer);
+                progress_recorder_t progress(control);
+                control->resume();
+                // every pixel reached by some samples: one that none reached would read as covered
+                for (std::size_t n = 1;
+                     progress.passes().empty() || progress.passes().back().total_samples < 16u * side * side; ++n)
+                    ASSERT_TRUE(progress.wait_for(n));
+                control->pause();
+                sml::int2 size{};
+                const std::vector<float> pixels = read_output(renderer, "beauty(rgba)", size);
+                ASSERT_EQ(size[0], side);
+                int sky = 0, sky_zero = 0, ball = 0, ball_one = 0;
+                float sky_largest = 0.0f, ball_least = 1.0f;
+                double sky_sum = 0.0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x) {
+                        const float a = pixels[static_cast<std::size_t>((y * side + x) * 4 + 3)];
+                        const float d = std::hypot(x + 0.5f - 0.5f * side, y + 0.5f - 0.5f * side);
+                        if (d > rim + reach) {
+                            ++sky;
+                            sky_zero += a == 0.0f;
+                            sky_largest = std::max(sky_largest, a);
+                            sky_sum += a;
+                        } else if (d < rim - reach) {
+                            ++ball;
+                            ball_one += a == 1.0f;
+                            ball_least = std::min(ball_least, a);
+                        }
+                    }
+                ASSERT_GT(sky, side * side / 2);
+                ASSERT_GT(ball, 50);
+                EXPECT_EQ(sky_zero, sky) << "over the sky alpha reaches " << sky_largest << ", mean " << sky_sum / sky
+                                         << "; " << sky_zero << " of " << sky << " pixels read 0";
+                EXPECT_EQ(ball_one, ball) << "over the ball alpha falls to " << ball_least;
             }
-        ASSERT_GT(sky, side * side / 2);
-        ASSERT_GT(ball, 50);
-        EXPECT_EQ(sky_zero, sky) << "over the sky alpha reaches " << sky_largest << ", mean " << sky_sum / sky
-                                 << "; " << sky_zero << " of " << sky << " pixels read 0";
-        EXPECT_EQ(ball_one, ball) << "over the ball alpha falls to " << ball_least;
     }
 }
 
 // The sky seen through a tinted clear glass, from a camera inside a glass ball under the sun and sky: every
 // camera ray passes the glass once and meets the background, so "C<Ts>*B" reads the background's white
-// through the glass's transmittance in every pixel, for the path tracers and the bidirectional integrator
-// alike and under every sampler. The expected colour is that white through the glass, integrated over the
-// sampled wavelengths; the image's mean is compared in X, Y and Z.
+// through the glass's transmittance in every pixel, for the path tracers, the bidirectional integrator and
+// the direct-lighting one (whose sky is black, but covered as the others' is) alike and under every
+// sampler. The expected colour is that white through the glass, integrated over the sampled wavelengths;
+// the image's mean is compared in X, Y and Z.
 TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroughTheGlass)
 {
     const struct {
@@ -512,6 +544,7 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
         {"path tracer", api::clsids::PathTraceIntegrator},
         {"bidirectional", clsids::BidirectionalIntegrator},
         {"older path tracer", clsids::PathTraceIntegrator1_Deprecated},
+        {"direct lighting", clsids::DirectLightingIntegrator},
     };
     // A multi-jittered pass gives each pixel one of 64 patterns at random, so over 64 passes the image's mean
     // spreads by 0.45 % from render to render (one standard deviation, Z, four lanes), and under the Metropolis
@@ -554,15 +587,9 @@ TEST(IntegratorRendererEndToEnd, BackgroundThroughTintedGlassReadsTheWhiteThroug
     attach(glass, "transparent color", colour);
     const auto material = entry.make(api::clsids::GenericMaterial);
     attach(material, "scattering", glass);
-    ball->update(nullptr, false); // its material plugs come with its face groups
-    attach(ball, "material", material);
+    attach_material(ball, material);
     attach(scene, "instances", ball);
-    const auto camera = entry.make(api::clsids::PinholeCamera);
-    const auto look = entry.make(api::clsids::LookAtTransform);
-    attach(look, "eye", entry.float3(0.0f, 0.0f, 0.0f));
-    attach(look, "target", entry.float3(0.0f, 0.0f, -1.0f));
-    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
-    attach(camera, "transform", look);
+    const auto camera = pinhole_camera(entry, sml::float3{{0.0f, 0.0f, 0.0f}}, sml::float3{{0.0f, 0.0f, -1.0f}});
     const auto output = entry.make(api::clsids::LPE_RGB32F_Output);
     attach(output, "id", entry.make_value<api::i_string_t>(api::clsids::String, "through"));
     attach(output, "expressions", entry.make_value<api::i_string_t>(api::clsids::String, "C<Ts>*B"));
@@ -651,8 +678,7 @@ TEST(IntegratorRendererEndToEnd, ALampInsideAShellLightsTheBallOnlyThroughAClear
                            entry.make_value<api::i_float_t>(api::clsids::Float, shell.opaqueness));
                 const auto material = entry.make(api::clsids::GenericMaterial);
                 attach(material, "scattering", scattering);
-                around->update(nullptr, false); // its material plug comes with its face group
-                attach(around, "material", material);
+                attach_material(around, material);
                 attach(scene.scene, "instances", around);
             }
             entry.root->end_edit();

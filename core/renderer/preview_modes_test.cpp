@@ -93,14 +93,13 @@ TEST(PreviewModes, EachModeShowsTheSphereAsItShould)
         std::int32_t mode;
         float centre_min, centre_max; // red at the ball's middle
         float centre_alpha;
-        bool background_alpha_read; // the direct-lighting integrator writes no coverage of the background
         bool noisy; // a few samples a pixel of a small lamp: the red is read as the mean of the middle 8 x 6
     } const cases[] = {
-        {render_shaded, 0.66f, 0.71f, 1.0f, true, false},              // 0.7 |n.d|, the normal facing the ray
-        {render_wireframe, 0.0f, 0.0f, 0.0f, true, false},             // inside the silhouette no wire: looked through
-        {render_wireframe_on_shaded, 0.66f, 0.71f, 1.0f, true, false}, // no edge at the middle
-        {render_ambient_occlusion, 0.85f, 1.0f, 1.0f, true, false},    // only the small lamp shades the open sky
-        {render_direct_lighting, 1e-3f, 1e30f, 1.0f, false, true},     // lit by the lamp above and in front
+        {render_shaded, 0.66f, 0.71f, 1.0f, false},              // 0.7 |n.d|, the normal facing the ray
+        {render_wireframe, 0.0f, 0.0f, 0.0f, false},             // inside the silhouette no wire: looked through
+        {render_wireframe_on_shaded, 0.66f, 0.71f, 1.0f, false}, // no edge at the middle
+        {render_ambient_occlusion, 0.85f, 1.0f, 1.0f, false},    // only the small lamp shades the open sky
+        {render_direct_lighting, 1e-3f, 1e30f, 1.0f, true},      // lit by the lamp above and in front
     };
     public_entry_t entry;
     entry.root->begin_edit();
@@ -129,10 +128,9 @@ TEST(PreviewModes, EachModeShowsTheSphereAsItShould)
         EXPECT_GE(centre, c.centre_min);
         EXPECT_LE(centre, c.centre_max);
         EXPECT_NEAR(pixel(pixels, size, 16, 12, 3), c.centre_alpha, 1e-3f);
+        // the corner: black background, uncovered
         EXPECT_NEAR(pixel(pixels, size, 0, 23, 0), 0.0f, 1e-6f);
-        if (c.background_alpha_read) {
-            EXPECT_NEAR(pixel(pixels, size, 0, 23, 3), 0.0f, 1e-6f);
-        }
+        EXPECT_NEAR(pixel(pixels, size, 0, 23, 3), 0.0f, 1e-6f);
         // the shaders' counts reach the statistics: the first pass after a mode change starts the totals,
         // which add up the passes
         ASSERT_FALSE(stats.empty());

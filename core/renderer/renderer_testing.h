@@ -61,6 +61,27 @@ inline void attach(const iface::iptr<api::i_node1_t>& node, const std::string& p
     ASSERT_TRUE(node->connect(plug, source)) << plug_name;
 }
 
+// Gives `instance` its material: the instance's material plugs come with its face groups, which its first
+// update makes.
+inline void attach_material(const iface::iptr<api::i_node1_t>& instance, const iface::iptr<api::i_node1_t>& material)
+{
+    instance->update(nullptr, false);
+    attach(instance, "material", material);
+}
+
+// A pinhole camera at `eye` looking at `target`, +y up.
+inline iface::iptr<api::i_node1_t> pinhole_camera(const public_entry_t& entry, const sml::float3& eye,
+                                                  const sml::float3& target)
+{
+    const auto camera = entry.make(api::clsids::PinholeCamera);
+    const auto look = entry.make(api::clsids::LookAtTransform);
+    attach(look, "eye", entry.float3(eye[0], eye[1], eye[2]));
+    attach(look, "target", entry.float3(target[0], target[1], target[2]));
+    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
+    attach(camera, "transform", look);
+    return camera;
+}
+
 // A diffuse unit sphere at the origin lit by a small emitting sphere above and in front of it, seen by a
 // pinhole camera from +z; the background is black.
 struct small_scene_t {
@@ -80,16 +101,10 @@ struct small_scene_t {
         lamp_power = entry.make_value<api::i_float_t>(api::clsids::Float, 20.0f);
         attach(emission, "intensity", lamp_power);
         attach(lamp_material, "area_emission", emission);
-        lamp->update(nullptr, false); // its material plugs come with its face groups
-        attach(lamp, "material", lamp_material);
+        attach_material(lamp, lamp_material);
         attach(scene, "instances", lamp);
 
-        camera = entry.make(api::clsids::PinholeCamera);
-        const auto look = entry.make(api::clsids::LookAtTransform);
-        attach(look, "eye", entry.float3(0.0f, 0.0f, 5.0f));
-        attach(look, "target", entry.float3(0.0f, 0.0f, 0.0f));
-        attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
-        attach(camera, "transform", look);
+        camera = pinhole_camera(entry, sml::float3{{0.0f, 0.0f, 5.0f}}, sml::float3{{0.0f, 0.0f, 0.0f}});
 
         renderer = entry.make(api::clsids::IntegratorRenderer);
         attach(renderer, "scene", scene);
