@@ -578,11 +578,27 @@ struct default_layout_test : ::testing::Test {
 };
 
 // A pane maximized from its caption's button and restored from it again gives every pane the place and
-// size it had, the columns and rows that the start-up made included; so does closing a maximized pane
-// for the panes that stay.
+// size it had, the columns and rows that the start-up made included, also the share of the left column
+// that a drag of its sash made, however often; so does closing a maximized pane for the panes that stay.
 TEST_F(default_layout_test, MaximizingAPaneFromItsCaptionAndRestoringItGivesBackTheLayout)
 {
     ASSERT_TRUE(wait_until_laid_out(c->main_frame()));
+    // the sash between the attribute editor and the library, below the editor's border, dragged down
+    MainFrame* main = c->main_frame();
+    {
+        wxAuiDockArt* art = docking().GetArtProvider();
+        const wxRect editor = layout().at("AttributeEditor 0");
+        const int border = art->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE), sash = art->GetMetric(wxAUI_DOCKART_SASH_SIZE);
+        const wxPoint on_sash = main->ScreenToClient(wxPoint(editor.x + editor.width / 2, editor.GetBottom() + border + 1 + sash / 2));
+        ASSERT_TRUE(testing::move_mouse_to(main, on_sash));
+        testing::left_button_t press;
+        pump_events();
+        ASSERT_TRUE(testing::move_mouse_to(main, on_sash + wxPoint(0, 53)));
+        pump_events();
+        press.release();
+        ASSERT_TRUE(pump_until([&] { return layout().at("AttributeEditor 0").height != editor.height; }))
+            << "the sash did not move";
+    }
     const std::map<std::string, wxRect> before = layout();
     const auto text = [](const std::map<std::string, wxRect>& rects) {
         std::string out;
@@ -591,14 +607,15 @@ TEST_F(default_layout_test, MaximizingAPaneFromItsCaptionAndRestoringItGivesBack
                    std::to_string(r.x) + ", " + std::to_string(r.y);
         return out;
     };
-    for (const char* name : {"Browser 0", "AttributeEditor 0", "RenderView 0"}) {
-        ASSERT_TRUE(click_caption_button(docking(), name, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << name;
-        ASSERT_TRUE(pump_until([&] { return docking().GetPane(name).IsMaximized(); })) << name << " is not maximized";
-        ASSERT_TRUE(click_caption_button(docking(), name, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << name;
-        ASSERT_TRUE(pump_until([&] { return !docking().GetPane(name).IsMaximized(); })) << name << " stays maximized";
-        const std::map<std::string, wxRect> after = layout();
-        EXPECT_EQ(text(after), text(before)) << "after " << name << " was maximized and restored";
-    }
+    for (int round = 0; round < 3; ++round)
+        for (const char* name : {"Browser 0", "AttributeEditor 0", "RenderView 0"}) {
+            ASSERT_TRUE(click_caption_button(docking(), name, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << name;
+            ASSERT_TRUE(pump_until([&] { return docking().GetPane(name).IsMaximized(); })) << name << " is not maximized";
+            ASSERT_TRUE(click_caption_button(docking(), name, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << name;
+            ASSERT_TRUE(pump_until([&] { return !docking().GetPane(name).IsMaximized(); })) << name << " stays maximized";
+            const std::map<std::string, wxRect> after = layout();
+            EXPECT_EQ(text(after), text(before)) << "after " << name << " was maximized and restored, round " << round + 1;
+        }
 
     // closed while maximized, the pane takes its place with it; the left column and the bottom row stay
     ASSERT_TRUE(click_caption_button(docking(), "Browser 0", wxAUI_BUTTON_MAXIMIZE_RESTORE));

@@ -22,16 +22,19 @@ void docking_manager_t::on_maximize(wxAuiManagerEvent& event)
     for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
         wxAuiDockInfo& dock = m_docks[i];
         kept_.push_back({dock.dock_direction, dock.dock_layer, dock.dock_row, dock.size});
-        // The panes of a dock share it by their proportions, which need not be how it is shared now: the
-        // start-up's minimum sizes, lowered since, placed them. Their sizes become their proportions.
-        if (dock.toolbar || dock.fixed || dock.panes.GetCount() < 2)
+    }
+    // The panes of a dock share it by their proportions, which need not be how it is shared now: the
+    // start-up's minimum sizes, lowered since, placed them. Their lengths become their proportions, each
+    // pane's whole, caption and border included, as the dock shares it (a pane's rectangle is its window's
+    // alone, and those lengths would move the sash a little at every restore).
+    for (std::size_t i = 0; i < m_uiParts.GetCount(); ++i) {
+        wxAuiDockUIPart& part = m_uiParts[i];
+        if (part.type != wxAuiDockUIPart::typePaneBorder || !part.pane || !part.dock || part.dock->toolbar ||
+            part.dock->fixed || part.dock->panes.GetCount() < 2)
             continue;
-        for (std::size_t j = 0; j < dock.panes.GetCount(); ++j) {
-            wxAuiPaneInfo& pane = *dock.panes[j];
-            const int length = dock.IsHorizontal() ? pane.rect.width : pane.rect.height;
-            if (length > 0)
-                pane.dock_proportion = length;
-        }
+        const int length = part.dock->IsHorizontal() ? part.rect.width : part.rect.height;
+        if (length > 0)
+            part.pane->dock_proportion = length;
     }
 }
 
