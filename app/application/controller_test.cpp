@@ -552,6 +552,53 @@ TEST_F(new_pane_test, EveryNewPaneIsNamedInItsCaptionDocksAtASideAndClosesFromIt
     }
 }
 
+// A pane carried by its caption docks at a side of the main window with the pointer a few pixels inside
+// that side, as far in as the side's zone goes, and floats on where the pointer is let go beyond it.
+TEST_F(new_pane_test, APaneDocksAtASideWithThePointerInsideThatSidesZone)
+{
+    struct case_t {
+        int direction;
+        const char* side;
+    };
+    const case_t sides[] = {{wxAUI_DOCK_LEFT, "left"}, {wxAUI_DOCK_RIGHT, "right"}, {wxAUI_DOCK_TOP, "top"},
+                            {wxAUI_DOCK_BOTTOM, "bottom"}};
+    MainFrame* main = c->main_frame();
+    // the client point `inside` pixels in from the middle of a side
+    const auto inside = [main](int direction, int pixels) {
+        const wxSize size = main->GetClientSize();
+        switch (direction) {
+        case wxAUI_DOCK_LEFT: return wxPoint(pixels, size.y / 2);
+        case wxAUI_DOCK_RIGHT: return wxPoint(size.x - 1 - pixels, size.y / 2);
+        case wxAUI_DOCK_TOP: return wxPoint(size.x / 2, pixels);
+        default: return wxPoint(size.x / 2, size.y - 1 - pixels);
+        }
+    };
+    int number = 0;
+    for (const case_t& side : sides)
+        for (int pixels : {8, 26}) {
+            const wxString name = wxString::Format("Outliner %d", number++);
+            wxWindow* floating = open(window_ids::new_outliner, name);
+            ASSERT_TRUE(floating) << name;
+            ASSERT_TRUE(wait_until_laid_out(main));
+            EXPECT_TRUE(drag_caption(floating, inside(side.direction, pixels))) << name << " to the " << side.side;
+            EXPECT_TRUE(pump_until([&] {
+                const wxAuiPaneInfo& pane = docking().GetPane(name);
+                return pane.IsOk() && pane.IsDocked() && pane.dock_direction == side.direction;
+            })) << name << " does not dock at the " << side.side << " with the pointer " << pixels << " pixels inside it";
+            if (docking().GetPane(name).IsOk())
+                docking().ClosePane(docking().GetPane(name));
+            pump_events();
+        }
+    // in the middle of the empty window it stays floating
+    const wxString name = wxString::Format("Outliner %d", number);
+    wxWindow* floating = open(window_ids::new_outliner, name);
+    ASSERT_TRUE(floating);
+    EXPECT_TRUE(drag_caption(floating, wxPoint(main->GetClientSize().x / 2, main->GetClientSize().y / 2)));
+    pump_events();
+    testing::pump_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(docking().GetPane(name).IsFloating()) << name << " docked in the middle of the window";
+}
+
 // The main window with the default layout over the display, as start-up makes it.
 struct default_layout_test : ::testing::Test {
     default_layout_test()

@@ -1,7 +1,68 @@
 // The docking manager that keeps its docks' sizes across a maximized pane.
 #include "app/main_window/docking_manager.h"
 
+#include <algorithm>
+
+#include <wx/aui/floatpane.h>
+
 namespace dorevezuvi {
+
+namespace {
+
+// The toolkit's floating window, whose moves ask the docking manager first.
+class floating_frame_t final : public wxAuiFloatingFrame {
+public:
+    floating_frame_t(wxWindow* parent, docking_manager_t* owner, const wxAuiPaneInfo& pane)
+        : wxAuiFloatingFrame(parent, owner, pane), owner_(owner), pane_window_(pane.window)
+    {
+    }
+
+protected:
+    void OnMoving(const wxRect& rect, wxDirection direction) override
+    {
+        if (!owner_->carry_to_side(pane_window_, false))
+            wxAuiFloatingFrame::OnMoving(rect, direction);
+    }
+    void OnMoveFinished() override
+    {
+        if (!owner_->carry_to_side(pane_window_, true))
+            wxAuiFloatingFrame::OnMoveFinished();
+    }
+
+private:
+    docking_manager_t* owner_;
+    wxWindow* pane_window_;
+};
+
+// How far inside a side of the managed window's client area a carried pane docks at that side: 40
+// pixels, at most a fifth of the area across that side (the depth of the toolkit's own zones along a
+// centre pane's sides).
+int side_zone_depth(int across) { return std::min(40, across / 5); }
+
+// The point on the side of a client area of `size` nearest to `at` that the toolkit docks a pane at
+// (its outer few pixels), when `at` lies in the area and in that side's zone; nothing otherwise.
+std::optional<wxPoint> side_drop_point(wxPoint at, wxSize size)
+{
+    if (at.x < 0 || at.y < 0 || at.x >= size.x || at.y >= size.y || size.x < 3 || size.y < 3)
+        return std::nullopt;
+    // distance to the left, right, top and bottom side, each with the point the toolkit docks at there
+    const int along_x = std::clamp(at.x, 1, size.x - 2), along_y = std::clamp(at.y, 1, size.y - 2);
+    const std::pair<int, wxPoint> sides[] = {{at.x, wxPoint(0, along_y)},
+                                             {size.x - 1 - at.x, wxPoint(size.x - 1, along_y)},
+                                             {at.y, wxPoint(along_x, 0)},
+                                             {size.y - 1 - at.y, wxPoint(along_x, size.y - 1)}};
+    const int depths[] = {side_zone_depth(size.x), side_zone_depth(size.x), side_zone_depth(size.y), side_zone_depth(size.y)};
+    std::optional<wxPoint> nearest;
+    int nearest_distance = 0;
+    for (int i = 0; i < 4; ++i)
+        if (sides[i].first < depths[i] && (!nearest || sides[i].first < nearest_distance)) {
+            nearest = sides[i].second;
+            nearest_distance = sides[i].first;
+        }
+    return nearest;
+}
+
+} // namespace
 
 docking_manager_t::docking_manager_t(wxWindow* managed, unsigned int flags) : wxAuiManager(managed, flags)
 {
@@ -9,6 +70,41 @@ docking_manager_t::docking_manager_t(wxWindow* managed, unsigned int flags) : wx
     Bind(wxEVT_AUI_PANE_MAXIMIZE, &docking_manager_t::on_maximize, this);
     Bind(wxEVT_AUI_PANE_RESTORE, &docking_manager_t::on_restore, this);
     Bind(wxEVT_AUI_PANE_CLOSE, &docking_manager_t::on_close, this);
+}
+
+wxAuiFloatingFrame* docking_manager_t::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane)
+{
+    return new floating_frame_t(parent, this, pane);
+}
+
+bool docking_manager_t::carry_to_side(wxWindow* pane_window, bool finished)
+{
+    wxAuiPaneInfo& pane = GetPane(pane_window);
+    if (!m_frame || !pane.IsOk() || !pane.frame || !CanDockPanel(pane))
+        return false;
+    const wxPoint pointer = ::wxGetMousePosition(), at = m_frame->ScreenToClient(pointer);
+    const wxPoint offset = pointer - pane.frame->GetPosition();
+    // where the toolkit docks the pane by itself, it does
+    if (!CalculateHintRect(pane_window, at, offset).IsEmpty())
+        return false;
+    const std::optional<wxPoint> side = side_drop_point(at, m_frame->GetClientSize());
+    if (!side)
+        return false;
+    if (!finished) {
+        const wxRect hint = CalculateHintRect(pane_window, *side, offset);
+        if (hint.IsEmpty())
+            return false;
+        ShowHint(hint);
+        return true;
+    }
+    DoDrop(m_docks, m_panes, pane, *side, offset);
+    if (pane.IsFloating())
+        pane.floating_pos = pane.frame->GetPosition();
+    else if (m_hasMaximized)
+        RestoreMaximizedPane();
+    Update();
+    HideHint();
+    return true;
 }
 
 void docking_manager_t::on_maximize(wxAuiManagerEvent& event)
