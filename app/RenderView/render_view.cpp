@@ -160,6 +160,7 @@ RenderView::RenderView(wxWindow* parent, app_manager_t* controller, app_manager_
     });
     m_statusTimer->Start(2000);
     m_statusPanel->Bind(wxEVT_PAINT, &RenderView::paint_status, this);
+    m_toolBar->Bind(wxEVT_AUITOOLBAR_OVERFLOW_CLICK, &RenderView::on_overflow, this);
     Layout();
     CallAfter([this] {
         Freeze();
@@ -316,14 +317,29 @@ void RenderView::handle(const iface::iptr<iface::i_event_t>& event)
     }
 }
 
+namespace {
+
+const int status_left = 16;
+
+} // namespace
+
+void RenderView::draw_status(wxDC& dc) const
+{
+    RenderViewPage* page = current_page();
+    if (!page)
+        return;
+    dc.SetFont(m_statusPanel->GetFont());
+    dc.SetTextForeground(wxColour(200, 200, 200));
+    const std::string fitted =
+        view_math::fit_status_text(page->status_text().ToStdString(wxConvUTF8), m_statusPanel->GetClientSize().x - 2 * status_left,
+                                   [&dc](const std::string& text) { return dc.GetTextExtent(wxString::FromUTF8(text)).x; });
+    dc.DrawText(wxString::FromUTF8(fitted), status_left, 2);
+}
+
 void RenderView::paint_status(wxPaintEvent& event)
 {
     wxPaintDC dc(m_statusPanel);
-    dc.SetFont(m_statusPanel->GetFont());
-    dc.SetTextForeground(wxColour(200, 200, 200));
-    RenderViewPage* page = current_page();
-    if (page)
-        dc.DrawText(page->status_text(), 16, 2);
+    draw_status(dc);
     event.Skip();
 }
 
@@ -529,6 +545,49 @@ void RenderView::OnNotebookPageClose(wxAuiNotebookEvent& event)
 }
 
 // --- menus
+
+std::unique_ptr<wxMenu> RenderView::overflow_menu()
+{
+    auto menu = std::make_unique<wxMenu>();
+    for (int i = 0; i < int(m_toolBar->GetToolCount()); ++i) {
+        const wxAuiToolBarItem* tool = m_toolBar->FindToolByIndex(i);
+        if (!tool || tool->GetId() == wxID_ANY || m_toolBar->GetToolFitsByIndex(i) ||
+            (tool->GetKind() != wxITEM_NORMAL && tool->GetKind() != wxITEM_CHECK))
+            continue;
+        const int id = tool->GetId();
+        const wxString label = tool->GetShortHelp().empty() ? tool->GetLabel() : tool->GetShortHelp();
+        wxMenuItem* entry = menu->Append(id, label, wxEmptyString, wxItemKind(tool->GetKind()));
+        if (tool->GetKind() == wxITEM_CHECK)
+            entry->Check(m_toolBar->GetToolToggled(id));
+        entry->Enable(m_toolBar->GetToolEnabled(id));
+        menu->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { CallAfter([this, id] { click_tool(id); }); }, id);
+    }
+    return menu;
+}
+
+void RenderView::on_overflow(wxAuiToolBarEvent&)
+{
+    std::unique_ptr<wxMenu> menu = overflow_menu();
+    if (menu->GetMenuItemCount() == 0)
+        return;
+    const wxSize bar = m_toolBar->GetClientSize();
+    PopupMenu(menu.get(), m_toolBar->GetPosition() + wxPoint(bar.x - bar.y, bar.y));
+}
+
+void RenderView::click_tool(int id)
+{
+    // as the bar does for a press on the tool: a check tool changes its state first, then the tool's
+    // event goes out with the new state
+    wxCommandEvent click(wxEVT_TOOL, id);
+    click.SetEventObject(m_toolBar);
+    if (const wxAuiToolBarItem* tool = m_toolBar->FindTool(id); tool && tool->GetKind() == wxITEM_CHECK) {
+        const bool on = !m_toolBar->GetToolToggled(id);
+        m_toolBar->ToggleTool(id, on);
+        m_toolBar->Refresh(false);
+        click.SetInt(on);
+    }
+    m_toolBar->GetEventHandler()->ProcessEvent(click);
+}
 
 void RenderView::popup(std::unique_ptr<wxMenu> menu, int tool)
 {

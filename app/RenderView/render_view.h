@@ -359,6 +359,11 @@ public:
     void show_output(const iface::iptr<iface::i_unknown_t>& node, const std::string& name);
     // Builds the menu of a tool (tests read it; the handlers pop it up).
     std::unique_ptr<wxMenu> build_menu(int tool);
+    // The menu behind the tool bar's overflow button: the tools the bar has no room for, each entry
+    // running its tool as a click on it would, a check tool's entry checked as the tool is.
+    std::unique_ptr<wxMenu> overflow_menu();
+    // Draws the status line on the strip's `dc`: the fields of the selected tab's status that fit whole.
+    void draw_status(wxDC& dc) const;
     // The save of the shown image to `path`; false with a message shown when it failed.
     bool save_image(const std::string& path);
 
@@ -389,6 +394,8 @@ private:
     void set_navigation_mode(int id);
     void zoom(bool selected);
     void popup(std::unique_ptr<wxMenu> menu, int tool);
+    void on_overflow(wxAuiToolBarEvent& event);
+    void click_tool(int id);
     void paint_status(wxPaintEvent& event);
     void set_pane_caption();
     void on_bar_left_down(wxMouseEvent& event);

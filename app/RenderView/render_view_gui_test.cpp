@@ -22,6 +22,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/eventfilter.h>
@@ -1857,6 +1858,80 @@ TEST_F(view_test, ResumeZoomExtentsAndFitActOnTheSelectedTab)
     view->OnFitViewport(fit);
     pump_events();
     EXPECT_EQ(page()->image_rect().width, 512);
+}
+
+// Narrow, as a pane docked at a side, the view keeps every tool at hand: on the bar inside the view, or
+// behind the bar's overflow button, whose entries run their tools (Zoom Extents, a channel); and its
+// status strip shows whole fields that end inside it, where the whole line ran past its end, cut.
+TEST_F(view_test, ANarrowViewKeepsEveryToolAtHandAndItsStatusInWholeFields)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    pause();
+    const auto narrow = [&](int width) {
+        frame.frame->SetClientSize(width, 720);
+        return pump_until([&] { return view->GetClientSize().x == width && testing::wait_until_laid_out(view); });
+    };
+    ASSERT_TRUE(narrow(260)) << "the view is " << view->GetClientSize().x << " wide";
+    wxAuiToolBar* bar = view->tool_bar();
+    EXPECT_LE(bar->GetRect().GetRight(), view->GetClientSize().x - 1) << "the tool bar runs past the view's side";
+    const std::unique_ptr<wxMenu> overflow = view->overflow_menu();
+    ASSERT_GT(overflow->GetMenuItemCount(), 0u) << "every tool has room on the bar: no case";
+    EXPECT_TRUE(bar->GetOverflowVisible()) << "tools without room on the bar, and no overflow button";
+    for (int i = 0; i < int(bar->GetToolCount()); ++i) {
+        const wxAuiToolBarItem* tool = bar->FindToolByIndex(i);
+        if (!tool || tool->GetId() == wxID_ANY || (tool->GetKind() != wxITEM_NORMAL && tool->GetKind() != wxITEM_CHECK))
+            continue;
+        const wxRect rect = bar->GetToolRect(tool->GetId());
+        const bool on_the_bar = bar->GetToolFitsByIndex(i) && bar->GetPosition().x + rect.GetRight() < view->GetClientSize().x;
+        EXPECT_TRUE(on_the_bar || overflow->FindItem(tool->GetId()))
+            << "\"" << tool->GetShortHelp() << "\" is neither on the bar nor behind its overflow button";
+    }
+    const auto run = [&](int id) {
+        wxMenuItem* entry = overflow->FindItem(id);
+        ASSERT_TRUE(entry) << id << " is not behind the overflow button";
+        wxCommandEvent pick(wxEVT_MENU, id);
+        overflow->ProcessEvent(pick);
+        pump_events();
+    };
+    const sml::float3 eye0 = eye();
+    run(ids::zoom_extents);
+    EXPECT_NE(eye(), eye0) << "Zoom Extents from the overflow menu";
+    ASSERT_TRUE(view->tool_on(ids::red_channel));
+    run(ids::red_channel);
+    EXPECT_FALSE(view->tool_on(ids::red_channel));
+    EXPECT_EQ(page()->channel_mask() & 1, 0) << "the red channel is still shown";
+    EXPECT_FALSE(view->overflow_menu()->FindItem(ids::red_channel)->IsChecked());
+
+    // the strip, as wide as the status line up to the middle of its samples per pixel: each text drawn ends
+    // inside it and is made of whole fields of the line
+    const std::string line = page()->status_text().ToStdString();
+    const std::size_t spp = line.find("spp");
+    ASSERT_NE(spp, std::string::npos) << line;
+    {
+        wxClientDC dc(view->status_panel());
+        dc.SetFont(view->status_panel()->GetFont());
+        ASSERT_TRUE(narrow(16 + dc.GetTextExtent(wxString::FromUTF8(line.substr(0, spp + 2))).x + 3));
+    }
+    const wxSize strip = view->status_panel()->GetClientSize();
+    std::set<std::string> fields;
+    for (std::size_t from = line.find_first_not_of(' '); from != std::string::npos;) {
+        const std::size_t end = std::min(line.find("   ", from), line.size());
+        fields.insert(line.substr(from, end - from));
+        from = line.find_first_not_of(' ', end);
+    }
+    wxClientDC measure(view->status_panel());
+    measure.SetFont(view->status_panel()->GetFont());
+    const std::vector<std::string> drawn = testing::drawn_texts(strip, [&](wxDC& dc) { view->draw_status(dc); });
+    ASSERT_FALSE(drawn.empty());
+    for (const std::string& text : drawn) {
+        EXPECT_LE(16 + measure.GetTextExtent(wxString::FromUTF8(text)).x, strip.x) << "\"" << text << "\" runs past the strip";
+        for (std::size_t from = text.find_first_not_of(' '); from != std::string::npos;) {
+            const std::size_t end = std::min(text.find("   ", from), text.size());
+            EXPECT_TRUE(fields.count(text.substr(from, end - from))) << "\"" << text.substr(from, end - from) << "\" is cut";
+            from = text.find_first_not_of(' ', end);
+        }
+    }
 }
 
 TEST_F(view_test, ToolsKeepTheLastTabAndOneNavigationMode)

@@ -154,7 +154,7 @@ scroll_layout_t scroll_layout(bool fit, int image_width, int image_height, int v
 
 std::string status_text(const status_values_t& v)
 {
-    static const char* const separator = "                  "; // 18 spaces
+    const char* const separator = status_separator;
     std::string text;
     char buffer[128];
     if (v.has_image) {

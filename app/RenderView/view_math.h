@@ -3,6 +3,7 @@
 // hit records, the resolution typed by the user and the menus' entries.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cstdint>
@@ -78,6 +79,31 @@ struct status_values_t {
 };
 // "W x H px", fps, msps, spp and the elapsed time, 18 spaces apart.
 std::string status_text(const status_values_t& values);
+
+// What separates the status line's fields.
+inline constexpr const char* status_separator = "                  "; // 18 spaces
+
+// The status line in `max_width` as `width` measures text: whole when it fits, else its fields (the text
+// between separators) closer together, as many from the first as fit; a field is never cut.
+template <class Width>
+std::string fit_status_text(const std::string& text, int max_width, Width&& width)
+{
+    if (width(text) <= max_width)
+        return text;
+    const std::string separator = status_separator;
+    std::string fitted;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = std::min(text.find(separator, from), text.size());
+        const std::string next = fitted.empty() ? text.substr(from, end - from) : fitted + "   " + text.substr(from, end - from);
+        if (width(next) > max_width)
+            break;
+        fitted = next;
+        from = end == text.size() ? end : text.find_first_not_of(' ', end);
+        if (from == std::string::npos)
+            break;
+    }
+    return fitted;
+}
 
 // --- camera navigation
 

@@ -143,6 +143,32 @@ TEST(StatusText, Fields)
         EXPECT_EQ(status_text(row.values), row.expected) << row.name;
 }
 
+// A narrow strip shows whole fields, closer together and then fewer, never a field cut; a character is
+// one unit wide here.
+TEST(StatusText, FitsAStripByWholeFields)
+{
+    const std::string gap(18, ' ');
+    const std::string text = "512 x 512 px" + gap + " 2.00 fps" + gap + "  4.0 spp" + gap + "00:00:12 s";
+    const auto characters = [](const std::string& shown) { return int(shown.size()); };
+    struct row_t {
+        int width;
+        std::string shown;
+    };
+    const row_t rows[] = {
+        {int(text.size()), text},
+        {int(text.size()) - 1, "512 x 512 px   2.00 fps   4.0 spp   00:00:12 s"},
+        {46, "512 x 512 px   2.00 fps   4.0 spp   00:00:12 s"},
+        {45, "512 x 512 px   2.00 fps   4.0 spp"},
+        {33, "512 x 512 px   2.00 fps   4.0 spp"},
+        {32, "512 x 512 px   2.00 fps"},
+        {12, "512 x 512 px"},
+        {11, ""},
+        {0, ""},
+    };
+    for (const row_t& row : rows)
+        EXPECT_EQ(fit_status_text(text, row.width, characters), row.shown) << "in " << row.width;
+}
+
 // --- camera navigation
 
 TEST(CameraSteps, RotationFromAxisAngleIsRightHanded)

@@ -94,7 +94,9 @@ TEST(RenderViewLayout, ToolTable)
     EXPECT_EQ(describe(*view->tool_bar()), expected);
     EXPECT_EQ(testing::tools_without_icon(*view->tool_bar()), std::vector<int>{});
     EXPECT_EQ(view->tool_bar()->GetToolPacking(), 4);
-    EXPECT_EQ(view->tool_bar()->GetWindowStyleFlag() & (wxAUI_TB_TEXT | wxAUI_TB_GRIPPER | wxAUI_TB_OVERFLOW), 0);
+    EXPECT_EQ(view->tool_bar()->GetWindowStyleFlag() & (wxAUI_TB_TEXT | wxAUI_TB_GRIPPER), 0);
+    // the tools that a narrow view has no room for stay at hand behind the overflow button
+    EXPECT_NE(view->tool_bar()->GetWindowStyleFlag() & wxAUI_TB_OVERFLOW, 0);
     for (int id = window_ids::lock_view; id <= window_ids::zoom_extents_selected; ++id)
         EXPECT_FALSE(view->tool_bar()->GetToolToggled(id)) << id;
 }

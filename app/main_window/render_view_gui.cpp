@@ -52,7 +52,8 @@ RenderViewGUI::RenderViewGUI(wxWindow* parent, wxWindowID id, const wxPoint& pos
     SetBackgroundColour(wxColour(20, 20, 20));
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    m_toolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    // the tools that a narrow view has no room for stay at hand behind the overflow button
+    m_toolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_OVERFLOW);
     m_toolBar->SetToolPacking(4);
     add_tools(*m_toolBar, tools);
     m_toolBar->Realize();
