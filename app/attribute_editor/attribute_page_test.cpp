@@ -893,6 +893,88 @@ TEST_F(page_test, ANewColourPanelShowsItsStartColour)
     panel->Destroy();
 }
 
+// The direction popup opened from its icon under a window manager, which gives it the keyboard: Escape
+// closes it with the value it opened with and no undo step, Ctrl+Z closes it and undoes (its own step when
+// a pick changed the value, else the step before), and a click elsewhere keeps the pick as one step.
+struct direction_popup_keys_test : page_test {};
+
+TEST_F(direction_popup_keys_test, EscapeRestoresTheValueAndCtrlZUndoes)
+{
+    auto sun = node(api::clsids::SunEnvironment, "sun");
+    auto direction = node(api::clsids::Float3, "direction");
+    connect(out(direction), plug(sun, "sun_direction"));
+    const sml::float3 earlier{{0, 1, 0}}, start{{0, 0.6f, 0.8f}};
+    iface::query<api::i_float3_t>(direction)->set_value(earlier);
+    select({direction});
+    Float3Ctrl* control = window_of<Float3Ctrl>(direction);
+    ASSERT_TRUE(control && control->pick_icon());
+    const auto value = [&] { return value_of<api::i_float3_t, sml::float3>(core_of(direction)); };
+    const auto text = [](const sml::float3& v) {
+        return std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]);
+    };
+
+    struct case_t {
+        const char* what;
+        bool pick;       // a press on the dome's right edge before the key
+        int key;         // 0: a click on the page outside the popup
+        int modifiers;
+        bool picked_kept; // the value after is the pick's (else the value named by `after`)
+        sml::float3 after;
+        std::size_t steps, redo; // the undo and redo stacks after
+    };
+    const case_t cases[] = {
+        {"Escape after a pick", true, WXK_ESCAPE, wxMOD_NONE, false, start, 1, 0},
+        {"Escape without a pick", false, WXK_ESCAPE, wxMOD_NONE, false, start, 1, 0},
+        {"Ctrl+Z after a pick", true, 'z', wxMOD_CONTROL, false, start, 1, 1},
+        {"Ctrl+Z without a pick", false, 'z', wxMOD_CONTROL, false, earlier, 0, 1},
+        {"a click outside after a pick", true, 0, wxMOD_NONE, true, start, 2, 0},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.what);
+        // one step before the popup opens: the direction set from `earlier` to `start`
+        while (!manager.undo_stack().empty())
+            manager.undo();
+        manager.clear();
+        ASSERT_EQ(value(), earlier);
+        manager.execute_and_push(make_app_command<float3_node_change_command_t>(
+            &host, iface::query<iface::i_unknown_t>(core_of(direction)), earlier, start));
+        ASSERT_EQ(value(), start);
+        ASSERT_EQ(control->shown_value(), start);
+
+        ASSERT_TRUE(move_mouse_to(control->pick_icon(), wxPoint(3, 3)));
+        wxUIActionSimulator().MouseClick();
+        HemiPopupWindow* popup = nullptr;
+        ASSERT_TRUE(pump_until([&] { return (popup = control->popup()) && popup->IsShownOnScreen() && popup->IsActive(); }))
+            << "the popup is not open and active";
+        sml::float3 picked = start;
+        if (k.pick) {
+            wxPanel* dome = popup->inner_panel()->dome();
+            ASSERT_TRUE(move_mouse_to(dome, wxPoint(dome->GetClientSize().x - 1, dome->GetClientSize().y / 2)));
+            wxUIActionSimulator().MouseClick();
+            ASSERT_TRUE(pump_until([&] { return !(value() == start); })) << "the press on the dome picked nothing";
+            picked = value();
+        }
+        if (k.key)
+            wxUIActionSimulator().Char(k.key, k.modifiers);
+        else {
+            ASSERT_TRUE(move_mouse_to(frame.panel, wxPoint(frame.panel->GetClientSize().x - 5, frame.panel->GetClientSize().y - 5)));
+            wxUIActionSimulator().MouseClick();
+        }
+        EXPECT_TRUE(pump_until([&] { return !popup->IsShown(); })) << "the popup stays open";
+        pump_events();
+        const sml::float3 expected = k.picked_kept ? picked : k.after;
+        EXPECT_EQ(text(value()), text(expected));
+        EXPECT_EQ(text(control->shown_value()), text(expected)) << "the fields";
+        EXPECT_EQ(manager.undo_stack().size(), k.steps);
+        EXPECT_EQ(manager.redo_stack().size(), k.redo);
+        if (k.redo == 1) {
+            // redone, the undone step comes back whole
+            manager.redo();
+            EXPECT_EQ(text(value()), text(k.pick ? picked : start));
+        }
+    }
+}
+
 TEST_F(page_test, ColourPanelPixelsShowTheSwatchRingAndSquare)
 {
     ASSERT_TRUE(ColorPanel::wheel_bitmap().IsOk()) << "icons/ColorPanelHueWheel-150.png";

@@ -363,6 +363,7 @@ Float3Ctrl::~Float3Ctrl()
     if (popup_) {
         popup_->Unbind(wxEVT_HEMI_PANEL_CHANGED, &Float3Ctrl::on_direction, this);
         popup_->Unbind(wxEVT_ACTIVATE, &Float3Ctrl::on_popup_activate, this);
+        popup_->Unbind(wxEVT_CHAR_HOOK, &Float3Ctrl::on_popup_key, this);
     }
 }
 
@@ -379,12 +380,14 @@ void Float3Ctrl::open_popup()
         popup_ = new HemiPopupWindow(this);
         popup_->Bind(wxEVT_HEMI_PANEL_CHANGED, &Float3Ctrl::on_direction, this);
         popup_->Bind(wxEVT_ACTIVATE, &Float3Ctrl::on_popup_activate, this);
+        popup_->Bind(wxEVT_CHAR_HOOK, &Float3Ctrl::on_popup_key, this);
     }
     const wxPoint main = page() ? page()->host().main_window_position() : wxPoint(0, 0);
     const wxPoint at = ClientToScreen(wxPoint(0, 0));
     const wxSize size = GetSize(), popup_size = popup_->GetSize();
     popup_->Move(std::max(at.x + size.x - popup_size.x, main.x + 5), std::max(at.y + size.y - popup_size.y, main.y + 5));
     start_ = shown_;
+    popup_open_ = true;
     popup_->inner_panel()->SetDirection(shown_[0], shown_[1], shown_[2]);
     popup_->Show();
 }
@@ -399,13 +402,48 @@ void Float3Ctrl::on_direction(wxHemiPanelEvent& event)
     start_ = start;
 }
 
+void Float3Ctrl::finish_popup()
+{
+    if (!popup_open_)
+        return;
+    popup_open_ = false;
+    if (!(shown_ == start_))
+        recorder_.push(start_, shown_);
+    else
+        recorder_.close(start_, shown_);
+}
+
 void Float3Ctrl::on_popup_activate(wxActivateEvent& event)
 {
-    if (!event.GetActive() && !(shown_ == start_))
-        recorder_.push(start_, shown_);
-    else if (!event.GetActive())
-        recorder_.close(start_, shown_);
+    if (!event.GetActive())
+        finish_popup();
     event.Skip();
+}
+
+void Float3Ctrl::on_popup_key(wxKeyEvent& event)
+{
+    // taken before the focused field sees the key
+    const bool escape = event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE;
+    const bool undo = event.GetKeyCode() == 'Z' && event.GetModifiers() == wxMOD_CONTROL;
+    if (!popup_open_ || (!escape && !undo)) {
+        event.Skip();
+        return;
+    }
+    if (escape) {
+        // the value the popup opened with comes back, applied without an undo step
+        if (!(shown_ == start_)) {
+            const sml::float3 start = start_;
+            recorder_.execute(shown_, start);
+            start_ = start;
+        }
+        popup_open_ = false;
+        recorder_.close(start_, shown_);
+        popup_->Hide();
+        return;
+    }
+    finish_popup();
+    popup_->Hide();
+    controller()->command_manager().undo();
 }
 
 } // namespace dorevezuvi

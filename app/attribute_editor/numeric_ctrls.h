@@ -119,7 +119,9 @@ public:
 };
 
 // With "hemi" on every plug it feeds, a pick-direction icon opens the direction popup; the popup's
-// directions are applied live and recorded as one step when it closes.
+// directions are applied live and recorded as one step when it closes. Escape in the popup closes it and
+// gives back the value it opened with, recording nothing; Ctrl+Z closes it and undoes (the popup's own
+// step when it changed the value).
 class Float3Ctrl final : public vector_ctrl_t<sml::float3, quorvel::api::i_float3_t, float3_node_change_command_t> {
 public:
     Float3Ctrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<iface::i_unknown_t> node, int level);
@@ -134,9 +136,13 @@ private:
     void on_icon_up(wxMouseEvent& event);
     void on_direction(wxHemiPanelEvent& event);
     void on_popup_activate(wxActivateEvent& event);
+    void on_popup_key(wxKeyEvent& event);
+    // Ends the popup's interaction (once for each opening): records its one step when the value changed.
+    void finish_popup();
 
     wxStaticBitmap* icon_ = nullptr;
     HemiPopupWindow* popup_ = nullptr;
+    bool popup_open_ = false; // opened and its interaction not yet ended
 };
 
 } // namespace dorevezuvi
