@@ -276,6 +276,13 @@ void RenderView::update_tools()
     m_statusPanel->Refresh();
 }
 
+void RenderView::keep_first_tab()
+{
+    // the outputs the other tabs showed were the project's that went
+    while (m_notebook->GetPageCount() > 1)
+        m_notebook->DeletePage(m_notebook->GetPageCount() - 1);
+}
+
 int RenderView::next_menu_id(std::size_t& cursor)
 {
     if (cursor >= m_menuIds.size())
@@ -293,9 +300,11 @@ void RenderView::handle(const iface::iptr<iface::i_event_t>& event)
     if (iface::query<i_renderer_status_change_event_t>(event)) {
         update_tools();
     } else if (iface::query<i_file_opened_event_t>(event)) {
+        keep_first_tab();
         each([](RenderViewPage& tab) { tab.on_file_opened(); });
         update_tools();
     } else if (iface::query<i_file_new_event_t>(event)) {
+        keep_first_tab();
         each([](RenderViewPage& tab) { tab.on_file_new(); });
         update_tools();
     } else if (auto removed = iface::query<GraphEditor::i_node_removed_event_t>(event)) {

@@ -390,6 +390,9 @@ public:
     void OnNotebookPageClose(wxAuiNotebookEvent& event) override;
 
 private:
+    // Closes every tab but the first (another project came): the first then binds that project's
+    // renderer and beauty output, as a new view's tab does.
+    void keep_first_tab();
     void on_toggle_channel(wxCommandEvent& event);
     void set_navigation_mode(int id);
     void zoom(bool selected);

@@ -1589,6 +1589,59 @@ TEST_F(view_test, ANewOutputOpensATabInTheViewsShowingItsRenderer)
     EXPECT_EQ(view->notebook()->GetPageText(1), "direct(rgb)");
 }
 
+// The tabs of a project go with it: after another project is opened, or a new one made, the view holds
+// one tab, for the new project (bound to its renderer's beauty output, or to nothing in a new project),
+// whichever tab was selected before.
+TEST_F(view_test, AnotherProjectLeavesOneTabOfItsOwn)
+{
+    ASSERT_TRUE(bound);
+    struct case_t {
+        const char* what;
+        bool open; // File > Open of the sample, else File > New
+        int selected;
+    };
+    const case_t cases[] = {{"File > Open, the new tab selected", true, 1},
+                            {"File > Open, the first tab selected", true, 0},
+                            {"File > New", false, 1}};
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->open_project(wxString::FromUTF8(sample_project().string()));
+        pump_events();
+        ASSERT_EQ(view->notebook()->GetPageCount(), 1u);
+        const auto renderer = iface::query<GraphEditor::i_node_t>(renderer_node());
+        ASSERT_TRUE(renderer);
+        app_menu_target_t target(*c.controller, frame.panel, c->root_graph());
+        target.add_output_preset("direct", "C<.>L", find_plug_by_name(renderer, "outputs"));
+        pump_events();
+        ASSERT_EQ(view->notebook()->GetPageCount(), 2u);
+        view->notebook()->SetSelection(std::size_t(k.selected));
+        pump_events();
+        const auto old_renderer = renderer_node();
+
+        if (k.open)
+            c->open_project(wxString::FromUTF8(sample_project().string()));
+        else
+            c->new_project();
+        pump_events();
+        std::vector<std::string> labels;
+        for (std::size_t i = 0; i < view->notebook()->GetPageCount(); ++i)
+            labels.push_back(view->notebook()->GetPageText(i).utf8_string());
+        const std::vector<std::string> expected{k.open ? "beauty(rgba)" : "No Output"};
+        EXPECT_EQ(labels, expected);
+        ASSERT_NE(page(), nullptr);
+        if (k.open) {
+            ASSERT_TRUE(page()->renderer() && page()->output() && page()->output()->image);
+            EXPECT_NE(iface::query<iface::i_unknown_t>(page()->renderer()).get(), iface::query<iface::i_unknown_t>(old_renderer).get())
+                << "the tab shows the old project's renderer";
+            EXPECT_TRUE(c->renderer_set().count(iface::query<GraphEditor::i_node_t>(page()->renderer())) == 1);
+            EXPECT_EQ(page()->output()->name, "beauty(rgba)");
+        } else {
+            EXPECT_FALSE(page()->renderer());
+            EXPECT_FALSE(page()->output());
+        }
+    }
+}
+
 TEST_F(view_test, TheCameraAndOutputMenusListCheckAndAct)
 {
     ASSERT_TRUE(bound);
