@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <tuple>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
+#include <wx/minifram.h>
 #include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
@@ -35,6 +37,7 @@
 #include "app/application/project_file.h"
 #include "app/application/settings.h"
 #include "app/application/test_folder.h"
+#include "app/attribute_editor/attribute_editor2.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
 #include "app/import/import_ui.h"
@@ -679,6 +682,77 @@ TEST_F(default_layout_test, MaximizingAPaneFromItsCaptionAndRestoringItGivesBack
               text({{"AttributeEditor 0", before.at("AttributeEditor 0")}, {"Library 0", before.at("Library 0")}}));
     EXPECT_EQ(after["GraphView 0"].GetTop(), before.at("GraphView 0").GetTop());
     EXPECT_EQ(after["GraphView 0"].GetHeight(), before.at("GraphView 0").GetHeight());
+}
+
+// The help page's table of caption buttons names, row by row, the buttons that the program gives each
+// kind of panel: the docked panes of the default layout, the render view among them, a floating pane
+// (the toolkit's small floating window draws its close box alone) and a panel in a window of its own.
+TEST_F(default_layout_test, TheHelpPageNamesTheButtonsOfEachCaption)
+{
+    std::ifstream file("doc/En_US/interface.html");
+    ASSERT_TRUE(file) << "doc/En_US/interface.html";
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t start = page.find("<a name=\"captions\">");
+    ASSERT_NE(start, std::string::npos) << "interface.html has no table of caption buttons";
+    const std::size_t end = page.find("</table>", start);
+    std::map<std::string, std::string> rows;
+    const std::string table = page.substr(start, end - start);
+    const std::regex row("<tr><td>([^<]*)</td><td>([^<]*)</td></tr>");
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it)
+        rows[(*it)[1]] = (*it)[2];
+
+    const auto docked_buttons = [&](const char* name) {
+        const wxAuiPaneInfo& pane = docking().GetPane(name);
+        std::vector<std::string> shown;
+        if (pane.HasMinimizeButton())
+            shown.push_back("minimise");
+        if (pane.HasMaximizeButton())
+            shown.push_back("maximise");
+        if (pane.HasPinButton())
+            shown.push_back("float (the pin)");
+        if (pane.HasCloseButton())
+            shown.push_back("close");
+        return shown;
+    };
+    const auto joined = [](const std::vector<std::string>& words) {
+        std::string text;
+        for (const std::string& word : words)
+            text += (text.empty() ? "" : ", ") + word;
+        return text;
+    };
+    std::map<std::string, std::string> program;
+    for (const char* name : {"GraphView 0", "Browser 0", "AttributeEditor 0", "Library 0"}) {
+        const std::string buttons = joined(docked_buttons(name));
+        EXPECT_TRUE(program.emplace("a docked panel", buttons).first->second == buttons) << name << ": " << buttons;
+    }
+    program["the render view that the window opens with, docked in the middle"] = joined(docked_buttons("RenderView 0"));
+
+    c->new_outliner();
+    const wxAuiPaneInfo& floating = docking().GetPane("Outliner 0");
+    ASSERT_TRUE(floating.IsOk() && floating.IsFloating() && floating.frame);
+    std::vector<std::string> frame_buttons;
+    const long style = floating.frame->GetWindowStyleFlag();
+    const bool small_frame = dynamic_cast<wxMiniFrame*>(floating.frame) != nullptr;
+    if (!small_frame && (style & wxMINIMIZE_BOX))
+        frame_buttons.push_back("minimise");
+    if (!small_frame && (style & wxMAXIMIZE_BOX))
+        frame_buttons.push_back("maximise");
+    if (style & wxCLOSE_BOX)
+        frame_buttons.push_back("close");
+    program["a floating panel"] = joined(frame_buttons);
+
+    auto* own = new wxFrame(c->main_frame(), wxID_ANY, "own window");
+    auto* editor = new AttributeEditor2(own, c.controller, c.controller, true);
+    std::vector<std::string> title_buttons;
+    for (const auto& [id, word] : {std::pair{editor->minimize_id(), "minimise"}, std::pair{editor->maximize_id(), "maximise"},
+                                   std::pair{editor->close_id(), "close"}})
+        if (editor->tool_bar()->FindTool(id))
+            title_buttons.push_back(word);
+    program["a panel in a window of its own, when the program is linked to a host application"] = joined(title_buttons);
+    own->Destroy();
+    pump_events();
+
+    EXPECT_EQ(rows, program);
 }
 
 TEST_F(frame_test, ExitQuestion)
