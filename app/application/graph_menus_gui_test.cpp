@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <wx/menu.h>
 #include <wx/panel.h>
 
@@ -236,6 +237,68 @@ TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
         }
     }
     install_import_ui(previous_ui);
+}
+
+// The help's examples of spectrum files, taken from its page as a user copies them, are read by the Add
+// menu's entries into their nodes; the same samples without the page's format and scale lines are
+// refused, as the page says.
+TEST_F(graph_menus_gui_test, TheHelpPagesSpectrumFilesAreReadAsItSays)
+{
+    ASSERT_TRUE(bound);
+    std::ifstream file("doc/En_US/import.html");
+    ASSERT_TRUE(file) << "doc/En_US/import.html";
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t section = page.find("<a name=\"spectra\">");
+    ASSERT_NE(section, std::string::npos) << "import.html has no section on spectrum files";
+    std::vector<std::string> examples;
+    for (std::size_t at = page.find("<pre>", section); at != std::string::npos && at < page.find("<h2>", section + 1);
+         at = page.find("<pre>", at + 1))
+        examples.push_back(page.substr(at + 5, page.find("</pre>", at) - at - 5));
+    ASSERT_EQ(examples.size(), 2u) << "the page shows a .spd and a .nk example";
+
+    struct case_t {
+        const char* entry;
+        const char* name;
+        std::string text;
+        std::set<std::string> added;
+    };
+    // the sample lines alone: no "format" or "wavelength-scale" line
+    const auto samples_only = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::string out, line;
+        while (std::getline(lines, line))
+            if (line.rfind("format", 0) != 0 && line.rfind("wavelength-scale", 0) != 0)
+                out += line + "\n";
+        return out;
+    };
+    const case_t cases[] = {
+        {"Spectrum from file...", "glass.spd", examples[0], {"glass spectrum"}},
+        {"Refraction-Absorption(nk) from file...", "gold.nk", examples[1], {"gold refraction", "gold absorption"}},
+        {"Spectrum from file...", "pairs.spd", samples_only(examples[0]), {}},
+        {"Refraction-Absorption(nk) from file...", "triples.nk", samples_only(examples[1]), {}},
+    };
+    temp_folder_t folder;
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + ":\n" + k.text);
+        const std::string path = (folder.path / k.name).string();
+        std::ofstream(path) << k.text;
+        auto previous = set_file_chooser(
+            [&](const std::string&, const std::string&, bool, const file_dialog_options&) { return file_choice{path, 0}; });
+        const auto before = c->root_graph()->nodes();
+        messages.messages.clear();
+        wxMenu menu;
+        c->fill_context_menu(panel, &menu, c->root_graph(), nullptr);
+        const int id = menu.FindItem(k.entry);
+        ASSERT_NE(id, wxNOT_FOUND);
+        choose(id);
+        set_file_chooser(previous);
+        std::set<std::string> added;
+        for (const auto& node : c->root_graph()->nodes())
+            if (!before.count(node))
+                added.insert(get_node_display_name(iface::query<iface::i_unknown_t>(node)));
+        EXPECT_EQ(added, k.added);
+        EXPECT_EQ(messages.messages.size(), k.added.empty() ? 1u : 0u) << "a refusal is shown, a read file is not";
+    }
 }
 
 TEST_F(graph_menus_gui_test, AModelAddedWhileTheViewShowsAMaterialsContainerGoesWhereItRenders)
