@@ -667,6 +667,26 @@ TEST_F(default_layout_test, MaximizingAPaneFromItsCaptionAndRestoringItGivesBack
             EXPECT_EQ(text(after), text(before)) << "after " << name << " was maximized and restored, round " << round + 1;
         }
 
+    // a pane opened while one is maximized floats on after the restore, and leaves the docks as they were;
+    // so does a caption changed meanwhile
+    ASSERT_TRUE(click_caption_button(docking(), "Browser 0", wxAUI_BUTTON_MAXIMIZE_RESTORE));
+    ASSERT_TRUE(pump_until([&] { return docking().GetPane("Browser 0").IsMaximized(); }));
+    c->new_outliner();
+    docking().GetPane("RenderView 0").Caption("Render View (renamed)");
+    docking().Update();
+    pump_events();
+    ASSERT_TRUE(click_caption_button(docking(), "Browser 0", wxAUI_BUTTON_MAXIMIZE_RESTORE));
+    ASSERT_TRUE(pump_until([&] { return !docking().GetPane("Browser 0").IsMaximized(); }));
+    {
+        const wxAuiPaneInfo& opened = docking().GetPane("Outliner 0");
+        EXPECT_TRUE(opened.IsOk() && opened.IsShown() && opened.IsFloating() && opened.frame && opened.frame->IsShown())
+            << "the outliner opened while the browser was maximized is hidden or docked";
+        EXPECT_EQ(text(layout()), text(before)) << "after a pane was opened while one was maximized";
+        EXPECT_EQ(wx_to_utf8(docking().GetPane("RenderView 0").caption), "Render View (renamed)");
+        docking().ClosePane(docking().GetPane("Outliner 0"));
+        pump_events();
+    }
+
     // closed while maximized, the pane takes its place with it; the left column and the bottom row stay
     ASSERT_TRUE(click_caption_button(docking(), "Browser 0", wxAUI_BUTTON_MAXIMIZE_RESTORE));
     ASSERT_TRUE(pump_until([&] { return docking().GetPane("Browser 0").IsMaximized(); }));
