@@ -332,13 +332,38 @@ const int status_left = 16;
 
 } // namespace
 
+void RenderView::show_note(const wxString& note)
+{
+    m_note = note;
+    m_noteUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    m_statusPanel->Refresh();
+}
+
+bool RenderView::note_shown() const
+{
+    return !m_note.empty() && std::chrono::steady_clock::now() < m_noteUntil;
+}
+
+wxString RenderView::status_line() const
+{
+    if (note_shown())
+        return m_note;
+    RenderViewPage* page = current_page();
+    return page ? page->status_text() : wxString();
+}
+
 void RenderView::draw_status(wxDC& dc) const
 {
+    dc.SetFont(m_statusPanel->GetFont());
+    dc.SetTextForeground(wxColour(200, 200, 200));
+    // a note is one sentence, drawn whole: the panel's edge cuts what does not fit
+    if (note_shown()) {
+        dc.DrawText(m_note, status_left, 2);
+        return;
+    }
     RenderViewPage* page = current_page();
     if (!page)
         return;
-    dc.SetFont(m_statusPanel->GetFont());
-    dc.SetTextForeground(wxColour(200, 200, 200));
     const std::string fitted =
         view_math::fit_status_text(page->status_text().ToStdString(wxConvUTF8), m_statusPanel->GetClientSize().x - 2 * status_left,
                                    [&dc](const std::string& text) { return dc.GetTextExtent(wxString::FromUTF8(text)).x; });

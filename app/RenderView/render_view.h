@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -344,6 +345,11 @@ public:
     app_manager_t* controller() const { return m_controller; }
     iface::i_event_handler_t* controller_events() const { return m_controllerEvents.get(); }
     wxPanel* status_panel() const { return m_statusPanel; }
+    // Shows `note` in the status line in place of the shown tab's figures, for a few seconds; an empty note
+    // takes the one shown away.
+    void show_note(const wxString& note);
+    // What the status line shows now: a note not yet gone, else the shown tab's figures.
+    wxString status_line() const;
     wxAuiToolBar* tool_bar() const { return m_toolBar; }
     wxAuiNotebook* notebook() const { return m_notebook; }
 
@@ -362,8 +368,11 @@ public:
     // The menu behind the tool bar's overflow button: the tools the bar has no room for, each entry
     // running its tool as a click on it would, a check tool's entry checked as the tool is.
     std::unique_ptr<wxMenu> overflow_menu();
-    // Draws the status line on the strip's `dc`: the fields of the selected tab's status that fit whole.
+    // Draws the status line on the strip's `dc`: a note whole, else the fields of the selected tab's status
+    // that fit whole.
     void draw_status(wxDC& dc) const;
+    // Whether a note given to show_note is still shown.
+    bool note_shown() const;
     // The save of the shown image to `path`; false with a message shown when it failed.
     bool save_image(const std::string& path);
 
@@ -414,6 +423,8 @@ private:
     bool m_dragging = false;
     wxPoint m_dragLast{0, 0};
     std::unique_ptr<wxTimer> m_statusTimer;
+    wxString m_note;
+    std::chrono::steady_clock::time_point m_noteUntil;
     std::vector<int> m_menuIds;
 };
 

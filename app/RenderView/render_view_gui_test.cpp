@@ -2699,9 +2699,9 @@ TEST_F(view_and_editor_test, MaterialsDroppedOnThePickedObjectAgainAndAgainShowO
 // A texture dropped on the back wall after a material was dropped there, the library's or a copy out of the
 // browser, goes to the wall: the menu, when several inputs take it, names nothing of another object, and
 // its first entry feeds the texture into the wall's material alone. Each drop is one undo step. A wall
-// that nothing of the graph gives a material takes no texture, and the drop goes to no other object. The menu
-// shows over a main window as in the program; it is read when it opens and closed with Escape, and its
-// entry is then run through its binding, as a click on it does.
+// that nothing of the graph gives a material takes no texture, the drop goes to no other object and the
+// status line says why. The menu shows over a main window as in the program; it is read when it opens and
+// closed with Escape, and its entry is then run through its binding, as a click on it does.
 TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAlone)
 {
     ASSERT_TRUE(bound);
@@ -2749,6 +2749,7 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
             const auto before = objects();
 
             menus.clear();
+            view->show_note({}); // what the status line says from here on is this drop's
             ASSERT_TRUE(drop_at(back_wall, {}, library_item("Textures", texture).string()));
             if (!menus.empty()) {
                 ASSERT_EQ(menus.size(), 1u);
@@ -2757,6 +2758,13 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
                 ASSERT_TRUE(run_first_entry(menus[0]));
             }
             EXPECT_EQ(undo_steps(), steps + (material.takes ? 2 : 1)) << "the texture's drop";
+            // a drop that did nothing says why in the status line
+            if (!material.takes) {
+                const std::string status = view->status_line().utf8_string();
+                EXPECT_TRUE(boost::algorithm::starts_with(status, "Not dropped:") &&
+                            boost::algorithm::contains(status, "no material"))
+                    << "the status line reads \"" << status << "\"";
+            }
             for (const auto& [object, names] : objects())
                 EXPECT_EQ(names.count(texture), object == "back" && material.takes ? 1u : 0u)
                     << object << (names.count(texture) ? " reads" : " does not read") << " the texture";

@@ -210,6 +210,7 @@ namespace {
 class render_view_drop_t final : public render_drop_view_t {
 public:
     render_view_drop_t(RenderView& view, wxWindow* frame) : view_(view), frame_(frame) {}
+    void tell(const std::string& why) override { view_.show_note(wxString::FromUTF8(why)); }
     render_pick_t pick_under_pointer() override
     {
         render_pick_t pick;

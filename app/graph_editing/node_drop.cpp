@@ -245,10 +245,16 @@ void attach(graph_controller_t& controller, const item_set& items, render_drop_v
     };
     const render_pick_t pick = view.pick_under_pointer();
     const auto picked = iface::query<GraphEditor::i_node_t>(pick.object);
-    if (pick.object && !picked)
-        return; // something that is no graph node: nothing is offered
+    if (pick.object && !picked) {
+        view.tell("Not dropped: what lies under the pointer is not in the graph.");
+        return;
+    }
+    // the picked part renders with a material that the graph does not show (one its object made for
+    // itself once its own was taken off)
+    bool part_without_material = false;
     if (picked) {
         const point_t part = input_point(picked, pick.part);
+        part_without_material = part && part->outer_edges().empty();
         iptr<iface::i_unknown_t> part_source;
         if (part && !part->outer_edges().empty())
             part_source = iface::query<iface::i_unknown_t>(
@@ -282,6 +288,14 @@ void attach(graph_controller_t& controller, const item_set& items, render_drop_v
         view.popup(menu);
     else if (targets.size() == 1)
         run(*targets.begin());
+    else if (part_without_material)
+        view.tell("Not dropped: the part under the pointer has no material in the graph. Drop a material on it "
+                  "first.");
+    else if (picked)
+        view.tell("Not dropped: no input of the object under the pointer, of the environment or of the scene "
+                  "takes it.");
+    else
+        view.tell("Not dropped: no input of the environment or of the scene takes it.");
 }
 
 } // namespace

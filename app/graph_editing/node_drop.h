@@ -43,6 +43,8 @@ public:
     virtual iface::iptr<GraphEditor::i_node_t> current_renderer() = 0;
     // Shows the menu at the pointer and returns when it closed; a chosen entry has run by then.
     virtual void popup(const menu_entries_t& menu) = 0;
+    // Says in the view's status line why a drop did nothing.
+    virtual void tell(const std::string& why) = 0;
 };
 
 // Drops `items` on a render view. Their one free output decides: a surface instance is added to the shown
@@ -51,7 +53,8 @@ public:
 // the picked part), of a value that the picked part's material made for itself (through a node made in its
 // place, the scattering of a material without one of its own, say), of the environment or of the scene,
 // though with an object picked never of the scene's other objects: chosen from a menu when several take
-// it. Nothing happens without exactly one free output. Each drop that changes the project is one undo step.
+// it; when none does, the view's status line says why. Nothing happens without exactly one free output. Each drop that
+// changes the project is one undo step.
 void drop_on_render_view(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
                          render_drop_view_t& view, bool control_down, menu_id_cursor_t& cursor);
 

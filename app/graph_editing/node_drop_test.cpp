@@ -204,6 +204,8 @@ TEST_F(render_view_drop_test, NothingHappensWithoutExactlyOneFreeOutputOrOnAPick
     drop(item_set{item(a)});
     view.pick = render_pick_t{}; // nothing picked and no renderer: nowhere to go
     drop(item_set{item(a)});
+    // the last two found one thing to drop and no input to take it: the status line is told why
+    EXPECT_EQ(view.told.size(), 2u);
     EXPECT_EQ(controller.undo_steps(), 0u);
     EXPECT_TRUE(view.shown.empty());
     EXPECT_EQ(library->nodes().count(a), 1u);

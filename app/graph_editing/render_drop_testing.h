@@ -13,7 +13,9 @@ struct fake_render_view_t final : render_drop_view_t {
     render_pick_t pick;
     iface::iptr<GraphEditor::i_node_t> renderer;
     std::vector<std::wstring> shown; // labels of the top-level items of each menu shown
+    std::vector<std::string> told;   // what the status line was told
     render_pick_t pick_under_pointer() override { return pick; }
+    void tell(const std::string& why) override { told.push_back(why); }
     iface::iptr<GraphEditor::i_node_t> current_renderer() override { return renderer; }
     void popup(const menu_entries_t& menu) override
     {
