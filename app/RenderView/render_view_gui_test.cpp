@@ -2783,6 +2783,98 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
         }
 }
 
+// A texture dropped on the sky beside the box, the camera turned so that the box fills part of the picture,
+// goes to the environment or the scene, never to an object: whether the scene has no environment, a sun or
+// an environment of an image. The menu, when several inputs take it, names no object; when nothing takes
+// it, the status line says why and the project is as it was.
+TEST_F(view_and_editor_test, ATextureDroppedOnTheSkyBesideAnObjectGoesToNoObject)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(show_menus_over_a_main_window());
+    const auto scene = node_named("Scene");
+    ASSERT_TRUE(scene);
+    // the camera turned to the right: the box's left part stays in view, the sky beside it
+    const sml::float3 from = eye(), to = target();
+    aim_camera(from, sml::float3{{to[0] + 0.5f * (to[1] - from[1]), to[1], to[2]}});
+    // a pixel of the middle row where the sky begins beside the box, read once the camera's move is in
+    wxPoint sky(-1, -1);
+    ASSERT_TRUE(pump_until([&] {
+        const int width = page()->image_size()[0], row = page()->image_size()[1] / 2;
+        api::screen_hit_t hit;
+        bool box = false;
+        for (int x = 0; x < width; x += 2) {
+            const bool hits = canvas()->pick_at(image_point(x, row), hit);
+            if (box && !hits) {
+                sky = wxPoint(x + 6, row);
+                return x + 6 < width && !canvas()->pick_at(image_point(sky.x, sky.y), hit);
+            }
+            box = box || hits;
+        }
+        return false;
+    }, std::chrono::seconds(20))) << "no sky beside the box in the middle row";
+
+    // whether the scene reads a node named `name` other than through its objects
+    const auto scene_reads = [&](const std::string& name) {
+        std::set<const void*> seen;
+        const auto instances = iface::query<api::i_node1_t>(scene)->find_plug("instances");
+        for (const auto& object : instances->connections())
+            seen.insert(object.get());
+        std::function<bool(const iface::iptr<api::i_node1_t>&)> walk = [&](const iface::iptr<api::i_node1_t>& node) {
+            if (!node || !seen.insert(node.get()).second)
+                return false;
+            if (name_of(node) == name)
+                return true;
+            for (const auto& [index, plug] : node->plugs())
+                for (const auto& source : plug->connections())
+                    if (walk(source))
+                        return true;
+            return false;
+        };
+        return walk(iface::query<api::i_node1_t>(scene));
+    };
+    const struct {
+        const char* what;
+        iface::guid_t environment; // none: the scene has no environment
+    } skies[] = {
+        {"no environment", iface::guid_t{}},
+        {"a sun", api::clsids::SunEnvironment},
+        {"an environment of an image", api::clsids::HDRIEnvironment},
+    };
+    for (const auto& kind : skies) {
+        if (kind.environment != iface::guid_t{}) {
+            const auto environment = add_node(kind.environment, kind.what);
+            edit_scope_t edit(c->get_core());
+            reconnect(iface::query<iface::i_unknown_t>(scene), "environment", iface::query<iface::i_unknown_t>(environment));
+        }
+        for (const char* texture : {"Slate Tiles", "FBm Noise"}) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + texture);
+            const std::size_t steps = undo_steps();
+            const auto before = objects();
+            menus.clear();
+            view->show_note({}); // what the status line says from here on is this drop's
+            ASSERT_TRUE(drop_at(sky, {}, library_item("Textures", texture).string()));
+            if (!menus.empty()) {
+                ASSERT_EQ(menus.size(), 1u);
+                EXPECT_EQ(labels_of_others(menus[0], before, ""), std::vector<std::string>())
+                    << "the menu offers objects' inputs";
+                ASSERT_TRUE(run_first_entry(menus[0]));
+            }
+            EXPECT_EQ(objects(), before) << "an object reads the texture";
+            if (undo_steps() == steps + 1) {
+                EXPECT_TRUE(scene_reads(texture)) << "the drop went neither to the environment nor to the scene";
+                c->undo();
+                pump_events();
+            } else {
+                EXPECT_EQ(undo_steps(), steps);
+                EXPECT_FALSE(scene_reads(texture));
+                EXPECT_TRUE(boost::algorithm::starts_with(view->status_line().utf8_string(), "Not dropped:"))
+                    << "the status line reads \"" << view->status_line().utf8_string() << "\"";
+            }
+        }
+    }
+}
+
 // The library's Generic dropped on a part of a model opened with File > Import, then a texture: the texture
 // goes to that part, and the menu offers none of the model's other parts.
 TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToThatPartAlone)

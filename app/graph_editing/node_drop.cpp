@@ -272,13 +272,12 @@ void attach(graph_controller_t& controller, const item_set& items, render_drop_v
     const auto renderer = view.current_renderer();
     const auto scene = renderer ? get_scene_node(renderer) : nullptr;
     if (scene) {
-        // with an object under the pointer the drop is for it, the environment or the scene, never for the
-        // scene's other objects
+        // the drop is for the object under the pointer, the environment or the scene, never for the
+        // scene's other objects, whether an object is under the pointer or the background
         std::set<const void*> objects;
-        if (picked)
-            if (const auto instances = iface::query<api::i_node1_t>(scene)->find_plug("instances"))
-                for (const auto& object : instances->connections())
-                    objects.insert(object.get());
+        if (const auto instances = iface::query<api::i_node1_t>(scene)->find_plug("instances"))
+            for (const auto& object : instances->connections())
+                objects.insert(object.get());
         if (auto environment = get_connected_node_as(iface::query<iface::i_unknown_t>(scene), "environment",
                                                      GraphEditor::i_node_t::iid))
             offer(environment, objects, nullptr);

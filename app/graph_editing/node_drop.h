@@ -52,8 +52,8 @@ public:
 // attached to a plug of the picked object's upstream node, of the object itself (a material straight to
 // the picked part), of a value that the picked part's material made for itself (through a node made in its
 // place, the scattering of a material without one of its own, say), of the environment or of the scene,
-// though with an object picked never of the scene's other objects: chosen from a menu when several take
-// it; when none does, the view's status line says why. Nothing happens without exactly one free output. Each drop that
+// never of the scene's objects but the picked one: chosen from a menu when several take it; when none
+// does, the view's status line says why. Nothing happens without exactly one free output. Each drop that
 // changes the project is one undo step.
 void drop_on_render_view(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
                          render_drop_view_t& view, bool control_down, menu_id_cursor_t& cursor);
