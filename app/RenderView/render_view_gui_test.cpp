@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -31,9 +32,11 @@
 
 #include <ImfRgbaFile.h>
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/queries.h"
+#include "app/LibraryPanel/Browser.h"
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
@@ -1861,6 +1864,86 @@ TEST_F(view_test, TabsOpenAndCloseWhileTheRendererRuns)
     EXPECT_EQ(view->notebook()->GetPageCount(), 1u);
     EXPECT_TRUE(api_renderer_runs());
     EXPECT_GT(passes->load(), 10) << "the passes did not run while the tabs came and went";
+}
+
+// A long session in the browser beside the view, with nothing edited: each thumbnail size chosen in turn
+// with fast wheel turns between, on both pages, again and again. The render goes on through it: every
+// pass announced counts more samples than the one before and the render's start stays where it was, and
+// the project is neither modified nor given an undo step.
+TEST_F(view_test, TheRenderGoesOnThroughALongBrowserSessionWithoutAnEdit)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    testing::test_frame_t beside{wxSize(420, 360), wxColour(20, 20, 20), wxPoint(960, 40)};
+    auto* browser = new Browser(beside.panel, c.controller, c.controller, false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(browser, 1, wxEXPAND);
+    beside.panel->SetSizer(sizer);
+    ASSERT_TRUE(beside.show());
+    beside.panel->Layout();
+    ASSERT_TRUE(pump_until([&] { return browser->page(0)->list()->IsShownOnScreen(); }));
+    ASSERT_FALSE(c->modified());
+    const std::size_t steps = undo_steps();
+
+    struct announced_t {
+        std::uint64_t samples;
+        boost::posix_time::ptime start;
+    };
+    // held by the callback as well: an assertion that ends the case leaves the callback with the renderer
+    struct record_t {
+        std::mutex lock;
+        std::vector<announced_t> passes;
+    };
+    const auto record = std::make_shared<record_t>();
+    auto renderer = iface::query<api::i_renderer_t>(renderer_node());
+    const std::int32_t listening = renderer->add_progress_callback([record](const api::i_renderer_t::stats_t& stats) {
+        std::lock_guard<std::mutex> hold(record->lock);
+        record->passes.push_back({stats.total_samples, stats.start_time});
+    });
+    const auto passes = [&] {
+        std::lock_guard<std::mutex> hold(record->lock);
+        return record->passes.size();
+    };
+    ASSERT_TRUE(pump_until([&] { return passes() >= 2; }, std::chrono::seconds(30)));
+
+    auto* notebook = dynamic_cast<wxAuiNotebook*>(browser->page(0)->GetParent());
+    ASSERT_TRUE(notebook);
+    for (int round = 0; round < 6; ++round)
+        for (std::size_t shown = 0; shown < browser->page_count(); ++shown) {
+            notebook->SetSelection(shown);
+            BrowserListCtrl* list = browser->page(shown)->list();
+            ASSERT_TRUE(pump_until([&] { return list->IsShownOnScreen(); }));
+            for (int size = 0; size < 5; ++size) {
+                wxCommandEvent click(wxEVT_TOOL, ids::icon_size_0 + size);
+                click.SetEventObject(browser->tool_bar());
+                browser->tool_bar()->ProcessWindowEvent(click);
+                const wxPoint middle(list->GetClientSize().x / 2, list->GetClientSize().y / 2);
+                ASSERT_TRUE(testing::turn_wheel(list, middle, 3));
+                ASSERT_TRUE(testing::turn_wheel(list, middle, -2));
+            }
+        }
+    // the passes of a moment more, after the last thumbnails were asked for
+    const std::size_t during = passes();
+    ASSERT_TRUE(pump_until([&] { return passes() >= during + 2; }, std::chrono::seconds(30)));
+    renderer->remove_progress_callback(listening);
+
+    std::vector<announced_t> announced;
+    {
+        std::lock_guard<std::mutex> hold(record->lock);
+        announced = record->passes;
+    }
+    for (std::size_t n = 1; n < announced.size(); ++n) {
+        EXPECT_GT(announced[n].samples, announced[n - 1].samples)
+            << "pass " << n << " of " << announced.size() << ": the render started over";
+        EXPECT_TRUE(announced[n].start == announced[0].start)
+            << "pass " << n << " of " << announced.size() << " started at "
+            << boost::posix_time::to_simple_string(announced[n].start) << ", not at "
+            << boost::posix_time::to_simple_string(announced[0].start);
+        if (announced[n].samples <= announced[n - 1].samples)
+            break;
+    }
+    EXPECT_FALSE(c->modified());
+    EXPECT_EQ(undo_steps(), steps);
 }
 
 TEST_F(view_test, ResumeZoomExtentsAndFitActOnTheSelectedTab)

@@ -61,7 +61,7 @@ struct i_film_t : iface::i_unknown_t {
     virtual void begin_pass(std::int32_t pass_index) = 0;
     // Filters the pass's samples into the pixels in parallel tasks. `scale` multiplies the layers that are
     // not weight-normalised at read-out. A stop request above 0 ends the splat of a pass after pass 0
-    // before the next bucket. `thread_count` is not read.
+    // before the next few buckets; finish_splat goes on with it. `thread_count` is not read.
     virtual void splat(std::int32_t thread_count, float scale, const std::atomic<std::int64_t>* stop_request) = 0;
     // The film lock: recursive; init and splat take it, readers hold it around their reads.
     virtual void lock() = 0;
@@ -88,6 +88,11 @@ struct i_film_t : iface::i_unknown_t {
     virtual void add_samples(std::uint64_t thread_index, film_sample_t* const* samples, void* context,
                              float weight_scale) = 0;
     virtual sml::int2 resolution() const = 0;
+    // Goes on with the pass's last splat where a stop request ended it, over the buckets it had not
+    // reached, at its scale, until this call's stop request ends it in turn. Answers whether every sample
+    // of the pass is now in the pixels: true at once after a splat that ended whole, false when no splat
+    // ran since the last begin_pass or init.
+    virtual bool finish_splat(const std::atomic<std::int64_t>* stop_request) = 0;
 };
 
 } // namespace quorvel

@@ -257,11 +257,30 @@ void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* co
 void image_film_imp_t::splat(std::int32_t, float scale, const std::atomic<std::int64_t>* stop_request)
 {
     std::lock_guard<film_lock_t> guard(lock_);
-    stop_request_ = stop_request;
     bucket_counter_.store(0);
     splat_scale_ = scale;
-    if (bucket_count_ == 0)
+    splat_rest(stop_request);
+}
+
+bool image_film_imp_t::finish_splat(const std::atomic<std::int64_t>* stop_request)
+{
+    std::lock_guard<film_lock_t> guard(lock_);
+    if (splat_state_ == splat_state::cut)
+        splat_rest(stop_request);
+    return splat_state_ == splat_state::whole;
+}
+
+void image_film_imp_t::splat_rest(const std::atomic<std::int64_t>* stop_request)
+{
+    stop_request_ = stop_request;
+    // a claim taken is splatted whole: once the claims cover every bucket, so do the splatted buckets
+    const auto taken_whole = [this] { return bucket_counter_.load() * buckets_per_claim >= bucket_count_; };
+    if (taken_whole()) {
+        splat_state_ = splat_state::whole;
         return;
+    }
+    // a splat that failed part way cannot tell which buckets it reached: nothing is left to go on with
+    splat_state_ = splat_state::none;
     // one task per scheduler thread, and never more than the scratch entries that init made
     const std::uint64_t concurrency = static_cast<std::uint64_t>(std::max(tbb::this_task_arena::max_concurrency(), 1));
     const std::size_t tasks = static_cast<std::size_t>(std::min(concurrency, thread_count_));
@@ -275,6 +294,7 @@ void image_film_imp_t::splat(std::int32_t, float scale, const std::atomic<std::i
         throw;
     }
     group.wait();
+    splat_state_ = taken_whole() ? splat_state::whole : splat_state::cut;
 }
 
 void image_film_imp_t::splat_buckets(std::size_t task)
@@ -291,12 +311,8 @@ void image_film_imp_t::splat_buckets(std::size_t task)
         if (first >= bucket_count_)
             return;
         const std::int64_t last = std::min<std::int64_t>(first + buckets_per_claim, bucket_count_);
-        for (std::int64_t bucket = first; bucket < last; ++bucket) {
-            if (bucket > first && stop_request_ && stop_request_->load(std::memory_order_relaxed) > 0 &&
-                pass_index_ > 0)
-                return;
+        for (std::int64_t bucket = first; bucket < last; ++bucket)
             splat_bucket(task, bucket);
-        }
     }
 }
 

@@ -235,6 +235,7 @@ void image_film_imp_t::init(const sml::int2& resolution, const sml::int2& bucket
     list_stride_ = setup.list_stride;
     pools_.swap(setup.pools);
     pass_index_ = 0;
+    splat_state_ = splat_state::none;
     generation_ = 1;
     const std::int64_t bucket_pixels = std::int64_t{bucket_size[0]} * bucket_size[1];
     const std::uint64_t buffer_count = std::uint64_t(outputs_.size()) * layers_.size();
@@ -245,6 +246,7 @@ void image_film_imp_t::init(const sml::int2& resolution, const sml::int2& bucket
 void image_film_imp_t::begin_pass(std::int32_t pass_index)
 {
     pass_index_ = pass_index;
+    splat_state_ = splat_state::none;
     for (const auto& pool : pools_) {
         pool->pool.reset();
         pool->cursor = pool->end = nullptr;

@@ -62,6 +62,7 @@ public:
               const std::vector<i_filter_t*>& output_filters, const std::vector<film_layer_t>& layers) override;
     void begin_pass(std::int32_t pass_index) override;
     void splat(std::int32_t thread_count, float scale, const std::atomic<std::int64_t>* stop_request) override;
+    bool finish_splat(const std::atomic<std::int64_t>* stop_request) override;
     void lock() override { lock_.lock(); }
     void read_rgba(std::int32_t color_output, bool invert_color, std::int32_t alpha_output, bool invert_alpha,
                    const sml::int2& first, const sml::int2& last, std::int32_t row_stride,
@@ -222,6 +223,8 @@ private:
     [[gnu::always_inline]] inline void add_to_tile(sample_pool_t& pool, tile_t& tile, const film_sample_t& sample,
                                                    float weight, std::uint32_t count, std::size_t slot,
                                                    std::int32_t row, std::int32_t column);
+    // Splats the buckets of the claims not yet taken, until every claim is taken or the stop request ends it.
+    void splat_rest(const std::atomic<std::int64_t>* stop_request);
     void splat_buckets(std::size_t task);
     void splat_bucket(std::size_t task, std::int64_t bucket);
     void splat_tile(const tile_t& tile, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
@@ -248,6 +251,10 @@ private:
     // the pixels of a bucket when threads may sum into tiles, else 0
     std::int64_t tile_pixel_count_ = 0;
     float splat_scale_ = 1.0f;
+    // how far the pass's splat got: none since begin_pass or init, ended by a stop request, or whole
+    enum class splat_state { none, cut, whole };
+    splat_state splat_state_ = splat_state::none;
+    // the claims of buckets taken so far by the pass's splat, each splatted whole
     alignas(64) std::atomic<std::int64_t> bucket_counter_{0};
     const std::atomic<std::int64_t>* stop_request_ = nullptr;
     color_space_record_t color_space_;

@@ -2,12 +2,16 @@
 // shared filter records, arguments it refuses, filing into buckets, splatting against a direct sum, the
 // reconstruction of a constant image by every filter, passes and stop requests, and the workers' own tiles
 // of the buckets they fill densely.
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -489,6 +493,91 @@ TEST(FilmSplat, PassZeroClearsLaterPassesAddAndStopRequestsHoldLaterPasses)
                 ASSERT_FLOAT_EQ(image[std::size_t(39 - i) * 40 + i], step.expected) << "sample " << i;
         }
     }
+}
+
+// A later pass's splat that a stop request ended goes on with finish_splat: every sample of the pass ends
+// up in the pixels once, whether the stop came before the first bucket or part way, and a splat that is
+// whole is not added again. Without a splat since begin_pass there is nothing to finish.
+TEST(FilmSplat, FinishSplatGoesOnWhereAStopRequestEndedTheSplat)
+{
+    auto box = make_filter(clsids::BoxFilter, {{1, 1}});
+    const sml::int2 size{{512, 512}};
+    // four samples in each pixel, so that a splat lasts long enough for a stop to come part way
+    sample_list_t samples;
+    for (int y = 0; y < size[1]; ++y)
+        for (int x = 0; x < size[0]; ++x)
+            for (const float d : {0.2f, 0.4f, 0.6f, 0.8f})
+                samples.add(x + d, y + 1.0f - d, 2.0f, 0, 0, 0.0f, 1.0f, 0.0f);
+    const auto film_after_pass_0 = [&] {
+        auto film = make_film();
+        film->init(size, {{4, 4}}, 1, {box.get()}, {light_layer});
+        film->begin_pass(0);
+        samples.add_to(film, 0);
+        film->splat(0, 1.0f, nullptr);
+        film->begin_pass(1);
+        samples.add_to(film, 0);
+        return film;
+    };
+    // the image of pass 0 alone, and of both passes splatted whole
+    const std::vector<float> one_pass = read_gray_image(film_after_pass_0(), 0);
+    std::vector<float> two_passes;
+    {
+        auto film = film_after_pass_0();
+        film->splat(0, 1.0f, nullptr);
+        two_passes = read_gray_image(film, 0);
+    }
+    // the pixels as pass 0 left them, those with pass 1 added, and any other
+    const auto count = [&](const std::vector<float>& image) {
+        std::array<std::size_t, 3> counts{};
+        for (std::size_t n = 0; n < image.size(); ++n)
+            ++counts[image[n] == one_pass[n] ? 0 : image[n] == two_passes[n] ? 1 : 2];
+        return counts;
+    };
+    const std::size_t pixels = std::size_t(size[0]) * std::size_t(size[1]);
+    ASSERT_EQ(count(two_passes), (std::array<std::size_t, 3>{0, pixels, 0})) << "pass 1 added nothing";
+
+    {
+        SCOPED_TRACE("stopped before the first bucket");
+        auto film = film_after_pass_0();
+        EXPECT_FALSE(film->finish_splat(nullptr)) << "no splat of pass 1 yet";
+        const std::atomic<std::int64_t> stop{1};
+        film->splat(0, 1.0f, &stop);
+        EXPECT_EQ(count(read_gray_image(film, 0)), (std::array<std::size_t, 3>{pixels, 0, 0}));
+        EXPECT_FALSE(film->finish_splat(&stop)) << "still stopped";
+        EXPECT_TRUE(film->finish_splat(nullptr));
+        EXPECT_EQ(count(read_gray_image(film, 0)), (std::array<std::size_t, 3>{0, pixels, 0}));
+        EXPECT_TRUE(film->finish_splat(nullptr)) << "whole: nothing more to add";
+        EXPECT_EQ(count(read_gray_image(film, 0)), (std::array<std::size_t, 3>{0, pixels, 0}));
+        film->begin_pass(2);
+        EXPECT_FALSE(film->finish_splat(nullptr)) << "a new pass, not splatted yet";
+    }
+
+    // stops from another thread at growing delays, until one comes after the splat's end; those that came
+    // part way left some pixels without pass 1, which the finish adds, once. A loaded machine may wake the
+    // stopper late every time: the delays start again, a few times, until one stop came part way.
+    int part_way = 0;
+    for (int sweep = 0; sweep < 5 && part_way == 0; ++sweep)
+        for (double delay_us = 20; delay_us < 2e6; delay_us *= 1.25) {
+            SCOPED_TRACE("stopped after " + std::to_string(int(delay_us)) + " microseconds");
+            auto film = film_after_pass_0();
+            std::atomic<std::int64_t> stop{0};
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(std::int64_t(delay_us)));
+                stop.store(1);
+            });
+            film->splat(0, 1.0f, &stop);
+            stopper.join();
+            const auto cut = count(read_gray_image(film, 0));
+            ASSERT_EQ(cut[2], 0u) << "pixels that are neither one pass nor two";
+            const bool whole = film->finish_splat(&stop);
+            EXPECT_EQ(whole, cut[0] == 0) << cut[0] << " pixels without pass 1";
+            if (whole)
+                break;
+            part_way += cut[1] > 0;
+            EXPECT_TRUE(film->finish_splat(nullptr));
+            EXPECT_EQ(count(read_gray_image(film, 0)), (std::array<std::size_t, 3>{0, pixels, 0}));
+        }
+    EXPECT_GT(part_way, 0) << "no stop came part way through the splat";
 }
 
 TEST(FilmSplat, SecondSplatWithoutBeginPassAddsTheSameSamplesAgain)

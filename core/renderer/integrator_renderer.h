@@ -194,8 +194,13 @@ private:
 
     void render_loop();
     // One pass, run without the lock: false when a pause, an edit or a stop cut it short, in which case
-    // nothing of it reaches the image and the next pass has its index again.
+    // the next pass has its index again. Cut before its splat, nothing of it reaches the image; cut during
+    // its splat (an edit or a stop), the next run goes on with that splat unless the pass's index went
+    // back to 0 or the set-up ran since.
     bool run_pass();
+    // Announces a pass whose splat is whole: the statistics, the next pass's index and the callbacks.
+    void announce_pass(std::int32_t pass, const boost::posix_time::ptime& start, std::int64_t drawn,
+                       std::int64_t cumulative, const boost::posix_time::time_duration& taken);
     // The samples this pass drew.
     std::int64_t run_standard_pass(float fraction);
     std::int64_t run_shader_pass(float fraction);
@@ -238,6 +243,19 @@ private:
     api::i_renderer_t::stats_t stats_;
     // the samples of the announced passes since pass 0
     std::int64_t announced_samples_ = 0;
+    // The pass whose splat an edit cut short, to be finished when the render goes on with nothing changed:
+    // its index (-1: none), the set-up it was rendered with, its samples and what it took before the cut.
+    struct cut_splat_t {
+        std::int32_t pass = -1;
+        std::uint64_t set_up = 0;
+        std::int64_t drawn = 0;
+        std::int64_t cumulative = 0;
+        boost::posix_time::ptime start;
+        boost::posix_time::time_duration taken;
+    };
+    cut_splat_t cut_splat_;
+    // counts the set-ups that ran to their end
+    std::uint64_t set_ups_ = 0;
     // held through every change of the table and every delivery, so that a callback may remove itself
     std::recursive_mutex callbacks_lock_;
     std::map<std::int32_t, progress_callback_t> progress_callbacks_;

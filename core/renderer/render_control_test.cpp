@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include "core/api/text.h"
 #include "core/framework/class_table.h"
 #include "core/framework/testing/core_log_capture.h"
@@ -303,6 +305,79 @@ TEST(RenderControl, FailedSetUpKeepsThePreviousOutputsAndIsTriedAgainUntilItSucc
     EXPECT_EQ(size[1], 30);
     read_output(scene.renderer, "glossy(gray)", size);
     EXPECT_EQ(size[0], 40);
+}
+
+// An edit that changes nothing and comes while a later pass is splatted: the render goes on with that
+// pass, which counts more samples than the one before from the same start. The splat is held at the film's
+// lock until the edit has asked the pass to end. An edit that changes the scene starts the render over.
+TEST(RenderControl, AnEditThatChangesNothingDuringASplatLetsTheRenderGoOn)
+{
+    gate().reset();
+    gate().open = true;
+    public_entry_t entry;
+    entry.root->begin_edit();
+    small_scene_t scene(entry, sml::int2{{64, 48}});
+    iptr<api::i_node1_t> integrator;
+    ASSERT_TRUE(create_node<gated_integrator_t>(nullptr, api::i_node1_t::iid, integrator.slot()));
+    attach(scene.renderer, "integrator", integrator);
+    entry.root->end_edit();
+    const auto renderer = query<api::i_renderer_t>(scene.renderer);
+    progress_recorder_t progress(renderer);
+    renderer->resume();
+    ASSERT_TRUE(progress.wait_for(2));
+
+    // the next pass's samples are held, then let go with the film locked: the pass draws them all and
+    // waits for the lock at its splat
+    gate().reset();
+    ASSERT_TRUE(gate().wait_for_a_held_sample());
+    const iptr<i_film_t> film = imp_of(scene.renderer).film();
+    film->lock();
+    gate().open = true;
+    for (std::int64_t drawn = -1; drawn != gate().after_open.load();) {
+        drawn = gate().after_open.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::size_t before = progress.count();
+    std::thread editor([&] {
+        entry.root->begin_edit();
+        entry.root->end_edit();
+    });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!imp_of(scene.renderer).pass_cut_requested() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    const bool asked = imp_of(scene.renderer).pass_cut_requested();
+    film->unlock();
+    editor.join();
+    ASSERT_TRUE(asked);
+
+    ASSERT_TRUE(progress.wait_for(before + 2));
+    const auto passes = progress.passes();
+    for (std::size_t n = 1; n < passes.size(); ++n) {
+        EXPECT_GT(passes[n].total_samples, passes[n - 1].total_samples) << "pass " << n << ": the render started over";
+        EXPECT_TRUE(passes[n].start_time == passes[0].start_time)
+            << "pass " << n << " started at " << boost::posix_time::to_simple_string(passes[n].start_time) << ", not at "
+            << boost::posix_time::to_simple_string(passes[0].start_time);
+        if (passes[n].total_samples <= passes[n - 1].total_samples)
+            break;
+    }
+    // the pass whose splat was cut short is the next announced, and counts its own samples once
+    EXPECT_EQ(passes[before].total_samples, passes[before - 1].total_samples + passes[before].last_pass_samples);
+
+    const std::size_t unchanged = progress.count();
+    entry.root->begin_edit();
+    query<api::i_float_t>(scene.lamp_power)->set_value(10.0f);
+    entry.root->end_edit();
+    ASSERT_TRUE(progress.wait_for(unchanged + 2));
+    renderer->pause();
+    // the first pass after the change, whichever pass the edit met, begins a new render
+    const auto after = progress.passes();
+    std::size_t restart = unchanged;
+    while (restart < after.size() && after[restart].total_samples > after[restart - 1].total_samples)
+        ++restart;
+    ASSERT_LT(restart, after.size()) << "the render did not start over after the change";
+    EXPECT_EQ(after[restart].total_samples, after[restart].last_pass_samples);
+    EXPECT_TRUE(after[restart].start_time != passes[0].start_time) << "the new render kept the old start";
+    entry.root->stop_engines();
 }
 
 TEST(RenderControl, RendererFeedingAnImagingChainUpdatesFromTheChainsEnd)

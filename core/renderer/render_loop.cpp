@@ -85,8 +85,27 @@ bool integrator_renderer_imp_t::run_pass()
         pools_.empty() || !quick_shader_ || !direct_shader_)
         throw std::logic_error("the renderer was resumed without a render set-up");
     set_flush_to_zero();
-    pass_rays_.store(0);
     const std::int32_t pass = pass_index_.load();
+    // The pass whose splat an edit cut short is finished, unless the edit changed what it rendered (which
+    // took its index back to 0) or the set-up ran again since.
+    const cut_splat_t cut = cut_splat_;
+    cut_splat_ = cut_splat_t{};
+    if (cut.pass == pass && cut.set_up == set_ups_) {
+        const boost::posix_time::ptime resumed = now();
+        if (film_->finish_splat(&stop_)) {
+            announce_pass(pass, cut.start, cut.drawn, cut.cumulative, cut.taken + (now() - resumed));
+            return true;
+        }
+        if (stop_.load() != 0) {
+            cut_splat_ = cut;
+            cut_splat_.taken += now() - resumed;
+            return false;
+        }
+        // the film has nothing left of the pass: the render starts again
+        pass_index_.store(0);
+        return false;
+    }
+    pass_rays_.store(0);
     const boost::posix_time::ptime start = now();
     film_->begin_pass(pass);
     camera_factory_->begin_pass(pass);
@@ -102,12 +121,19 @@ bool integrator_renderer_imp_t::run_pass()
     const float weight = cumulative > 0 ? 1.0f / static_cast<float>(cumulative) : 0.0f;
     film_->splat(thread_count_, weight, &stop_);
     // an edit or a stop may have cut the splat short (pass 0, which clears the image, always ends): the
-    // image then holds part of this pass, and the render starts again
-    if (stop_.load() != 0 && pass > 0) {
-        pass_index_.store(0);
+    // image then holds part of this pass, whose rest is splatted when the render goes on
+    if (!film_->finish_splat(&stop_)) {
+        cut_splat_ = cut_splat_t{pass, set_ups_, drawn, cumulative, start, now() - start};
         return false;
     }
+    announce_pass(pass, start, drawn, cumulative, now() - start);
+    return true;
+}
 
+void integrator_renderer_imp_t::announce_pass(std::int32_t pass, const boost::posix_time::ptime& start,
+                                              std::int64_t drawn, std::int64_t cumulative,
+                                              const boost::posix_time::time_duration& taken)
+{
     pass_index_.store(pass + 1);
     const boost::posix_time::ptime end = now();
     if (pass == 0) {
@@ -116,7 +142,7 @@ bool integrator_renderer_imp_t::run_pass()
         stats_.start_time = start;
     }
     announced_samples_ = cumulative;
-    stats_.last_pass_duration = end - start;
+    stats_.last_pass_duration = taken;
     stats_.last_pass_rays = pass_rays_.load();
     stats_.last_pass_samples = static_cast<std::uint64_t>(drawn);
     stats_.total_samples = static_cast<std::uint64_t>(cumulative);
@@ -124,7 +150,6 @@ bool integrator_renderer_imp_t::run_pass()
     notify(end);
     stats_.msamples_per_second =
         smoothed_rate(stats_.msamples_per_second, stats_.last_pass_samples, stats_.last_pass_duration);
-    return true;
 }
 
 std::int64_t integrator_renderer_imp_t::run_standard_pass(float fraction)

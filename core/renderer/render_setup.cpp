@@ -178,6 +178,7 @@ void integrator_renderer_imp_t::on_update(update_context_t)
     }
     quick_shader_->set_cut_request([this] { return cut_requested(); });
     direct_shader_->set_cut_request([this] { return cut_requested(); });
+    ++set_ups_;
     set_up_done_.store(true);
 
     // The nodes fed by the renderer read its new outputs. One that is updating now (its update brought the

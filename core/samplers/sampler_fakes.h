@@ -36,6 +36,7 @@ public:
     }
     void begin_pass(std::int32_t) override {}
     void splat(std::int32_t, float, const std::atomic<std::int64_t>*) override {}
+    bool finish_splat(const std::atomic<std::int64_t>*) override { return true; }
     void lock() override {}
     void read_rgba(std::int32_t, bool, std::int32_t, bool, const sml::int2&, const sml::int2&, std::int32_t,
                    float*) const override
