@@ -11,7 +11,7 @@ packages=(
   libboost-iostreams-dev libboost-serialization-dev libboost-date-time-dev libboost-random-dev
   libboost-program-options-dev
   libwxgtk3.2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libglew-dev mesa-utils libgl1-mesa-dri
-  libopenvdb-dev libopenexr-dev libimath-dev
+  libopenvdb-dev libblosc-dev libopenexr-dev libimath-dev
   libopenimageio-dev
   libassimp-dev assimp-testmodels
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libfreetype-dev fonts-dejavu-core

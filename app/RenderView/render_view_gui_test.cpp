@@ -31,10 +31,13 @@
 #include <wx/uiaction.h>
 
 #include <ImfRgbaFile.h>
+#include <openvdb/io/File.h>
+#include <openvdb/openvdb.h>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include "app/GraphEditor/commands.h"
+#include "app/GraphEditor/events.h"
 #include "app/GraphEditor/queries.h"
 #include "app/LibraryPanel/Browser.h"
 #include "app/RenderView/render_view.h"
@@ -928,6 +931,75 @@ TEST_F(view_test, ADeletedWallLeavesTheRenderAlsoAfterSaveAsAndReopening)
     EXPECT_TRUE(node_named("green"));
     EXPECT_TRUE(every_connection_an_edge());
     EXPECT_TRUE(red_wall_shown(false)) << "the reopened project shows the deleted wall";
+}
+
+// Add > Textures > Volume Texture from file(boxed)... with a .vdb file as OpenVDB's file writer makes it: the
+// box goes into the scene and renders, as one step that undo takes back whole. The grid's active voxels span
+// -150 to 149 on every axis, so the box stands 300 mm a side about the world's origin, the room's front
+// left corner on the floor: it covers the picture's lower left corner, up to about 135 pixels in and 150
+// up, and the strip of background left of the room (x below 7) there. Lit through the room's open front,
+// its thin smoke shows over that background (about 40 of 255 once the passes have gathered), which is
+// black without it.
+TEST_F(view_test, ABoxedVolumeRendersWhereItStandsAndUndoTakesItAway)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    openvdb::initialize();
+    auto smoke = openvdb::FloatGrid::create(0.0f);
+    smoke->setName("density");
+    smoke->tree().fill(openvdb::CoordBBox(openvdb::Coord(-150), openvdb::Coord(149)), 0.01f, true);
+    const std::string path = (folder.path / "smoke.vdb").string();
+    {
+        openvdb::io::File file(path);
+        file.write(openvdb::GridCPtrVec{smoke});
+        file.close();
+    }
+    const wxPoint in_front{3, 450}, above{3, 100}; // background behind the box's face, and above the box
+    // the mean of the three channels over the 5 x 5 pixels about a point of the picture; negative when
+    // there is no picture of the whole image
+    const auto brightness = [&](wxPoint at) {
+        wxImage picture;
+        if (!page() || !page()->read_output_rgb8(picture) || picture.GetWidth() != 512)
+            return -1.0;
+        double sum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                sum += picture.GetRed(at.x + dx, at.y + dy) + picture.GetGreen(at.x + dx, at.y + dy) +
+                       picture.GetBlue(at.x + dx, at.y + dy);
+        return sum / 75;
+    };
+    // the picture without the box: black there, once the passes have lit the back wall (about 110 when
+    // they have gathered; a restarted render shows it dark for its first passes)
+    const auto background = [&] {
+        return brightness(back_wall) > 60 && brightness(in_front) == 0.0 && brightness(above) == 0.0;
+    };
+    ASSERT_TRUE(pump_until(background, std::chrono::seconds(60)));
+
+    const auto root = c->root_graph();
+    const auto outside = root->nodes();
+    const std::size_t steps = undo_steps();
+    const auto previous = set_file_chooser([&](const std::string&, const std::string&, bool, const file_dialog_options&) {
+        return file_choice{path, 0};
+    });
+    wxMenu menu;
+    c->fill_context_menu(frame.panel, &menu, root, nullptr);
+    const int id = menu.FindItem("Volume Texture from file(boxed)...");
+    ASSERT_NE(id, wxNOT_FOUND);
+    GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
+    wxCommandEvent chosen(wxEVT_MENU, id);
+    frame.panel->ProcessWindowEvent(chosen);
+    GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
+    set_file_chooser(previous);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+    ASSERT_TRUE(node_named("Volume Box (smoke)"));
+    EXPECT_EQ(undo_steps(), steps + 1);
+    EXPECT_TRUE(pump_until([&] { return brightness(in_front) > 20 && brightness(above) == 0.0; }, std::chrono::seconds(60)))
+        << "the box's smoke does not show: " << brightness(in_front) << " in front, " << brightness(above) << " above";
+
+    c->undo();
+    EXPECT_EQ(root->nodes(), outside);
+    EXPECT_TRUE(pump_until(background, std::chrono::seconds(60)))
+        << "the undone box is still in the picture: " << brightness(in_front) << " in front";
 }
 
 TEST_F(view_test, SavesByExtensionAndReportsAWriterFailure)

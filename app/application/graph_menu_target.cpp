@@ -194,11 +194,16 @@ void app_menu_target_t::add_volume_from_file(const vector2f& position, bool boxe
     const std::string path = choose_file("Add from file...", "All volume files (*.vdb)|*.vdb", false, {panel_});
     if (path.empty())
         return;
-    add_file_node(controller_, [&] {
+    const auto make = [&](const iface::iptr<GraphEditor::i_graph_t>& graph, const vector2f& at) {
         iface::iptr<GraphEditor::i_node_t> node;
-        create_volume_box(node, path, controller_, position, graph_, boxed);
+        create_volume_box(node, path, controller_, at, graph, boxed);
         return node;
-    });
+    };
+    // a grid node stays where it was asked for; a box renders, and so goes into the scene as a model does
+    if (boxed)
+        add_renderable_file_node(controller_, graph_, position, make);
+    else
+        add_file_node(controller_, [&] { return make(graph_, position); });
 }
 
 void app_menu_target_t::add_spectrum_from_file(const vector2f& position)

@@ -9,6 +9,10 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include <openvdb/io/File.h>
+#include <openvdb/io/Stream.h>
+#include <openvdb/openvdb.h>
+
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/queries.h"
 #include "app/application/app_manager.h"
@@ -298,6 +302,152 @@ TEST_F(graph_menus_gui_test, TheHelpPagesSpectrumFilesAreReadAsItSays)
                 added.insert(get_node_display_name(iface::query<iface::i_unknown_t>(node)));
         EXPECT_EQ(added, k.added);
         EXPECT_EQ(messages.messages.size(), k.added.empty() ? 1u : 0u) << "a refusal is shown, a read file is not";
+    }
+}
+
+// A .vdb file as OpenVDB's file writer makes it (with grid offsets), with `compression` or, when it is
+// negative, the writer's default.
+std::string write_vdb_file(const fs::path& path, const openvdb::GridCPtrVec& grids, int compression = -1)
+{
+    openvdb::io::File file(path.string());
+    if (compression >= 0)
+        file.setCompression(static_cast<std::uint32_t>(compression));
+    openvdb::MetaMap metadata;
+    metadata.insertMeta("creator", openvdb::StringMetadata("a volume tool"));
+    file.write(grids, metadata);
+    file.close();
+    return path.string();
+}
+
+std::string write_vdb_stream(const fs::path& path, const openvdb::GridCPtrVec& grids)
+{
+    std::ofstream out(path, std::ios::binary);
+    openvdb::io::Stream(out).write(grids);
+    return path.string();
+}
+
+// A smoke grid of active voxels over (0..19, 0..9, 0..29), values rising along x.
+openvdb::FloatGrid::Ptr smoke_grid(bool half = false)
+{
+    auto grid = openvdb::FloatGrid::create(0.0f);
+    grid->setName("density");
+    auto accessor = grid->getAccessor();
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 10; ++y)
+            for (int z = 0; z < 30; ++z)
+                accessor.setValueOn(openvdb::Coord(x, y, z), 0.1f * float(x));
+    grid->setSaveFloatAsHalf(half);
+    return grid;
+}
+
+// Add > Textures > Volume Texture from file... and from file(boxed)... on the files OpenVDB's own writers
+// make: each adds its node as one step that undo takes back; a file that cannot be used adds nothing and
+// says "File format not supported".
+TEST_F(graph_menus_gui_test, TheVolumeEntriesOpenTheFilesOpenVdbWrites)
+{
+    ASSERT_TRUE(bound);
+    openvdb::initialize();
+    temp_folder_t folder;
+    using namespace openvdb::io;
+    auto wind = openvdb::Vec3SGrid::create();
+    wind->setName("wind");
+    wind->tree().fill(openvdb::CoordBBox(openvdb::Coord(-8), openvdb::Coord(7)), openvdb::Vec3s(1, 0, 0), true);
+    auto flags = openvdb::Int32Grid::create(0);
+    flags->tree().setValue(openvdb::Coord(1), 4);
+    const auto path = [&](const char* name) { return folder.path / (std::string(name) + ".vdb"); };
+    const std::string file_default = write_vdb_file(path("smoke"), {smoke_grid()});
+    const std::string file_zip = write_vdb_file(path("smoke zip"), {smoke_grid()}, COMPRESS_ZIP | COMPRESS_ACTIVE_MASK);
+    const std::string file_half = write_vdb_file(path("smoke half"), {smoke_grid(true)});
+    const std::string file_plain = write_vdb_file(path("smoke plain"), {smoke_grid()}, COMPRESS_NONE);
+    const std::string stream = write_vdb_stream(path("streamed"), {smoke_grid()});
+    const std::string several = write_vdb_file(path("fire"), {smoke_grid(), wind, flags});
+    const std::string vectors = write_vdb_file(path("breeze"), {wind, smoke_grid()});
+    const std::string integers = write_vdb_file(path("counts"), {flags});
+    const std::string none = write_vdb_file(path("nothing"), {});
+    std::string bytes;
+    {
+        std::ifstream in(file_default, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = (folder.path / "cut.vdb").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 40);
+    // a count of the root's children far beyond the bytes, as a damaged download might carry
+    std::string damaged_bytes = bytes;
+    const std::size_t map = damaged_bytes.find("UniformScaleMap");
+    ASSERT_NE(map, std::string::npos);
+    for (int i = 0; i < 4; ++i)
+        damaged_bytes[map + 15 + 120 + 12 + i] = '\x7f';
+    const std::string damaged = (folder.path / "damaged.vdb").string();
+    std::ofstream(damaged, std::ios::binary) << damaged_bytes;
+
+    const char* plain = "Volume Texture from file...";
+    const char* boxed = "Volume Texture from file(boxed)...";
+    struct case_t {
+        const char* entry;
+        std::string file;
+        std::string added; // the display name of the new node; none: the file is refused
+        iface::guid_t grid_interface;
+    };
+    using quorvel::api::iids::i_vdb_grid_float_t;
+    using quorvel::api::iids::i_vdb_grid_vec3f_t;
+    const case_t cases[] = {
+        {plain, file_default, "smoke", i_vdb_grid_float_t},
+        {boxed, file_default, "Volume Box (smoke)", i_vdb_grid_float_t},
+        {plain, file_zip, "smoke zip", i_vdb_grid_float_t},
+        {boxed, file_zip, "Volume Box (smoke zip)", i_vdb_grid_float_t},
+        {plain, file_half, "smoke half", i_vdb_grid_float_t},
+        {boxed, file_plain, "Volume Box (smoke plain)", i_vdb_grid_float_t},
+        {plain, stream, "streamed", i_vdb_grid_float_t},
+        {boxed, several, "Volume Box (fire)", i_vdb_grid_float_t}, // the first grid
+        {plain, vectors, "breeze", i_vdb_grid_vec3f_t},
+        {plain, integers, "", {}},
+        {boxed, none, "", {}},
+        {plain, cut, "", {}},
+        {boxed, damaged, "", {}},
+    };
+    for (const case_t& e : cases) {
+        SCOPED_TRACE(std::string(e.entry) + " " + e.file);
+        const auto before = c->root_graph()->nodes();
+        const std::size_t steps = c->command_manager().undo_stack().size();
+        auto previous_dialog = set_file_chooser([&](const std::string& title, const std::string& wildcard, bool save,
+                                                    const file_dialog_options&) {
+            EXPECT_EQ(title, "Add from file...");
+            EXPECT_EQ(wildcard, "All volume files (*.vdb)|*.vdb");
+            EXPECT_FALSE(save);
+            return file_choice{e.file, 0};
+        });
+        message_recorder_t messages{message_ok};
+        wxMenu menu;
+        c->fill_context_menu(panel, &menu, c->root_graph(), nullptr);
+        const int id = menu.FindItem(e.entry);
+        ASSERT_NE(id, wxNOT_FOUND);
+        GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
+        choose(id);
+        GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
+        set_file_chooser(previous_dialog);
+
+        std::vector<iptr<GraphEditor::i_node_t>> added;
+        for (const auto& node : c->root_graph()->nodes())
+            if (!before.count(node))
+                added.push_back(node);
+        if (e.added.empty()) {
+            EXPECT_TRUE(added.empty());
+            EXPECT_EQ(c->command_manager().undo_stack().size(), steps);
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].text, "File format not supported");
+            continue;
+        }
+        EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(get_node_display_name(iface::query<iface::i_unknown_t>(added[0])), e.added);
+        EXPECT_EQ(c->selection(), GraphEditor::item_set{iface::query<GraphEditor::i_item_t>(added[0])});
+        // the grid node, or the one inside the box's material, holds the file's first grid
+        node_set grids;
+        collect_nodes_by_interface(iface::query<iface::i_unknown_t>(added[0]), e.grid_interface, grids, true);
+        EXPECT_EQ(grids.size(), 1u);
+        EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
+        c->command_manager().undo();
+        EXPECT_EQ(c->root_graph()->nodes(), before);
     }
 }
 

@@ -4,10 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <mutex>
 #include <sstream>
 
-#include <openvdb/io/Stream.h>
 #include <openvdb/openvdb.h>
 
 #include "app/commands/connections.h"
@@ -70,22 +68,15 @@ void set_float(const iptr<api::i_node1_t>& node, const char* plug_name, float va
 void load_vdb_grid(iptr<GraphEditor::i_node_t>& node, const std::string& path, command_host_t& controller,
                    const GraphEditor::vector2f& position, const iptr<GraphEditor::i_graph_t>& graph, bbox_t& box)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { openvdb::initialize(); });
-
     const std::string name = std::filesystem::path(path).stem().string();
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         throw std::runtime_error("Can't open file!");
     std::ostringstream content;
     content << file.rdbuf();
-    const std::string bytes = content.str();
-    // OpenVDB's reader trusts the bytes it is given: ours are checked first
-    quorvel::check_grid_stream(bytes);
-    std::istringstream input(bytes);
-    openvdb::io::Stream stream(input);
-    const auto grids = stream.getGrids();
-    if (!grids || grids->empty())
+    // OpenVDB's reader trusts the bytes it is given: the file's are checked first
+    const auto grids = quorvel::read_grids(content.str());
+    if (grids->empty())
         throw std::runtime_error("No grids found in file!");
     const openvdb::GridBase::Ptr grid = grids->front();
     if (grid->isType<openvdb::FloatGrid>())

@@ -152,7 +152,7 @@ TEST_F(volume_box_test, RefusalsMakeNothing)
     const std::string missing = ::testing::TempDir() + "no such file.vdb";
     const auto none = write("none", {});
     const auto integers = write("integers", {openvdb::Int32Grid::create(0)});
-    const auto blosc = write("blosc", {float_grid()}, openvdb::io::COMPRESS_BLOSC); // a compression the check does not read
+    const auto bits = write("bits", {openvdb::BoolGrid::create(false), float_grid()}); // a tree the check does not walk
     // a valid file cut short inside its voxel data
     const auto whole = write("whole", {float_grid()});
     std::string bytes;
@@ -165,7 +165,7 @@ TEST_F(volume_box_test, RefusalsMakeNothing)
     const case_t cases[] = {{missing, "Can't open file!"},
                             {none, "No grids found in file!"},
                             {integers, nullptr},
-                            {blosc, nullptr},
+                            {bits, nullptr},
                             {cut, nullptr}};
     for (const auto& c : cases)
         for (bool boxed : {false, true}) {

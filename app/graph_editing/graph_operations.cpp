@@ -487,8 +487,11 @@ std::string model_import_failure(const std::string& path, const std::exception& 
     return "Can't open file: " + path + "\n" + error.what();
 }
 
-void add_model_node(graph_controller_t& controller, const std::string& path,
-                    const iptr<GraphEditor::i_graph_t>& shown, const vector2f& position, const model_maker_t& make)
+namespace {
+
+void add_renderable_node(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& shown,
+                         const vector2f& position, const model_maker_t& make,
+                         const std::function<std::string(const std::exception&)>& failure)
 {
     record_from_file(controller, [&] {
         // A model renders only as an instance of a scene: with one scene in the project it goes beside it, in
@@ -515,7 +518,23 @@ void add_model_node(graph_controller_t& controller, const std::string& path,
         // the views that show another graph follow the model to where it went
         if (GraphEditor::owner_graph_of(node) != shown)
             GraphEditor::post_event<GraphEditor::focus_event_t>(controller.event_handler(), item_set{item(node)});
-    }, [&](const std::exception& error) { return model_import_failure(path, error); });
+    }, failure);
+}
+
+} // namespace
+
+void add_model_node(graph_controller_t& controller, const std::string& path,
+                    const iptr<GraphEditor::i_graph_t>& shown, const vector2f& position, const model_maker_t& make)
+{
+    add_renderable_node(controller, shown, position, make,
+                        [&](const std::exception& error) { return model_import_failure(path, error); });
+}
+
+void add_renderable_file_node(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& shown,
+                              const vector2f& position, const model_maker_t& make)
+{
+    add_renderable_node(controller, shown, position, make,
+                        [](const std::exception&) { return std::string(file_format_message); });
 }
 
 void add_file_node(graph_controller_t& controller, const std::function<iptr<GraphEditor::i_node_t>()>& make)

@@ -103,6 +103,10 @@ using model_maker_t = std::function<iface::iptr<GraphEditor::i_node_t>(const ifa
 // nothing is added.
 void add_model_node(graph_controller_t& controller, const std::string& path,
                     const iface::iptr<GraphEditor::i_graph_t>& shown, const vector2f& position, const model_maker_t& make);
+// The same for another node that renders as a model does (a volume box): a failure says
+// `file_format_message`.
+void add_renderable_file_node(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& shown,
+                              const vector2f& position, const model_maker_t& make);
 // Runs `make` and records the node it returns, added clear of the nodes of its graph and selected; failures
 // as above.
 void add_file_node(graph_controller_t& controller, const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);

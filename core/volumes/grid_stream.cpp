@@ -4,6 +4,7 @@
 // against the bytes left and against what the tree's shape allows.
 #include "core/volumes/grid_stream.h"
 
+#include <blosc.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -123,11 +124,17 @@ constexpr map_type_t map_types[] = {
     {"TranslationMap", 24},   {"ScaleTranslateMap", 144}, {"UniformScaleTranslateMap", 144},
 };
 
-// Shapes of the two tree types: value bytes, and the stored bytes of a value when saved as half floats.
+// The tree types whose nodes store plain values: the value's bytes, and the stored bytes of a value when
+// the grid is saved as half floats (0: integers, which are stored whole).
 struct tree_type_t {
-    std::string name;
+    const char* name;
     std::uint32_t value_size;
     std::uint32_t half_size;
+};
+constexpr tree_type_t tree_types[] = {
+    {"Tree_float_5_4_3", 4, 2},  {"Tree_double_5_4_3", 8, 2}, {"Tree_int32_5_4_3", 4, 0},
+    {"Tree_int64_5_4_3", 8, 0},  {"Tree_vec3s_5_4_3", 12, 6}, {"Tree_vec3d_5_4_3", 24, 6},
+    {"Tree_vec3i_5_4_3", 12, 0},
 };
 
 class stream_check_t {
@@ -169,9 +176,10 @@ private:
                    std::to_string(oldest_version) + " to " + std::to_string(newest_version) + " are)");
         walker_.u32("the library version");
         walker_.u32("the library version");
-        // a stream is written without grid offsets; a file with them is not a stored stream
-        if (walker_.u8("the grid offsets flag") != 0)
-            refuse("grid offsets in a stream");
+        // a file carries grid offsets, a stream none; OpenVDB's stream reader reads the grids in order and
+        // never follows them
+        if (walker_.u8("the grid offsets flag") > 1)
+            refuse("a grid offsets flag that is neither 0 nor 1");
         walker_.skip(36, "the stream id");
     }
 
@@ -229,20 +237,19 @@ private:
             half = true;
             type.resize(type.size() - suffix);
         }
-        tree_type_t tree;
-        if (type == openvdb::FloatTree::treeType())
-            tree = {type, 4, 2};
-        else if (type == openvdb::Vec3STree::treeType())
-            tree = {type, 12, 6};
-        else if (!openvdb::GridBase::isRegistered(type))
-            refuse_as_openvdb("Cannot create grid of unregistered type " + type);
-        else
+        const tree_type_t* known = nullptr;
+        for (const tree_type_t& candidate : tree_types)
+            if (type == candidate.name)
+                known = &candidate;
+        if (!known) {
+            if (!openvdb::GridBase::isRegistered(type))
+                refuse_as_openvdb("Cannot create grid of unregistered type " + type);
             refuse("a grid of type " + type + " is not read");
+        }
+        const tree_type_t& tree = *known;
 
         compression_ = walker_.u32("a grid's compression");
-        if (compression_ & compress_blosc)
-            refuse("Blosc compression is not read");
-        if (compression_ & ~(compress_zip | compress_active_mask))
+        if (compression_ & ~(compress_zip | compress_active_mask | compress_blosc))
             refuse("unknown compression flags");
 
         metadata_map();
@@ -344,8 +351,12 @@ private:
             walker_.skip(entries / 8, "a selection mask");
         const bool mask_compressed = (compression_ & compress_active_mask) && layout != 6;
         const std::uint64_t count = mask_compressed ? active : entries;
-        const std::uint64_t bytes = count * (half ? tree.half_size : tree.value_size);
-        if (!(compression_ & compress_zip)) {
+        const bool as_half = half && tree.half_size != 0;
+        // half floats: no values, no block at all
+        if (as_half && count == 0)
+            return;
+        const std::uint64_t bytes = count * (as_half ? tree.half_size : tree.value_size);
+        if (!(compression_ & (compress_zip | compress_blosc))) {
             walker_.skip(bytes, "a node's values");
             return;
         }
@@ -357,13 +368,39 @@ private:
             walker_.skip(bytes, "a node's values");
             return;
         }
-        const unsigned char* zipped = walker_.here();
+        const unsigned char* packed = walker_.here();
         walker_.skip(static_cast<std::uint64_t>(stored), "a compressed block");
+        // Blosc takes precedence over zip when both are set, as in OpenVDB's reader
+        if (compression_ & compress_blosc)
+            check_blosc_block(packed, static_cast<std::size_t>(stored), bytes);
+        else
+            check_zip_block(packed, static_cast<std::size_t>(stored), bytes);
+    }
+
+    void check_zip_block(const unsigned char* packed, std::size_t stored, std::uint64_t bytes)
+    {
         scratch_.resize(bytes + 1);
         uLongf produced = static_cast<uLongf>(scratch_.size());
-        const int status = uncompress(scratch_.data(), &produced, zipped, static_cast<uLong>(stored));
+        const int status = uncompress(scratch_.data(), &produced, packed, static_cast<uLong>(stored));
         if (status != Z_OK || produced != bytes)
             refuse("a compressed block that does not decompress to its node's values");
+    }
+
+    // Blosc's decompression reads as many bytes as the block's own header says: that count must be the
+    // stored size, and the block must unpack to exactly the node's values.
+    void check_blosc_block(const unsigned char* packed, std::size_t stored, std::uint64_t bytes)
+    {
+        std::size_t unpacked = 0;
+        if (blosc_cbuffer_validate(packed, stored, &unpacked) != 0)
+            refuse("a Blosc block whose header does not fit its size");
+        std::size_t header_bytes = 0, block_size = 0;
+        blosc_cbuffer_sizes(packed, &unpacked, &header_bytes, &block_size);
+        if (header_bytes != stored || unpacked != bytes)
+            refuse("a Blosc block that does not hold its node's values");
+        scratch_.resize(bytes + 1);
+        const int produced = blosc_decompress_ctx(packed, scratch_.data(), bytes, 1);
+        if (produced < 0 || std::uint64_t(produced) != bytes)
+            refuse("a Blosc block that does not decompress to its node's values");
     }
 
     std::string cleaned() const
@@ -427,26 +464,36 @@ void check_grid_stream(const std::string& bytes)
     checked_stream(bytes);
 }
 
-openvdb::GridBase::Ptr read_first_grid(const std::string& bytes)
+openvdb::GridPtrVecPtr read_grids(const std::string& bytes)
 {
     // grids and metadata are made by their registered type names; the core registers them at start-up,
     // and a second call costs a flag test
     openvdb::initialize();
     std::istringstream in(checked_stream(bytes), std::ios_base::in | std::ios_base::binary);
-    // read in memory: delayed loading would copy the stream to a temporary file
+    // read in memory: delayed loading would copy the stream to a temporary file and read it there by the
+    // grid offsets, which the check does not vouch for
     openvdb::io::Stream stream(in, false);
     openvdb::GridPtrVecPtr grids = stream.getGrids();
-    if (!grids || grids->empty() || !grids->front())
-        throw std::runtime_error("the stored volume holds no grid");
+    if (!grids)
+        return std::make_shared<openvdb::GridPtrVec>();
     // Metadata of a type this library does not know is read as opaque bytes that it then refuses to write:
     // such entries are dropped here, so that a grid that was read can always be saved again.
-    openvdb::GridBase& grid = *grids->front();
-    std::vector<std::string> unknown;
-    for (auto entry = grid.beginMeta(); entry != grid.endMeta(); ++entry)
-        if (!entry->second || !openvdb::Metadata::isRegisteredType(entry->second->typeName()))
-            unknown.push_back(entry->first);
-    for (const std::string& name : unknown)
-        grid.removeMeta(name);
+    for (const openvdb::GridBase::Ptr& grid : *grids) {
+        std::vector<std::string> unknown;
+        for (auto entry = grid->beginMeta(); entry != grid->endMeta(); ++entry)
+            if (!entry->second || !openvdb::Metadata::isRegisteredType(entry->second->typeName()))
+                unknown.push_back(entry->first);
+        for (const std::string& name : unknown)
+            grid->removeMeta(name);
+    }
+    return grids;
+}
+
+openvdb::GridBase::Ptr read_first_grid(const std::string& bytes)
+{
+    const openvdb::GridPtrVecPtr grids = read_grids(bytes);
+    if (grids->empty() || !grids->front())
+        throw std::runtime_error("the stored volume holds no grid");
     return grids->front();
 }
 

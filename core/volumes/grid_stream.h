@@ -17,11 +17,16 @@ std::string write_grid_stream(const openvdb::GridBase::ConstPtr& grid);
 // The refusal of a record size the stored count cannot hold.
 void check_grid_record_size(std::size_t size);
 
-// Walks the bytes of a stored stream (header, metadata, grid descriptors, transforms, topology and voxel
-// buffers of float and three-float grids, uncompressed, zip or active-mask compressed) and throws
+// Walks the bytes of a stored stream or of a whole .vdb file (header, metadata, grid descriptors,
+// transforms, topology and voxel buffers of the grids of plain float, double, integer and three-component
+// values, whole or as half floats, uncompressed or with zip, Blosc and active-mask compression) and throws
 // std::runtime_error naming the first fault: a count beyond the bytes left or beyond what the topology
 // implies, a type or compression it does not know. What passes can be handed to OpenVDB's reader.
 void check_grid_stream(const std::string& bytes);
+
+// Every grid of a stream or file, in order, after the check and without delayed loading; metadata of
+// types that the library does not know is dropped. Empty when the bytes hold no grid.
+openvdb::GridPtrVecPtr read_grids(const std::string& bytes);
 
 // The first grid of a stored stream, after the check; throws for a stream that holds no grid.
 openvdb::GridBase::Ptr read_first_grid(const std::string& bytes);

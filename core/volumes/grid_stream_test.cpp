@@ -12,6 +12,11 @@
 #include <iterator>
 #include <sstream>
 
+#include <unistd.h>
+
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/random/uniform_real_distribution.hpp>
+#include <openvdb/io/File.h>
 #include <openvdb/io/Stream.h>
 #include <openvdb/tools/LevelSetSphere.h>
 
@@ -120,6 +125,166 @@ TEST(GridStream, InternalMetadataIsDroppedBeforeOpenVdbReadsIt)
     EXPECT_TRUE(same_voxels(*sphere, *read));
 }
 
+// The bytes of a whole .vdb file as OpenVDB's file writer makes it: with grid offsets, file metadata and the
+// grids' statistics. `compression` < 0 keeps the writer's default.
+std::string written_by_file(const openvdb::GridCPtrVec& grids, const openvdb::MetaMap& metadata, int compression)
+{
+    static int files = 0;
+    const std::string path =
+        ::testing::TempDir() + "grid_stream_" + std::to_string(getpid()) + "_" + std::to_string(files++) + ".vdb";
+    {
+        openvdb::io::File file(path);
+        if (compression >= 0)
+            file.setCompression(static_cast<std::uint32_t>(compression));
+        file.write(grids, metadata);
+        file.close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
+
+std::string written_by_stream(const openvdb::GridCPtrVec& grids, const openvdb::MetaMap& metadata, int compression)
+{
+    std::ostringstream out(std::ios_base::out | std::ios_base::binary);
+    openvdb::io::Stream stream(out);
+    if (compression >= 0)
+        stream.setCompression(static_cast<std::uint32_t>(compression));
+    stream.write(grids, metadata);
+    return out.str();
+}
+
+// Grids of each value type the check walks, as volume tools write them: a block of voxels of random
+// values (which no compression shrinks, so their blocks are stored raw) with some voxels switched off, a
+// constant block (which compresses) and a voxel far away in a root entry of its own.
+template <class Grid>
+typename Grid::Ptr written_grid(const char* name, unsigned seed)
+{
+    using value_t = typename Grid::ValueType;
+    auto grid = Grid::create(value_t(openvdb::zeroVal<value_t>()));
+    grid->setName(name);
+    grid->setTransform(openvdb::math::Transform::createLinearTransform(0.25));
+    boost::random::mt19937 random(seed);
+    boost::random::uniform_real_distribution<double> unit(-100.0, 100.0);
+    auto accessor = grid->getAccessor();
+    for (int x = -4; x < 14; ++x)
+        for (int y = 0; y < 12; ++y)
+            for (int z = -9; z < 3; ++z) {
+                accessor.setValueOn(openvdb::Coord(x, y, z), value_t(openvdb::zeroVal<value_t>() + unit(random)));
+                if ((x + y + z) % 7 == 0)
+                    accessor.setValueOff(openvdb::Coord(x, y, z));
+            }
+    grid->tree().fill(openvdb::CoordBBox(openvdb::Coord(40, 0, 0), openvdb::Coord(55, 7, 7)),
+                      value_t(openvdb::zeroVal<value_t>() + 3), true);
+    grid->tree().voxelizeActiveTiles();
+    accessor.setValueOn(openvdb::Coord(9000, -5000, 77), value_t(openvdb::zeroVal<value_t>() + 2));
+    grid->insertMeta("units", openvdb::StringMetadata("kg/m^3"));
+    grid->insertMeta("frame", openvdb::Int32Metadata(12));
+    return grid;
+}
+
+// `a` and `b` are grids of one type, name, transform and voxels; tried as each value type in turn.
+template <class... Grids>
+::testing::AssertionResult same_grid(const openvdb::GridBase::Ptr& a, const openvdb::GridBase::Ptr& b)
+{
+    if (!a || !b || a->type() != b->type())
+        return ::testing::AssertionFailure() << (a ? a->type() : "none") << " against " << (b ? b->type() : "none");
+    if (a->getName() != b->getName() || a->transform() != b->transform())
+        return ::testing::AssertionFailure() << a->getName() << ": another name or transform";
+    ::testing::AssertionResult same = ::testing::AssertionFailure() << a->type() << " is not a type of the table";
+    ((a->isType<Grids>() ? (same = same_voxels(*openvdb::gridPtrCast<Grids>(a), *openvdb::gridPtrCast<Grids>(b)), 0) : 0), ...);
+    return same;
+}
+
+TEST(GridStream, EveryFileAndStreamOfOpenVdbsWritersIsRead)
+{
+    openvdb::initialize();
+    using namespace openvdb::io;
+    openvdb::MetaMap file_metadata;
+    file_metadata.insertMeta("creator", openvdb::StringMetadata("a volume tool"));
+    file_metadata.insertMeta("scale", openvdb::Vec3DMetadata(openvdb::Vec3d(1, 2, 3)));
+    file_metadata.insertMeta("exported", openvdb::BoolMetadata(true));
+    const std::pair<const char*, int> compressions[] = {
+        {"the writer's default", -1},
+        {"none", COMPRESS_NONE},
+        {"zip", COMPRESS_ZIP},
+        {"zip and active masks", COMPRESS_ZIP | COMPRESS_ACTIVE_MASK},
+        {"Blosc", COMPRESS_BLOSC},
+        {"Blosc and active masks", COMPRESS_BLOSC | COMPRESS_ACTIVE_MASK},
+        {"active masks", COMPRESS_ACTIVE_MASK},
+    };
+    const std::pair<const char*, std::function<std::string(const openvdb::GridCPtrVec&, const openvdb::MetaMap&, int)>>
+        writers[] = {{"file", written_by_file}, {"stream", written_by_stream}};
+    ASSERT_TRUE(Archive::hasBloscCompression());
+    for (const bool half : {false, true}) {
+        // the first grid is the one a volume is made of; the others come along
+        const openvdb::GridPtrVec written{
+            written_grid<openvdb::FloatGrid>("density", 1),     written_grid<openvdb::Vec3SGrid>("velocity", 2),
+            written_grid<openvdb::DoubleGrid>("temperature", 3), written_grid<openvdb::Vec3DGrid>("force", 4),
+            written_grid<openvdb::Int32Grid>("flags", 5),       written_grid<openvdb::Int64Grid>("ids", 6),
+            written_grid<openvdb::Vec3IGrid>("cells", 7)};
+        for (const auto& grid : written)
+            grid->setSaveFloatAsHalf(half);
+        const openvdb::GridCPtrVec grids(written.begin(), written.end());
+        for (const auto& [writer, write] : writers)
+            for (const auto& [compression, flags] : compressions) {
+                SCOPED_TRACE(std::string(writer) + ", " + compression + (half ? ", half floats" : ""));
+                const std::string bytes = write(grids, file_metadata, flags);
+                ASSERT_EQ(bytes[20] != 0, std::string(writer) == "file"); // the grid-offsets flag
+                openvdb::GridPtrVecPtr read;
+                try {
+                    read = read_grids(bytes);
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << "refused: " << error.what();
+                    continue;
+                }
+                // against what OpenVDB's own reader makes of the same bytes, on trust
+                std::istringstream in(bytes);
+                openvdb::io::Stream trusted(in, false);
+                const openvdb::GridPtrVecPtr expected = trusted.getGrids();
+                ASSERT_EQ(read->size(), written.size());
+                for (std::size_t i = 0; i < written.size(); ++i) {
+                    EXPECT_TRUE((same_grid<openvdb::FloatGrid, openvdb::Vec3SGrid, openvdb::DoubleGrid, openvdb::Vec3DGrid,
+                                           openvdb::Int32Grid, openvdb::Int64Grid, openvdb::Vec3IGrid>((*read)[i],
+                                                                                                     (*expected)[i])))
+                        << i;
+                    // whole values come back as written
+                    if (!half) {
+                        EXPECT_TRUE((same_grid<openvdb::FloatGrid, openvdb::Vec3SGrid, openvdb::DoubleGrid,
+                                               openvdb::Vec3DGrid, openvdb::Int32Grid, openvdb::Int64Grid,
+                                               openvdb::Vec3IGrid>((*read)[i], written[i])))
+                            << i;
+                    }
+                }
+                EXPECT_EQ(read->front()->metaValue<std::string>("units"), "kg/m^3");
+                EXPECT_EQ(read_first_grid(bytes)->getName(), "density");
+            }
+    }
+}
+
+// The grid offsets of a file are never followed: pointing outside the file, they change nothing.
+TEST(GridStream, AFilesGridOffsetsAreNotFollowed)
+{
+    openvdb::initialize();
+    const openvdb::GridCPtrVec grids{written_grid<openvdb::FloatGrid>("density", 8),
+                                     written_grid<openvdb::Vec3SGrid>("velocity", 9)};
+    std::string bytes = written_by_file(grids, openvdb::MetaMap(), -1);
+    for (const char* type : {"Tree_float_5_4_3", "Tree_vec3s_5_4_3"}) {
+        const std::size_t at = bytes.find(type);
+        ASSERT_NE(at, std::string::npos);
+        // the descriptor's type, an empty instance parent, then three offsets
+        for (std::size_t i = 0; i < 24; ++i)
+            bytes[at + std::strlen(type) + 4 + i] = '\x7f';
+    }
+    const auto read = read_grids(bytes);
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_TRUE(same_voxels(*openvdb::gridConstPtrCast<openvdb::FloatGrid>(grids[0]),
+                            *openvdb::gridPtrCast<openvdb::FloatGrid>((*read)[0])));
+    EXPECT_TRUE(same_voxels(*openvdb::gridConstPtrCast<openvdb::Vec3SGrid>(grids[1]),
+                            *openvdb::gridPtrCast<openvdb::Vec3SGrid>((*read)[1])));
+}
+
 TEST(GridStream, RecordsOfFourGigabytesAreRefused)
 {
     EXPECT_NO_THROW(check_grid_record_size(0xFFFFFFFFull));
@@ -157,6 +322,10 @@ TEST(GridStream, ReaderRefusesStreamsWithoutAGridOfTheNodesType)
     newer[8] = static_cast<char>(225);
     std::string older = newer;
     older[8] = static_cast<char>(221);
+    // a tree of bits, whose leaves the check does not walk
+    std::ostringstream bools;
+    openvdb::io::Stream(bools).write(openvdb::GridCPtrVec{grid_with<openvdb::BoolGrid>({openvdb::Coord(1)}, true)});
+    const std::string bool_stream = bools.str();
     struct refusal_t {
         const char* name;
         std::string bytes;
@@ -168,8 +337,7 @@ TEST(GridStream, ReaderRefusesStreamsWithoutAGridOfTheNodesType)
         {"a grid type OpenVDB does not know", float_stream_with("Tree_float_5_4_3", "Tree_floot_5_4_3"),
          "Cannot create grid of unregistered type Tree_floot_5_4_3"},
         {"an older file version", older, "bad volume grid stream: file version 221 is not read (versions 222 to 224 are)"},
-        {"a grid type OpenVDB knows", float_stream_with("Tree_float_5_4_3", "Tree_int32_5_4_3"),
-         "bad volume grid stream: a grid of type Tree_int32_5_4_3 is not read"},
+        {"a grid type OpenVDB knows", bool_stream, "bad volume grid stream: a grid of type Tree_bool_5_4_3 is not read"},
         {"no grid", none.str(), "the stored volume holds no grid"},
         {"another type", vector_stream, "the stored volume grid is of type Tree_vec3s_5_4_3, not Tree_float_5_4_3"},
     };
@@ -206,6 +374,7 @@ TEST(GridStream, CutStreamsAreRefusedWherever)
 struct damage_t {
     const char* name;
     std::function<void(std::string&, std::size_t topology)> apply;
+    std::uint32_t compression = openvdb::io::COMPRESS_ZIP | openvdb::io::COMPRESS_ACTIVE_MASK;
 };
 
 void put32(std::string& bytes, std::size_t at, std::uint32_t value)
@@ -220,7 +389,10 @@ void put64(std::string& bytes, std::size_t at, std::int64_t value)
 }
 
 // Offsets from the topology's start: buffer count 0, background 4, tiles 8, children 12, first child's
-// origin 16, its child mask 28, value mask 4124, value layout 8220, compressed size 8221.
+// origin 16, its child mask 28, value mask 4124, value layout 8220, compressed size 8221. With Blosc alone
+// the child's values are a block of 131072 bytes packed, whose header follows the size: the unpacked size at
+// 8233, the packed size at 8241.
+constexpr std::uint32_t blosc = openvdb::io::COMPRESS_BLOSC;
 const damage_t damages[] = {
     {"a raw block longer than its node", [](std::string& b, std::size_t t) { put64(b, t + 8221, -(32768 * 4 + 4096)); }},
     {"a raw block shorter than its node", [](std::string& b, std::size_t t) { put64(b, t + 8221, -16); }},
@@ -234,24 +406,41 @@ const damage_t damages[] = {
     {"a transform's name past the stream",
      [](std::string& b, std::size_t t) { put32(b, t - 120 - 15 - 4, 0xFFFFFFF0u); }},
     {"an unknown transform", [](std::string& b, std::size_t t) { b[t - 120 - 15] = 'X'; }},
-    {"Blosc compression", [](std::string& b, std::size_t) { put32(b, b.find("Tree_float_5_4_3") + 16 + 4 + 24, 5); }},
+    {"unknown compression flags", [](std::string& b, std::size_t) { put32(b, b.find("Tree_float_5_4_3") + 16 + 4 + 24, 9); }},
+    {"a raw Blosc block longer than its node", [](std::string& b, std::size_t t) { put64(b, t + 8221, -(131072 + 4096)); },
+     blosc},
+    {"a Blosc header that claims more bytes than stored", [](std::string& b, std::size_t t) { put32(b, t + 8241, 100000); },
+     blosc},
+    {"a Blosc block that unpacks to more than its node", [](std::string& b, std::size_t t) { put32(b, t + 8233, 262144); },
+     blosc},
+    {"a Blosc block whose packed bytes are damaged",
+     [](std::string& b, std::size_t t) {
+         for (std::size_t i = t + 8229 + 16; i < t + 8229 + 80; ++i)
+             b[i] = static_cast<char>(0xA5);
+     },
+     blosc},
     {"a grid type name past the stream", [](std::string& b, std::size_t) { put32(b, b.find("Tree_float_5_4_3") - 4, 0xFFFFFF00u); }},
     {"a grid count past the stream", [](std::string& b, std::size_t) { put32(b, 61, 0x7FFFFFFF); }},
     {"a negative grid count", [](std::string& b, std::size_t) { put32(b, 61, 0xFFFFFFFFu); }},
     {"a metadata count past the stream", [](std::string& b, std::size_t) { put32(b, 57, 0x40000000); }},
     {"a newer file version", [](std::string& b, std::size_t) { b[8] = static_cast<char>(225); }},
-    {"grid offsets", [](std::string& b, std::size_t) { b[20] = 1; }},
+    {"a grid offsets flag that is neither 0 nor 1", [](std::string& b, std::size_t) { b[20] = 2; }},
 };
 
 TEST(GridStream, DamagedStreamsAreRefusedBeforeOpenVdbReadsThem)
 {
-    const std::string bytes = write_grid_stream(filled_leaf(1.0f));
-    const std::size_t map = bytes.find("UniformScaleMap");
-    ASSERT_NE(map, std::string::npos);
-    const std::size_t topology = map + 15 + 120;
-    ASSERT_EQ(bytes.substr(topology, 4), quorvel::testing::le32(1));
     for (const damage_t& damage : damages) {
         SCOPED_TRACE(damage.name);
+        std::ostringstream out;
+        openvdb::io::Stream stream(out);
+        stream.setCompression(damage.compression);
+        stream.write(openvdb::GridCPtrVec{filled_leaf(1.0f)});
+        const std::string bytes = out.str();
+        EXPECT_NO_THROW(check_grid_stream(bytes));
+        const std::size_t map = bytes.find("UniformScaleMap");
+        ASSERT_NE(map, std::string::npos);
+        const std::size_t topology = map + 15 + 120;
+        ASSERT_EQ(bytes.substr(topology, 4), quorvel::testing::le32(1));
         std::string damaged = bytes;
         damage.apply(damaged, topology);
         ASSERT_NE(damaged, bytes);
