@@ -39,6 +39,7 @@
 #include "app/application/controller_testing.h"
 #include "app/application/core_binding.h"
 #include "app/application/graph_menu_target.h"
+#include "app/application/project_listing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/attribute_editor/attribute_editor2.h"
@@ -2389,8 +2390,11 @@ struct view_and_editor_test : view_test {
     struct shown_menu_t {
         std::vector<std::string> labels; // every item's and sub-menu's, depth first
         int first = wxID_NONE;           // the first entry that runs something
+        // every entry that runs something by the labels down to it, sub-menus first
+        std::map<std::vector<std::string>, int> entries;
     };
     std::vector<shown_menu_t> menus;
+    using objects_t = std::map<std::string, std::set<std::string>>;
     ::testing::AssertionResult show_menus_over_a_main_window()
     {
         c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
@@ -2401,13 +2405,19 @@ struct view_and_editor_test : view_test {
             if (!event.IsPopup() || !event.GetMenu())
                 return;
             shown_menu_t shown;
+            std::vector<std::string> path;
             std::function<void(const wxMenu&)> walk = [&](const wxMenu& menu) {
                 for (const wxMenuItem* item : menu.GetMenuItems()) {
                     shown.labels.push_back(item->GetItemLabelText().utf8_string());
-                    if (item->GetSubMenu())
+                    path.push_back(shown.labels.back());
+                    if (item->GetSubMenu()) {
                         walk(*item->GetSubMenu());
-                    else if (shown.first == wxID_NONE)
-                        shown.first = item->GetId();
+                    } else {
+                        if (shown.first == wxID_NONE)
+                            shown.first = item->GetId();
+                        shown.entries.emplace(path, item->GetId());
+                    }
+                    path.pop_back();
                 }
             };
             walk(*event.GetMenu());
@@ -2421,12 +2431,83 @@ struct view_and_editor_test : view_test {
     {
         if (menu.first == wxID_NONE)
             return ::testing::AssertionFailure() << "the menu has no entry";
-        wxCommandEvent chosen(wxEVT_MENU, menu.first);
+        return run_menu_id(menu.first);
+    }
+    // Runs the entry of the menu at the end of `path` (sub-menus' labels, then the entry's).
+    ::testing::AssertionResult run_entry(const shown_menu_t& menu, const std::vector<std::string>& path)
+    {
+        const auto found = menu.entries.find(path);
+        if (found == menu.entries.end())
+            return ::testing::AssertionFailure() << "the menu has no entry " << ::testing::PrintToString(path)
+                                                 << " among " << ::testing::PrintToString(menu.labels);
+        return run_menu_id(found->second);
+    }
+    ::testing::AssertionResult run_menu_id(int id)
+    {
+        wxCommandEvent chosen(wxEVT_MENU, id);
         c->main_frame()->ProcessWindowEvent(chosen);
         pump_events();
         return ::testing::AssertionSuccess();
     }
-    using objects_t = std::map<std::string, std::set<std::string>>;
+    // Drops the library item `file` at image pixel `at` and, when a menu shows, runs its entry at `entry`, or
+    // its first entry when `entry` is empty.
+    ::testing::AssertionResult drop_and_choose(const wxPoint& at, const std::filesystem::path& file,
+                                               const std::vector<std::string>& entry = {})
+    {
+        menus.clear();
+        if (auto dropped = drop_at(at, {}, file.string()); !dropped)
+            return dropped;
+        if (menus.empty())
+            return entry.empty() ? ::testing::AssertionSuccess()
+                                 : ::testing::AssertionFailure() << "no menu for " << ::testing::PrintToString(entry);
+        if (menus.size() != 1)
+            return ::testing::AssertionFailure() << menus.size() << " menus for one drop";
+        return entry.empty() ? run_first_entry(menus[0]) : run_entry(menus[0], entry);
+    }
+    // Opens `model` with File > Import, the importers' questions answered without a window: one metre per
+    // unit, no progress.
+    void import_quietly(const std::filesystem::path& model)
+    {
+        struct answering_ui_t final : import_ui_t {
+            float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
+            std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
+            {
+                struct quiet_t final : import_progress_t {
+                    void update(int, const std::string&) override {}
+                };
+                return std::make_unique<quiet_t>();
+            }
+            void message(const std::string&, const std::string&, message_icon) override {}
+            std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
+        };
+        const auto previous_ui = install_import_ui(std::make_shared<answering_ui_t>());
+        c->import_model(wxString::FromUTF8(model.string()));
+        install_import_ui(previous_ui);
+    }
+    // An image pixel where one of `parts` lies, searched from the middle row up; `part` is its name, empty
+    // when none is found.
+    wxPoint pixel_of_a_part(const objects_t& parts, std::string& part) const
+    {
+        part.clear();
+        const wxSize size(page()->image_size()[0], page()->image_size()[1]);
+        for (int y = size.y / 2; y > 0; y -= 8)
+            for (int x = size.x / 4; x < 3 * size.x / 4; x += 8) {
+                quorvel::api::screen_hit_t hit;
+                if (canvas()->pick_at(image_point(x, y), hit) && hit.object && parts.count(name_of(hit.object))) {
+                    part = name_of(hit.object);
+                    return wxPoint(x, y);
+                }
+            }
+        return wxPoint(-1, -1);
+    }
+    // A click on image pixel `at`: a pick, one undo step.
+    void click_at(const wxPoint& at)
+    {
+        auto down = mouse(wxEVT_LEFT_DOWN, image_point(at.x, at.y));
+        canvas()->on_left_down(down);
+        pump_events();
+    }
+    std::vector<std::string> listing() const { return project_listing(c->root_graph()); }
     // The scene's objects by name, with the names of every core node each one reads.
     objects_t objects() const
     {
@@ -2780,25 +2861,10 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
 TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToThatPartAlone)
 {
     ASSERT_TRUE(bound);
-    // the importers' questions answered without a window: one metre per unit, no progress
-    struct answering_ui_t final : import_ui_t {
-        float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
-        std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
-        {
-            struct quiet_t final : import_progress_t {
-                void update(int, const std::string&) override {}
-            };
-            return std::make_unique<quiet_t>();
-        }
-        void message(const std::string&, const std::string&, message_icon) override {}
-        std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
-    };
-    const auto previous_ui = install_import_ui(std::make_shared<answering_ui_t>());
     const std::filesystem::path model = "/usr/share/assimp/models/OBJ/spider.obj";
     if (!std::filesystem::exists(model))
         GTEST_SKIP() << model << " is not installed";
-    c->import_model(wxString::FromUTF8(model.string()));
-    install_import_ui(previous_ui);
+    import_quietly(model);
     ASSERT_TRUE(frame_shown());
     ASSERT_TRUE(show_menus_over_a_main_window());
     const objects_t parts = objects();
@@ -2806,16 +2872,7 @@ TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToTh
 
     // a pixel where a part of the model lies
     std::string part;
-    wxPoint at;
-    const wxSize size(page()->image_size()[0], page()->image_size()[1]);
-    for (int y = size.y / 2; y > 0 && part.empty(); y -= 8)
-        for (int x = size.x / 4; x < 3 * size.x / 4 && part.empty(); x += 8) {
-            quorvel::api::screen_hit_t hit;
-            if (canvas()->pick_at(image_point(x, y), hit) && hit.object && parts.count(name_of(hit.object))) {
-                part = name_of(hit.object);
-                at = wxPoint(x, y);
-            }
-        }
+    const wxPoint at = pixel_of_a_part(parts, part);
     ASSERT_FALSE(part.empty()) << "no part of the model under the pointer";
     SCOPED_TRACE("the part " + part);
 
@@ -2835,6 +2892,45 @@ TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToTh
     for (const auto& [object, names] : objects())
         EXPECT_EQ(names.count("Slate Tiles"), object == part ? 1u : 0u)
             << object << (names.count("Slate Tiles") ? " reads" : " does not read") << " the texture";
+}
+
+// An imported model takes the library's Generic, then a texture into the diffuse colour of the scattering
+// that Generic makes for itself (a node joins the graph in that default's place), and a pick of the model
+// follows: three undos give back the project as imported, the model's own material included, and three
+// redos the project as it was after the pick.
+TEST_F(view_and_editor_test, UndoingATextureDropIntoGenericsOwnScatteringAfterAPickGivesTheImportBack)
+{
+    ASSERT_TRUE(bound);
+    const std::filesystem::path model = "/usr/share/assimp/models/Collada/duck.dae";
+    if (!std::filesystem::exists(model))
+        GTEST_SKIP() << model << " is not installed";
+    import_quietly(model);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(show_menus_over_a_main_window());
+    std::string duck;
+    const wxPoint at = pixel_of_a_part(objects(), duck);
+    ASSERT_FALSE(duck.empty()) << "no part of the model under the pointer";
+    const auto imported = listing();
+    const std::set<std::string> own_material = objects().at(duck);
+
+    const std::size_t steps = undo_steps();
+    ASSERT_TRUE(drop_and_choose(at, library_item("Materials", "Generic")));
+    ASSERT_TRUE(drop_and_choose(at, library_item("Textures", "Terracotta Tiles"),
+                                {"Scattering (Obj Scattering)", "Diffuse Color"}));
+    ASSERT_EQ(objects().at(duck).count("Terracotta Tiles"), 1u) << "the model does not read the texture";
+    click_at(at);
+    ASSERT_EQ(undo_steps(), steps + 3) << "two drops and a pick";
+    const auto picked = listing();
+
+    for (int undo = 1; undo <= 3; ++undo)
+        ASSERT_NO_THROW(c->undo()) << "undo " << undo;
+    pump_events();
+    EXPECT_EQ(listing(), imported) << "after three undos";
+    EXPECT_EQ(objects().at(duck), own_material) << "what the model reads after three undos";
+    for (int redo = 1; redo <= 3; ++redo)
+        ASSERT_NO_THROW(c->redo()) << "redo " << redo;
+    pump_events();
+    EXPECT_EQ(listing(), picked) << "after three redos";
 }
 
 // A project without a renderer renders nothing: its status line shows no speed and no time, and the time
