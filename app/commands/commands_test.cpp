@@ -1,6 +1,7 @@
 // The command manager, groups, application events and the structural graph commands on a real core build.
 #include "app/commands/graph_commands.h"
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -27,14 +28,23 @@ struct logged_command_t final : command_t {
     }
     void execute() override
     {
-        if (throws)
+        if (throws || (fails && fails->first))
             throw std::runtime_error("refused");
         log.push_back("+" + name);
     }
-    void undo() override { log.push_back("-" + name); }
+    void undo() override
+    {
+        if (fails && fails->second)
+            throw std::runtime_error("refused");
+        log.push_back("-" + name);
+        if (while_undone)
+            while_undone();
+    }
     std::string name;
     std::vector<std::string>& log;
     bool throws;
+    const std::pair<bool, bool>* fails = nullptr; // whether do and whether undo throw, when set
+    std::function<void()> while_undone;          // run at the end of undo
 };
 
 struct commands_test : ::testing::Test {
@@ -46,6 +56,11 @@ struct commands_test : ::testing::Test {
     {
         return make_app_command<logged_command_t>(&host, name, log, throws);
     }
+    static logged_command_t& as_logged(const iptr<iface::i_command_t>& command)
+    {
+        return static_cast<logged_command_t&>(*command);
+    }
+    using stack_t = std::vector<iptr<iface::i_command_t>>;
 };
 
 TEST_F(commands_test, StacksFollowDoUndoRedo)
@@ -93,6 +108,66 @@ TEST_F(commands_test, FailingCommandLeavesStacksAndEnginesAlone)
     EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), refreshes);
 }
 
+// An undo or a redo that throws leaves both stacks as they were and sends no refresh; once the command
+// goes through again, every command before and after it is undone and redone in order.
+TEST_F(commands_test, AnUndoOrRedoThatThrowsLeavesTheStacksUsableAndNothingLost)
+{
+    std::pair<bool, bool> fails{false, false};
+    auto a = logged("a"), b = logged("b"), c = logged("c");
+    as_logged(b).fails = &fails;
+    for (const auto& command : {a, b, c})
+        manager.execute_and_push(command);
+    manager.undo();
+    const std::size_t refreshes = host.count(GraphEditor::iids::i_refresh_event_t);
+    fails = {false, true};
+    EXPECT_THROW(manager.undo(), std::runtime_error);
+    EXPECT_THROW(manager.undo(), std::runtime_error);
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a, b}));
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c}));
+    EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), refreshes);
+    EXPECT_EQ(host.root.depth, 0);
+
+    fails = {false, false};
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c, b, a}));
+    fails = {true, false};
+    manager.redo();
+    EXPECT_THROW(manager.redo(), std::runtime_error);
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a}));
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c, b}));
+    fails = {false, false};
+    manager.redo();
+    manager.redo();
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a, b, c}));
+    EXPECT_TRUE(manager.redo_stack().empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"+a", "+b", "+c", "-c", "-b", "-a", "+a", "+b", "+c"}));
+}
+
+// A panel that records a command of its own while an undo or a redo runs (a tree that takes the removal of
+// its marked row for a click) records nothing: its command is taken back at once, the command undone or
+// redone is the one that moves between the stacks, and the redo stack keeps what it held.
+TEST_F(commands_test, ACommandRecordedWhileAnUndoOrRedoRunsIsTakenBack)
+{
+    auto a = logged("a"), b = logged("b"), c = logged("c");
+    for (const auto& command : {a, b, c})
+        manager.execute_and_push(command);
+    manager.undo();
+    as_logged(b).while_undone = [&] { manager.execute_and_push(logged("panel")); };
+    log.clear();
+    manager.undo();
+    EXPECT_EQ(log, (std::vector<std::string>{"-b", "+panel", "-panel"}));
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a}));
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c, b}));
+    EXPECT_EQ(host.root.depth, 0);
+    manager.redo();
+    manager.redo();
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a, b, c}));
+    // outside an undo or a redo a panel's command is recorded as ever
+    manager.execute_and_push(logged("d"));
+    EXPECT_EQ(manager.undo_stack().size(), 4u);
+}
+
 TEST_F(commands_test, GroupsRunInOrderAndRollBack)
 {
     auto group = make_app_command<multi_command_t>(&host, std::vector<iptr<iface::i_command_t>>{logged("a"), logged("b"), logged("c")});
@@ -109,6 +184,21 @@ TEST_F(commands_test, GroupsRunInOrderAndRollBack)
     empty->execute();
     empty->undo();
     EXPECT_TRUE(log.empty());
+}
+
+// A structural command's recorded sub-commands undone when one of them throws: those undone before it are
+// done again, so that nothing is left half undone.
+TEST_F(commands_test, RecordedCommandsThatFailPartWayThroughAnUndoAreDoneAgain)
+{
+    const std::pair<bool, bool> undo_fails{false, true};
+    recorded_commands_t recorded;
+    auto b = logged("b");
+    as_logged(b).fails = &undo_fails;
+    for (const auto& command : {logged("a"), b, logged("c")})
+        recorded.run(command);
+    log.clear();
+    EXPECT_THROW(recorded.undo(), std::runtime_error);
+    EXPECT_EQ(log, (std::vector<std::string>{"-c", "+c"}));
 }
 
 TEST_F(commands_test, ObjectsAnswerOnlyTheirInterfaces)
@@ -207,6 +297,23 @@ TEST_F(graph_commands_test, RefusedConnectionChangesNothing)
     EXPECT_FALSE(feeds(b, a, "parent"));
     EXPECT_EQ(manager.undo_stack().size(), 1u);
     EXPECT_EQ(host.root.depth, 0);
+}
+
+// A disconnection of two points that no edge joins, though the core connects them, throws "Edge not found"
+// and leaves the core's connection: the command changes nothing when it fails.
+TEST_F(graph_commands_test, ADisconnectionWithoutItsEdgeLeavesTheConnection)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), target = node(api::clsids::SRTTransform, "target");
+    core_of(target)->connect(core_of(target)->find_plug("parent"), core_of(a));
+    ASSERT_TRUE(feeds(a, target, "parent"));
+    try {
+        manager.execute_and_push(make_app_command<disconnect_command_t>(&host, out(a), plug(target, "parent")));
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Edge not found");
+    }
+    EXPECT_TRUE(feeds(a, target, "parent"));
+    EXPECT_TRUE(manager.undo_stack().empty());
 }
 
 TEST_F(graph_commands_test, RefusedSafeConnectGivesTheOldEdgeBack)
