@@ -204,7 +204,6 @@ TEST_F(outliner_test, ARowDeletedBeforeTheMarkedRowIsInViewSelectsNothingInTheAp
     auto brick = add(quorvel::api::clsids::GenericMaterial, "brick");
     auto stone = add(quorvel::api::clsids::GenericMaterial, "stone");
     make();
-    OutlinerTreeCtrl* tree = outliner->panel()->tree();
     const auto as_item = [](const iptr<GraphEditor::i_node_t>& node) { return iface::query<GraphEditor::i_item_t>(node); };
     const struct {
         const char* what;

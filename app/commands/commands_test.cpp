@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,105 @@ TEST_F(graph_commands_test, ADisconnectionWithoutItsEdgeLeavesTheConnection)
     }
     EXPECT_TRUE(feeds(a, target, "parent"));
     EXPECT_TRUE(manager.undo_stack().empty());
+}
+
+// A step whose recorded edge can no longer be put back (it lost its graph) or taken away (its graph lost it)
+// throws and leaves the graph, the core's connections and both stacks as they were before the step; once
+// the edge is whole again the same step goes through, and the step before it is undone as ever.
+TEST_F(graph_commands_test, AStepWhoseRecordedEdgeFailsChangesNothingAndGoesThroughOnceTheEdgeIsWhole)
+{
+    using edge_t = iptr<GraphEditor::i_edge_t>;
+    const auto without_graph = [](const edge_t& edge, bool broken, const iptr<GraphEditor::i_graph_t>& graph) {
+        iface::query<GraphEditor::i_item_t>(edge)->set_owner(broken ? nullptr : iface::query<GraphEditor::i_item_t>(graph));
+    };
+    const auto out_of_graph = [](const edge_t& edge, bool broken, const iptr<GraphEditor::i_graph_t>& graph) {
+        if (broken)
+            graph->remove_edge(edge);
+        else
+            graph->add_edge(edge);
+    };
+    using command_maker_t = std::function<iptr<iface::i_command_t>(graph_commands_test&, const iptr<GraphEditor::i_node_t>&,
+                                                                   const iptr<GraphEditor::i_node_t>&)>;
+    const struct {
+        const char* what;
+        command_maker_t command; // pushed after the connection of a to b; none: the connection itself
+        bool redo;               // whether the step that fails is a redo, else an undo
+        std::function<void(const edge_t&, bool, const iptr<GraphEditor::i_graph_t>&)> break_edge;
+    } rows[] = {
+        {"a deleted node given back",
+         [](graph_commands_test& t, const auto&, const auto& b) { return make_app_command<delete_node_command_t>(&t.host, b); },
+         false, without_graph},
+        {"a deleted input given back",
+         [](graph_commands_test& t, const auto&, const auto& b) {
+             return make_app_command<delete_cp_command_t>(&t.host, plug(b, "parent"));
+         },
+         false, without_graph},
+        {"a connection done again", nullptr, true, without_graph},
+        {"a disconnection done again",
+         [](graph_commands_test& t, const auto& a, const auto& b) {
+             return make_app_command<disconnect_command_t>(&t.host, plug(b, "parent"), out(a));
+         },
+         true, out_of_graph},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        manager.clear();
+        auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+        auto parent = core_of(b)->find_plug("parent");
+        manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(b, "parent")));
+        ASSERT_EQ(out(a)->outer_edges().size(), 1u);
+        const edge_t edge = *out(a)->outer_edges().begin();
+        if (row.command)
+            manager.execute_and_push(row.command(*this, a, b));
+        if (row.redo)
+            manager.undo();
+        // what the graph and the core hold, with the sources of b's "parent" by identity
+        const auto state = [&] {
+            std::set<const void*> sources;
+            for (const auto& source : parent->connections())
+                sources.insert(source.get());
+            return std::tuple{root->nodes().count(b), root->edges().count(edge), b->top_connection_points().size(),
+                              out(a)->outer_edges().size(), sources};
+        };
+        const auto stacks = std::pair{manager.undo_stack(), manager.redo_stack()};
+        row.break_edge(edge, true, root);
+        const auto before = state();
+        EXPECT_THROW(row.redo ? manager.redo() : manager.undo(), std::runtime_error);
+        EXPECT_EQ(state(), before) << "after the step failed";
+        EXPECT_EQ(std::pair(manager.undo_stack(), manager.redo_stack()), stacks);
+        EXPECT_EQ(host.root.depth, 0);
+
+        row.break_edge(edge, false, root);
+        const auto whole = state();
+        ASSERT_NO_THROW(row.redo ? manager.redo() : manager.undo());
+        EXPECT_NE(state(), whole) << "the step changed nothing";
+        EXPECT_EQ(manager.undo_stack().size(), stacks.first.size() + (row.redo ? 1 : -1));
+        while (!manager.undo_stack().empty())
+            ASSERT_NO_THROW(manager.undo());
+        EXPECT_FALSE(feeds(a, b, "parent")) << "after every step was undone";
+        EXPECT_EQ(root->edges().count(edge), 0u);
+    }
+}
+
+// A first deletion of an output that fails part-way, on its second edge that its graph lost, gives back the
+// edge it took away first, with the core's connection.
+TEST_F(graph_commands_test, ADeletedOutputWhoseSecondEdgeFailsGivesTheFirstBack)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+    auto c = node(api::clsids::SRTTransform, "c");
+    for (const auto& target : {b, c})
+        manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(target, "parent")));
+    ASSERT_EQ(out(a)->outer_edges().size(), 2u);
+    const GraphEditor::edge_set edges = out(a)->outer_edges();
+    root->remove_edge(*std::next(edges.begin())); // the one the deletion reaches second
+    const auto in_graph = root->edges();
+    EXPECT_THROW(manager.execute_and_push(make_app_command<delete_cp_command_t>(&host, out(a))), std::runtime_error);
+    EXPECT_TRUE(a->has_bottom_connection_point(out(a)));
+    EXPECT_EQ(out(a)->outer_edges(), edges);
+    EXPECT_EQ(root->edges(), in_graph);
+    EXPECT_TRUE(feeds(a, b, "parent"));
+    EXPECT_TRUE(feeds(a, c, "parent"));
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
 }
 
 TEST_F(graph_commands_test, RefusedSafeConnectGivesTheOldEdgeBack)
