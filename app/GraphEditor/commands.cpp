@@ -54,27 +54,28 @@ edge_set& edge_set_in(const iface::iptr<i_connection_point_t>& point, const ifac
 
 } // namespace
 
+// Both throw before they change anything.
 void add_edge_command_t::attach()
 {
     auto graph = owner_graph_of(edge_);
-    for (const auto& point : {edge_->from_point(), edge_->to_point()})
-        if (point)
-            edge_set_in(point, graph).insert(edge_);
     if (!graph)
         throw std::runtime_error("Adding null edge");
     graph->add_edge(edge_);
+    for (const auto& point : {edge_->from_point(), edge_->to_point()})
+        if (point)
+            edge_set_in(point, graph).insert(edge_);
     post_event<edge_added_event_t>(handler(), edge_);
 }
 
 void add_edge_command_t::detach()
 {
     auto graph = owner_graph_of(edge_);
+    if (!graph || !graph->edges().count(edge_))
+        throw std::runtime_error("Edge not found");
+    graph->remove_edge(edge_);
     for (const auto& point : {edge_->from_point(), edge_->to_point()})
         if (point)
             edge_set_in(point, graph).erase(edge_);
-    if (!graph)
-        throw std::runtime_error("Edge not found");
-    graph->remove_edge(edge_);
     post_event<edge_removed_event_t>(handler(), edge_);
 }
 

@@ -123,6 +123,42 @@ TEST_F(commands_test, AddEdgeChoosesEachPointsSet)
     }
 }
 
+// An edge that cannot be added (it has no graph) or removed (it is not in its graph, as when a removal runs
+// twice) throws and leaves its points' sets and the graph as they were, posting nothing.
+TEST_F(commands_test, AnEdgeThatCannotBeAddedOrRemovedChangesNothing)
+{
+    auto graph = make_graph();
+    auto a = make_node(iface::query<i_item_t>(graph)), b = make_node(iface::query<i_item_t>(graph));
+    auto out = make_point(a, 0), in = make_point(b, 0);
+    auto kept = make_edge(graph, out, in); // in the graph and its points throughout
+    make_command<add_edge_command_t>(handler, kept)->execute();
+    auto astray = make_edge(iface::iptr<i_graph_t>(), out, in);
+    auto gone = make_edge(graph, out, in);
+    take();
+    const struct {
+        const char* what;
+        iface::iptr<iface::i_command_t> command;
+        const char* message;
+    } rows[] = {
+        {"an edge of no graph added", make_command<add_edge_command_t>(handler, astray), "Adding null edge"},
+        {"an edge of no graph removed", make_command<remove_edge_command_t>(handler, astray), "Edge not found"},
+        {"an edge not in its graph removed", make_command<remove_edge_command_t>(handler, gone), "Edge not found"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        try {
+            row.command->execute();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), row.message);
+        }
+        EXPECT_EQ(out->outer_edges(), edge_set{kept});
+        EXPECT_EQ(in->outer_edges(), edge_set{kept});
+        EXPECT_EQ(graph->edges(), edge_set{kept});
+        EXPECT_TRUE(take().empty());
+    }
+}
+
 TEST_F(commands_test, EdgeOfTheParentAtASubgraphPortIsOuter)
 {
     auto root = make_graph();

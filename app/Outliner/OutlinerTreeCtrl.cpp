@@ -351,6 +351,10 @@ void OutlinerTreeCtrl::on_node_removed(const iface::iptr<i_item_t>& node)
     const wxDataViewItem item = found->second;
     forget_branch(item); // the entries of every node below go with their items
     settle_pending_scroll();
+    // a row the control selects in place of the deleted one is none of the user's choosing
+    const bool selecting = m_selecting;
+    m_selecting = true;
+    wxON_BLOCK_EXIT_SET(m_selecting, selecting);
     DeleteItem(item);
 }
 

@@ -192,6 +192,48 @@ TEST_F(outliner_test, ClicksSelectInTheApplicationOnce)
     EXPECT_TRUE(c->selection().empty());
 }
 
+// A node taken out of its graph while the tree has yet to bring a newly marked row into view (an undo that
+// gives a selection back and removes nodes in one step) selects nothing in the application and records no
+// undo step: the control's own change of its selection on the way is no click. The application's
+// selection holds more than the marked row, as after a drop.
+TEST_F(outliner_test, ARowDeletedBeforeTheMarkedRowIsInViewSelectsNothingInTheApplication)
+{
+    ASSERT_TRUE(bound);
+    auto box = add_container("box");
+    auto inner = add(quorvel::api::clsids::GenericMaterial, "inner", iface::query<GraphEditor::i_graph_t>(box));
+    auto brick = add(quorvel::api::clsids::GenericMaterial, "brick");
+    auto stone = add(quorvel::api::clsids::GenericMaterial, "stone");
+    make();
+    const auto as_item = [](const iptr<GraphEditor::i_node_t>& node) { return iface::query<GraphEditor::i_item_t>(node); };
+    const struct {
+        const char* what;
+        iptr<GraphEditor::i_node_t> removed, graph;
+    } rows[] = {
+        {"another node", stone, nullptr},
+        {"a node beside the marked one", brick, box},
+        {"the marked node", inner, box},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto graph = row.graph ? iface::query<GraphEditor::i_graph_t>(row.graph) : c->root_graph();
+        if (row.graph) {
+            graph->add_node(row.removed);
+            GraphEditor::post_event<GraphEditor::node_added_event_t>(c.controller, row.removed);
+        }
+        pump_events();
+        const GraphEditor::item_set selected{as_item(inner), as_item(stone), as_item(brick)};
+        c->set_selection(selected);
+        const std::size_t steps = c->command_manager().undo_stack().size();
+        // the tree marks the row of the inner node, to be shown at the next idle time, and a node goes
+        GraphEditor::post_event<GraphEditor::selection_changed_event_t>(c.controller, GraphEditor::item_set{as_item(inner)});
+        graph->remove_node(row.removed);
+        GraphEditor::post_event<GraphEditor::node_removed_event_t>(c.controller, row.removed);
+        pump_events();
+        EXPECT_EQ(c->command_manager().undo_stack().size(), steps) << "the tree recorded a selection";
+        EXPECT_EQ(c->selection(), selected);
+    }
+}
+
 TEST_F(outliner_test, AnItemShownAndGoneBeforeIdleTimeIsNotReachedLater)
 {
     // the control scrolls to a shown item at its next idle time: an item removed or rebuilt away before

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -45,6 +46,7 @@
 #include "app/application/controller_testing.h"
 #include "app/application/core_binding.h"
 #include "app/application/graph_menu_target.h"
+#include "app/application/project_listing.h"
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/attribute_editor/attribute_editor2.h"
@@ -2544,8 +2546,11 @@ struct view_and_editor_test : view_test {
     struct shown_menu_t {
         std::vector<std::string> labels; // every item's and sub-menu's, depth first
         int first = wxID_NONE;           // the first entry that runs something
+        // every entry that runs something by the labels down to it, sub-menus first
+        std::map<std::vector<std::string>, int> entries;
     };
     std::vector<shown_menu_t> menus;
+    using objects_t = std::map<std::string, std::set<std::string>>;
     ::testing::AssertionResult show_menus_over_a_main_window()
     {
         c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
@@ -2556,13 +2561,19 @@ struct view_and_editor_test : view_test {
             if (!event.IsPopup() || !event.GetMenu())
                 return;
             shown_menu_t shown;
+            std::vector<std::string> path;
             std::function<void(const wxMenu&)> walk = [&](const wxMenu& menu) {
                 for (const wxMenuItem* item : menu.GetMenuItems()) {
                     shown.labels.push_back(item->GetItemLabelText().utf8_string());
-                    if (item->GetSubMenu())
+                    path.push_back(shown.labels.back());
+                    if (item->GetSubMenu()) {
                         walk(*item->GetSubMenu());
-                    else if (shown.first == wxID_NONE)
-                        shown.first = item->GetId();
+                    } else {
+                        if (shown.first == wxID_NONE)
+                            shown.first = item->GetId();
+                        shown.entries.emplace(path, item->GetId());
+                    }
+                    path.pop_back();
                 }
             };
             walk(*event.GetMenu());
@@ -2576,12 +2587,162 @@ struct view_and_editor_test : view_test {
     {
         if (menu.first == wxID_NONE)
             return ::testing::AssertionFailure() << "the menu has no entry";
-        wxCommandEvent chosen(wxEVT_MENU, menu.first);
+        return run_menu_id(menu.first);
+    }
+    // Runs the entry of the menu at the end of `path` (sub-menus' labels, then the entry's).
+    ::testing::AssertionResult run_entry(const shown_menu_t& menu, const std::vector<std::string>& path)
+    {
+        const auto found = menu.entries.find(path);
+        if (found == menu.entries.end())
+            return ::testing::AssertionFailure() << "the menu has no entry " << ::testing::PrintToString(path)
+                                                 << " among " << ::testing::PrintToString(menu.labels);
+        return run_menu_id(found->second);
+    }
+    ::testing::AssertionResult run_menu_id(int id)
+    {
+        wxCommandEvent chosen(wxEVT_MENU, id);
         c->main_frame()->ProcessWindowEvent(chosen);
         pump_events();
         return ::testing::AssertionSuccess();
     }
-    using objects_t = std::map<std::string, std::set<std::string>>;
+    // Drops the library item `file` at image pixel `at` and, when a menu shows, runs its entry at `entry`, or
+    // its first entry when `entry` is empty.
+    ::testing::AssertionResult drop_and_choose(const wxPoint& at, const std::filesystem::path& file,
+                                               const std::vector<std::string>& entry = {})
+    {
+        menus.clear();
+        if (auto dropped = drop_at(at, {}, file.string()); !dropped)
+            return dropped;
+        if (menus.empty())
+            return entry.empty() ? ::testing::AssertionSuccess()
+                                 : ::testing::AssertionFailure() << "no menu for " << ::testing::PrintToString(entry);
+        if (menus.size() != 1)
+            return ::testing::AssertionFailure() << menus.size() << " menus for one drop";
+        return entry.empty() ? run_first_entry(menus[0]) : run_entry(menus[0], entry);
+    }
+    // Opens `model` with File > Import, the importers' questions answered without a window: one metre per
+    // unit, no progress.
+    void import_quietly(const std::filesystem::path& model)
+    {
+        struct answering_ui_t final : import_ui_t {
+            float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
+            std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
+            {
+                struct quiet_t final : import_progress_t {
+                    void update(int, const std::string&) override {}
+                };
+                return std::make_unique<quiet_t>();
+            }
+            void message(const std::string&, const std::string&, message_icon) override {}
+            std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
+        };
+        const auto previous_ui = install_import_ui(std::make_shared<answering_ui_t>());
+        c->import_model(wxString::FromUTF8(model.string()));
+        install_import_ui(previous_ui);
+    }
+    // An image pixel where one of `parts` lies, searched from the middle row up; `part` is its name, empty
+    // when none is found.
+    wxPoint pixel_of_a_part(const objects_t& parts, std::string& part) const
+    {
+        part.clear();
+        const wxSize size(page()->image_size()[0], page()->image_size()[1]);
+        for (int y = size.y / 2; y > 0; y -= 8)
+            for (int x = size.x / 4; x < 3 * size.x / 4; x += 8) {
+                quorvel::api::screen_hit_t hit;
+                if (canvas()->pick_at(image_point(x, y), hit) && hit.object && parts.count(name_of(hit.object))) {
+                    part = name_of(hit.object);
+                    return wxPoint(x, y);
+                }
+            }
+        return wxPoint(-1, -1);
+    }
+    // A click on image pixel `at`: a pick, one undo step.
+    void click_at(const wxPoint& at)
+    {
+        auto down = mouse(wxEVT_LEFT_DOWN, image_point(at.x, at.y));
+        canvas()->on_left_down(down);
+        pump_events();
+    }
+    std::vector<std::string> listing() const { return project_listing(c->root_graph()); }
+    // Edit > Undo and Edit > Redo of the main window, as Ctrl+Z and Ctrl+Y run them; the events of the step
+    // are handled before the next.
+    ::testing::AssertionResult undo_in_the_menu() { return run_menu_id(ids::undo); }
+    ::testing::AssertionResult redo_in_the_menu() { return run_menu_id(ids::redo); }
+    // Whether every section of the page shows a node that is in its graph: none of a node that an undo
+    // took away.
+    ::testing::AssertionResult page_shows_nodes_of_the_graph_alone() const
+    {
+        for (const section_t& section : sections()) {
+            const auto node = iface::query<GraphEditor::i_node_t>(section.panel->node());
+            if (!node)
+                continue; // a value its node made for itself
+            const auto graph = GraphEditor::owner_graph_of(node);
+            if (!graph || !graph->nodes().count(node))
+                return ::testing::AssertionFailure() << ::testing::PrintToString(section.path)
+                                                     << " shows a node that is in no graph";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The values that the graph's nodes made for themselves, which the listing names "(own)", as lines
+    // "<node>:<plug> <value>" (those of such a value's own plugs below it), sorted.
+    std::vector<std::string> own_values() const
+    {
+        std::vector<std::string> lines;
+        std::function<void(const iface::iptr<api::i_node1_t>&, const std::string&, int)> values =
+            [&](const iface::iptr<api::i_node1_t>& node, const std::string& path, int depth) {
+                if (!node || depth > 8)
+                    return;
+                for (const auto& [index, plug] : node->plugs())
+                    for (const auto& source : plug->connections()) {
+                        if (iface::query<GraphEditor::i_node_t>(source))
+                            continue;
+                        const std::string where = path + ":" + plug->name();
+                        std::ostringstream line;
+                        line << where;
+                        if (auto number = iface::query<api::i_float_t>(source)) {
+                            float value = 0;
+                            number->get_value(value);
+                            line << " " << value;
+                        }
+                        if (auto triple = iface::query<api::i_float3_t>(source)) {
+                            sml::float3 value{};
+                            triple->get_value(value);
+                            line << " " << value[0] << " " << value[1] << " " << value[2];
+                        }
+                        if (auto spectrum = iface::query<api::i_rgb_spectrum_t>(source)) {
+                            float intensity = 0;
+                            sml::float3 colour{};
+                            spectrum->get_value(intensity, colour);
+                            line << " " << intensity << " " << colour[0] << " " << colour[1] << " " << colour[2];
+                        }
+                        lines.push_back(line.str());
+                        values(source, where, depth + 1);
+                    }
+            };
+        std::function<void(const iface::iptr<GraphEditor::i_graph_t>&, const std::string&)> walk =
+            [&](const iface::iptr<GraphEditor::i_graph_t>& graph, const std::string& prefix) {
+                for (const auto& node : graph->nodes()) {
+                    const std::string path = prefix + name_of(node);
+                    values(iface::query<api::i_node1_t>(node), path, 0);
+                    if (auto inner = iface::query<GraphEditor::i_graph_t>(node))
+                        walk(inner, path + "/");
+                }
+            };
+        walk(c->root_graph(), "");
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    // What the browser drags: a copy of the project's material `material` with what feeds it.
+    GraphEditor::item_set browser_copy(const iface::iptr<GraphEditor::i_item_t>& material)
+    {
+        GraphEditor::item_set copies;
+        duplicate_items(*c.controller, material, copies);
+        return copies;
+    }
+    GraphEditor::item_set browser_copy(const char* material)
+    {
+        return browser_copy(iface::query<GraphEditor::i_item_t>(node_named(material)));
+    }
     // The scene's objects by name, with the names of every core node each one reads.
     objects_t objects() const
     {
@@ -2869,12 +3030,6 @@ TEST_F(view_and_editor_test, ATextureDroppedOnADroppedMaterialGoesToThatObjectAl
     ASSERT_EQ(objects().size(), 16u);
     ASSERT_EQ(material_of_back(), "back material");
 
-    // what the browser drags: a copy of a project's material with what feeds it
-    const auto browser_copy = [&](const char* material) {
-        GraphEditor::item_set copies;
-        duplicate_items(*c.controller, iface::query<GraphEditor::i_item_t>(node_named(material)), copies);
-        return copies;
-    };
     add_node(api::clsids::GenericMaterial, "plain");
     const struct {
         const char* what;
@@ -3035,25 +3190,10 @@ TEST_F(view_and_editor_test, ATextureDroppedOnTheSkyBesideAnObjectGoesToNoObject
 TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToThatPartAlone)
 {
     ASSERT_TRUE(bound);
-    // the importers' questions answered without a window: one metre per unit, no progress
-    struct answering_ui_t final : import_ui_t {
-        float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
-        std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
-        {
-            struct quiet_t final : import_progress_t {
-                void update(int, const std::string&) override {}
-            };
-            return std::make_unique<quiet_t>();
-        }
-        void message(const std::string&, const std::string&, message_icon) override {}
-        std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
-    };
-    const auto previous_ui = install_import_ui(std::make_shared<answering_ui_t>());
     const std::filesystem::path model = "/usr/share/assimp/models/OBJ/spider.obj";
     if (!std::filesystem::exists(model))
         GTEST_SKIP() << model << " is not installed";
-    c->import_model(wxString::FromUTF8(model.string()));
-    install_import_ui(previous_ui);
+    import_quietly(model);
     ASSERT_TRUE(frame_shown());
     ASSERT_TRUE(show_menus_over_a_main_window());
     const objects_t parts = objects();
@@ -3061,16 +3201,7 @@ TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToTh
 
     // a pixel where a part of the model lies
     std::string part;
-    wxPoint at;
-    const wxSize size(page()->image_size()[0], page()->image_size()[1]);
-    for (int y = size.y / 2; y > 0 && part.empty(); y -= 8)
-        for (int x = size.x / 4; x < 3 * size.x / 4 && part.empty(); x += 8) {
-            quorvel::api::screen_hit_t hit;
-            if (canvas()->pick_at(image_point(x, y), hit) && hit.object && parts.count(name_of(hit.object))) {
-                part = name_of(hit.object);
-                at = wxPoint(x, y);
-            }
-        }
+    const wxPoint at = pixel_of_a_part(parts, part);
     ASSERT_FALSE(part.empty()) << "no part of the model under the pointer";
     SCOPED_TRACE("the part " + part);
 
@@ -3090,6 +3221,202 @@ TEST_F(view_and_editor_test, ATextureDroppedOnAnImportedPartAfterGenericGoesToTh
     for (const auto& [object, names] : objects())
         EXPECT_EQ(names.count("Slate Tiles"), object == part ? 1u : 0u)
             << object << (names.count("Slate Tiles") ? " reads" : " does not read") << " the texture";
+}
+
+// An imported model takes the library's Generic, then a texture into the diffuse colour of the scattering
+// that Generic makes for itself (a node joins the graph in that default's place), and a pick of the model
+// follows: three undos give back the project as imported, the model's own material included, and three
+// redos the project as it was after the pick.
+TEST_F(view_and_editor_test, UndoingATextureDropIntoGenericsOwnScatteringAfterAPickGivesTheImportBack)
+{
+    ASSERT_TRUE(bound);
+    const std::filesystem::path model = "/usr/share/assimp/models/Collada/duck.dae";
+    if (!std::filesystem::exists(model))
+        GTEST_SKIP() << model << " is not installed";
+    import_quietly(model);
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(show_menus_over_a_main_window());
+    std::string duck;
+    const wxPoint at = pixel_of_a_part(objects(), duck);
+    ASSERT_FALSE(duck.empty()) << "no part of the model under the pointer";
+    const auto imported = listing();
+    const std::set<std::string> own_material = objects().at(duck);
+
+    const std::size_t steps = undo_steps();
+    ASSERT_TRUE(drop_and_choose(at, library_item("Materials", "Generic")));
+    ASSERT_TRUE(drop_and_choose(at, library_item("Textures", "Terracotta Tiles"),
+                                {"Scattering (Obj Scattering)", "Diffuse Color"}));
+    ASSERT_EQ(objects().at(duck).count("Terracotta Tiles"), 1u) << "the model does not read the texture";
+    click_at(at);
+    ASSERT_EQ(undo_steps(), steps + 3) << "two drops and a pick";
+    const auto picked = listing();
+
+    for (int undo = 1; undo <= 3; ++undo)
+        ASSERT_NO_THROW(EXPECT_TRUE(undo_in_the_menu())) << "undo " << undo;
+    EXPECT_EQ(listing(), imported) << "after three undos";
+    EXPECT_EQ(objects().at(duck), own_material) << "what the model reads after three undos";
+    EXPECT_TRUE(page_shows_nodes_of_the_graph_alone()) << "after three undos";
+    EXPECT_EQ(undo_steps(), steps);
+    for (int redo = 1; redo <= 3; ++redo)
+        ASSERT_NO_THROW(EXPECT_TRUE(redo_in_the_menu())) << "redo " << redo;
+    EXPECT_EQ(listing(), picked) << "after three redos";
+    EXPECT_TRUE(page_shows_nodes_of_the_graph_alone()) << "after three redos";
+}
+
+// Every kind of drop on the back wall of the sample and on the duck of a model opened with File > Import
+// (its nodes in a container of their own), each after a selection and a change of a value on the page and
+// a pick of the object, and followed by them again: the library's and the browser's materials, a texture into
+// an input of a node of the graph, into an input of the scattering a material made for itself (a node joins
+// the graph in that default's place) and into a source of Checkered's checker. Undoing every step, as Ctrl+Z
+// does, gives back the project as it was before the first, and redoing every step the project as it was
+// after the last; nothing is lost on the way, and the page shows no node that the undo took away.
+TEST_F(view_and_editor_test, EveryKindOfDropAmongPicksAndValueChangesUndoesToTheStartAndRedoesToTheEnd)
+{
+    ASSERT_TRUE(bound);
+    const std::filesystem::path model = "/usr/share/assimp/models/Collada/duck.dae";
+    if (!std::filesystem::exists(model))
+        GTEST_SKIP() << model << " is not installed";
+    ASSERT_TRUE(frame_shown());
+    ASSERT_TRUE(show_menus_over_a_main_window());
+
+    using step_t = std::function<::testing::AssertionResult()>;
+    const auto pick = [&](const wxPoint& at) -> step_t {
+        return [this, at] {
+            click_at(at);
+            return ::testing::AssertionSuccess();
+        };
+    };
+    // the first colour with a slider below the section of `name` dragged on the page in turn to nothing and to half its
+    // first value
+    const auto change_colour = [&](const char* name) -> step_t {
+        // the count and the first value shared by the step's copies
+        return [this, name, turn = std::make_shared<std::pair<int, int>>(0, -1)]() -> ::testing::AssertionResult {
+            auto& [changes, first] = *turn;
+            RGBCtrl* colour = nullptr;
+            for (int opened = 0; opened < 2 && !colour; ++opened)
+                for (const section_t& section : sections()) {
+                    if (colour || std::find(section.path.begin(), section.path.end(), name) == section.path.end())
+                        continue;
+                    for (wxWindow* child : section.panel->GetChildren())
+                        if (auto* control = dynamic_cast<RGBCtrl*>(child); control && !colour)
+                            colour = control;
+                    // a closed section of a colour is opened by hand, as a user does to reach it
+                    if (!colour && opened == 0 && section.path.back() == "RGB Color" && !section.panel->expander()->GetValue()) {
+                        click_header(section.panel);
+                        pump_events();
+                        break;
+                    }
+                }
+            if (!colour) {
+                std::vector<std::vector<std::string>> shown;
+                for (const section_t& section : sections())
+                    shown.push_back(section.path);
+                return ::testing::AssertionFailure() << "no colour with a slider below " << name << " among "
+                                                     << ::testing::PrintToString(shown);
+            }
+            if (first < 0)
+                first = colour->slider()->value();
+            drag_slider(colour->slider(), changes++ % 2 ? first / 2 : 0);
+            pump_events();
+            return ::testing::AssertionSuccess();
+        };
+    };
+    // the red wall and its material selected in the graph view, as a click there does
+    const step_t select_red = [&] {
+        const GraphEditor::item_set red{iface::query<GraphEditor::i_item_t>(node_named("red")),
+                                        iface::query<GraphEditor::i_item_t>(node_named("red material"))};
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::begin_action_event_t()));
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::selection_change_event_t(red)));
+        c->handle(iface::iptr<iface::i_event_t>(new GraphEditor::end_action_event_t()));
+        pump_events();
+        return ::testing::AssertionSuccess();
+    };
+    // a drop at the object under test; the menu's entry at `entry`, its first when empty
+    using drop_t = std::function<::testing::AssertionResult(const wxPoint&)>;
+    const auto library = [&](const char* folder, const char* name, std::vector<std::string> entry = {}) -> drop_t {
+        return [this, file = library_item(folder, name), entry](const wxPoint& at) { return drop_and_choose(at, file, entry); };
+    };
+    // the browser's copy of a material of the project, `browsed` (set for each object below)
+    iface::iptr<GraphEditor::i_item_t> browsed;
+    const struct {
+        const char* what;
+        std::vector<drop_t> drops;
+    } kinds[] = {
+        {"the library's Checkered Material", {library("Materials", "Checkered Material")}},
+        {"a material of the project from the browser", {[&](const wxPoint& at) { return drop_at(at, browser_copy(browsed)); }}},
+        {"a texture into an input of the object's scattering", {library("Textures", "Slate Tiles")}},
+        {"the library's Generic, then a texture into its own scattering's diffuse colour",
+         {library("Materials", "Generic"), library("Textures", "Terracotta Tiles", {"Scattering (Obj Scattering)", "Diffuse Color"})}},
+        {"the library's Checkered Material, then a texture into its checker's first source",
+         {library("Materials", "Checkered Material"),
+          library("Textures", "FBm Noise",
+                  {"Material (Checkered)", "Scattering (Checkered Scattering)", "Diffuse Color (Checker)", "Source 0"})}},
+    };
+    // the project's listing and the values its nodes made for themselves, which the listing does not show
+    const auto state = [&] { return std::pair{listing(), own_values()}; };
+    const auto drop_kinds = [&](const std::string& object, const wxPoint& at, const step_t& select, const step_t& change) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.what) + " on " + object);
+            std::vector<std::pair<std::string, step_t>> steps;
+            for (const drop_t& dropped : kind.drops)
+                steps.insert(steps.end(), {{"a selection", select},
+                                           {"a change of a colour", change},
+                                           {"a pick of the object", pick(at)},
+                                           {"the drop", [&dropped, at] { return dropped(at); }}});
+            steps.insert(steps.end(), {{"a selection after the drop", select},
+                                       {"a change of a colour after the drop", change},
+                                       {"a pick of the object after the drop", pick(at)}});
+            const std::size_t start = undo_steps();
+            const auto at_start = state();
+            for (const auto& [what, step] : steps) {
+                const std::size_t before = undo_steps();
+                ASSERT_TRUE(step()) << what;
+                ASSERT_EQ(undo_steps(), before + 1) << what << " is not one undo step";
+            }
+            const auto at_end = state();
+            ASSERT_NE(at_end.first, at_start.first) << "the steps changed nothing";
+
+            for (std::size_t undone = 1; undone <= steps.size(); ++undone)
+                ASSERT_NO_THROW(EXPECT_TRUE(undo_in_the_menu())) << "undo " << undone;
+            EXPECT_EQ(state(), at_start) << "after every step was undone";
+            EXPECT_TRUE(page_shows_nodes_of_the_graph_alone()) << "after every step was undone";
+            ASSERT_EQ(undo_steps(), start);
+            ASSERT_EQ(c->command_manager().redo_stack().size(), steps.size()) << "steps to redo";
+
+            for (std::size_t redone = 1; redone <= steps.size(); ++redone)
+                ASSERT_NO_THROW(EXPECT_TRUE(redo_in_the_menu())) << "redo " << redone;
+            EXPECT_EQ(state(), at_end) << "after every step was redone";
+            EXPECT_TRUE(page_shows_nodes_of_the_graph_alone()) << "after every step was redone";
+            ASSERT_EQ(undo_steps(), start + steps.size());
+
+            // back to the start for the next kind
+            while (undo_steps() > start)
+                ASSERT_NO_THROW(EXPECT_TRUE(undo_in_the_menu()));
+            ASSERT_EQ(state(), at_start);
+        }
+    };
+    // the sample's back wall, with the red wall's reflectance (a value node of the graph) changed between
+    browsed = iface::query<GraphEditor::i_item_t>(node_named("floor material"));
+    drop_kinds("the back wall", back_wall, select_red, change_colour("red reflectance"));
+    if (HasFatalFailure())
+        return;
+
+    // the duck of the imported model, with the environment's colour (a value of its own) changed between
+    import_quietly(model);
+    ASSERT_TRUE(frame_shown());
+    std::string duck;
+    const wxPoint at = pixel_of_a_part(objects(), duck);
+    ASSERT_FALSE(duck.empty()) << "no part of the model under the pointer";
+    quorvel::api::screen_hit_t hit;
+    ASSERT_FALSE(canvas()->pick_at(image_point(4, 4), hit) && hit.object) << "an object in the corner of the picture";
+    // the model's own material, in the model's container
+    const auto scene = get_scene_node(iface::query<GraphEditor::i_node_t>(renderer_node()));
+    for (const auto& object : iface::query<api::i_node1_t>(scene)->find_plug("instances")->connections())
+        if (name_of(object) == duck)
+            browsed = iface::query<GraphEditor::i_item_t>(
+                get_connected_node_as(iface::query<iface::i_unknown_t>(object), "material", GraphEditor::i_item_t::iid));
+    ASSERT_TRUE(browsed) << "the model's part has no material of the graph";
+    drop_kinds("the model's " + duck, at, pick(wxPoint(4, 4)), change_colour("Environment"));
 }
 
 // A project without a renderer renders nothing: its status line shows no speed and no time, and the time

@@ -1,6 +1,8 @@
 // The application's command base, groups, events and command manager.
 #include "app/commands/commands.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "app/commands/graph_commands.h"
@@ -91,8 +93,16 @@ void recorded_commands_t::replay()
 
 void recorded_commands_t::undo()
 {
-    for (auto command = commands_.rbegin(); command != commands_.rend(); ++command)
-        (*command)->undo();
+    std::size_t left = commands_.size();
+    try {
+        for (; left > 0; --left)
+            commands_[left - 1]->undo();
+    } catch (...) {
+        // what was undone is done again: nothing half undone
+        for (; left < commands_.size(); ++left)
+            commands_[left]->execute();
+        throw;
+    }
 }
 
 void recorded_commands_t::rollback()
@@ -148,6 +158,12 @@ void command_manager_t::execute_and_push(const iface::iptr<iface::i_command_t>& 
 
 void command_manager_t::push(const iface::iptr<iface::i_command_t>& command)
 {
+    if (stepping_) {
+        // a panel's answer to what an undo or a redo changes is no step of the user's: it is taken back, so
+        // that the step leaves the project as recorded and the redo stack keeps what it holds
+        run(command, false);
+        return;
+    }
     redo_.clear();
     undo_.push_back(command);
 }
@@ -160,24 +176,29 @@ void command_manager_t::clear()
 
 void command_manager_t::undo_command(const iface::iptr<iface::i_command_t>& command) { run(command, false); }
 
-void command_manager_t::undo()
+void command_manager_t::step(std::vector<iface::iptr<iface::i_command_t>>& from,
+                             std::vector<iface::iptr<iface::i_command_t>>& to, bool forward)
 {
-    if (undo_.empty())
+    if (from.empty() || stepping_)
         return;
-    auto command = undo_.back();
-    undo_command(command);
-    redo_.push_back(command);
-    undo_.pop_back();
+    const auto command = from.back();
+    {
+        stepping_ = true;
+        struct end_t {
+            bool& stepping;
+            ~end_t() { stepping = false; }
+        } end{stepping_};
+        run(command, forward);
+    }
+    // the command itself moves, wherever it stands now
+    const auto found = std::find(from.rbegin(), from.rend(), command);
+    if (found != from.rend())
+        from.erase(std::next(found).base());
+    to.push_back(command);
 }
 
-void command_manager_t::redo()
-{
-    if (redo_.empty())
-        return;
-    auto command = redo_.back();
-    execute(command);
-    undo_.push_back(command);
-    redo_.pop_back();
-}
+void command_manager_t::undo() { step(undo_, redo_, false); }
+
+void command_manager_t::redo() { step(redo_, undo_, true); }
 
 } // namespace dorevezuvi

@@ -52,6 +52,7 @@ public:
     void run(const iface::iptr<iface::i_command_t>& command);
     // Runs the recorded commands again; one that throws has those before it undone first.
     void replay();
+    // Undoes the recorded commands, last first; one that throws has those after it done again first.
     void undo();
     // Undoes what was recorded and forgets it: a first do that failed part-way leaves nothing applied.
     void rollback();
@@ -137,7 +138,8 @@ private:
 
 // The controller's undo and redo stacks and the six operations of iface::i_command_manager_t. A command
 // that throws leaves both stacks as they were and sends no refresh event; the edit bracket is closed
-// whatever happens, so the engines never stay paused.
+// whatever happens, so the engines never stay paused. While an undo or a redo runs, a command that a
+// panel pushes in answer is undone at once and not recorded.
 class command_manager_t {
 public:
     explicit command_manager_t(command_host_t& controller) : controller_(controller) {}
@@ -156,8 +158,12 @@ public:
 
 private:
     void run(const iface::iptr<iface::i_command_t>& command, bool forward);
+    // Runs the last command of `from` (do when `forward`, else undo) and moves it to `to`.
+    void step(std::vector<iface::iptr<iface::i_command_t>>& from, std::vector<iface::iptr<iface::i_command_t>>& to,
+              bool forward);
 
     command_host_t& controller_;
+    bool stepping_ = false; // while undo or redo runs a command
     std::vector<iface::iptr<iface::i_command_t>> undo_;
     std::vector<iface::iptr<iface::i_command_t>> redo_;
 };

@@ -1,8 +1,10 @@
 // The command manager, groups, application events and the structural graph commands on a real core build.
 #include "app/commands/graph_commands.h"
 
+#include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +29,23 @@ struct logged_command_t final : command_t {
     }
     void execute() override
     {
-        if (throws)
+        if (throws || (fails && fails->first))
             throw std::runtime_error("refused");
         log.push_back("+" + name);
     }
-    void undo() override { log.push_back("-" + name); }
+    void undo() override
+    {
+        if (fails && fails->second)
+            throw std::runtime_error("refused");
+        log.push_back("-" + name);
+        if (while_undone)
+            while_undone();
+    }
     std::string name;
     std::vector<std::string>& log;
     bool throws;
+    const std::pair<bool, bool>* fails = nullptr; // whether do and whether undo throw, when set
+    std::function<void()> while_undone;          // run at the end of undo
 };
 
 struct commands_test : ::testing::Test {
@@ -46,6 +57,11 @@ struct commands_test : ::testing::Test {
     {
         return make_app_command<logged_command_t>(&host, name, log, throws);
     }
+    static logged_command_t& as_logged(const iptr<iface::i_command_t>& command)
+    {
+        return static_cast<logged_command_t&>(*command);
+    }
+    using stack_t = std::vector<iptr<iface::i_command_t>>;
 };
 
 TEST_F(commands_test, StacksFollowDoUndoRedo)
@@ -93,6 +109,66 @@ TEST_F(commands_test, FailingCommandLeavesStacksAndEnginesAlone)
     EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), refreshes);
 }
 
+// An undo or a redo that throws leaves both stacks as they were and sends no refresh; once the command
+// goes through again, every command before and after it is undone and redone in order.
+TEST_F(commands_test, AnUndoOrRedoThatThrowsLeavesTheStacksUsableAndNothingLost)
+{
+    std::pair<bool, bool> fails{false, false};
+    auto a = logged("a"), b = logged("b"), c = logged("c");
+    as_logged(b).fails = &fails;
+    for (const auto& command : {a, b, c})
+        manager.execute_and_push(command);
+    manager.undo();
+    const std::size_t refreshes = host.count(GraphEditor::iids::i_refresh_event_t);
+    fails = {false, true};
+    EXPECT_THROW(manager.undo(), std::runtime_error);
+    EXPECT_THROW(manager.undo(), std::runtime_error);
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a, b}));
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c}));
+    EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), refreshes);
+    EXPECT_EQ(host.root.depth, 0);
+
+    fails = {false, false};
+    manager.undo();
+    manager.undo();
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c, b, a}));
+    fails = {true, false};
+    manager.redo();
+    EXPECT_THROW(manager.redo(), std::runtime_error);
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a}));
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c, b}));
+    fails = {false, false};
+    manager.redo();
+    manager.redo();
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a, b, c}));
+    EXPECT_TRUE(manager.redo_stack().empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"+a", "+b", "+c", "-c", "-b", "-a", "+a", "+b", "+c"}));
+}
+
+// A panel that records a command of its own while an undo or a redo runs (a tree that takes the removal of
+// its marked row for a click) records nothing: its command is taken back at once, the command undone or
+// redone is the one that moves between the stacks, and the redo stack keeps what it held.
+TEST_F(commands_test, ACommandRecordedWhileAnUndoOrRedoRunsIsTakenBack)
+{
+    auto a = logged("a"), b = logged("b"), c = logged("c");
+    for (const auto& command : {a, b, c})
+        manager.execute_and_push(command);
+    manager.undo();
+    as_logged(b).while_undone = [&] { manager.execute_and_push(logged("panel")); };
+    log.clear();
+    manager.undo();
+    EXPECT_EQ(log, (std::vector<std::string>{"-b", "+panel", "-panel"}));
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a}));
+    EXPECT_EQ(manager.redo_stack(), (stack_t{c, b}));
+    EXPECT_EQ(host.root.depth, 0);
+    manager.redo();
+    manager.redo();
+    EXPECT_EQ(manager.undo_stack(), (stack_t{a, b, c}));
+    // outside an undo or a redo a panel's command is recorded as ever
+    manager.execute_and_push(logged("d"));
+    EXPECT_EQ(manager.undo_stack().size(), 4u);
+}
+
 TEST_F(commands_test, GroupsRunInOrderAndRollBack)
 {
     auto group = make_app_command<multi_command_t>(&host, std::vector<iptr<iface::i_command_t>>{logged("a"), logged("b"), logged("c")});
@@ -109,6 +185,21 @@ TEST_F(commands_test, GroupsRunInOrderAndRollBack)
     empty->execute();
     empty->undo();
     EXPECT_TRUE(log.empty());
+}
+
+// A structural command's recorded sub-commands undone when one of them throws: those undone before it are
+// done again, so that nothing is left half undone.
+TEST_F(commands_test, RecordedCommandsThatFailPartWayThroughAnUndoAreDoneAgain)
+{
+    const std::pair<bool, bool> undo_fails{false, true};
+    recorded_commands_t recorded;
+    auto b = logged("b");
+    as_logged(b).fails = &undo_fails;
+    for (const auto& command : {logged("a"), b, logged("c")})
+        recorded.run(command);
+    log.clear();
+    EXPECT_THROW(recorded.undo(), std::runtime_error);
+    EXPECT_EQ(log, (std::vector<std::string>{"-c", "+c"}));
 }
 
 TEST_F(commands_test, ObjectsAnswerOnlyTheirInterfaces)
@@ -207,6 +298,122 @@ TEST_F(graph_commands_test, RefusedConnectionChangesNothing)
     EXPECT_FALSE(feeds(b, a, "parent"));
     EXPECT_EQ(manager.undo_stack().size(), 1u);
     EXPECT_EQ(host.root.depth, 0);
+}
+
+// A disconnection of two points that no edge joins, though the core connects them, throws "Edge not found"
+// and leaves the core's connection: the command changes nothing when it fails.
+TEST_F(graph_commands_test, ADisconnectionWithoutItsEdgeLeavesTheConnection)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), target = node(api::clsids::SRTTransform, "target");
+    core_of(target)->connect(core_of(target)->find_plug("parent"), core_of(a));
+    ASSERT_TRUE(feeds(a, target, "parent"));
+    try {
+        manager.execute_and_push(make_app_command<disconnect_command_t>(&host, out(a), plug(target, "parent")));
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Edge not found");
+    }
+    EXPECT_TRUE(feeds(a, target, "parent"));
+    EXPECT_TRUE(manager.undo_stack().empty());
+}
+
+// A step whose recorded edge can no longer be put back (it lost its graph) or taken away (its graph lost it)
+// throws and leaves the graph, the core's connections and both stacks as they were before the step; once
+// the edge is whole again the same step goes through, and the step before it is undone as ever.
+TEST_F(graph_commands_test, AStepWhoseRecordedEdgeFailsChangesNothingAndGoesThroughOnceTheEdgeIsWhole)
+{
+    using edge_t = iptr<GraphEditor::i_edge_t>;
+    const auto without_graph = [](const edge_t& edge, bool broken, const iptr<GraphEditor::i_graph_t>& graph) {
+        iface::query<GraphEditor::i_item_t>(edge)->set_owner(broken ? nullptr : iface::query<GraphEditor::i_item_t>(graph));
+    };
+    const auto out_of_graph = [](const edge_t& edge, bool broken, const iptr<GraphEditor::i_graph_t>& graph) {
+        if (broken)
+            graph->remove_edge(edge);
+        else
+            graph->add_edge(edge);
+    };
+    using command_maker_t = std::function<iptr<iface::i_command_t>(graph_commands_test&, const iptr<GraphEditor::i_node_t>&,
+                                                                   const iptr<GraphEditor::i_node_t>&)>;
+    const struct {
+        const char* what;
+        command_maker_t command; // pushed after the connection of a to b; none: the connection itself
+        bool redo;               // whether the step that fails is a redo, else an undo
+        std::function<void(const edge_t&, bool, const iptr<GraphEditor::i_graph_t>&)> break_edge;
+    } rows[] = {
+        {"a deleted node given back",
+         [](graph_commands_test& t, const auto&, const auto& b) { return make_app_command<delete_node_command_t>(&t.host, b); },
+         false, without_graph},
+        {"a deleted input given back",
+         [](graph_commands_test& t, const auto&, const auto& b) {
+             return make_app_command<delete_cp_command_t>(&t.host, plug(b, "parent"));
+         },
+         false, without_graph},
+        {"a connection done again", nullptr, true, without_graph},
+        {"a disconnection done again",
+         [](graph_commands_test& t, const auto& a, const auto& b) {
+             return make_app_command<disconnect_command_t>(&t.host, plug(b, "parent"), out(a));
+         },
+         true, out_of_graph},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        manager.clear();
+        auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+        auto parent = core_of(b)->find_plug("parent");
+        manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(b, "parent")));
+        ASSERT_EQ(out(a)->outer_edges().size(), 1u);
+        const edge_t edge = *out(a)->outer_edges().begin();
+        if (row.command)
+            manager.execute_and_push(row.command(*this, a, b));
+        if (row.redo)
+            manager.undo();
+        // what the graph and the core hold, with the sources of b's "parent" by identity
+        const auto state = [&] {
+            std::set<const void*> sources;
+            for (const auto& source : parent->connections())
+                sources.insert(source.get());
+            return std::tuple{root->nodes().count(b), root->edges().count(edge), b->top_connection_points().size(),
+                              out(a)->outer_edges().size(), sources};
+        };
+        const auto stacks = std::pair{manager.undo_stack(), manager.redo_stack()};
+        row.break_edge(edge, true, root);
+        const auto before = state();
+        EXPECT_THROW(row.redo ? manager.redo() : manager.undo(), std::runtime_error);
+        EXPECT_EQ(state(), before) << "after the step failed";
+        EXPECT_EQ(std::pair(manager.undo_stack(), manager.redo_stack()), stacks);
+        EXPECT_EQ(host.root.depth, 0);
+
+        row.break_edge(edge, false, root);
+        const auto whole = state();
+        ASSERT_NO_THROW(row.redo ? manager.redo() : manager.undo());
+        EXPECT_NE(state(), whole) << "the step changed nothing";
+        EXPECT_EQ(manager.undo_stack().size(), stacks.first.size() + (row.redo ? 1 : -1));
+        while (!manager.undo_stack().empty())
+            ASSERT_NO_THROW(manager.undo());
+        EXPECT_FALSE(feeds(a, b, "parent")) << "after every step was undone";
+        EXPECT_EQ(root->edges().count(edge), 0u);
+    }
+}
+
+// A first deletion of an output that fails part-way, on its second edge that its graph lost, gives back the
+// edge it took away first, with the core's connection.
+TEST_F(graph_commands_test, ADeletedOutputWhoseSecondEdgeFailsGivesTheFirstBack)
+{
+    auto a = node(api::clsids::SRTTransform, "a"), b = node(api::clsids::SRTTransform, "b");
+    auto c = node(api::clsids::SRTTransform, "c");
+    for (const auto& target : {b, c})
+        manager.execute_and_push(make_app_command<connect_command_t>(&host, out(a), plug(target, "parent")));
+    ASSERT_EQ(out(a)->outer_edges().size(), 2u);
+    const GraphEditor::edge_set edges = out(a)->outer_edges();
+    root->remove_edge(*std::next(edges.begin())); // the one the deletion reaches second
+    const auto in_graph = root->edges();
+    EXPECT_THROW(manager.execute_and_push(make_app_command<delete_cp_command_t>(&host, out(a))), std::runtime_error);
+    EXPECT_TRUE(a->has_bottom_connection_point(out(a)));
+    EXPECT_EQ(out(a)->outer_edges(), edges);
+    EXPECT_EQ(root->edges(), in_graph);
+    EXPECT_TRUE(feeds(a, b, "parent"));
+    EXPECT_TRUE(feeds(a, c, "parent"));
+    EXPECT_EQ(manager.undo_stack().size(), 2u);
 }
 
 TEST_F(graph_commands_test, RefusedSafeConnectGivesTheOldEdgeBack)

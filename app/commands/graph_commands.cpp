@@ -114,7 +114,13 @@ void delete_node_command_t::undo()
         throw std::runtime_error("Adding null node");
     graph->add_node(node_);
     post_to(controller(), new GraphEditor::node_added_event_t(node_));
-    sub_commands_.undo();
+    try {
+        sub_commands_.undo();
+    } catch (...) {
+        graph->remove_node(node_);
+        post_to(controller(), new GraphEditor::node_removed_event_t(node_));
+        throw;
+    }
 }
 
 // --- delete connection point
@@ -126,15 +132,26 @@ delete_cp_command_t::delete_cp_command_t(command_host_t* controller, point_t poi
 
 void delete_cp_command_t::execute()
 {
-    if (sub_commands_.empty()) {
-        disconnect_all(controller(), point_->outer_edges(), sub_commands_);
-        disconnect_all(controller(), point_->inner_edges(), sub_commands_);
+    const bool first_do = sub_commands_.empty();
+    if (first_do) {
+        try {
+            disconnect_all(controller(), point_->outer_edges(), sub_commands_);
+            disconnect_all(controller(), point_->inner_edges(), sub_commands_);
+        } catch (...) {
+            sub_commands_.rollback();
+            throw;
+        }
     } else {
         sub_commands_.replay();
     }
     auto node = GraphEditor::owner_node_of(point_);
-    if (!node)
+    if (!node) {
+        if (first_do)
+            sub_commands_.rollback();
+        else
+            sub_commands_.undo();
         throw std::runtime_error("Node not found");
+    }
     bottom_ = node->has_bottom_connection_point(point_);
     if (bottom_)
         node->remove_bottom_connection_point(point_);
@@ -153,7 +170,16 @@ void delete_cp_command_t::undo()
     else
         node->add_top_connection_point(point_);
     post_to(controller(), new GraphEditor::connection_point_added_event_t(point_));
-    sub_commands_.undo();
+    try {
+        sub_commands_.undo();
+    } catch (...) {
+        if (bottom_)
+            node->remove_bottom_connection_point(point_);
+        else
+            node->remove_top_connection_point(point_);
+        post_to(controller(), new GraphEditor::connection_point_removed_event_t(point_));
+        throw;
+    }
 }
 
 // --- connect
@@ -175,6 +201,8 @@ void connect_command_t::execute()
             throw std::runtime_error("The connection was refused: \"" + plug->name() + "\" does not take this node");
     }
     const bool first_do = sub_commands_.empty();
+    // the core's connections as this do changes them, to be put back should the rest fail
+    std::vector<std::pair<iptr<quorvel::api::i_plug1_t>, iptr<quorvel::api::i_node1_t>>> made, dropped;
     for (const auto& [plug, node] : traced.pairs) {
         auto owner = plug->owner();
         if (!plug->is_multiple() && !plug->connections().empty() && !plug->connections().count(node)) {
@@ -182,19 +210,34 @@ void connect_command_t::execute()
             if (first_do)
                 replaced_.emplace_back(plug, old);
             owner->disconnect(plug, old);
+            dropped.emplace_back(plug, old);
         }
-        if (!plug->connections().count(node))
+        if (!plug->connections().count(node)) {
             owner->connect(plug, node);
+            made.emplace_back(plug, node);
+        }
     }
-    if (first_do) {
-        iptr<GraphEditor::i_edge_t> edge;
-        auto graph = connection_graph(traced.source, traced.destination);
-        GraphEditor::edge_t::create(nullptr, iface::query<GraphEditor::i_item_t>(graph), traced.source,
-                                    traced.destination, GraphEditor::i_edge_t::iid, edge.slot());
-        sub_commands_.run(GraphEditor::make_command<GraphEditor::add_edge_command_t>(handler_of(controller()), edge));
-        refresh_plug_points_undoable(controller(), traced.destinations, sub_commands_);
-    } else {
-        sub_commands_.replay();
+    try {
+        if (first_do) {
+            iptr<GraphEditor::i_edge_t> edge;
+            auto graph = connection_graph(traced.source, traced.destination);
+            GraphEditor::edge_t::create(nullptr, iface::query<GraphEditor::i_item_t>(graph), traced.source,
+                                        traced.destination, GraphEditor::i_edge_t::iid, edge.slot());
+            sub_commands_.run(GraphEditor::make_command<GraphEditor::add_edge_command_t>(handler_of(controller()), edge));
+            refresh_plug_points_undoable(controller(), traced.destinations, sub_commands_);
+        } else {
+            sub_commands_.replay();
+        }
+    } catch (...) {
+        if (first_do) {
+            sub_commands_.rollback();
+            replaced_.clear();
+        }
+        for (auto pair = made.rbegin(); pair != made.rend(); ++pair)
+            pair->first->owner()->disconnect(pair->first, pair->second);
+        for (auto pair = dropped.rbegin(); pair != dropped.rend(); ++pair)
+            pair->first->owner()->connect(pair->first, pair->second);
+        throw;
     }
 }
 
@@ -259,17 +302,32 @@ disconnect_command_t::disconnect_command_t(command_host_t* controller, point_t f
 void disconnect_command_t::execute()
 {
     const traced_t traced = trace_pair(first_, second_);
-    for (const auto& [plug, node] : traced.pairs)
-        if (plug->connections().count(node))
-            plug->owner()->disconnect(plug, node);
-    if (sub_commands_.empty()) {
-        auto edge = find_connection_edge(traced.kind, traced.source, traced.destination);
+    const bool first_do = sub_commands_.empty();
+    iptr<GraphEditor::i_edge_t> edge;
+    if (first_do) {
+        edge = find_connection_edge(traced.kind, traced.source, traced.destination);
         if (!edge)
-            throw std::runtime_error("Edge not found");
-        sub_commands_.run(GraphEditor::make_command<GraphEditor::remove_edge_command_t>(handler_of(controller()), edge));
-        refresh_plug_points_undoable(controller(), traced.destinations, sub_commands_);
-    } else {
-        sub_commands_.replay();
+            throw std::runtime_error("Edge not found"); // before anything changed
+    }
+    std::vector<std::pair<iptr<quorvel::api::i_plug1_t>, iptr<quorvel::api::i_node1_t>>> dropped;
+    for (const auto& [plug, node] : traced.pairs)
+        if (plug->connections().count(node)) {
+            plug->owner()->disconnect(plug, node);
+            dropped.emplace_back(plug, node);
+        }
+    try {
+        if (first_do) {
+            sub_commands_.run(GraphEditor::make_command<GraphEditor::remove_edge_command_t>(handler_of(controller()), edge));
+            refresh_plug_points_undoable(controller(), traced.destinations, sub_commands_);
+        } else {
+            sub_commands_.replay();
+        }
+    } catch (...) {
+        if (first_do)
+            sub_commands_.rollback();
+        for (auto pair = dropped.rbegin(); pair != dropped.rend(); ++pair)
+            pair->first->owner()->connect(pair->first, pair->second);
+        throw;
     }
 }
 
