@@ -145,15 +145,24 @@ iptr<api::i_node1_t> make_material(const public_entry_t& entry, const ptree& sur
     return material;
 }
 
-// A surface instance of `mesh` on an identity transform with the surface's material.
+// A surface instance of `mesh` with `material` on an SRT transform that scales, turns (degrees about x, then
+// y, then z) and translates as `placement` gives ("scale", "rotation_degrees", "translation"; the identity
+// for none): the values sit in the transform's own Float3 nodes, where the render view's manipulator
+// writes a move.
 iptr<api::i_node1_t> place_surface(const public_entry_t& entry, const iptr<api::i_node1_t>& mesh,
-                                   const ptree& surface, const std::string& name)
+                                   const iptr<api::i_node1_t>& material, const ptree* placement, const std::string& name)
 {
     auto instance = entry.make(api::clsids::SurfaceInstance, name);
     entry.connect(instance, "geometry", mesh);
     instance->update(nullptr, false); // its material plug comes with the mesh's face group
-    entry.connect(instance, "transform", entry.make(api::clsids::SRTTransform, name + " transform"));
-    entry.connect(instance, "material", make_material(entry, surface, name));
+    auto transform = entry.make(api::clsids::SRTTransform, name + " transform");
+    if (placement)
+        for (const auto& [plug, key] : {std::pair<const char*, const char*>{"scale", "scale"},
+                                        {"rotation", "rotation_degrees"}, {"translation", "translation"}})
+            if (const auto value = placement->get_child_optional(key))
+                entry.connect(transform, plug, float3_node(entry, float3_of(*value), name + " " + plug));
+    entry.connect(instance, "transform", transform);
+    entry.connect(instance, "material", material);
     return instance;
 }
 
@@ -170,13 +179,14 @@ iptr<api::i_node1_t> make_quad(const public_entry_t& entry, const ptree& quad, c
     query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(4, positions.data(), sizeof(sml::float3), nullptr, 0,
                                                         texcoords.data(), sizeof(sml::float2), 2, triangles,
                                                         3 * sizeof(std::uint32_t), 1, groups, sizeof(std::int32_t));
-    return place_surface(entry, mesh, quad, name);
+    return place_surface(entry, mesh, make_material(entry, quad, name), nullptr, name);
 }
 
 // A described mesh: the triangles `read_mesh` gives for its file, without normals or texture coordinates
-// (flat-shaded), as a surface instance on an identity transform with its material.
-iptr<api::i_node1_t> make_mesh(const public_entry_t& entry, const ptree& surface, const std::string& name,
-                               const mesh_reader_t& read_mesh)
+// (flat-shaded), as one surface instance on an identity transform, or one for each of its "placements",
+// all of one mesh node and one material.
+std::vector<iptr<api::i_node1_t>> make_mesh(const public_entry_t& entry, const ptree& surface, const std::string& name,
+                                            const mesh_reader_t& read_mesh)
 {
     if (!read_mesh)
         throw std::runtime_error("the description has meshes and nothing to read their files");
@@ -190,7 +200,19 @@ iptr<api::i_node1_t> make_mesh(const public_entry_t& entry, const ptree& surface
                                                         sizeof(sml::float3), nullptr, 0, nullptr, 0, count,
                                                         arrays.triangles.data(), 3 * sizeof(std::uint32_t), 1,
                                                         groups.data(), sizeof(std::int32_t));
-    return place_surface(entry, mesh, surface, name);
+    const auto material = make_material(entry, surface, name);
+    std::vector<iptr<api::i_node1_t>> placed;
+    const auto placements = surface.get_child_optional("placements");
+    if (!placements) {
+        placed.push_back(place_surface(entry, mesh, material, nullptr, name));
+        return placed;
+    }
+    for (const auto& placement : *placements)
+        placed.push_back(place_surface(entry, mesh, material, &placement.second,
+                                       placements->size() == 1 ? name : name + " " + std::to_string(placed.size() + 1)));
+    if (placed.empty())
+        throw std::runtime_error("the mesh \"" + name + "\" has an empty list of placements");
+    return placed;
 }
 
 } // namespace
@@ -267,7 +289,8 @@ built_scene_t build_quad_scene(const public_entry_t& entry, const ptree& descrip
         if (const auto meshes = description.get_child_optional("meshes"))
             for (const auto& mesh : *meshes) {
                 const std::string name = mesh.second.get<std::string>("name", "mesh " + std::to_string(index + 1));
-                entry.connect(scene, "instances", make_mesh(entry, mesh.second, name, read_mesh));
+                for (const auto& placed : make_mesh(entry, mesh.second, name, read_mesh))
+                    entry.connect(scene, "instances", placed);
                 ++index;
             }
 

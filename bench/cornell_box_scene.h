@@ -61,8 +61,10 @@ using mesh_reader_t = std::function<mesh_arrays_t(const std::string& file)>;
 // corner, in units of the scene's longest quad side (the largest wall spans the unit square), v along the
 // camera's up (away from the camera on a floor or ceiling): a pattern keeps its shape and size on every quad.
 // The description's "meshes", each a "name", a "file" that `read_mesh` reads and a reflectance or radiance
-// as a quad gives them, join the quads flat-shaded on identity transforms. Throws std::runtime_error on a
-// description it cannot build, and for meshes without a reader.
+// as a quad gives them, join the quads flat-shaded: on an identity transform, or once for each of its
+// "placements" (a "scale", "rotation_degrees" about x, then y, then z, and a "translation", each three
+// numbers and each optional), all sharing the mesh. Throws std::runtime_error on a description it cannot
+// build, and for meshes without a reader.
 built_scene_t build_quad_scene(const public_entry_t& entry, const boost::property_tree::ptree& description,
                                const mesh_reader_t& read_mesh = {});
 
