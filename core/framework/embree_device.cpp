@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace quorvel::embree {
@@ -20,6 +21,22 @@ RTCDevice the_device = nullptr;
 std::size_t device_users = 0;
 std::mutex error_mutex;
 std::string pending_error;
+// every scene this adapter made, by its handle, so that a placement given a handle finds its geometry
+// without asking Embree (whose look-ups need a committed scene or a geometry id it holds)
+std::mutex scenes_mutex;
+std::unordered_map<RTCScene, const scene_t*> scenes;
+
+void enter_scene(RTCScene handle, const scene_t* owner)
+{
+    std::lock_guard<std::mutex> lock(scenes_mutex);
+    scenes[handle] = owner;
+}
+
+void leave_scene(RTCScene handle)
+{
+    std::lock_guard<std::mutex> lock(scenes_mutex);
+    scenes.erase(handle);
+}
 
 void on_error(void*, RTCError, const char* message)
 {
@@ -38,18 +55,30 @@ RTCDevice require_device()
 
 } // namespace
 
-struct scene_t::shape_user_t {
+// What a geometry's user pointer leads to: the counts of a triangle mesh, which a world copy reads, or a
+// shape's callback record (no triangles).
+struct scene_t::geometry_user_t {
+    virtual ~geometry_user_t() = default;
+    std::size_t vertex_count = 0;
+    std::size_t triangle_count = 0;
+};
+
+struct scene_t::shape_user_t : geometry_user_t {
+    shape_user_t(void* u, const shape_callbacks_t& c) : user(u), callbacks(c) {}
     void* user;
     shape_callbacks_t callbacks;
 };
 
 namespace {
 
+using geometry_user_t = scene_t::geometry_user_t;
 using shape_user_t = scene_t::shape_user_t;
+
+shape_user_t* shape_of(void* user) { return static_cast<shape_user_t*>(static_cast<geometry_user_t*>(user)); }
 
 void shape_bounds(const RTCBoundsFunctionArguments* args)
 {
-    auto* shape = static_cast<shape_user_t*>(args->geometryUserPtr);
+    auto* shape = shape_of(args->geometryUserPtr);
     float lower[3], upper[3];
     shape->callbacks.bounds(shape->user, args->primID, lower, upper);
     args->bounds_o->lower_x = lower[0];
@@ -81,7 +110,7 @@ shape_ray_t to_shape_ray(RTCRayN* rays, unsigned n, unsigned i, std::uint32_t in
 
 void shape_intersect(const RTCIntersectFunctionNArguments* args)
 {
-    auto* shape = static_cast<shape_user_t*>(args->geometryUserPtr);
+    auto* shape = shape_of(args->geometryUserPtr);
     RTCRayHitN* rayhit = args->rayhit;
     RTCRayN* rays = RTCRayHitN_RayN(rayhit, args->N);
     RTCHitN* hits = RTCRayHitN_HitN(rayhit, args->N);
@@ -107,7 +136,7 @@ void shape_intersect(const RTCIntersectFunctionNArguments* args)
 
 void shape_occluded(const RTCOccludedFunctionNArguments* args)
 {
-    auto* shape = static_cast<shape_user_t*>(args->geometryUserPtr);
+    auto* shape = shape_of(args->geometryUserPtr);
     RTCRayN* rays = args->ray;
     for (unsigned i = 0; i < args->N; ++i) {
         if (!args->valid[i])
@@ -265,35 +294,74 @@ void check_error()
         throw std::runtime_error("Embree error: " + message);
 }
 
-scene_t::scene_t()
+scene_t::scene_t(build_t build)
 {
     scene_ = rtcNewScene(require_device());
     check_error();
     if (!scene_)
         throw std::runtime_error("Embree error: scene not made");
+    enter_scene(scene_, this);
+    if (build == build_t::pieces) {
+        // In a dynamic scene of low build quality Embree keeps a hierarchy of each geometry's own from
+        // commit to commit (with its build records, 32 bytes a primitive) and builds the one over them
+        // anew at each, opening the pieces' top nodes. Not flagged dynamic, it builds every piece again.
+        rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_DYNAMIC);
+        rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_LOW);
+        check_error();
+    }
 }
 
 scene_t::~scene_t()
 {
-    if (scene_)
+    if (scene_) {
+        leave_scene(scene_);
         rtcReleaseScene(scene_);
+    }
 }
 
 scene_t::scene_t(scene_t&& other) noexcept
-    : scene_(std::exchange(other.scene_, nullptr)), reach_(other.reach_), shapes_(std::move(other.shapes_))
+    : scene_(std::exchange(other.scene_, nullptr)), reach_(other.reach_), reaches_(std::move(other.reaches_)),
+      users_(std::move(other.users_)), copies_(std::move(other.copies_)), geometries_(std::move(other.geometries_))
 {
+    if (scene_)
+        enter_scene(scene_, this);
 }
 
 scene_t& scene_t::operator=(scene_t&& other) noexcept
 {
     if (this != &other) {
-        if (scene_)
+        if (scene_) {
+            leave_scene(scene_);
             rtcReleaseScene(scene_);
+        }
         scene_ = std::exchange(other.scene_, nullptr);
         reach_ = other.reach_;
-        shapes_ = std::move(other.shapes_);
+        reaches_ = std::move(other.reaches_);
+        users_ = std::move(other.users_);
+        copies_ = std::move(other.copies_);
+        geometries_ = std::move(other.geometries_);
+        if (scene_)
+            enter_scene(scene_, this);
     }
     return *this;
+}
+
+std::uint32_t scene_t::attach(RTCGeometry geometry, std::uint32_t id, float reach)
+{
+    if (id == invalid_id) {
+        id = rtcAttachGeometry(scene_, geometry);
+    } else {
+        rtcAttachGeometryByID(scene_, geometry, id);
+    }
+    check_error();
+    if (reaches_.size() <= id) {
+        reaches_.resize(id + 1, max_ray_component);
+        geometries_.resize(id + 1, nullptr);
+    }
+    reaches_[id] = reach;
+    geometries_[id] = geometry;
+    reach_ = std::min(reach_, reach);
+    return id;
 }
 
 std::uint32_t scene_t::add_triangle_mesh(const float* vertices, std::size_t vertex_count,
@@ -306,10 +374,14 @@ std::uint32_t scene_t::add_triangle_mesh(const float* vertices, std::size_t vert
                                4 * sizeof(float), vertex_count);
     rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, triangles, 0,
                                3 * sizeof(std::uint32_t), triangle_count);
+    auto counts = std::make_unique<geometry_user_t>();
+    counts->vertex_count = vertex_count;
+    counts->triangle_count = triangle_count;
+    rtcSetGeometryUserData(geometry, counts.get());
+    users_.push_back(std::move(counts));
     rtcCommitGeometry(geometry);
-    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
+    const std::uint32_t id = attach(geometry, invalid_id, max_ray_component);
     rtcReleaseGeometry(geometry);
-    check_error();
     return id;
 }
 
@@ -317,15 +389,15 @@ std::uint32_t scene_t::add_user_geometry(void* user, const shape_callbacks_t& ca
 {
     RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_USER);
     rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(items));
-    shapes_.push_back(std::make_unique<shape_user_t>(shape_user_t{user, callbacks}));
-    rtcSetGeometryUserData(geometry, shapes_.back().get());
+    auto shape = std::make_unique<shape_user_t>(user, callbacks);
+    rtcSetGeometryUserData(geometry, static_cast<geometry_user_t*>(shape.get()));
+    users_.push_back(std::move(shape));
     rtcSetGeometryBoundsFunction(geometry, shape_bounds, nullptr);
     rtcSetGeometryIntersectFunction(geometry, shape_intersect);
     rtcSetGeometryOccludedFunction(geometry, shape_occluded);
     rtcCommitGeometry(geometry);
-    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
+    const std::uint32_t id = attach(geometry, invalid_id, max_ray_component);
     rtcReleaseGeometry(geometry);
-    check_error();
     return id;
 }
 
@@ -334,14 +406,17 @@ std::uint32_t scene_t::add_instance(const scene_t& child, const float columns[4]
     return add_instance(child.scene_, columns);
 }
 
-std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4])
+std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4], std::uint32_t id)
 {
     if (!child)
         throw std::runtime_error("Embree error: no scene to instance");
     const float reach = instance_reach(columns);
     if (!(reach >= min_reach))
         return invalid_id;
-    reach_ = std::min(reach_, reach);
+    // a geometry's scene may wait for its first instance to build its hierarchy; Embree returns at once
+    // for a scene that did not change since its last commit
+    rtcCommitScene(child);
+    check_error();
     RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_INSTANCE);
     rtcSetGeometryInstancedScene(geometry, child);
     float packed[12];
@@ -350,31 +425,88 @@ std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4])
             packed[c * 3 + r] = columns[c][r];
     rtcSetGeometryTransform(geometry, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, packed);
     rtcCommitGeometry(geometry);
-    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
-    rtcReleaseGeometry(geometry);
     check_error();
-    return id;
+    const std::uint32_t attached = attach(geometry, id, reach);
+    rtcReleaseGeometry(geometry);
+    return attached;
 }
 
-std::uint32_t scene_t::add_in_place(RTCScene child)
+namespace {
+
+// Geometry 0 of a child scene made by this adapter, committed or not; null for an empty child. Throws for
+// a scene that this adapter did not make.
+RTCGeometry only_geometry(RTCScene child)
+{
+    std::lock_guard<std::mutex> lock(scenes_mutex);
+    const auto found = scenes.find(child);
+    if (found == scenes.end())
+        throw std::runtime_error("Embree error: a scene to place that no scene of this program holds");
+    return found->second->geometry(0);
+}
+
+constexpr float identity_columns[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+} // namespace
+
+std::uint32_t scene_t::add_in_place(RTCScene child, std::uint32_t id)
 {
     if (!child)
         throw std::runtime_error("Embree error: no scene to place");
-    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    // a scene that holds nothing has empty bounds, and no geometry 0 to look up (Embree asserts on that)
-    RTCBounds bounds;
-    rtcGetSceneBounds(child, &bounds);
-    check_error();
-    if (!(bounds.lower_x <= bounds.upper_x && bounds.lower_y <= bounds.upper_y && bounds.lower_z <= bounds.upper_z))
-        return invalid_id;
-    RTCGeometry geometry = rtcGetGeometry(child, 0);
-    check_error();
+    RTCGeometry geometry = only_geometry(child);
     if (!geometry)
         return invalid_id;
-    reach_ = std::min(reach_, instance_reach(identity));
-    const std::uint32_t id = rtcAttachGeometry(scene_, geometry);
+    return attach(geometry, id, instance_reach(identity_columns));
+}
+
+std::uint32_t scene_t::add_world_copy(RTCScene child, const float columns[4][4], std::uint32_t id)
+{
+    if (!child)
+        throw std::runtime_error("Embree error: no scene to place");
+    const float reach = instance_reach(columns);
+    if (!(reach >= min_reach))
+        return invalid_id;
+    RTCGeometry source = only_geometry(child);
+    if (!source)
+        return invalid_id;
+    // only the adapter's triangle meshes carry counts; a shape's user pointer holds none
+    const auto* counts = static_cast<const geometry_user_t*>(rtcGetGeometryUserData(source));
     check_error();
-    return id;
+    if (!counts || counts->triangle_count == 0)
+        return invalid_id;
+    const auto* from = static_cast<const float*>(rtcGetGeometryBufferData(source, RTC_BUFFER_TYPE_VERTEX, 0));
+    const void* triangles = rtcGetGeometryBufferData(source, RTC_BUFFER_TYPE_INDEX, 0);
+    check_error();
+    // each vertex x X + y Y + z Z + T, four floats as the mesh's own
+    auto copy = std::make_unique<std::vector<float>>(4 * counts->vertex_count);
+    float* to = copy->data();
+    for (std::size_t v = 0; v < counts->vertex_count; ++v, from += 4, to += 4)
+        for (int r = 0; r < 3; ++r)
+            to[r] = columns[0][r] * from[0] + columns[1][r] * from[1] + columns[2][r] * from[2] + columns[3][r];
+    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, copy->data(), 0,
+                               4 * sizeof(float), counts->vertex_count);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, triangles, 0,
+                               3 * sizeof(std::uint32_t), counts->triangle_count);
+    rtcCommitGeometry(geometry);
+    check_error();
+    const std::uint32_t attached = attach(geometry, id, reach);
+    rtcReleaseGeometry(geometry);
+    copies_[attached] = std::move(copy);
+    return attached;
+}
+
+void scene_t::remove(std::uint32_t id)
+{
+    rtcDetachGeometry(scene_, id);
+    check_error();
+    copies_.erase(id);
+    if (id < reaches_.size()) {
+        reaches_[id] = max_ray_component;
+        geometries_[id] = nullptr;
+    }
+    reach_ = max_ray_component;
+    for (const float reach : reaches_)
+        reach_ = std::min(reach_, reach);
 }
 
 void scene_t::commit()

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,10 +68,41 @@ struct query_hit_t {
     bool hit() const { return geometry_id != invalid_id; }
 };
 
-// An Embree scene owned by one object; geometry ids count 0, 1, 2, ... in the order of adding.
+// A counted hold on a scene that another object owns: while it is held, the handle stays valid and no new
+// scene takes its address.
+class scene_hold_t {
+public:
+    scene_hold_t() = default;
+    explicit scene_hold_t(RTCScene scene) : scene_(scene) { if (scene_) rtcRetainScene(scene_); }
+    ~scene_hold_t() { if (scene_) rtcReleaseScene(scene_); }
+    scene_hold_t(const scene_hold_t& other) : scene_hold_t(other.scene_) {}
+    scene_hold_t(scene_hold_t&& other) noexcept : scene_(std::exchange(other.scene_, nullptr)) {}
+    scene_hold_t& operator=(scene_hold_t other) noexcept
+    {
+        std::swap(scene_, other.scene_);
+        return *this;
+    }
+    RTCScene get() const { return scene_; }
+
+private:
+    RTCScene scene_ = nullptr;
+};
+
+// How a scene builds its hierarchy at a commit.
+enum class build_t {
+    // one hierarchy over all its primitives, made anew at every commit
+    whole,
+    // a hierarchy of each geometry's own, kept from commit to commit while the geometry stays, and one over
+    // them made at each commit: a commit after a few geometries were attached or removed builds theirs
+    // and the top alone
+    pieces,
+};
+
+// An Embree scene owned by one object; geometry ids count 0, 1, 2, ... in the order of adding, unless an
+// id is given (one that no geometry of the scene holds).
 class scene_t {
 public:
-    scene_t();
+    explicit scene_t(build_t build = build_t::whole);
     ~scene_t();
     scene_t(const scene_t&) = delete;
     scene_t& operator=(const scene_t&) = delete;
@@ -84,7 +116,9 @@ public:
                                     std::size_t triangle_count);
     // A user geometry of `items` primitives answered by the callbacks with `user` as their first argument.
     std::uint32_t add_user_geometry(void* user, const shape_callbacks_t& callbacks, std::size_t items = 1);
-    // An instance of `child` (committed, holding no instances itself) under an affine transform given as
+    // An instance of `child` (holding no instances itself; committed here first if it changed since its
+    // last commit, so a geometry's scene builds its hierarchy when it is first instanced) under an affine
+    // transform given as
     // four columns of four floats (x axis, y axis, z axis, translation); the fourth lane of each column is
     // ignored. Embree moves every ray that reaches an instance into the instance's space and rejects it
     // there too, so the scene only traces rays whose components stay within its `reach`, which each
@@ -92,16 +126,31 @@ public:
     // than `min_reach` (singular or nearly so, scaled below about 1e-11, placed beyond about 4e17, or not
     // finite) adds nothing and returns `invalid_id`: nothing could be traced against it.
     std::uint32_t add_instance(const scene_t& child, const float columns[4][4]);
-    // The same for a committed scene that another object owns, known by its handle (the geometry scene
-    // a surface instance hands out). Throws for a null handle.
-    std::uint32_t add_instance(RTCScene child, const float columns[4][4]);
-    // The one geometry (id 0) of a committed scene that another object owns, traced in this scene's own
+    // The same for a scene that another object owns, known by its handle (the geometry scene a surface
+    // instance hands out). Throws for a null handle.
+    std::uint32_t add_instance(RTCScene child, const float columns[4][4], std::uint32_t id = invalid_id);
+    // The one geometry (id 0) of a scene of this adapter that another object owns, committed or not
+    // (its own hierarchy is not needed), traced in this scene's own
     // hierarchy as an instance of `child` under the identity would be traced, without the second
     // traversal and the move of each ray into the instance's space: the reach is lowered as that
     // instance lowers it, and a hit names the id returned here as its instance, with the child's
-    // primitive id. Embree builds a hierarchy of its own over the geometry here, beside the
-    // child's. Returns `invalid_id` for a child that holds nothing; throws for a null handle.
-    std::uint32_t add_in_place(RTCScene child);
+    // primitive id. Embree builds a hierarchy of its own over the geometry here, beside the child's if
+    // the child has one. Returns `invalid_id` for a child that holds nothing; throws for a null handle
+    // and for a scene this adapter did not make.
+    std::uint32_t add_in_place(RTCScene child, std::uint32_t id = invalid_id);
+    // The one triangle mesh of a scene made by this adapter, committed or not, its vertices moved by `columns`
+    // into a copy that this scene owns and traced in this scene's own hierarchy, as the instance of
+    // `child` under `columns` would be traced: the same reach, the instance's id, the child's triangle ids
+    // (the copy reads the child's triangle array, which must outlive it). Distances and barycentric
+    // coordinates are found on the moved triangles, so they may differ from the instance's in the last
+    // bits. Returns `invalid_id` for a child without a triangle mesh (a shape) and for a transform that
+    // `add_instance` refuses; throws as `add_in_place` throws.
+    std::uint32_t add_world_copy(RTCScene child, const float columns[4][4], std::uint32_t id = invalid_id);
+    // Detaches geometry `id` (its copy, if it is one, goes with it); the reach rises back to what the
+    // rest leave. Takes effect at the next commit.
+    void remove(std::uint32_t id);
+    // Geometry `id` as attached here; null for an id that holds none.
+    RTCGeometry geometry(std::uint32_t id) const { return id < geometries_.size() ? geometries_[id] : nullptr; }
     void commit();
 
     bool empty() const { return scene_ == nullptr; }
@@ -126,9 +175,12 @@ public:
     // The vertex and index arrays that triangle mesh `geometry_id` reads: the caller's own, never copies.
     std::pair<const void*, const void*> triangle_mesh_buffers(std::uint32_t geometry_id) const;
 
+    struct geometry_user_t;
     struct shape_user_t;
 
 private:
+    std::uint32_t attach(RTCGeometry geometry, std::uint32_t id, float reach);
+
     bool traceable(const float origin[3], const float direction[3], float t_near, float t_far) const;
     bool traceable(__m128 origin, __m128 direction, float t_near, float t_far) const;
     query_hit_t intersect_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const;
@@ -136,8 +188,14 @@ private:
 
     RTCScene scene_ = nullptr;
     float reach_ = max_ray_component;
-    // the callback records of the user geometries, freed with the scene
-    std::vector<std::unique_ptr<shape_user_t>> shapes_;
+    // what each geometry id leaves of the reach
+    std::vector<float> reaches_;
+    // the meshes' counts and the user geometries' callback records, freed with the scene
+    std::vector<std::unique_ptr<geometry_user_t>> users_;
+    // the vertices of the world copies, by geometry id
+    std::unordered_map<std::uint32_t, std::unique_ptr<std::vector<float>>> copies_;
+    // by geometry id: what is attached (not held: the scene holds them)
+    std::vector<RTCGeometry> geometries_;
 };
 
 } // namespace quorvel::embree

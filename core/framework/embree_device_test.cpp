@@ -372,3 +372,69 @@ TEST_F(EmbreeAdapter, GeometryPlacedInPlaceAnswersAsItsIdentityInstance)
     EXPECT_FALSE(in_place.intersect(above, far_down, 0, INFINITY).hit());
     EXPECT_FALSE(in_place.occluded(above, far_down, 0, INFINITY));
 }
+
+namespace {
+
+// A mesh copied into world space under a transform answers as its instance under that transform: its
+// own top-level id, the same primitive, u, v and distance to the last bits, the same occlusion and reach.
+// The mesh's scene is left uncommitted, as a mesh node leaves it: the copy needs no hierarchy of the
+// mesh, and the instance commits it. A shape has no triangles to copy, a transform that no ray could be
+// traced against is refused as the instance refuses it, and a scene this adapter did not make is refused.
+// Removed, a geometry is met no more, and the reach rises back.
+TEST_F(EmbreeAdapter, AWorldCopyAnswersAsItsInstanceAndGoesWhenRemoved)
+{
+    unit_quad_t quad;
+    unit_sphere_t sphere;
+    embree::scene_t mesh, shape, copied, instanced;
+    mesh.add_triangle_mesh(&quad.vertices[0][0], 4, &quad.triangles[0][0], 2);
+    shape.add_user_geometry(&sphere, unit_sphere_t::callbacks());
+    shape.commit();
+    // turned a quarter about x, doubled and moved to (3, 1, 2)
+    const float columns[4][4] = {{2, 0, 0, 0}, {0, 0, 2, 0}, {0, -2, 0, 0}, {3, 1, 2, 1}};
+    const float singular[4][4] = {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    EXPECT_EQ(copied.add_world_copy(mesh.handle(), columns, 4), 4u);
+    EXPECT_EQ(copied.add_world_copy(shape.handle(), columns), embree::invalid_id);
+    EXPECT_EQ(copied.add_world_copy(mesh.handle(), singular), embree::invalid_id);
+    EXPECT_THROW(copied.add_world_copy(nullptr, columns), std::runtime_error);
+    RTCScene foreign = rtcNewScene(embree::device());
+    EXPECT_THROW(copied.add_world_copy(foreign, columns), std::runtime_error);
+    EXPECT_THROW(copied.add_in_place(foreign), std::runtime_error);
+    rtcReleaseScene(foreign);
+    copied.commit();
+    EXPECT_EQ(instanced.add_instance(mesh.handle(), columns, 4), 4u);
+    instanced.commit();
+    EXPECT_EQ(copied.reach(), instanced.reach());
+    EXPECT_LT(copied.reach(), embree::max_ray_component);
+
+    int hits = 0;
+    for (float x : {3.1f, 3.9f, 4.6f, 5.5f})
+        for (float z : {2.1f, 2.8f, 3.5f, 4.5f}) {
+            SCOPED_TRACE("x " + std::to_string(x) + ", z " + std::to_string(z));
+            const float origin[3] = {x, 8, z};
+            const float direction[3] = {0.01f, -1, -0.02f};
+            const embree::query_hit_t found = copied.intersect(origin, direction, 0, INFINITY);
+            const embree::query_hit_t expected = instanced.intersect(origin, direction, 0, INFINITY);
+            ASSERT_EQ(found.hit(), expected.hit());
+            EXPECT_EQ(copied.occluded(origin, direction, 0, INFINITY), found.hit());
+            if (!found.hit())
+                continue;
+            ++hits;
+            EXPECT_EQ(found.instance_id, 4u);
+            EXPECT_EQ(found.primitive_id, expected.primitive_id);
+            EXPECT_NEAR(found.t, expected.t, 1e-5f * expected.t);
+            EXPECT_NEAR(found.u, expected.u, 1e-5f);
+            EXPECT_NEAR(found.v, expected.v, 1e-5f);
+        }
+    EXPECT_GE(hits, 6);
+
+    copied.remove(4);
+    copied.commit();
+    const float onto[3] = {4, 8, 3};
+    const float down[3] = {0, -1, 0};
+    EXPECT_FALSE(copied.intersect(onto, down, 0, INFINITY).hit());
+    EXPECT_EQ(copied.reach(), embree::max_ray_component);
+    // the id is free again
+    EXPECT_EQ(copied.add_instance(shape.handle(), columns, 4), 4u);
+}
+
+} // namespace
