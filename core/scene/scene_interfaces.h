@@ -118,7 +118,8 @@ struct i_surface_geometry_t : iface::i_unknown_t {
     virtual void fill_hit(const ray_t& object_ray, surface_hit_t& hit) const = 0;
     // The hit lies within `width` of an edge of its primitive, in the geometry's own measure.
     virtual bool near_edge(const ray_t& ray, const surface_hit_t& hit, float width) const = 0;
-    // The committed scene, in object space.
+    // The scene, in object space, holding the geometry as id 0 (none when empty). A mesh's scene builds
+    // its hierarchy when it is first instanced (embree::scene_t::add_instance commits it).
     virtual RTCScene embree_scene() const = 0;
     virtual bounding_box_t primitive_bounds(std::int32_t primitive, const affine_matrix_t& object_to_world) const = 0;
     // Object-space box.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/cameras/camera.h"
 #include "core/framework/class_table.h"
@@ -39,19 +40,17 @@ iface::iptr<api::i_node1_t> make_default_medium()
     return node;
 }
 
-// A scene whose geometry is all untransformed, each of at most this many primitives and no more than the
-// total in all, is traced in the scene's own hierarchy: its rays skip the second traversal and the move
-// into the instance's space, for a second build over its primitives, short at these sizes (a rebuild of the
-// scene comes with every move of an instance). Any other scene places all its geometry as instances: a
-// large instance beside geometry in place cost its rays more than instances alone.
-constexpr std::size_t in_place_primitives = std::size_t{1} << 16;
-constexpr std::size_t in_place_total = std::size_t{1} << 18;
-
 bool untransformed(const affine_matrix_t& m)
 {
     const affine_matrix_t& i = identity_affine_matrix;
     const auto same = [](const vector4_t& a, const vector4_t& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
     return same(m.x_axis, i.x_axis) && same(m.y_axis, i.y_axis) && same(m.z_axis, i.z_axis) && same(m.origin, i.origin);
+}
+
+bool same_matrix(const affine_matrix_t& a, const affine_matrix_t& b)
+{
+    const auto same = [](const vector4_t& p, const vector4_t& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    return same(a.x_axis, b.x_axis) && same(a.y_axis, b.y_axis) && same(a.z_axis, b.z_axis) && same(a.origin, b.origin);
 }
 
 } // namespace
@@ -115,11 +114,101 @@ void scene_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, api::i
     }
 }
 
+bool scene_imp_t::place_still(placed_t& entry, std::uint32_t id)
+{
+    embree::scene_t& scene = *embree_scene_;
+    RTCScene geometry = entry.geometry.get();
+    std::uint32_t placed = embree::invalid_id;
+    if (untransformed(entry.transform)) {
+        placed = scene.add_in_place(geometry, id);
+        entry.placement = placement_t::in_place;
+    } else {
+        float columns[4][4];
+        to_columns(entry.transform, columns);
+        placed = scene.add_world_copy(geometry, columns, id);
+        entry.placement = placement_t::world_copy;
+    }
+    // a shape moved by its transform, or a geometry that holds nothing
+    if (placed == embree::invalid_id)
+        return place_as_instance(entry, id);
+    entry.moved = false;
+    return true;
+}
+
+bool scene_imp_t::place_as_instance(placed_t& entry, std::uint32_t id)
+{
+    float columns[4][4];
+    to_columns(entry.transform, columns);
+    entry.placement = placement_t::instance;
+    return embree_scene_->add_instance(entry.geometry.get(), columns, id) != embree::invalid_id;
+}
+
+void scene_imp_t::place_anew(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared)
+{
+    placed_.clear();
+    embree_scene_.emplace(embree::build_t::pieces);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        i_surface_instance_t* surface = candidates[i];
+        placed_t entry{surface, embree::scene_hold_t(surface->embree_scene()), surface->transform(),
+                       placement_t::instance, shared[i], false};
+        // the geometry id Embree gives is the index into `instances`; a transform that no ray could be
+        // traced against adds nothing
+        const auto id = static_cast<std::uint32_t>(placed_.size());
+        if (entry.shared ? place_as_instance(entry, id) : place_still(entry, id))
+            placed_.push_back(std::move(entry));
+    }
+}
+
+bool scene_imp_t::place_moves(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared)
+{
+    if (!embree_scene_ || placed_.size() != candidates.size())
+        return false;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (placed_[i].surface != candidates[i] || placed_[i].geometry.get() != candidates[i]->embree_scene() ||
+            placed_[i].shared != shared[i])
+            return false;
+    bool changed = false, moved = false;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        placed_t& entry = placed_[i];
+        const affine_matrix_t transform = candidates[i]->transform();
+        if (same_matrix(transform, entry.transform))
+            continue;
+        const auto id = static_cast<std::uint32_t>(i);
+        embree_scene_->remove(id);
+        entry.transform = transform;
+        entry.moved = !entry.shared;
+        if (!place_as_instance(entry, id))
+            return false;
+        changed = moved = true;
+    }
+    if (!moved)
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            placed_t& entry = placed_[i];
+            if (!entry.moved)
+                continue;
+            const auto id = static_cast<std::uint32_t>(i);
+            embree_scene_->remove(id);
+            if (!place_still(entry, id))
+                return false;
+            changed = true;
+        }
+    if (changed)
+        embree_scene_->commit();
+    return true;
+}
+
+std::vector<scene_imp_t::placement_t> scene_imp_t::placements() const
+{
+    std::vector<placement_t> ways;
+    for (const placed_t& entry : placed_)
+        ways.push_back(entry.placement);
+    return ways;
+}
+
 void scene_imp_t::on_update(api::i_node1_t::update_context_t)
 {
-    // Built apart and taken over whole, so that a failure leaves no half-built scene behind: the queries
-    // then find no Embree scene and no instances.
-    embree_scene_.reset();
+    // Every table is made apart and taken over whole; a failure leaves no scene behind: the queries then
+    // find no Embree scene and no instances.
     instances_.clear();
     emitters_.clear();
     environment_instance_ = nullptr;
@@ -128,39 +217,37 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
     total_area_ = 0.0f;
     std::fill(std::begin(max_counts_), std::end(max_counts_), 1);
 
+    std::vector<i_surface_instance_t*> candidates;
+    for (i_surface_instance_t* surface : surface_instances_)
+        if (placeable(*surface))
+            candidates.push_back(surface);
+    // a geometry that several surface instances place stays one hierarchy, under an instance each
+    std::unordered_map<RTCScene, int> uses;
+    for (i_surface_instance_t* surface : candidates)
+        ++uses[surface->embree_scene()];
+    std::vector<bool> shared;
+    for (i_surface_instance_t* surface : candidates)
+        shared.push_back(uses[surface->embree_scene()] > 1);
+    try {
+        if (!place_moves(candidates, shared)) {
+            place_anew(candidates, shared);
+            embree_scene_->commit();
+        }
+    } catch (...) {
+        embree_scene_.reset();
+        placed_.clear();
+        surface_instances_.clear();
+        throw;
+    }
+
     std::vector<i_surface_instance_t*> placed;
     std::vector<i_instance_t*> instances;
     std::vector<i_emission_t*> emitters;
     bounding_box_t bounds;
     float total_area = 0.0f;
     std::int32_t max_counts[3] = {1, 1, 1};
-    embree::scene_t scene;
-    bool in_place = true;
-    std::size_t in_place_count = 0;
-    for (i_surface_instance_t* surface : surface_instances_) {
-        if (!placeable(*surface))
-            continue;
-        const std::size_t primitives = surface->primitive_count();
-        in_place_count += primitives;
-        if (!untransformed(surface->transform()) || primitives > in_place_primitives || in_place_count > in_place_total) {
-            in_place = false;
-            break;
-        }
-    }
-    for (i_surface_instance_t* surface : surface_instances_) {
-        if (!placeable(*surface))
-            continue;
-        const affine_matrix_t transform = surface->transform();
-        std::uint32_t id = in_place ? scene.add_in_place(surface->embree_scene()) : embree::invalid_id;
-        // the geometry id Embree gives is the index into `instances`; a transform that no ray could be
-        // traced against adds nothing
-        if (id == embree::invalid_id) {
-            float columns[4][4];
-            to_columns(transform, columns);
-            id = scene.add_instance(surface->embree_scene(), columns);
-        }
-        if (id == embree::invalid_id)
-            continue;
+    for (const placed_t& entry : placed_) {
+        i_surface_instance_t* surface = entry.surface;
         placed.push_back(surface);
         i_instance_t* instance = iface::query<i_instance_t>(surface).get();
         instances.push_back(instance);
@@ -173,7 +260,6 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
         max_counts[1] = std::max(max_counts[1], surface->material_count_1());
         max_counts[2] = std::max(max_counts[2], surface->material_count_2());
     }
-    scene.commit();
 
     i_instance_t* environment_instance = nullptr;
     if (environment_) {
@@ -186,7 +272,6 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
         }
     }
 
-    embree_scene_ = std::move(scene);
     surface_instances_ = std::move(placed);
     instances_ = std::move(instances);
     emitters_ = std::move(emitters);

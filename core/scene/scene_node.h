@@ -1,6 +1,15 @@
 // The Scene node: gathers the surface instances of the nodes on its "instances" plug into one top-level
-// Embree scene (one Embree instance of each geometry's own scene, geometry ids in placement order), with
-// the environment on the "environment" plug and the medium on "medium", and answers the ray queries.
+// Embree scene (geometry ids in placement order), with the environment on the "environment" plug and the
+// medium on "medium", and answers the ray queries.
+//
+// What holds still is traced in the scene's own hierarchy: an untransformed geometry in place, a
+// transformed triangle mesh as a copy moved into world space. A geometry that several surface instances
+// place, a transformed shape, and a surface instance that moved since the scene was built are Embree
+// instances of the geometry's own scene. The hierarchy keeps each geometry's piece from build to build:
+// a move takes the moved instance out of it and places it as an instance, which rebuilds nothing else,
+// and what moved goes back in, alone, at the first update in which nothing moves. A change of which
+// instances the scene holds builds it anew. A mesh traced in the hierarchy needs no hierarchy of its own:
+// its scene builds one when it is first placed as an instance (moved, or placed a second time).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +36,13 @@ public:
 
     // The node base has connected a default to an unconnected plug before this runs.
     void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, api::i_node1_t::update_context_t context) override;
-    // Rebuilds the whole top-level scene.
+    // Places the moves in the kept Embree scene, or builds it anew (see above).
     void on_update(api::i_node1_t::update_context_t context) override;
+
+    // How a placed surface instance is traced.
+    enum class placement_t : std::uint8_t { in_place, world_copy, instance };
+    // Entry i for the i-th placed surface instance; empty before the first update.
+    std::vector<placement_t> placements() const;
 
     const std::vector<i_surface_instance_t*>& surface_instances() const override { return surface_instances_; }
     const std::vector<i_instance_t*>& instances() const override { return instances_; }
@@ -52,9 +66,30 @@ private:
     // What Embree finds for the ray; no hit for a ray that Embree would not accept.
     embree::query_hit_t trace(const ray_t& ray) const;
 
+    struct placed_t {
+        i_surface_instance_t* surface;
+        embree::scene_hold_t geometry;
+        affine_matrix_t transform;
+        placement_t placement;
+        // its geometry is placed by other surface instances too
+        bool shared;
+        // placed as an instance because it moved
+        bool moved;
+    };
+    // Moves of the placed surface instances, made in the kept scene; false when the scene must be built
+    // anew instead (another list of instances or geometries), which may leave the kept scene half changed.
+    bool place_moves(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared);
+    // A new Embree scene of every placeable candidate, and the placed instances in `placed_`.
+    void place_anew(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared);
+    // Places `entry` as it holds still at id `id`: false when Embree takes nothing.
+    bool place_still(placed_t& entry, std::uint32_t id);
+    bool place_as_instance(placed_t& entry, std::uint32_t id);
+
     bounding_box_t bounds_;
     bounding_sphere_t sphere_;
     std::optional<embree::scene_t> embree_scene_;
+    // by geometry id: how each placed surface instance was placed
+    std::vector<placed_t> placed_;
     std::vector<i_instance_t*> instances_;
     std::vector<i_emission_t*> emitters_;
     // Gathered from the "instances" plug; after a build, only those placed, in placement order.

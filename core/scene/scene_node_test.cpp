@@ -2,8 +2,10 @@
 // environment sphere, occlusion, the accessors, what is left out, and stored bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/media/vacuum_medium.h"
 #include "core/scene/scene_node_testing.h"
@@ -398,6 +400,314 @@ TEST_F(Scene, EveryInstanceOfAGroupGetsItsOwnEmbreeInstance)
         face.intersect(ray_of({centre.x, centre.y, 10}, {0, 0, -1}), hit, ctx.context);
         EXPECT_EQ(hit.instance_id, id);
         EXPECT_EQ(hit.instance, query<i_instance_t>(node).get());
+    }
+}
+
+// --- one hierarchy for what holds still ---
+
+using placement_t = scene_imp_t::placement_t;
+
+std::vector<placement_t> placements_of(const iptr<api::i_node1_t>& scene)
+{
+    return dynamic_cast<const scene_imp_t&>(render_face(scene)).placements();
+}
+
+// A mesh of two triangles over [x, x + 1] x [y, y + 1] about the plane z = 0, a little tented so that its
+// triangles are not coplanar.
+iptr<api::i_node1_t> make_tent(float x = 0.0f, float y = 0.0f)
+{
+    mesh_testing::mesh_input_t in;
+    in.positions = {x, y, 0, x + 1, y, 0.25f, x + 1, y + 1, 0, x, y + 1, 0.1f};
+    in.triangles = {0, 1, 2, 0, 2, 3};
+    in.face_groups = {0, 0};
+    return query<api::i_node1_t>(mesh_testing::make_mesh(in));
+}
+
+xyz_t xyz_of(const vector4_t& v) { return {v.x, v.y, v.z}; }
+
+// Rays down onto the x-y plane over a grid about `centre`, and the same rays slanted.
+std::vector<ray_t> rays_down_about(const xyz_t& centre, float half_width)
+{
+    std::vector<ray_t> rays;
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            const float x = centre[0] - half_width + 2.0f * half_width * static_cast<float>(i) / 8.0f;
+            const float y = centre[1] - half_width + 2.0f * half_width * static_cast<float>(j) / 8.0f;
+            rays.push_back(ray_of({x, y, centre[2] + 10.0f}, {0, 0, -1}));
+            rays.push_back(ray_of({x - 1.0f, y + 0.5f, centre[2] + 10.0f}, {0.1f, -0.05f, -1.0f}));
+        }
+    return rays;
+}
+
+// The same scene, each geometry placed in one hierarchy where it can be, and each as an Embree
+// instance (every geometry given a second user far away, which the rays cannot reach): the same
+// instances and primitives, the same distances and barycentric coordinates to the last bits, the same
+// occlusion. What stays an instance: a geometry that
+// several surface instances place, and a transformed shape.
+TEST_F(Scene, GeometryInOneHierarchyAnswersAsItsInstanceWould)
+{
+    auto tent = make_tent(-4, -4);
+    auto turned_tent = make_tent();
+    auto quad = make_quad();
+    auto sphere = make_sphere(0.75f);
+    const std::vector<iptr<api::i_node1_t>> nodes{
+        make_instance(api::clsids::SurfaceInstance, tent),
+        make_instance(api::clsids::SurfaceInstance, turned_tent, make_srt({2, 2, 2}, {20, -30, 40}, {4, 0, -1})),
+        make_instance(api::clsids::SurfaceInstance, sphere, make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0})),
+        make_instance(api::clsids::SurfaceInstance, nullptr),
+        make_instance(api::clsids::SurfaceInstance, quad, make_srt({1, 1, 1}, {0, 0, 0}, {4, 4, 0})),
+        make_instance(api::clsids::SurfaceInstance, quad, make_srt({1, 1, 1}, {0, 0, 45}, {8, 0, 0})),
+    };
+    // the tent in place, the turned one, the sphere, the default unit sphere, the two quads
+    const xyz_t centres[] = {{-3.5f, -3.5f, 0}, {4, 1, 0}, {0, 4, 0}, {0, 0, 0}, {4.5f, 4.5f, 0}, {8, 0.7f, 0}};
+    auto one_hierarchy = make_scene(nodes);
+    std::vector<iptr<api::i_node1_t>> with_far_users = nodes;
+    for (const auto& geometry : {tent, turned_tent})
+        with_far_users.push_back(
+            make_instance(api::clsids::SurfaceInstance, geometry, make_srt({1, 1, 1}, {0, 0, 0}, {1000, 0, 0})));
+    with_far_users.push_back(make_instance(api::clsids::SurfaceInstance, source_of(nodes[3], 0),
+                                           make_srt({1, 1, 1}, {0, 0, 0}, {1000, 0, 0})));
+    auto instances = make_scene(with_far_users);
+
+    const placement_t expected[] = {placement_t::in_place, placement_t::world_copy, placement_t::instance,
+                                    placement_t::in_place, placement_t::instance,   placement_t::instance};
+    const auto placed_as = [](const iptr<api::i_node1_t>& scene, const iptr<api::i_node1_t>& node) {
+        const std::int32_t id = placement_of(scene, node);
+        return id < 0 ? std::optional<placement_t>() : placements_of(scene).at(static_cast<std::size_t>(id));
+    };
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        EXPECT_EQ(placed_as(one_hierarchy, nodes[n]), expected[n]) << "node " << n;
+        EXPECT_EQ(placed_as(instances, nodes[n]), placement_t::instance) << "node " << n;
+    }
+
+    i_scene_t& a = render_face(one_hierarchy);
+    i_scene_t& b = render_face(instances);
+    test_context_t ctx;
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        SCOPED_TRACE("about node " + std::to_string(n));
+        int hits = 0;
+        for (const ray_t& ray : rays_down_about(centres[n], 1.2f)) {
+            surface_hit_t found, wanted;
+            a.intersect(ray, found, ctx.context);
+            b.intersect(ray, wanted, ctx.context);
+            EXPECT_EQ(a.occluded(ray), b.occluded(ray));
+            if (found.instance == a.instances().back()) {
+                // the environment, each scene's own
+                EXPECT_EQ(wanted.instance, b.instances().back());
+                continue;
+            }
+            // the surface instances are the same objects in both scenes
+            ASSERT_EQ(found.instance, wanted.instance);
+            const auto hit_node = std::find_if(nodes.begin(), nodes.end(), [&](const iptr<api::i_node1_t>& node) {
+                return found.instance == query<i_instance_t>(node).get();
+            });
+            ASSERT_NE(hit_node, nodes.end());
+            ++hits;
+            EXPECT_EQ(found.primitive_id, wanted.primitive_id);
+            // Embree carries an instance's rays through its inverse of the transform, a hair off the
+            // identity's; a copy in world space meets the moved triangles
+            EXPECT_TRUE(near_value(found.t, wanted.t, 1e-5f));
+            EXPECT_TRUE(near_value(found.u, wanted.u, 1e-5f));
+            EXPECT_TRUE(near_value(found.v, wanted.v, 1e-5f));
+            EXPECT_TRUE(near_xyz(found.P, xyz_of(wanted.P), 1e-5f));
+            EXPECT_TRUE(near_xyz(found.Ng, xyz_of(wanted.Ng), 1e-5f));
+        }
+        EXPECT_GT(hits, 15);
+    }
+}
+
+// A moved instance leaves the hierarchy for an instance of its own, found where it went and no longer where
+// it was, and the still geometry answers as before; at the next update in which nothing moves, it goes
+// back in. A change of what the scene holds builds it anew.
+TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
+{
+    auto translation = make_float3({4, 0, 0});
+    auto srt = make_srt({1, 1, 1}, {0, 0, 30}, {0, 0, 0});
+    reconnect(srt, 2, translation);
+    const std::vector<iptr<api::i_node1_t>> nodes{
+        make_instance(api::clsids::SurfaceInstance, make_tent()),
+        make_instance(api::clsids::SurfaceInstance, make_tent(), srt),
+        make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0})),
+    };
+    auto scene = make_scene(nodes);
+    i_scene_t& face = render_face(scene);
+    test_context_t ctx;
+    // the node whose surface instance a ray down from `origin` meets first; -1 for none
+    const auto node_hit = [&](const xyz_t& origin, surface_hit_t* kept = nullptr) {
+        surface_hit_t hit;
+        face.intersect(ray_of(origin, {0, 0, -1}), hit, ctx.context);
+        if (kept)
+            *kept = hit;
+        for (std::size_t n = 0; n < nodes.size(); ++n)
+            if (hit.instance == query<i_instance_t>(nodes[n]).get())
+                return static_cast<int>(n);
+        return -1;
+    };
+    using ways_t = std::vector<placement_t>;
+    const placement_t in_place = placement_t::in_place, copy = placement_t::world_copy, own = placement_t::instance;
+    // how each node is placed, in node order
+    const auto placed = [&] {
+        std::vector<placement_t> ways;
+        for (const auto& node : nodes)
+            ways.push_back(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node))));
+        return ways;
+    };
+    surface_hit_t still_before, quad_before;
+    ASSERT_EQ(node_hit({0.6f, 0.3f, 5}, &still_before), 0);
+    ASSERT_EQ(node_hit({0.5f, 4.5f, 5}, &quad_before), 2);
+    ASSERT_EQ(node_hit({4.2f, 0.5f, 5}), 1);
+    EXPECT_EQ(placed(), (ways_t{in_place, copy, copy}));
+
+    // as the render view's manipulator moves it: the transform's own translation value
+    query<api::i_float3_t>(translation)->set_value(sml::float3{{0, -4, 0}});
+    scene->update(nullptr, false);
+    EXPECT_EQ(placed(), (ways_t{in_place, own, copy}));
+    EXPECT_EQ(node_hit({4.2f, 0.5f, 5}), -1);
+    surface_hit_t moved;
+    EXPECT_EQ(node_hit({0.2f, -3.5f, 5}, &moved), 1);
+    for (const auto& [before, origin] :
+         {std::pair{still_before, xyz_t{0.6f, 0.3f, 5}}, {quad_before, {0.5f, 4.5f, 5}}}) {
+        surface_hit_t now;
+        node_hit(origin, &now);
+        EXPECT_EQ(now.instance, before.instance);
+        EXPECT_EQ(now.primitive_id, before.primitive_id);
+        EXPECT_EQ(now.t, before.t);
+        EXPECT_EQ(now.u, before.u);
+    }
+
+    // nothing moves: the moved one goes back into the hierarchy, where it now stands
+    scene->update(nullptr, true);
+    EXPECT_EQ(placed(), (ways_t{in_place, copy, copy}));
+    surface_hit_t back;
+    EXPECT_EQ(node_hit({0.2f, -3.5f, 5}, &back), 1);
+    EXPECT_EQ(back.primitive_id, moved.primitive_id);
+    EXPECT_TRUE(near_value(back.t, moved.t, 1e-5f));
+    EXPECT_EQ(node_hit({4.2f, 0.5f, 5}), -1);
+
+    // moved again, and another instance joins in the same update: the scene is built anew
+    query<api::i_float3_t>(translation)->set_value(sml::float3{{-4, 0, 0}});
+    auto joined = make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 8, 0}));
+    EXPECT_TRUE(scene->connect(scene->plugs().at(0), joined));
+    scene->update(nullptr, false);
+    EXPECT_EQ(placed(), (ways_t{in_place, copy, copy}));
+    EXPECT_EQ(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, joined))), copy);
+    EXPECT_EQ(node_hit({-3.8f, 0.5f, 5}), 1);
+    EXPECT_EQ(node_hit({0.2f, -3.5f, 5}), -1);
+}
+
+// A rippled grid of n x n cells (2 n² triangles) over [x, x + 1] x [y, y + 1].
+iptr<api::i_node1_t> make_grid(int n, float x, float y)
+{
+    mesh_testing::mesh_input_t in;
+    const float step = 1.0f / static_cast<float>(n);
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            in.positions.insert(in.positions.end(), {x + step * static_cast<float>(i), y + step * static_cast<float>(j),
+                                                     0.02f * std::sin(static_cast<float>(3 * i + 5 * j))});
+    const auto at = [n](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            in.triangles.insert(in.triangles.end(),
+                                {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    in.face_groups.assign(in.triangles.size() / 3, 0);
+    return query<api::i_node1_t>(mesh_testing::make_mesh(in));
+}
+
+// What a ray from a camera at `eye` through each point of a grid over the x-y plane meets first: the index
+// of the node hit (-1 for the environment), the primitive, the distance and the geometric normal.
+struct seen_t {
+    int node;
+    std::int32_t primitive;
+    float t;
+    vector4_t Ng;
+};
+std::vector<seen_t> picture(const iptr<api::i_node1_t>& scene, const std::vector<iptr<api::i_node1_t>>& nodes,
+                            const xyz_t& eye, float lower, float upper, int side)
+{
+    i_scene_t& face = render_face(scene);
+    test_context_t ctx;
+    std::vector<seen_t> seen;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float x = lower + (upper - lower) * (static_cast<float>(i) + 0.5f) / static_cast<float>(side);
+            const float y = lower + (upper - lower) * (static_cast<float>(j) + 0.5f) / static_cast<float>(side);
+            const float d[3] = {x - eye[0], y - eye[1], -eye[2]};
+            const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            surface_hit_t hit;
+            face.intersect(ray_of(eye, {d[0] / length, d[1] / length, d[2] / length}), hit, ctx.context);
+            int node = -1;
+            for (std::size_t n = 0; n < nodes.size(); ++n)
+                if (hit.instance == query<i_instance_t>(nodes[n]).get())
+                    node = static_cast<int>(n);
+            seen.push_back({node, node < 0 ? -1 : hit.primitive_id, hit.t, hit.Ng});
+        }
+    return seen;
+}
+
+// Scenes of large meshes, one piece or several past a few hundred thousand triangles in all, some moved by
+// their transforms, are seen as the same scene placed as instances sees them: every ray meets the same
+// object and triangle at the same distance and normal, whatever the size of a piece or of the whole.
+TEST_F(Scene, LargeMeshesInOneHierarchyAreSeenAsTheirInstancesSeeThem)
+{
+    struct piece_t {
+        int cells;
+        xyz_t at;
+        bool turned;
+    };
+    struct case_t {
+        const char* name;
+        std::vector<piece_t> pieces;
+        // the picture's rays aim at [-half, half]² on the x-y plane
+        float half;
+    };
+    const case_t cases[] = {
+        {"one piece of 72,200 triangles", {{190, {-0.5f, -0.5f, 0}, false}}, 0.6f},
+        {"four pieces of 66,248, 264,992 in all, one of them turned", {{182, {-1.0f, -1.0f, 0}, false},
+                                                                         {182, {0.0f, -1.0f, 0}, false},
+                                                                         {182, {-1.0f, 0.0f, 0}, false},
+                                                                         {182, {0.0f, 0.0f, 0}, true}},
+         1.2f},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<iptr<api::i_node1_t>> nodes, geometries;
+        for (const piece_t& piece : c.pieces) {
+            // a turned piece is written about its own origin and placed where an unturned one stands
+            geometries.push_back(piece.turned ? make_grid(piece.cells, -0.5f, -0.5f) : make_grid(piece.cells, piece.at[0], piece.at[1]));
+            nodes.push_back(piece.turned ? make_instance(api::clsids::SurfaceInstance, geometries.back(),
+                                                         make_srt({1, 1, 1}, {0, 0, 90}, {piece.at[0] + 0.5f, piece.at[1] + 0.5f, 0}))
+                                         : make_instance(api::clsids::SurfaceInstance, geometries.back()));
+        }
+        auto one_hierarchy = make_scene(nodes);
+        // every geometry given a second user far away, which makes each an instance of its own
+        std::vector<iptr<api::i_node1_t>> with_far_users = nodes;
+        for (const auto& geometry : geometries)
+            with_far_users.push_back(
+                make_instance(api::clsids::SurfaceInstance, geometry, make_srt({1, 1, 1}, {0, 0, 0}, {1000, 0, 0})));
+        auto instances = make_scene(with_far_users);
+        for (std::size_t n = 0; n < nodes.size(); ++n) {
+            const auto in_one = placements_of(one_hierarchy).at(static_cast<std::size_t>(placement_of(one_hierarchy, nodes[n])));
+            EXPECT_EQ(in_one, c.pieces[n].turned ? placement_t::world_copy : placement_t::in_place) << "piece " << n;
+            EXPECT_EQ(placements_of(instances).at(static_cast<std::size_t>(placement_of(instances, nodes[n]))),
+                      placement_t::instance);
+        }
+
+        const xyz_t eye{0.3f, 0.2f, 3.0f};
+        const std::vector<seen_t> seen = picture(one_hierarchy, nodes, eye, -c.half, c.half, 64);
+        const std::vector<seen_t> wanted = picture(instances, nodes, eye, -c.half, c.half, 64);
+        int hits = 0, differing = 0;
+        for (std::size_t p = 0; p < seen.size(); ++p) {
+            const bool same = seen[p].node == wanted[p].node && seen[p].primitive == wanted[p].primitive &&
+                              (seen[p].node < 0 || (near_value(seen[p].t, wanted[p].t, 1e-5f) &&
+                                                    near_xyz(seen[p].Ng, xyz_of(wanted[p].Ng), 1e-4f)));
+            hits += seen[p].node >= 0;
+            if (!same && ++differing <= 5)
+                ADD_FAILURE() << "pixel " << p << ": node " << seen[p].node << " triangle " << seen[p].primitive
+                              << " at " << seen[p].t << ", the instances' node " << wanted[p].node << " triangle "
+                              << wanted[p].primitive << " at " << wanted[p].t;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(hits, static_cast<int>(seen.size()) / 2);
     }
 }
 

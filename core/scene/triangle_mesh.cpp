@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include <tbb/task_group.h>
 
 #include "core/framework/class_table.h"
 #include "core/framework/core.h"
@@ -206,31 +205,14 @@ void triangle_mesh_data_t::build(bool with_face_group_boxes)
     geometry_id = embree::invalid_id;
     scene.reset();
     scene.emplace();
+    // The scene's hierarchy is built by its first instance (see embree::scene_t::add_instance): a mesh that
+    // the Scene traces in its own hierarchy never needs one.
     geometry_id = scene->add_triangle_mesh(positions.empty() ? nullptr : &positions[0].x, positions.size(),
                                            triangles.empty() ? nullptr : triangles[0].data(), triangles.size());
-    const auto compute_the_rest = [this, with_face_group_boxes] {
-        compute_bounds_and_area();
-        compute_frames();
-        if (with_face_group_boxes)
-            compute_face_group_boxes();
-    };
-    // The passes over the arrays are serial (the area is summed in triangle order); for a large mesh they
-    // run on another thread while Embree builds, so that a rebuild costs about what Embree's build does.
-    constexpr std::size_t overlap_from = 1 << 16;
-    if (triangles.size() < overlap_from) {
-        compute_the_rest();
-        scene->commit();
-        return;
-    }
-    tbb::task_group group;
-    group.run(compute_the_rest);
-    try {
-        scene->commit();
-    } catch (...) {
-        group.wait();
-        throw;
-    }
-    group.wait();
+    compute_bounds_and_area();
+    compute_frames();
+    if (with_face_group_boxes)
+        compute_face_group_boxes();
 }
 
 // ---- class data and creation

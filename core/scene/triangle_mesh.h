@@ -61,8 +61,9 @@ struct triangle_mesh_data_t {
 
     // Throws api::invalid_mesh unless every invariant of the arrays holds (see api::i_triangle_mesh_t).
     void validate() const;
-    // The Embree scene, bounds, total area and, when asked, the face-group boxes (face_group_count boxes,
-    // each grown by its group's triangles) from valid arrays.
+    // The Embree scene (its geometry; the hierarchy waits for the scene's first instance), bounds, total
+    // area and, when asked, the face-group boxes (face_group_count boxes, each grown by its group's
+    // triangles) from valid arrays.
     void build(bool with_face_group_boxes);
 
 private:
