@@ -6,7 +6,7 @@
 # What it holds: a rippled ground of about a million triangles over the box's floor; 60 spheres of 48 to
 # 16,128 triangles written where they stand; 30 tori, cubes and spheres written about their own origin and
 # placed by a transform each (one of them a rippled sphere of 159,200 triangles); and three meshes placed
-# several times each (a torus 8 times, a cube of 12 triangles 12 times, a sphere 6 times): 118 placed
+# several times each (a torus 8 times, a cube of 12 triangles 12 times, a sphere 6 times): 117 placed
 # meshes from 12 to 1,002,528 triangles. A mesh entry without "placements" stands where its file puts it;
 # each placement scales, then turns about x, then y, then z (degrees), then translates.
 import json, math, os, random, sys
@@ -32,7 +32,8 @@ def sphere(centre, radius, bands, ripple=0.0):
 
     def point(theta, phi):
         r = radius * (1.0 + ripple * math.sin(9.0 * theta) * math.cos(7.0 * phi))
-        return (cx + r * math.sin(theta) * math.cos(phi), cy + r * math.sin(theta) * math.sin(phi), cz + r * math.cos(theta))
+        return (cx + r * math.sin(theta) * math.cos(phi), cy + r * math.sin(theta) * math.sin(phi),
+                cz + r * math.cos(theta))
 
     vertices = [point(0.0, 0.0)]
     for ring in range(1, bands):
@@ -136,7 +137,8 @@ for i in range(29):
     else:
         geometry = sphere((0.0, 0.0, 0.0), 12.0, 6 + 2 * (i % 8), ripple=0.1)
     add("placed %d" % (i + 1), geometry, [placement(spot(), turn(), round(rng.uniform(0.6, 1.6), 3))])
-add("placed rippled sphere", sphere((0.0, 0.0, 0.0), 40.0, 200, ripple=0.08), [placement((420.0, 140.0, 90.0), (20, 0, 35), 1.2)])
+add("placed rippled sphere", sphere((0.0, 0.0, 0.0), 40.0, 200, ripple=0.08),
+    [placement((420.0, 140.0, 90.0), (20, 0, 35), 1.2)])
 add("instanced torus", torus(16.0, 5.0, 96, 42), [placement(spot(), turn(), 1.0) for _ in range(8)])
 add("instanced cube", cube(9.0), [placement(spot(), turn(), round(rng.uniform(0.5, 1.5), 3)) for _ in range(12)])
 add("instanced sphere", sphere((0.0, 0.0, 0.0), 15.0, 32), [placement(spot(), (0, 0, 0), 1.0) for _ in range(6)])

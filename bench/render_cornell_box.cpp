@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -23,6 +24,30 @@
 
 using namespace quorvel;
 using image_files::write_image_file;
+
+namespace {
+
+// The values of two fields of /proc/self/status ("VmRSS: 123 kB"), as "123 kB, 456 kB".
+std::string status_fields(const std::string& first, const std::string& second)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line, a = "?", b = "?";
+    while (std::getline(status, line)) {
+        const auto colon = line.find(':');
+        const auto start = colon == std::string::npos ? colon : line.find_first_not_of(" \t", colon + 1);
+        if (start == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, colon);
+        const std::string value = line.substr(start);
+        if (key == first)
+            a = value;
+        else if (key == second)
+            b = value;
+    }
+    return a + ", " + b;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 try {
@@ -47,6 +72,9 @@ try {
         entry, description, [&](const std::string& file) { return bench::read_mesh_file(file, folder); });
     const auto build_end = std::chrono::steady_clock::now();
     const bench::render_result_t result = bench::render_to(scene, scene.samples_per_pixel);
+    // what the process holds with the scene built and rendered, and the most it held (the reading of the
+    // model files included)
+    const std::string resident = status_fields("VmRSS", "VmHWM");
 
     const int width = scene.size[0];
     const int height = scene.size[1];
@@ -81,6 +109,7 @@ try {
                 static_cast<double>(stats.last_pass_duration.total_microseconds()) * 1e-3,
                 static_cast<double>(stats.msamples_per_second));
     std::printf("RENDER_SECONDS %.3f\n", result.seconds);
+    std::printf("resident after the render, and at most: %s\n", resident.c_str());
     std::printf("mean luminance %.6f; wrote %s.exr and %s.png\n", bench::mean_luminance(result.rgba), output.c_str(),
                 output.c_str());
     return 0;

@@ -1,0 +1,247 @@
+// Edits of a scene of many objects as the render view makes them, through the core's public entry, over a
+// rendering renderer (the scene that make_many_scene.py writes, given by QUORVEL_MANY_SCENE; its mesh files
+// are read once, before any case):
+//   - FirstBuild: the scene built from the meshes' arrays and resumed, to its first pass.
+//   - MoveToNextPass/N: one object's translation moved by a millimetre inside an edit bracket, as the
+//     manipulator writes it (the value of the Float3 node on its transform's "translation" plug), to the
+//     first pass after the edit. N picks the object by its name in the description: 0 the placed rippled
+//     sphere of 159,200 triangles, 1 a torus placed by a transform, 2 the ground of a million triangles
+//     (which stands where its file puts it), 3 one of the instanced tori. The first move is reported apart
+//     (first_move_ms): it may build what later moves reuse.
+//   - EditAfterMoveToNextPass/N: the same object moved (untimed), then an edit that moves nothing (the
+//     same value written again), to the first pass after it: the edit that follows a drag.
+// Render threads: QUORVEL_MOVE_THREADS, else 16.
+#include <benchmark/benchmark.h>
+
+#include <tbb/global_control.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <boost/property_tree/json_parser.hpp>
+
+#include "bench/cornell_box_scene.h"
+#include "bench/mesh_file.h"
+#include "core/api/edit_scope.h"
+#include "core/api/values.h"
+
+namespace {
+
+using namespace quorvel;
+using iface::iptr;
+using iface::query;
+
+struct loaded_t {
+    boost::property_tree::ptree description;
+    std::map<std::string, bench::mesh_arrays_t> meshes;
+};
+
+// The description and its meshes' arrays, read once; null without QUORVEL_MANY_SCENE.
+const loaded_t* loaded()
+{
+    static const std::unique_ptr<loaded_t> held = []() -> std::unique_ptr<loaded_t> {
+        const char* file = std::getenv("QUORVEL_MANY_SCENE");
+        if (!file)
+            return nullptr;
+        auto l = std::make_unique<loaded_t>();
+        boost::property_tree::read_json(file, l->description);
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        for (const auto& mesh : l->description.get_child("meshes")) {
+            const std::string name = mesh.second.get<std::string>("file");
+            l->meshes.emplace(name, bench::read_mesh_file(name, folder));
+        }
+        return l;
+    }();
+    return held.get();
+}
+
+// The objects the move cases pick, by their names in the description.
+const char* const move_names[] = {"placed rippled sphere", "placed 1", "ground", "instanced torus 3"};
+
+int threads()
+{
+    const char* given = std::getenv("QUORVEL_MOVE_THREADS");
+    return given ? std::max(1, std::atoi(given)) : 16;
+}
+
+// Counts the renderer's announced passes, so that a caller can wait for the next one.
+class pass_counter_t {
+public:
+    explicit pass_counter_t(const iptr<api::i_node1_t>& renderer) : control_(query<api::i_renderer_t>(renderer))
+    {
+        id_ = control_->add_progress_callback([this](const api::i_renderer_t::stats_t&) {
+            std::lock_guard<std::mutex> hold(mutex_);
+            ++passes_;
+            announced_.notify_all();
+        });
+    }
+    ~pass_counter_t() { control_->remove_progress_callback(id_); }
+    std::uint64_t passes()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return passes_;
+    }
+    void wait_past(std::uint64_t count)
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        announced_.wait(hold, [&] { return passes_ > count; });
+    }
+
+private:
+    iptr<api::i_renderer_t> control_;
+    std::int32_t id_ = 0;
+    std::mutex mutex_;
+    std::condition_variable announced_;
+    std::uint64_t passes_ = 0;
+};
+
+// The scene built through `entry`, every node it made kept by its name in `named`.
+bench::built_scene_t build(bench::public_entry_t& entry, const loaded_t& l,
+                           std::map<std::string, iptr<api::i_node1_t>>* named = nullptr)
+{
+    if (named)
+        entry.maker = [&entry, named](const iface::guid_t& clsid, const std::string& name) {
+            iptr<api::i_node1_t> node;
+            if (!entry.registry->create(clsid, nullptr, nullptr, api::i_node1_t::iid, node.slot()))
+                throw std::runtime_error("the registry made no node of a class the scene needs");
+            (*named)[name] = node;
+            return node;
+        };
+    return bench::build_quad_scene(entry, l.description,
+                                   [&](const std::string& file) { return l.meshes.at(file); });
+}
+
+iptr<api::i_node1_t> first_source(const iptr<api::i_node1_t>& node, const char* plug)
+{
+    const auto found = node->find_plug(plug);
+    if (!found || found->connections().empty())
+        throw std::runtime_error(std::string("no source on the plug \"") + plug + "\"");
+    return *found->connections().begin();
+}
+
+// The Float3 node on the "translation" plug of the transform of the surface instance named `name`.
+iptr<api::i_float3_t> translation_of(const std::map<std::string, iptr<api::i_node1_t>>& named, const std::string& name)
+{
+    const auto found = named.find(name + " transform");
+    if (found == named.end())
+        throw std::runtime_error("no transform of an instance named " + name);
+    return query<api::i_float3_t>(first_source(found->second, "translation"));
+}
+
+void BM_FirstBuild(benchmark::State& state)
+{
+    const loaded_t* l = loaded();
+    if (!l) {
+        state.SkipWithError("QUORVEL_MANY_SCENE names no scene");
+        return;
+    }
+    tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
+    for (auto _ : state) {
+        bench::public_entry_t entry;
+        const auto start = std::chrono::steady_clock::now();
+        const bench::built_scene_t scene = build(entry, *l);
+        const auto built = std::chrono::steady_clock::now();
+        {
+            pass_counter_t counter(scene.renderer);
+            query<api::i_renderer_t>(scene.renderer)->resume();
+            counter.wait_past(0);
+        }
+        const auto first_pass = std::chrono::steady_clock::now();
+        query<api::i_renderer_t>(scene.renderer)->pause();
+        state.SetIterationTime(std::chrono::duration<double>(first_pass - start).count());
+        state.counters["build_ms"] = std::chrono::duration<double, std::milli>(built - start).count();
+        state.counters["resume_to_pass_ms"] = std::chrono::duration<double, std::milli>(first_pass - built).count();
+    }
+}
+BENCHMARK(BM_FirstBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MoveToNextPass(benchmark::State& state)
+{
+    const loaded_t* l = loaded();
+    if (!l) {
+        state.SkipWithError("QUORVEL_MANY_SCENE names no scene");
+        return;
+    }
+    tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
+    bench::public_entry_t entry;
+    std::map<std::string, iptr<api::i_node1_t>> named;
+    const bench::built_scene_t scene = build(entry, *l, &named);
+    const auto value = translation_of(named, move_names[state.range(0)]);
+    pass_counter_t counter(scene.renderer);
+    const auto control = query<api::i_renderer_t>(scene.renderer);
+    control->resume();
+    counter.wait_past(0);
+    sml::float3 at;
+    value->get_value(at);
+    bool out = false;
+    std::optional<double> first_ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::uint64_t before = 0;
+        {
+            api::edit_scope_t edit(entry.root);
+            out = !out;
+            value->set_value(sml::float3{{at[0] + (out ? 1.0f : 0.0f), at[1], at[2]}});
+            before = counter.passes();
+        }
+        counter.wait_past(before);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        if (!first_ms)
+            first_ms = seconds * 1e3;
+    }
+    state.counters["first_move_ms"] = first_ms.value_or(0.0);
+    control->pause();
+}
+BENCHMARK(BM_MoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(40);
+
+void BM_EditAfterMoveToNextPass(benchmark::State& state)
+{
+    const loaded_t* l = loaded();
+    if (!l) {
+        state.SkipWithError("QUORVEL_MANY_SCENE names no scene");
+        return;
+    }
+    tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
+    bench::public_entry_t entry;
+    std::map<std::string, iptr<api::i_node1_t>> named;
+    const bench::built_scene_t scene = build(entry, *l, &named);
+    const auto value = translation_of(named, move_names[state.range(0)]);
+    pass_counter_t counter(scene.renderer);
+    const auto control = query<api::i_renderer_t>(scene.renderer);
+    control->resume();
+    counter.wait_past(0);
+    sml::float3 at;
+    value->get_value(at);
+    // writes `to` inside an edit bracket and waits for the first pass after it
+    const auto write = [&](const sml::float3& to) {
+        std::uint64_t before = 0;
+        {
+            api::edit_scope_t edit(entry.root);
+            value->set_value(to);
+            before = counter.passes();
+        }
+        counter.wait_past(before);
+    };
+    bool out = false;
+    for (auto _ : state) {
+        out = !out;
+        const sml::float3 to{{at[0] + (out ? 1.0f : 0.0f), at[1], at[2]}};
+        write(to);
+        const auto start = std::chrono::steady_clock::now();
+        write(to);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    control->pause();
+}
+BENCHMARK(BM_EditAfterMoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(10);
+
+} // namespace
