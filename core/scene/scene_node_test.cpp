@@ -6,12 +6,21 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 
 #include "core/media/vacuum_medium.h"
 #include "core/scene/scene_node_testing.h"
 #include "core/scene/triangle_mesh_testing.h"
 
 namespace quorvel {
+
+// A placement by its name in a test's message (found by argument-dependent look-up).
+[[maybe_unused]] static void PrintTo(scene_imp_t::placement_t placement, std::ostream* out)
+{
+    static const char* const names[] = {"in place", "world copy", "instance"};
+    *out << names[static_cast<int>(placement)];
+}
+
 namespace {
 
 using namespace scene_testing;
