@@ -682,10 +682,15 @@ TEST_F(Scene, LargeMeshesInOneHierarchyAreSeenAsTheirInstancesSeeThem)
         std::vector<iptr<api::i_node1_t>> nodes, geometries;
         for (const piece_t& piece : c.pieces) {
             // a turned piece is written about its own origin and placed where an unturned one stands
-            geometries.push_back(piece.turned ? make_grid(piece.cells, -0.5f, -0.5f) : make_grid(piece.cells, piece.at[0], piece.at[1]));
-            nodes.push_back(piece.turned ? make_instance(api::clsids::SurfaceInstance, geometries.back(),
-                                                         make_srt({1, 1, 1}, {0, 0, 90}, {piece.at[0] + 0.5f, piece.at[1] + 0.5f, 0}))
-                                         : make_instance(api::clsids::SurfaceInstance, geometries.back()));
+            if (piece.turned) {
+                geometries.push_back(make_grid(piece.cells, -0.5f, -0.5f));
+                const xyz_t centre{piece.at[0] + 0.5f, piece.at[1] + 0.5f, 0};
+                nodes.push_back(make_instance(api::clsids::SurfaceInstance, geometries.back(),
+                                              make_srt({1, 1, 1}, {0, 0, 90}, centre)));
+            } else {
+                geometries.push_back(make_grid(piece.cells, piece.at[0], piece.at[1]));
+                nodes.push_back(make_instance(api::clsids::SurfaceInstance, geometries.back()));
+            }
         }
         auto one_hierarchy = make_scene(nodes);
         // every geometry given a second user far away, which makes each an instance of its own
@@ -694,11 +699,13 @@ TEST_F(Scene, LargeMeshesInOneHierarchyAreSeenAsTheirInstancesSeeThem)
             with_far_users.push_back(
                 make_instance(api::clsids::SurfaceInstance, geometry, make_srt({1, 1, 1}, {0, 0, 0}, {1000, 0, 0})));
         auto instances = make_scene(with_far_users);
+        const auto placed_as = [](const iptr<api::i_node1_t>& scene, const iptr<api::i_node1_t>& node) {
+            return placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node)));
+        };
         for (std::size_t n = 0; n < nodes.size(); ++n) {
-            const auto in_one = placements_of(one_hierarchy).at(static_cast<std::size_t>(placement_of(one_hierarchy, nodes[n])));
-            EXPECT_EQ(in_one, c.pieces[n].turned ? placement_t::world_copy : placement_t::in_place) << "piece " << n;
-            EXPECT_EQ(placements_of(instances).at(static_cast<std::size_t>(placement_of(instances, nodes[n]))),
-                      placement_t::instance);
+            const placement_t wanted = c.pieces[n].turned ? placement_t::world_copy : placement_t::in_place;
+            EXPECT_EQ(placed_as(one_hierarchy, nodes[n]), wanted) << "piece " << n;
+            EXPECT_EQ(placed_as(instances, nodes[n]), placement_t::instance) << "piece " << n;
         }
 
         const xyz_t eye{0.3f, 0.2f, 3.0f};
