@@ -40,18 +40,6 @@ iface::iptr<api::i_node1_t> make_default_medium()
     return node;
 }
 
-bool untransformed(const affine_matrix_t& m)
-{
-    const affine_matrix_t& i = identity_affine_matrix;
-    const auto same = [](const vector4_t& a, const vector4_t& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    return same(m.x_axis, i.x_axis) && same(m.y_axis, i.y_axis) && same(m.z_axis, i.z_axis) && same(m.origin, i.origin);
-}
-
-bool same_matrix(const affine_matrix_t& a, const affine_matrix_t& b)
-{
-    const auto same = [](const vector4_t& p, const vector4_t& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
-    return same(a.x_axis, b.x_axis) && same(a.y_axis, b.y_axis) && same(a.z_axis, b.z_axis) && same(a.origin, b.origin);
-}
 
 } // namespace
 
@@ -119,7 +107,7 @@ bool scene_imp_t::place_still(placed_t& entry, std::uint32_t id)
     embree::scene_t& scene = *embree_scene_;
     RTCScene geometry = entry.geometry.get();
     std::uint32_t placed = embree::invalid_id;
-    if (untransformed(entry.transform)) {
+    if (is_identity(entry.transform)) {
         placed = scene.add_in_place(geometry, id);
         entry.placement = placement_t::in_place;
     } else {

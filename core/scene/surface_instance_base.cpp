@@ -81,21 +81,6 @@ void* surface_instance_base_imp_t::find_interface(const iface::guid_t& iid) noex
 
 // --- hits ---
 
-namespace {
-
-bool same_column(const vector4_t& a, const vector4_t& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-// The normal matrix is the inverse's transpose made with a refined reciprocal, a hair off 1 for the
-// identity; normals are normalised after it, so the object-to-world matrix alone decides.
-bool is_identity(const transform_data_t& m)
-{
-    const affine_matrix_t& i = identity_affine_matrix;
-    return same_column(m.matrix.x_axis, i.x_axis) && same_column(m.matrix.y_axis, i.y_axis) &&
-           same_column(m.matrix.z_axis, i.z_axis) && same_column(m.matrix.origin, i.origin);
-}
-
-} // namespace
-
 void surface_instance_base_imp_t::complete_in_world(surface_hit_t& hit) const
 {
     const float epsilon_scale = hit.epsilon_scale;
@@ -198,7 +183,7 @@ void surface_instance_base_imp_t::build_instance(bool measure_scale)
         flags |= shading_record_t::point_flag;
     shading_.flags = flags;
 
-    identity_ = is_identity(matrices_);
+    identity_ = is_identity(matrices_.matrix);
     const float s2 = quorvel::area_scale(matrices_.matrix);
     if (measure_scale)
         scale_ = std::sqrt(s2);
@@ -242,7 +227,7 @@ void surface_instance_base_imp_t::build_instance(bool measure_scale)
 void surface_instance_base_imp_t::place_copy(const transform_data_t& matrices)
 {
     matrices_ = matrices;
-    identity_ = is_identity(matrices_);
+    identity_ = is_identity(matrices_.matrix);
     area_scale_ = quorvel::area_scale(matrices_.matrix);
     inverse_area_scale_ = scalar_reciprocal(area_scale_);
     world_bounds_ = geometry_ && placeable_transform(matrices_) ? transformed_box(geometry_->bounds(), matrices_.matrix)

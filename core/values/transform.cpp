@@ -68,6 +68,14 @@ __m128 as_point(__m128 v) { return _mm_or_ps(as_direction(v), _mm_set_ps(1, 0, 0
 
 } // namespace
 
+bool same_matrix(const affine_matrix_t& a, const affine_matrix_t& b)
+{
+    const auto same = [](const vector4_t& p, const vector4_t& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+    return same(a.x_axis, b.x_axis) && same(a.y_axis, b.y_axis) && same(a.z_axis, b.z_axis) && same(a.origin, b.origin);
+}
+
+bool is_identity(const affine_matrix_t& m) { return same_matrix(m, identity_affine_matrix); }
+
 affine_matrix_t multiply(const affine_matrix_t& a, const affine_matrix_t& b)
 {
     affine_matrix_t m;

@@ -27,6 +27,13 @@ constexpr affine_matrix_t identity_affine_matrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0,
 constexpr transform_data_t identity_transform_data{
     identity_affine_matrix, identity_affine_matrix, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
 
+// True when M's 3 x 4 part is exactly the identity's (the columns' w components are not compared). The
+// record made from such an M has an inverse and a normal matrix a hair off the identity (the refined
+// reciprocal of the determinant), so M alone says whether a record leaves its space where it is.
+bool is_identity(const affine_matrix_t& m);
+// True when the 3 x 4 parts of A and B are exactly equal (the w components are not compared).
+bool same_matrix(const affine_matrix_t& a, const affine_matrix_t& b);
+
 // The render-time face of every transform node.
 struct i_transform_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_transform_t;
