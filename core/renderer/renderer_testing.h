@@ -131,20 +131,18 @@ public:
     }
     ~progress_recorder_t() { renderer_->remove_progress_callback(id_); }
 
-    // Waits until `count` passes in all were announced; false after a generous time-out.
+    // Waits until `count` passes in all were announced. False once no pass came for a generous time: a render
+    // that goes on announcing passes is waited for however long it takes, as under a sanitizer on a loaded
+    // machine, while one that stopped is not.
     bool wait_for(std::size_t count)
     {
-        std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::seconds(60), [&] { return passes_.size() >= count; });
+        return wait_until([&] { return passes_.size() >= count; });
     }
-    // Waits until the passes announced so far hold `samples` samples in all (the totals of the last one); false
-    // after a generous time-out.
+    // Waits until the passes announced so far hold `samples` samples in all (the totals of the last one), as
+    // long as passes keep coming, as wait_for does.
     bool wait_for_samples(std::uint64_t samples)
     {
-        std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::seconds(60), [&] {
-            return !passes_.empty() && passes_.back().total_samples >= samples;
-        });
+        return wait_until([&] { return !passes_.empty() && passes_.back().total_samples >= samples; });
     }
     std::vector<api::i_renderer_t::stats_t> passes() const
     {
@@ -154,6 +152,18 @@ public:
     std::size_t count() const { return passes().size(); }
 
 private:
+    template <class Done>
+    bool wait_until(const Done& done)
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        while (!done()) {
+            const std::size_t seen = passes_.size();
+            if (!changed_.wait_for(hold, std::chrono::seconds(60), [&] { return done() || passes_.size() != seen; }))
+                return false;
+        }
+        return true;
+    }
+
     iface::iptr<api::i_renderer_t> renderer_;
     std::int32_t id_ = -1;
     mutable std::mutex mutex_;
