@@ -83,8 +83,10 @@ TEST_F(PreviewRender, RefusesANodeThatIsNoMaterial)
 
 // A thumbnail request builds its scene inside an edit, which pauses the renderer under the renderer's lock;
 // the end of an edit sets the renderer up under that lock, and a node the set-up drops leaves the preview
-// manager's tables under the manager's lock. Both orders in one process are a lock-order inversion to the
-// thread sanitizer (a hang once the two run on two threads); elsewhere the case checks that both go on.
+// manager's tables under the manager's lock. Only the thread sanitizer sees the fault this case is for
+// (scripts/tsan.sh, label "threads"): both orders in one process, a hang only when the two happen to run
+// at once on two threads, are reported there as a lock-order inversion, which fails the case. In any other
+// tree the case passes with the two orders put back and checks no more than that both go on rendering.
 TEST_F(PreviewRender, RequestsAndEditEndsTakeTheRendererAndManagerLocksInOneOrder)
 {
     // declared before the scene: the manager's thread calls back until the core is closed
