@@ -977,14 +977,13 @@ TEST_F(direction_popup_keys_test, EscapeRestoresTheValueAndCtrlZUndoes)
 
 TEST_F(page_test, ColourPanelPixelsShowTheSwatchRingAndSquare)
 {
-    ASSERT_TRUE(ColorPanel::wheel_bitmap().IsOk()) << "icons/ColorPanelHueWheel-150.png";
     auto* panel = new ColorPanel(frame.panel, common_colours(), {});
+    ASSERT_TRUE(ColorPanel::wheel_bitmap().IsOk()) << "icons/ColorPanelHueWheel-150.png"; // read by the first panel
     panel->SetPosition(wxPoint(0, 0));
     panel->SetSize(panel->GetBestSize());
-    ASSERT_TRUE(pump_until([&] { return panel->IsShownOnScreen(); }));
-    const wxImage image = grab_window(panel);
+    ASSERT_TRUE(wait_until_laid_out(panel));
     const wxRect wheel = panel->wheel()->GetRect(), swatch = panel->swatch(0)->GetRect();
-    EXPECT_TRUE(samples_match(image, {
+    EXPECT_TRUE(window_shows(panel, {
                                          {"current swatch", wxPoint(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2), wxColour(255, 51, 51)},
                                          {"ring at hue 0", wxPoint(wheel.x + 144, wheel.y + 78), wxColour(255, 0, 0), 40},
                                          {"ring at hue 180", wxPoint(wheel.x + 5, wheel.y + 75), wxColour(0, 255, 255), 40},
@@ -1012,30 +1011,29 @@ TEST_F(page_test, TheDirectionPickerShowsTheColourPickersDarkBackground)
         return in_popup(popup, slider, wxPoint(slider->GetClientSize().x / 2, 2));
     };
 
-    // the colour picker's own background, in its bottom-right corner, below the swatches
+    // the colour picker's own background, in its bottom-right corner, below the swatches and above its
+    // sliders' tracks; the screen is read until the popup's paint is there
     rgb->open_popup();
-    ASSERT_TRUE(pump_until([&] { return rgb->popup()->IsShownOnScreen(); }));
-    const wxImage colour_picker = grab_window(rgb->popup());
-    const wxSize colour_size = rgb->popup()->GetClientSize();
-    const wxColour dark = pixel_at(colour_picker, wxPoint(colour_size.x - 2, colour_size.y - 2));
-    EXPECT_EQ(dark, rgb->popup()->inner_panel()->GetBackgroundColour());
     ColorPanel* colours = rgb->popup()->inner_panel();
-    EXPECT_TRUE(samples_match(colour_picker,
-                              {{"above the R slider's track", above_track(rgb->popup(), colours->slider(colour_row::red)), dark},
-                               {"above the V slider's track", above_track(rgb->popup(), colours->slider(colour_row::value)), dark}}));
+    ASSERT_TRUE(wait_until_laid_out(colours));
+    const wxSize colour_size = rgb->popup()->GetClientSize();
+    const wxColour dark = colours->GetBackgroundColour();
+    EXPECT_TRUE(window_shows(rgb->popup(),
+                             {{"the bottom-right corner", wxPoint(colour_size.x - 2, colour_size.y - 2), dark},
+                              {"above the R slider's track", above_track(rgb->popup(), colours->slider(colour_row::red)), dark},
+                              {"above the V slider's track", above_track(rgb->popup(), colours->slider(colour_row::value)), dark}}));
     deactivate(rgb->popup());
 
     hemi->open_popup();
-    ASSERT_TRUE(pump_until([&] { return hemi->popup()->IsShownOnScreen(); }));
-    const wxImage direction_picker = grab_window(hemi->popup());
     HemiPopupWindow* popup = hemi->popup();
     HemiPanel* picker = popup->inner_panel();
+    ASSERT_TRUE(wait_until_laid_out(picker));
     wxWindow* phi_field = picker->field(direction_row::phi);
     wxWindow* phi_frame = phi_field->GetParent();
     const wxPoint in_field = in_popup(popup, phi_field, wxPoint(3, phi_field->GetSize().y / 2));
     const wxPoint past_frame = in_popup(popup, phi_frame, wxPoint(phi_frame->GetSize().x + 2, phi_frame->GetSize().y / 2));
-    EXPECT_TRUE(samples_match(direction_picker,
-                              {{"the dome's corner", in_popup(popup, picker->dome(), wxPoint(2, 2)), dark},
+    EXPECT_TRUE(window_shows(popup,
+                             {{"the dome's corner", in_popup(popup, picker->dome(), wxPoint(2, 2)), dark},
                                {"in the Phi field, left of its text", in_field, dark},
                                {"between the Phi field and its slider", past_frame, dark},
                                {"above the Theta slider's track", above_track(popup, picker->slider(direction_row::theta)), dark},
@@ -1046,8 +1044,8 @@ TEST_F(page_test, TheDirectionPickerShowsTheColourPickersDarkBackground)
 
 TEST_F(page_test, DirectionPanelAnglesAndDomeMarker)
 {
-    ASSERT_TRUE(HemiPanel::dome_bitmap().IsOk()) << "icons/HemiPanelDome-150.png";
     auto* panel = new HemiPanel(frame.panel);
+    ASSERT_TRUE(HemiPanel::dome_bitmap().IsOk()) << "icons/HemiPanelDome-150.png"; // read by the first panel
     panel->SetPosition(wxPoint(0, 0));
     panel->SetSize(panel->GetBestSize());
     std::vector<direction_t> reported;
@@ -1079,11 +1077,17 @@ TEST_F(page_test, DirectionPanelAnglesAndDomeMarker)
     EXPECT_EQ(reported.size(), 1u);
     EXPECT_EQ(panel->field(direction_row::phi)->GetValue(), "0.0");
 
-    // the zenith's marker sits at the dome's centre, inner ring dark, outer ring light
-    ASSERT_TRUE(pump_until([&] { return panel->IsShownOnScreen(); }));
-    const wxImage image = grab_window(panel);
+    // the zenith's marker sits at the dome's centre, inner ring dark, outer ring light: the screen is read
+    // until the dome's paint is there
+    ASSERT_TRUE(wait_until_laid_out(panel));
     const wxPoint centre = panel->dome()->GetPosition() + wxPoint(85, 85);
-    const wxColour inner = pixel_at(image, centre + wxPoint(0, -3)), outer = pixel_at(image, centre + wxPoint(0, -4));
+    wxColour inner, outer;
+    pump_until([&] {
+        const wxImage image = grab_window(panel);
+        inner = pixel_at(image, centre + wxPoint(0, -3));
+        outer = pixel_at(image, centre + wxPoint(0, -4));
+        return inner.Red() < 90 && outer.Red() > 170;
+    });
     EXPECT_LT(inner.Red(), 90) << "inner ring";
     EXPECT_GT(outer.Red(), 170) << "outer ring";
 
