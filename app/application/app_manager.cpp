@@ -2,7 +2,6 @@
 #include "app/application/app_manager.h"
 
 #include <algorithm>
-#include <gtk/gtk.h>
 #include <wx/aui/aui.h>
 #include <wx/display.h>
 #include <wx/menu.h>
@@ -15,6 +14,7 @@
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
 #include "app/application/project_file.h"
+#include "app/application/screen_place.h"
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
 #include "app/GraphEditor/graph.h"
@@ -630,20 +630,6 @@ const opener_row_t& opener_row(pane_kind kind)
 
 const char* const getting_started_page = "doc/en_US/gettingstarted/GettingStarted.html";
 
-// The top-left corner of a top-level window's frame as the X server has it, the window manager's borders
-// included. The toolkit's own record of the place comes from configure events: one that arrives before the
-// window manager's reparenting is known leaves it at the frame's corner of its parent, (0, 0), for good.
-wxPoint frame_corner_on_screen(wxWindow* window)
-{
-    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
-    GdkWindow* shown = widget ? gtk_widget_get_window(widget) : nullptr;
-    if (!shown)
-        return window->GetScreenPosition();
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(shown, &frame);
-    return wxPoint(frame.x, frame.y);
-}
-
 } // namespace
 
 wxWindow* app_manager_t::make_panel(pane_kind kind, wxWindow* parent, bool own_window)
@@ -712,7 +698,7 @@ void app_manager_t::open_panel(pane_kind kind)
         if (!last)
             return wxPoint(std::max(0, client.x + (client.width - size.x) / 2),
                            std::max(client.y, client.y + (client.height - size.y) / 2));
-        const wxPoint next = frame_corner_on_screen(last) + wxPoint(step, step);
+        const wxPoint next = screen_place(last).frame.GetTopLeft() + wxPoint(step, step);
         if (display.Contains(wxRect(next, size)))
             return next;
         return wxPoint(std::max(display.x, client.x), std::max(display.y, client.y));

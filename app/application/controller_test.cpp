@@ -35,6 +35,7 @@
 #include "app/application/panels.h"
 #include "app/application/popups.h"
 #include "app/application/project_file.h"
+#include "app/application/screen_place.h"
 #include "app/application/settings.h"
 #include "app/application/test_folder.h"
 #include "app/attribute_editor/attribute_editor2.h"
@@ -54,7 +55,6 @@ namespace fs = std::filesystem;
 using iface::iptr;
 using testing::controller_holder_t;
 using testing::wait_until_laid_out;
-using testing::frame_rect_on_screen;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -267,7 +267,7 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
     // asked for again until it holds.
     // The toolkit's record of the frame's size can hold the asked size while the X server still shows the
     // frame a few pixels large, the size coming later: the frame is read from the server until it is there.
-    const auto on_screen = [&] { return frame_rect_on_screen(main).GetSize(); };
+    const auto on_screen = [&] { return screen_place(main).frame.GetSize(); };
     ASSERT_TRUE(pump_until([&] {
         if (main->GetSize() != asked_size)
             main->SetSize(asked_size);
@@ -279,9 +279,10 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
                                           << text(client_area());
     const wxRect display = wxDisplay(0u).GetClientArea();
     auto& docking = main->docking_manager();
-    // Opens a pane through the main window's Window menu and gives back where its floating window is shown.
+    // Opens a new pane through the main window's Window menu and gives back where the X server shows its
+    // floating window's frame.
     wxRect client_at_open; // the main window's client area as the last pane opened
-    const auto open = [&](int command, const wxString& name) {
+    const auto frame_of_new_pane = [&](int command, const wxString& name) {
         client_at_open = client_area();
         wxCommandEvent item(wxEVT_MENU, command);
         main->GetEventHandler()->ProcessEvent(item);
@@ -290,7 +291,7 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         if (!pane.IsOk() || !pane.frame)
             return wxRect();
         EXPECT_TRUE(wait_until_laid_out(pane.frame)) << name;
-        return frame_rect_on_screen(pane.frame);
+        return screen_place(pane.frame).frame;
     };
     // the menu bar stays free (a click on File opens the menu), and the pane is centred over the window
     const auto expect_centred = [&](const wxRect& at, const wxString& name, const wxRect& opened_over) {
@@ -320,7 +321,7 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
     std::vector<wxRect> shown;
     wxRect first_opened_over;
     for (const auto& [command, name] : kinds) {
-        shown.push_back(open(command, name));
+        shown.push_back(frame_of_new_pane(command, name));
         if (shown.size() == 1)
             first_opened_over = client_at_open;
     }
@@ -333,11 +334,27 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
         EXPECT_TRUE(display.Contains(shown[i])) << kinds[i].second;
     }
 
+    // The last pane moved by the X server, the toolkit not told yet (no event is handled until the next pane
+    // has opened): the next opens down and right of where the server shows the last, not of the toolkit's
+    // record of it, which still holds the place before the move.
+    wxWindow* moved = docking.GetPane(kinds[2].second).frame;
+    ASSERT_TRUE(moved);
+    const wxPoint moved_to = shown.back().GetTopLeft() - wxPoint(24, 16);
+    GdkWindow* moved_window = gtk_widget_get_window(static_cast<GtkWidget*>(moved->GetHandle()));
+    ASSERT_TRUE(moved_window);
+    gdk_window_move(moved_window, moved_to.x, moved_to.y);
+    ASSERT_EQ(screen_place(moved).frame.GetTopLeft(), moved_to) << "the X server moved the pane";
+    ASSERT_EQ(moved->GetScreenPosition(), shown.back().GetTopLeft()) << "the toolkit has not heard of the move";
+    const wxRect after_move = frame_of_new_pane(window_ids::new_outliner, "Outliner 1");
+    EXPECT_EQ(corner(after_move), std::make_pair(moved_to.x + step.x, moved_to.y + step.y))
+        << "opened from the place before the move, " << shown.back().x << ", " << shown.back().y;
+    shown.push_back(after_move);
+
     // a long run stays on the display and below the menus, never where the last one is
     wxRect last = shown.back();
-    for (int i = 1; i < 40; ++i) {
+    for (int i = 2; i < 40; ++i) {
         const wxString name = wxString::Format("Outliner %d", i);
-        const wxRect at = open(window_ids::new_outliner, name);
+        const wxRect at = frame_of_new_pane(window_ids::new_outliner, name);
         EXPECT_TRUE(display.Contains(at)) << name;
         EXPECT_GE(at.y, client_area().y) << name;
         EXPECT_NE(corner(at), corner(last)) << name;
@@ -346,10 +363,10 @@ TEST_F(frame_test, FloatingPanesOpenBelowTheMenusEachOffsetFromTheLastAndOnTheDi
 
     // with none floating the next is centred again, also one wider than this main window
     close_all();
-    const wxRect started = open(window_ids::getting_started, "GettingStarted 0");
+    const wxRect started = frame_of_new_pane(window_ids::getting_started, "GettingStarted 0");
     expect_centred(started, "GettingStarted 0", client_at_open);
     close_all();
-    const wxRect browser = open(window_ids::new_browser, "Browser 1");
+    const wxRect browser = frame_of_new_pane(window_ids::new_browser, "Browser 1");
     expect_centred(browser, "Browser 1", client_at_open);
 }
 
@@ -403,7 +420,7 @@ struct new_pane_test : frame_test {
     }
     // Opens a pane through the Window menu; its floating window once it is on the screen and stays where it
     // is for a while: a loaded window manager places a new window itself, some time after it is shown.
-    wxWindow* open(int command, const wxString& name)
+    wxWindow* open_at_rest(int command, const wxString& name)
     {
         wxCommandEvent item(wxEVT_MENU, command);
         c->main_frame()->GetEventHandler()->ProcessEvent(item);
@@ -450,13 +467,7 @@ struct new_pane_test : frame_test {
     wxAuiManager& docking() { return c->main_frame()->docking_manager(); }
     // Where the floating window is on the screen, as the X server has it: the toolkit's own idea of its
     // place stays at 0, 0 when a loaded window manager placed it.
-    static wxRect screen_rect(wxWindow* floating)
-    {
-        gint x = 0, y = 0;
-        if (GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(floating->GetHandle())))
-            gdk_window_get_origin(window, &x, &y);
-        return wxRect(wxPoint(x, y), floating->GetSize());
-    }
+    static wxRect screen_rect(wxWindow* floating) { return screen_place(floating).window; }
     // The strip above the floating window's client area, where its caption is drawn, on the screen.
     static wxRect caption_strip(wxWindow* floating)
     {
@@ -520,7 +531,7 @@ TEST_F(new_pane_test, EveryNewPaneIsNamedInItsCaptionDocksAtASideAndClosesFromIt
     MainFrame* main = c->main_frame();
     for (const case_t& k : cases) {
         const wxString first = wxString::Format("%s 0", k.prefix), second = wxString::Format("%s 1", k.prefix);
-        wxWindow* floating = open(k.command, first);
+        wxWindow* floating = open_at_rest(k.command, first);
         ASSERT_TRUE(floating) << first;
         EXPECT_EQ(wx_to_utf8(docking().GetPane(first).caption), k.caption) << first;
         EXPECT_EQ(wx_to_utf8(static_cast<wxTopLevelWindow*>(floating)->GetTitle()), k.caption) << first;
@@ -538,7 +549,7 @@ TEST_F(new_pane_test, EveryNewPaneIsNamedInItsCaptionDocksAtASideAndClosesFromIt
         EXPECT_TRUE(press_close_box(floating, first));
 
         // the next is carried by its caption to the left side, where it docks
-        floating = open(k.command, second);
+        floating = open_at_rest(k.command, second);
         ASSERT_TRUE(floating) << second;
         ASSERT_TRUE(wait_until_laid_out(main));
         EXPECT_TRUE(drag_caption(floating, wxPoint(2, main->GetClientSize().y / 2))) << second;
@@ -580,7 +591,7 @@ TEST_F(new_pane_test, APaneDocksAtASideWithThePointerInsideThatSidesZone)
     for (const case_t& side : sides)
         for (int pixels : {8, 26}) {
             const wxString name = wxString::Format("Outliner %d", number++);
-            wxWindow* floating = open(window_ids::new_outliner, name);
+            wxWindow* floating = open_at_rest(window_ids::new_outliner, name);
             ASSERT_TRUE(floating) << name;
             ASSERT_TRUE(wait_until_laid_out(main));
             EXPECT_TRUE(drag_caption(floating, inside(side.direction, pixels))) << name << " to the " << side.side;
@@ -594,7 +605,7 @@ TEST_F(new_pane_test, APaneDocksAtASideWithThePointerInsideThatSidesZone)
         }
     // in the middle of the empty window it stays floating
     const wxString name = wxString::Format("Outliner %d", number);
-    wxWindow* floating = open(window_ids::new_outliner, name);
+    wxWindow* floating = open_at_rest(window_ids::new_outliner, name);
     ASSERT_TRUE(floating);
     EXPECT_TRUE(drag_caption(floating, wxPoint(main->GetClientSize().x / 2, main->GetClientSize().y / 2)));
     pump_events();

@@ -269,18 +269,6 @@ int first_modal_t::Enter(wxDialog* dialog)
     return wxID_NONE;
 }
 
-wxRect frame_rect_on_screen(wxWindow* top_level)
-{
-    GtkWidget* widget = top_level ? static_cast<GtkWidget*>(top_level->GetHandle()) : nullptr;
-    GdkWindow* shown = widget ? gtk_widget_get_window(widget) : nullptr;
-    if (!shown)
-        return wxRect();
-    XSync(wxGetX11Display(), False);
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(shown, &frame);
-    return wxRect(frame.x, frame.y, frame.width, frame.height);
-}
-
 wxImage grab_screen(const wxRect& area)
 {
     wxImage picture(std::max(area.width, 0), std::max(area.height, 0), true);

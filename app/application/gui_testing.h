@@ -93,11 +93,6 @@ struct first_modal_t final : wxModalDialogHook {
     wxDialog* seen = nullptr;
 };
 
-// Where a top-level window stands on the screen with the window manager's frame around it, as the X server
-// has it now (the toolkit's GetScreenRect is its record of the last configure event, which can be left at
-// the corner of the window manager's frame, (0, 0), when that event came before the frame was known).
-wxRect frame_rect_on_screen(wxWindow* top_level);
-
 // What the X server shows in a rectangle of the screen (root-window coordinates), after every request
 // of the toolkit reached the server. Parts outside the screen are black.
 wxImage grab_screen(const wxRect& area);
