@@ -69,17 +69,6 @@ bool same_object(const iface::iptr<iface::i_unknown_t>& a, const iface::iptr<ifa
     return a && iface::identity(a).get() == iface::identity(b).get();
 }
 
-// Tells the controller's handler that the view wrote these value nodes directly, with no undo step: the
-// project is marked modified as by any other edit, and the panels show the new values.
-void tell_written(iface::i_event_handler_t* events, const written_nodes_t& nodes)
-{
-    if (!events)
-        return;
-    for (const auto& node : nodes)
-        events->handle(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(
-            new qv_node_changed_event_t(iface::query<iface::i_unknown_t>(iface::query<api::i_node1_t>(node))))));
-}
-
 iface::iptr<api::i_int_t> plug_int(const iface::iptr<iface::i_unknown_t>& renderer, const char* plug_name)
 {
     auto node = iface::query<api::i_node1_t>(renderer);
@@ -545,7 +534,7 @@ void RenderView::zoom(bool selected)
         changed = zoom_extents(page->renderer(), selected ? m_controller->selection() : GraphEditor::item_set(), &written);
     }
     if (changed) {
-        tell_written(controller_events(), written);
+        announce_writes_without_undo(controller_events(), written);
         page->invalidate_selection_mask();
         page->Refresh();
     }
@@ -777,7 +766,7 @@ void RenderView::set_render_mode(std::int32_t mode)
         return;
     if (auto value = plug_int(page->renderer(), "render mode")) {
         value->set_value(mode);
-        tell_written(controller_events(), {iface::query<iface::i_unknown_t>(value)});
+        announce_writes_without_undo(controller_events(), {iface::query<iface::i_unknown_t>(value)});
     }
 }
 
@@ -798,7 +787,7 @@ void RenderView::set_resolution(const view_math::resolution_t& row)
         }
         written_nodes_t written;
         if (set_render_resolution(page->renderer(), {{width, height}}, &written))
-            tell_written(controller_events(), written);
+            announce_writes_without_undo(controller_events(), written);
     }
     page->update_layout();
 }

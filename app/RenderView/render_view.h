@@ -189,7 +189,6 @@ private:
     void pan_camera(camera_status_t& state);
     void dolly_camera(float amount, dolly_camera_t& state);
     void write_camera(camera_status_t& state);
-    void post_node_changed(const iface::iptr<iface::i_unknown_t>& node);
 
     void pick_and_select(bool control);
     void begin_translate_drag(const float3& origin, const float3& direction, bool control, translate_t& state);

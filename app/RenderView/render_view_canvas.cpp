@@ -970,13 +970,6 @@ void RenderViewGLCanvas::on_mouse_motion(wxMouseEvent& event)
     }
 }
 
-void RenderViewGLCanvas::post_node_changed(const iface::iptr<iface::i_unknown_t>& node)
-{
-    if (auto* events = controller_events())
-        events->handle(iface::iptr<iface::i_event_t>(
-            static_cast<iface::i_event_t*>(new qv_node_changed_event_t(iface::query<iface::i_unknown_t>(iface::query<api::i_node1_t>(node))))));
-}
-
 void RenderViewGLCanvas::write_camera(camera_status_t& state)
 {
     const auto& p = state.pose;
@@ -988,9 +981,8 @@ void RenderViewGLCanvas::write_camera(camera_status_t& state)
         state.target_node->set_value(to_sml(p.target));
         state.up_node->set_value(to_sml(p.up));
     }
-    post_node_changed(iface::query<iface::i_unknown_t>(state.eye_node));
-    post_node_changed(iface::query<iface::i_unknown_t>(state.target_node));
-    post_node_changed(iface::query<iface::i_unknown_t>(state.up_node));
+    announce_writes_without_undo(controller_events(), {iface::identity(state.eye_node), iface::identity(state.target_node),
+                                                       iface::identity(state.up_node)});
 }
 
 void RenderViewGLCanvas::orbit_camera(float dx, float dy, camera_status_t& state)
@@ -1033,7 +1025,7 @@ void RenderViewGLCanvas::dolly_camera(float amount, dolly_camera_t& state)
             }
         }
         for (const auto& value : sides)
-            post_node_changed(iface::query<iface::i_unknown_t>(value));
+            announce_writes_without_undo(controller_events(), {iface::identity(value)});
     } else {
         float3 origin{}, direction{};
         if (!camera_ray(pixel, origin, direction))
@@ -1376,7 +1368,7 @@ void RenderViewGLCanvas::drag_translate(const float3& origin, const float3& dire
         }
     }
     for (const auto& value : written)
-        post_node_changed(iface::query<iface::i_unknown_t>(value));
+        announce_writes_without_undo(controller_events(), {iface::identity(value)});
 }
 
 void RenderViewGLCanvas::drag_rotate(float dy, value_drag_t& state)
@@ -1390,7 +1382,7 @@ void RenderViewGLCanvas::drag_rotate(float dy, value_drag_t& state)
         if (!view_math::finite(next))
             continue;
         value->set_value(to_sml(next));
-        post_node_changed(iface::query<iface::i_unknown_t>(value));
+        announce_writes_without_undo(controller_events(), {iface::identity(value)});
     }
 }
 
@@ -1406,7 +1398,7 @@ void RenderViewGLCanvas::drag_scale(float dy, scale_t& state)
         if (!view_math::finite(next))
             continue;
         value->set_value(to_sml(next));
-        post_node_changed(iface::query<iface::i_unknown_t>(value));
+        announce_writes_without_undo(controller_events(), {iface::identity(value)});
     }
 }
 

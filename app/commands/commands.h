@@ -134,6 +134,13 @@ private:
     iface::iptr<iface::i_unknown_t> node_;
 };
 
+// The event that tells every panel that the value node `node` changed, the node named by its identity, as
+// the panels compare nodes.
+inline iface::iptr<iface::i_event_t> node_changed_event(const iface::iptr<iface::i_unknown_t>& node)
+{
+    return iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new qv_node_changed_event_t(iface::identity(node))));
+}
+
 // --- the command manager
 
 // The controller's undo and redo stacks and the six operations of iface::i_command_manager_t. A command

@@ -55,8 +55,7 @@ private:
         if (auto target = iface::query<Interface>(node_))
             value_setter<Value>::write(*target, value);
         if (controller())
-            controller()->broadcast_event(
-                iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new qv_node_changed_event_t(node_))));
+            controller()->broadcast_event(node_changed_event(node_));
     }
 
     iface::iptr<iface::i_unknown_t> node_;

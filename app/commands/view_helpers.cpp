@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "app/commands/commands.h"
 #include "app/commands/node_helpers.h"
 #include "core/api/camera.h"
 #include "core/api/ids.h"
@@ -212,6 +213,14 @@ bool zoom_extents(const iptr<iface::i_unknown_t>& renderer, const GraphEditor::i
     for (const auto& node : {eye_node, target_node, up_node})
         note(written, iface::query<iface::i_unknown_t>(node));
     return true;
+}
+
+void announce_writes_without_undo(iface::i_event_handler_t* events, const written_nodes_t& written)
+{
+    if (!events)
+        return;
+    for (const auto& node : written)
+        events->handle(node_changed_event(node));
 }
 
 } // namespace dorevezuvi

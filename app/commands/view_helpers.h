@@ -9,6 +9,7 @@
 
 #include "app/GraphEditor/interfaces.h"
 #include "core/api/values.h"
+#include "object_model/commands.h"
 #include "object_model/unknown.h"
 
 namespace dorevezuvi {
@@ -38,6 +39,11 @@ bool get_render_resolution(const iface::iptr<iface::i_unknown_t>& renderer, std:
                            float& aspect_ratio);
 // The value nodes a helper below wrote, for a caller that tells the panels (and marks the project changed).
 using written_nodes_t = std::vector<iface::iptr<iface::i_unknown_t>>;
+
+// Tells the controller's handler `events` (none: nothing) that the value nodes in `written` were written
+// directly, with no undo step: the handler marks the project modified, as after any edit, and sends every
+// panel each node's node-changed event, so that the panels show the new values.
+void announce_writes_without_undo(iface::i_event_handler_t* events, const written_nodes_t& written);
 
 // Writes the camera's aspect ratio (width / height), then the resolution. A width or height below 1 would
 // give an infinite or negative aspect: such a size is refused (false) and nothing is written.
