@@ -54,6 +54,7 @@
 #include "app/attribute_editor/page_gestures_testing.h"
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/connections.h"
+#include "app/commands/core_wiring_testing.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
 #include "app/graph_editing/interaction_states.h"
@@ -86,6 +87,7 @@ namespace ids = window_ids;
 using testing::click_header;
 using testing::controller_holder_t;
 using testing::drag_slider;
+using testing::feed_in_core;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
@@ -255,16 +257,6 @@ struct view_test : ::testing::Test {
         if (t)
             t->get_value(value);
         return value;
-    }
-    // Replaces what feeds `plug` of `node` by `source`, at the level of the core.
-    static void reconnect(const iface::iptr<iface::i_unknown_t>& node, const char* plug, const iface::iptr<iface::i_unknown_t>& source)
-    {
-        const auto core = iface::query<api::i_node1_t>(node);
-        const auto found = core->find_plug(plug);
-        const std::vector<iface::iptr<api::i_node1_t>> old(found->connections().begin(), found->connections().end());
-        for (const auto& previous : old)
-            core->disconnect(found, previous);
-        EXPECT_TRUE(core->connect(found, iface::query<api::i_node1_t>(source))) << plug;
     }
     // Runs the entry of `menu` (or of one of its sub-menus) labelled `label`, as a click on it would.
     static void choose(wxMenu& menu, const wxString& label)
@@ -632,17 +624,14 @@ TEST_F(view_test, AClickOnAnObjectWithoutAGraphItemIsAClickOnNothing)
     ASSERT_TRUE(c->get_core_registry()->create(api::clsids::SurfaceInstance, nullptr, nullptr, api::i_node1_t::iid, bare.slot()));
     {
         edit_scope_t edit(c->get_core());
-        reconnect(iface::query<iface::i_unknown_t>(bare), "geometry",
-                  iface::query<iface::i_unknown_t>(source_of(floor_instance->find_plug("geometry"))));
+        feed_in_core(source_of(floor_instance->find_plug("geometry")), bare, "geometry");
     }
     bare->update(nullptr, false); // its material plug comes with the geometry's face group
     {
         edit_scope_t edit(c->get_core());
         const auto plug = bare->plugs().find(hit.material_plug);
         ASSERT_NE(plug, bare->plugs().end());
-        for (const auto& source : std::vector<iface::iptr<api::i_node1_t>>(plug->second->connections().begin(), plug->second->connections().end()))
-            bare->disconnect(plug->second, source);
-        ASSERT_TRUE(bare->connect(plug->second, material));
+        ASSERT_TRUE(quorvel::testing::replace_sources(*bare, plug->second, material));
         const auto scene = iface::query<api::i_node1_t>(*iface::query<api::i_node1_t>(renderer_node())->find_plug("scene")->connections().begin());
         const auto instances = scene->find_plug("instances");
         ASSERT_TRUE(scene->disconnect(instances, floor_instance));
@@ -1061,8 +1050,8 @@ TEST_F(view_test, AnExrKeepsTheRenderedColourBesideItsCoverage)
     {
         edit_scope_t edit(c->get_core());
         iface::query<api::i_rgb_spectrum_t>(colour)->set_value(1.0f, encoded);
-        reconnect(iface::query<iface::i_unknown_t>(environment), "environment", iface::query<iface::i_unknown_t>(colour));
-        reconnect(iface::query<iface::i_unknown_t>(node_named("Scene")), "environment", iface::query<iface::i_unknown_t>(environment));
+        feed_in_core(colour, environment, "environment");
+        feed_in_core(environment, node_named("Scene"), "environment");
     }
     const auto exr = folder.path / "coverage.exr";
     struct pixel_t {
@@ -1486,7 +1475,7 @@ TEST_F(view_test, ABackgroundClickSelectsTheEnvironmentAndCtrlTogglesIt)
         edit_scope_t edit(c->get_core());
         const auto& scenes = iface::query<api::i_node1_t>(renderer_node())->find_plug("scene")->connections();
         ASSERT_EQ(scenes.size(), 1u);
-        reconnect(iface::query<iface::i_unknown_t>(*scenes.begin()), "environment", iface::query<iface::i_unknown_t>(environment));
+        feed_in_core(environment, *scenes.begin(), "environment");
     }
     // the camera turned away from the box: nothing under the centre
     const sml::float3 from = eye();
@@ -1548,7 +1537,7 @@ TEST_F(view_test, PanMovesEyeAndTargetTogetherAndOrthoZoomScalesTheWindow)
         e->set_value(eye1);
         t->set_value(target1);
         u->set_value(sml::float3{{0, 0, 1}});
-        reconnect(renderer_node(), "camera", iface::query<iface::i_unknown_t>(ortho));
+        feed_in_core(ortho, renderer_node(), "camera");
     }
     canvas()->on_mouse_motion(move);
     auto wheel = mouse(wxEVT_MOUSEWHEEL, centre + wxPoint(40, 0));
@@ -1598,7 +1587,7 @@ TEST_F(view_test, ACameraWithoutUsableLookAtValuesIsNotMoved)
     const auto placed = make_transform(sml::float3{{278, -800, 273}});
     {
         edit_scope_t edit(c->get_core());
-        reconnect(camera, "transform", iface::query<iface::i_unknown_t>(placed));
+        feed_in_core(placed, camera, "transform");
     }
     EXPECT_FALSE(get_camera_lookat(renderer_node(), e, t, u));
     auto down = mouse(wxEVT_RIGHT_DOWN, centre);
@@ -3155,7 +3144,7 @@ TEST_F(view_and_editor_test, ATextureDroppedOnTheSkyBesideAnObjectGoesToNoObject
         if (kind.environment != iface::guid_t{}) {
             const auto environment = add_node(kind.environment, kind.what);
             edit_scope_t edit(c->get_core());
-            reconnect(iface::query<iface::i_unknown_t>(scene), "environment", iface::query<iface::i_unknown_t>(environment));
+            feed_in_core(environment, scene, "environment");
         }
         for (const char* texture : {"Slate Tiles", "FBm Noise"}) {
             SCOPED_TRACE(std::string(kind.what) + ", " + texture);

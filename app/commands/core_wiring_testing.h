@@ -2,11 +2,10 @@
 // nodes (the sample project's maker connects through the core's public entry).
 #pragma once
 
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "core/api/node.h"
+#include "core/framework/testing/plug_sources.h"
 #include "object_model/object.h"
 
 namespace dorevezuvi::testing {
@@ -19,12 +18,9 @@ void feed_in_core(const iface::iptr<Source>& source, const iface::iptr<Target>& 
     const auto core = iface::query<quorvel::api::i_node1_t>(target);
     const auto plug = core ? core->find_plug(plug_name) : nullptr;
     ASSERT_TRUE(plug) << plug_name;
-    if (!plug->is_multiple()) {
-        const std::vector<iface::iptr<quorvel::api::i_node1_t>> before(plug->connections().begin(), plug->connections().end());
-        for (const auto& old : before)
-            core->disconnect(plug, old);
-    }
-    ASSERT_TRUE(core->connect(plug, iface::query<quorvel::api::i_node1_t>(source))) << plug_name;
+    const auto fed = iface::query<quorvel::api::i_node1_t>(source);
+    ASSERT_TRUE(plug->is_multiple() ? core->connect(plug, fed) : quorvel::testing::replace_sources(*core, plug, fed))
+        << plug_name;
 }
 
 } // namespace dorevezuvi::testing

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/framework/object_factory.h"
+#include "core/framework/testing/plug_sources.h"
 #include "core/imaging/imaging_fakes.h"
 #include "core/imaging/imaging_node.h"
 #include "core/imaging/null_output_image.h"
@@ -53,10 +54,7 @@ inline iptr<api::i_plug1_t> plug(const iptr<api::i_node1_t>& node, const std::st
 }
 inline void connect(const iptr<api::i_node1_t>& node, const std::string& plug_name, const iptr<api::i_node1_t>& source)
 {
-    auto p = plug(node, plug_name);
-    for (auto connected : std::vector<iptr<api::i_node1_t>>(p->connections().begin(), p->connections().end()))
-        node->disconnect(p, connected);
-    ASSERT_TRUE(node->connect(p, source)) << plug_name;
+    ASSERT_TRUE(quorvel::testing::replace_sources(*node, plug(node, plug_name), source)) << plug_name;
 }
 // One more source of a plug that takes several.
 inline void connect_more(const iptr<api::i_node1_t>& node, const iptr<api::i_node1_t>& source)

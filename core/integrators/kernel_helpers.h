@@ -88,9 +88,7 @@ inline lpe_number_t lpe_scattering_number(std::uint32_t flags)
 // The face group a hit's material table gives it; null when it has none.
 inline const face_group_t* face_group_of(const surface_hit_t& hit)
 {
-    if (!hit.shading || hit.face_group < 0 || static_cast<std::size_t>(hit.face_group) >= hit.shading->face_groups.size())
-        return nullptr;
-    return &hit.shading->face_groups[static_cast<std::size_t>(hit.face_group)];
+    return hit.shading ? hit.shading->face_group(hit.face_group) : nullptr;
 }
 
 struct i_medium_t;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/framework/embree_device.h"
+#include "core/framework/testing/plug_sources.h"
 #include "core/framework/testing/spread_wavelengths.h"
 #include "core/framework/node_class.h"
 #include "core/lights/distribution.h"
@@ -435,16 +436,6 @@ void BM_HdriEmissionAtHit(benchmark::State& state)
 }
 BENCHMARK(BM_HdriEmissionAtHit);
 
-// Replaces what plug `index` of `node` is connected to (its default source at first) by `source`.
-void reconnect(const iface::iptr<api::i_node1_t>& node, std::int32_t index, const iface::iptr<api::i_node1_t>& source)
-{
-    const auto plug = node->plugs().at(static_cast<std::size_t>(index));
-    const std::vector<iface::iptr<api::i_node1_t>> old(plug->connections().begin(), plug->connections().end());
-    for (const auto& o : old)
-        node->disconnect(plug, o);
-    node->connect(plug, source);
-}
-
 // A unit sphere whose material emits the default uniform intensity one-sidedly, as an area light does.
 struct surface_light_setup_t {
     surface_light_setup_t() : context(0, nullptr, nullptr, &pool, nullptr, nullptr)
@@ -455,11 +446,11 @@ struct surface_light_setup_t {
         create_node<generic_material_t>(nullptr, api::i_node1_t::iid, material.slot());
         create_node<uniform_area_emission_t>(nullptr, api::i_node1_t::iid, intensity.slot());
         create_node<hemi_emission_t>(nullptr, api::i_node1_t::iid, directions.slot());
-        reconnect(material, generic_material_imp_t::area_emission_plug, intensity);
-        reconnect(material, generic_material_imp_t::directional_emission_plug, directions);
+        quorvel::testing::replace_sources(*material, generic_material_imp_t::area_emission_plug, intensity);
+        quorvel::testing::replace_sources(*material, generic_material_imp_t::directional_emission_plug, directions);
         material->update(nullptr, false);
         node->update(nullptr, false); // the material plugs come with the face groups
-        reconnect(node, surface_instance_imp_t::first_material_plug, material);
+        quorvel::testing::replace_sources(*node, surface_instance_imp_t::first_material_plug, material);
         node->update(nullptr, false);
         emitter = iface::query<i_emission_t>(node);
         quorvel::testing::spread_wavelengths(sample, context);

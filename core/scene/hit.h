@@ -44,6 +44,14 @@ struct shading_record_t {
     i_emission_t* emitter = nullptr; // the owner's emission interface when it emits light
     std::vector<face_group_t> face_groups;
     std::uint32_t flags = 0;
+
+    // Face group `index`; null when the record has none of that index.
+    const face_group_t* face_group(std::int32_t index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= face_groups.size())
+            return nullptr;
+        return &face_groups[static_cast<std::size_t>(index)];
+    }
 };
 
 // The record geometry fills point hits at: null owner and emitter, flags 0 and exactly one all-null face

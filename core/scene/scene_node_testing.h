@@ -19,6 +19,7 @@
 #include "core/framework/node_class.h"
 #include "core/framework/object_factory.h"
 #include "core/framework/testing/node_body.h"
+#include "core/framework/testing/plug_sources.h"
 #include "core/scattering/bsdf.h"
 #include "core/scene/scene_node.h"
 #include "core/scene/shape.h"
@@ -97,11 +98,7 @@ inline iface::guid_t clsid_of(const iptr<api::i_node1_t>& node)
 // Replaces whatever a plug holds by `source`.
 inline void reconnect(const iptr<api::i_node1_t>& node, std::int32_t plug, const iptr<api::i_node1_t>& source)
 {
-    const auto p = node->plugs().at(plug);
-    const std::vector<iptr<api::i_node1_t>> old(p->connections().begin(), p->connections().end());
-    for (const auto& o : old)
-        node->disconnect(p, o);
-    EXPECT_TRUE(node->connect(p, source));
+    EXPECT_TRUE(quorvel::testing::replace_sources(*node, plug, source)) << "plug " << plug;
 }
 
 // A surface instance of the class over a geometry and a transform (either may be null: the default);

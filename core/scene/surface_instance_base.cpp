@@ -91,7 +91,7 @@ void surface_instance_base_imp_t::complete_in_world(surface_hit_t& hit) const
     hit.epsilon_scale = epsilon_scale * scale_;
     // every hit indexes the record with its face group; a geometry that reports one the record lacks
     // would send that read out of bounds
-    if (!face_group_of(hit))
+    if (!shading_.face_group(hit.face_group))
         hit.face_group = 0;
     hit.shading = &shading_;
     hit.instance = const_cast<surface_instance_base_imp_t*>(this);
@@ -111,7 +111,7 @@ void surface_instance_base_imp_t::fill_hit(const ray_t& world_ray, surface_hit_t
         geometry_->fill_hit(world_ray, hit);
     else
         geometry_->fill_hit(ray_to_object(world_ray, matrices_.inverse_matrix), hit);
-    if (const face_group_t* group = face_group_of(hit))
+    if (const face_group_t* group = shading_.face_group(hit.face_group))
         if (group->displacement)
             group->displacement->displace(hit, context, shading_.face_groups);
     complete_in_world(hit);
@@ -242,7 +242,7 @@ void surface_instance_base_imp_t::emission_at_hit(const surface_hit_t& receiver,
                                                   render_context_t& context) const
 {
     *tail = nullptr;
-    const face_group_t* group = face_group_of(light_hit);
+    const face_group_t* group = shading_.face_group(light_hit.face_group);
     if (!samplable_ || !group || !group->area_emission || !group->directional_emission)
         return;
     const vector4_t d = light_hit.P - receiver.P;
@@ -299,7 +299,7 @@ light_sample_t* surface_instance_base_imp_t::prepare_light_sample(const float uv
     sample->area_density = a * inverse_area_scale_;
     // the light scattering function reads only the point's frame and its node, so one made now, in the
     // pool the sample lives in, serves every receiver
-    const face_group_t* group = face_group_of(sample->point);
+    const face_group_t* group = shading_.face_group(sample->point.face_group);
     if (!group || !group->area_emission || !group->directional_emission)
         return sample;
     sample->distribution = group->directional_emission->make_light_bsdf(sample->point, context);
@@ -382,7 +382,7 @@ spectral_value_t& surface_instance_base_imp_t::eval_light_vertex(spectral_value_
     out = spectral_value_t(0.0f);
     bsdf = nullptr;
     area_density = emission_position_pdf(light_hit, context);
-    const face_group_t* group = face_group_of(light_hit);
+    const face_group_t* group = shading_.face_group(light_hit.face_group);
     if (!group || !group->area_emission || !group->directional_emission)
         return out;
     bsdf = group->directional_emission->make_light_bsdf(light_hit, context);
@@ -402,7 +402,7 @@ spectral_value_t& surface_instance_base_imp_t::sample_emission(spectral_value_t&
     complete_in_world(light_hit);
     light_hit.instance = nullptr;
     area_density *= inverse_area_scale_;
-    const face_group_t* group = face_group_of(light_hit);
+    const face_group_t* group = shading_.face_group(light_hit.face_group);
     if (!group || !group->area_emission || !group->directional_emission)
         return out;
     bsdf = group->directional_emission->make_light_bsdf(light_hit, context);

@@ -158,13 +158,6 @@ protected:
 private:
     // A geometry hit (or sample) moved into world space as fill_hit's last steps do, without displacement.
     void complete_in_world(surface_hit_t& hit) const;
-    // The face group of a hit, when it names one of this instance's.
-    const face_group_t* face_group_of(const surface_hit_t& hit) const
-    {
-        if (hit.face_group < 0 || static_cast<std::size_t>(hit.face_group) >= shading_.face_groups.size())
-            return nullptr;
-        return &shading_.face_groups[static_cast<std::size_t>(hit.face_group)];
-    }
 
     i_surface_geometry_t* geometry_ = nullptr;
     i_surface_samplable_t* samplable_ = nullptr;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/framework/testing/node_body.h"
+#include "core/framework/testing/plug_sources.h"
 #include "core/scene/hit.h"
 #include "core/textures/texture_node.h"
 #include "core/values/wavelength_node_testing.h"
@@ -71,10 +72,7 @@ inline void set_source(const iptr<api::i_node1_t>& node, const std::string& plug
 {
     const auto plug = node->find_plug(plug_name);
     ASSERT_TRUE(plug) << plug_name;
-    const std::vector<iptr<api::i_node1_t>> old(plug->connections().begin(), plug->connections().end());
-    for (const auto& o : old)
-        node->disconnect(plug, o);
-    ASSERT_TRUE(node->connect(plug, updated(source))) << plug_name;
+    ASSERT_TRUE(replace_sources(*node, plug, updated(source))) << plug_name;
     node->update(nullptr, false);
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/api/transform.h"
 #include "core/framework/testing/node_body.h"
+#include "core/framework/testing/plug_sources.h"
 #include "core/framework/node_class.h"
 #include "core/values/float.h"
 #include "core/values/transform.h"
@@ -149,11 +150,7 @@ inline iface::iptr<api::i_node1_t> make_float3(const vector4_t& value)
 inline void connect(const iface::iptr<api::i_node1_t>& node, std::int32_t index,
                     const iface::iptr<api::i_node1_t>& source)
 {
-    const auto& plug = node->plugs().at(index);
-    const std::vector<iface::iptr<api::i_node1_t>> present(plug->connections().begin(), plug->connections().end());
-    for (const auto& source : present)
-        node->disconnect(plug, source);
-    EXPECT_TRUE(node->connect(plug, source));
+    EXPECT_TRUE(replace_sources(*node, index, source)) << "plug " << index;
 }
 
 // A transform of class `clsid` whose first plugs take Float3 nodes holding `inputs`, in plug order, and
