@@ -17,7 +17,7 @@ namespace quorvel {
 
 std::int32_t update_callback_table_t::add(api::i_output_t::update_callback_t callback)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     std::int32_t id = 0;
     while (callbacks_.count(id))
         ++id;
@@ -29,22 +29,46 @@ void update_callback_table_t::remove(std::int32_t id)
 {
     if (id < 0)
         return;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     callbacks_.erase(id);
+    // a delivery that began later copied the table without it
+    if (delivering_ != std::thread::id() && delivering_ != std::this_thread::get_id()) {
+        const std::uint64_t running = deliveries_;
+        delivery_ended_.wait(lock, [&] { return delivering_ == std::thread::id() || deliveries_ != running; });
+    }
 }
 
 void update_callback_table_t::deliver(api::i_output_t::UpdateType kind, const boost::posix_time::ptime& time)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::thread::id self = std::this_thread::get_id();
+    if (delivering_ != self)
+        delivery_ended_.wait(lock, [&] { return delivering_ == std::thread::id(); });
     // a callback may change the table while it runs; this delivery goes on from the copy
     const auto copy = callbacks_;
+    if (depth_++ == 0) {
+        delivering_ = self;
+        ++deliveries_;
+    }
+    lock.unlock();
+    struct end_t {
+        update_callback_table_t& table;
+        ~end_t()
+        {
+            std::lock_guard<std::mutex> hold(table.mutex_);
+            if (--table.depth_ == 0) {
+                table.delivering_ = std::thread::id();
+                table.delivery_ended_.notify_all();
+            }
+        }
+    } end{*this};
     for (const auto& entry : copy)
         entry.second(kind, time);
 }
 
 std::size_t update_callback_table_t::size() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return callbacks_.size();
 }
 

@@ -2,7 +2,10 @@
 // callback table.
 #include "core/imaging/image_region.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -253,6 +256,41 @@ TEST(UpdateCallbacks, ARemovalFromAnotherThreadWaitsForTheDelivery)
     removed = true;
     delivery.join();
     EXPECT_EQ(calls_after_removal, 0);
+}
+
+// The application's callback posts an event to its toolkit's queue under the toolkit's lock, on the render
+// thread, and its interface thread changes the table under toolkit locks of its own. Were the table's lock
+// held through the callback, the two orders would close a cycle (the thread sanitizer reports it), and a
+// change of the table on another thread would wait for the running callback.
+TEST(UpdateCallbacks, ACallbackRunsWithTheTableUnlocked)
+{
+    using namespace std::chrono_literals;
+    update_callback_table_t table;
+    std::mutex toolkit;
+    std::promise<void> entered, changed;
+    bool saw_change = false, posted = false;
+    table.add([&](api::i_output_t::UpdateType, const boost::posix_time::ptime&) {
+        entered.set_value();
+        saw_change = changed.get_future().wait_for(5s) == std::future_status::ready;
+        // the post: bounded, so that a held table lock fails the case instead of hanging it (tried in turns:
+        // the sanitizer does not see a timed lock)
+        const auto give_up = std::chrono::steady_clock::now() + 5s;
+        while (!(posted = toolkit.try_lock()) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(1ms);
+        if (posted)
+            toolkit.unlock();
+    });
+    std::thread render([&] { table.deliver(api::i_output_t::pass_finished, boost::posix_time::microsec_clock::local_time()); });
+    entered.get_future().wait();
+    {
+        std::lock_guard<std::mutex> hold(toolkit);
+        table.add([](api::i_output_t::UpdateType, const boost::posix_time::ptime&) {});
+        EXPECT_EQ(table.size(), 2u);
+    }
+    changed.set_value();
+    render.join();
+    EXPECT_TRUE(saw_change) << "a change of the table on another thread waited for the running callback";
+    EXPECT_TRUE(posted);
 }
 
 } // namespace

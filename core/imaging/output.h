@@ -2,9 +2,11 @@
 // tile-by-tile reads of a region; the update callback table that outputs share.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "core/api/output.h"
 #include "core/framework/ids.h"
@@ -32,9 +34,12 @@ struct i_output_image_region_t : iface::i_unknown_t {
     virtual void end() = 0;
 };
 
-// Update callbacks by id, iterated in increasing id order. A re-entrant lock is held through each delivery
-// and each change, so that a callback removed on another thread is never called once the removal returned,
-// while a callback may still add or remove callbacks (the delivery runs from a copy).
+// Update callbacks by id, iterated in increasing id order. One thread delivers at a time, from a copy of the
+// table, and calls the callbacks with the table's lock let go: what a callback locks (the application posts
+// an event to its toolkit's queue) is never taken inside that lock, which the threads that change the table
+// take under locks of their own. A removal on another thread than the delivering one waits for the delivery
+// to end, so that the callback is never called once the removal returned; on the delivering thread a
+// callback may add or remove callbacks, itself included, and deliver again.
 class update_callback_table_t {
 public:
     std::int32_t add(api::i_output_t::update_callback_t callback);
@@ -44,8 +49,13 @@ public:
     std::size_t size() const;
 
 private:
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
+    std::condition_variable delivery_ended_;
     std::map<std::int32_t, api::i_output_t::update_callback_t> callbacks_;
+    // the thread that delivers now (none: no delivery), how deep its deliveries nest, and how many began
+    std::thread::id delivering_;
+    int depth_ = 0;
+    std::uint64_t deliveries_ = 0;
 };
 
 // The largest image a region may cover: a side and a pixel count, so that per-region buffers stay bounded.
