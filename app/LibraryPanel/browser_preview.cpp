@@ -14,8 +14,8 @@ unsigned char channel_byte(float v) { return static_cast<unsigned char>((v > 0.0
 
 // One row of n channels, 16 at a time: the preview manager hands over a row of them per delivery, also
 // inside a request that a paint makes. MAXPS gives its second operand for NaN, so NaN becomes 0 here too.
-// A plain loop over the channels, which the compiler leaves unvectorised, takes 30 to 40 times as long
-// (browser_preview_benchmark).
+// Written with SSE2 because the compiler leaves a plain loop over the channels unvectorised
+// (browser_preview_benchmark measures the two side by side).
 void row_to_bytes(const float* in, unsigned char* out, std::int32_t n)
 {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f);

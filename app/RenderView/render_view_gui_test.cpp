@@ -3467,7 +3467,7 @@ TEST(docked_render_view, DeletingAndUndoingTheWholeProjectRedrawsTheWindowOnlyFo
     send(new GraphEditor::end_action_event_t);
     EXPECT_TRUE(c->root_graph()->nodes().empty());
     EXPECT_EQ(caption(), "Render View");
-    // a layout draws the window a handful of times; one per node of the 112 came to over 500 draws
+    // a layout draws the window a handful of times; one layout per deleted node would draw it over 500 times
     EXPECT_LT(renders, 20) << "a layout for a new caption, not one for every deleted node";
 
     renders = 0;

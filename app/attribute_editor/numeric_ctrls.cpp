@@ -84,7 +84,7 @@ FloatCtrl::FloatCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<i
     refresh_from_node();
 }
 
-FloatCtrl::~FloatCtrl() { recorder_.close(start_, shown_); }
+FloatCtrl::~FloatCtrl() { recorder_.end_interaction(start_, shown_); }
 
 void FloatCtrl::refresh_from_node()
 {
@@ -150,7 +150,7 @@ void FloatCtrl::on_slider(wxScrollEvent& event)
 void FloatCtrl::on_capture_lost(wxMouseCaptureLostEvent& event)
 {
     // a drag that ends without its release: what it applied is one step
-    recorder_.close(start_, shown_);
+    recorder_.end_interaction(start_, shown_);
     start_ = shown_;
     event.Skip();
 }
@@ -166,7 +166,7 @@ IntCtrl::IntCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<iface
     add_value_field(row, wxEmptyString, field_, 80, false);
     spin_ = add_int_spin(row, field_, 1, 10, 1, 1000);
     spin_->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& event) {
-        recorder_.close(start_, shown_); // a drag that ends without its release is one step
+        recorder_.end_interaction(start_, shown_); // a drag that ends without its release is one step
         start_ = shown_;
         event.Skip();
     });
@@ -176,7 +176,7 @@ IntCtrl::IntCtrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr<iface
     refresh_from_node();
 }
 
-IntCtrl::~IntCtrl() { recorder_.close(start_, shown_); }
+IntCtrl::~IntCtrl() { recorder_.end_interaction(start_, shown_); }
 
 void IntCtrl::refresh_from_node()
 {
@@ -234,7 +234,7 @@ vector_ctrl_t<Value, Interface, Command>::vector_ctrl_t(wxWindow* parent, Attrib
         OstrandWidgets::OstraSpinCtrl* spin = integer ? add_int_spin(row_, fields_[std::size_t(i)], 1, 10, 1, 1000)
                                                       : add_float_spin(row_, fields_[std::size_t(i)], 0.1f, 10.0f, 0.0001f, 10000.0f);
         spin->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& event) {
-            recorder_.close(start_, shown_); // a drag that ends without its release is one step
+            recorder_.end_interaction(start_, shown_); // a drag that ends without its release is one step
             start_ = shown_;
             event.Skip();
         });
@@ -246,7 +246,7 @@ vector_ctrl_t<Value, Interface, Command>::vector_ctrl_t(wxWindow* parent, Attrib
 template <class Value, class Interface, class Command>
 vector_ctrl_t<Value, Interface, Command>::~vector_ctrl_t()
 {
-    recorder_.close(start_, shown_);
+    recorder_.end_interaction(start_, shown_);
 }
 
 template <class Value, class Interface, class Command>
@@ -359,7 +359,7 @@ Float3Ctrl::Float3Ctrl(wxWindow* parent, AttributeEditorPanel* page, iface::iptr
 Float3Ctrl::~Float3Ctrl()
 {
     if (popup_ && popup_->IsShown())
-        recorder_.close(start_, shown_);
+        recorder_.end_interaction(start_, shown_);
     if (popup_) {
         popup_->Unbind(wxEVT_HEMI_PANEL_CHANGED, &Float3Ctrl::on_direction, this);
         popup_->Unbind(wxEVT_ACTIVATE, &Float3Ctrl::on_popup_activate, this);
@@ -410,7 +410,7 @@ void Float3Ctrl::finish_popup()
     if (!(shown_ == start_))
         recorder_.push(start_, shown_);
     else
-        recorder_.close(start_, shown_);
+        recorder_.end_interaction(start_, shown_);
 }
 
 void Float3Ctrl::on_popup_activate(wxActivateEvent& event)
@@ -437,7 +437,7 @@ void Float3Ctrl::on_popup_key(wxKeyEvent& event)
             start_ = start;
         }
         popup_open_ = false;
-        recorder_.close(start_, shown_);
+        recorder_.end_interaction(start_, shown_);
         popup_->Hide();
         return;
     }

@@ -78,7 +78,7 @@ RGBCtrl::~RGBCtrl()
     }
     // a slider drag or an open popup that the page's rebuild ends: what was applied is one step
     if (dragging_ || (popup_ && popup_->IsShown()))
-        recorder_.close(start_, shown_);
+        recorder_.end_interaction(start_, shown_);
 }
 
 void RGBCtrl::refresh_from_node()
@@ -144,7 +144,7 @@ void RGBCtrl::on_slider(wxScrollEvent& event)
 void RGBCtrl::on_capture_lost(wxMouseCaptureLostEvent& event)
 {
     if (dragging_)
-        recorder_.close(start_, shown_);
+        recorder_.end_interaction(start_, shown_);
     dragging_ = false;
     event.Skip();
 }
@@ -188,7 +188,7 @@ void RGBCtrl::on_popup_activate(wxActivateEvent& event)
         if (!(shown_.color == start_.color))
             recorder_.push(rgb_value_t{shown_.intensity, start_.color}, shown_);
         else
-            recorder_.close(shown_, shown_);
+            recorder_.end_interaction(shown_, shown_);
     }
     event.Skip();
 }

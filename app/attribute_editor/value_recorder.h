@@ -35,18 +35,18 @@ public:
     // Applied now, recorded later.
     void execute(const Value& old_value, const Value& new_value)
     {
-        open_ = true;
+        unrecorded_ = true;
         controller_->command_manager().execute(make(old_value, new_value));
     }
     void execute_and_push(const Value& old_value, const Value& new_value)
     {
-        open_ = false;
+        unrecorded_ = false;
         controller_->command_manager().execute_and_push(make(old_value, new_value));
     }
     // Recorded without being applied again.
     void push(const Value& old_value, const Value& new_value)
     {
-        open_ = false;
+        unrecorded_ = false;
         controller_->command_manager().push(make(old_value, new_value));
     }
     // The action a commit decided; others do nothing.
@@ -58,13 +58,14 @@ public:
             execute_and_push(old_value, new_value);
     }
     // Ends an interaction that executed values without recording them: one step from `start` to `shown`.
-    void close(const Value& start, const Value& shown)
+    void end_interaction(const Value& start, const Value& shown)
     {
-        if (open_ && !same_value(start, shown))
+        if (unrecorded_ && !same_value(start, shown))
             push(start, shown);
-        open_ = false;
+        unrecorded_ = false;
     }
-    bool open() const { return open_; }
+    // Whether values were executed since the last recorded step, which the interaction's end records.
+    bool holds_unrecorded_values() const { return unrecorded_; }
 
 private:
     iface::iptr<iface::i_command_t> make(const Value& old_value, const Value& new_value) const
@@ -74,7 +75,7 @@ private:
 
     command_host_t* controller_;
     iface::iptr<iface::i_unknown_t> node_;
-    bool open_ = false;
+    bool unrecorded_ = false;
 };
 
 } // namespace dorevezuvi

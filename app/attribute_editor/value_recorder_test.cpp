@@ -60,26 +60,26 @@ TEST_F(recorder_test, AnInteractionEndedWithoutItsLastStepIsRecordedOnce)
         recorder.apply(commit.action, commit.old_value, commit.new_value);
         shown = value();
     }
-    EXPECT_TRUE(recorder.open());
+    EXPECT_TRUE(recorder.holds_unrecorded_values());
     EXPECT_TRUE(manager.undo_stack().empty());
     // the control goes (page rebuilt, capture lost) before the release
-    recorder.close(0.0f, shown);
-    recorder.close(0.0f, shown); // a second end records nothing more
+    recorder.end_interaction(0.0f, shown);
+    recorder.end_interaction(0.0f, shown); // a second end records nothing more
     ASSERT_EQ(manager.undo_stack().size(), 1u);
     manager.undo();
     EXPECT_EQ(value(), 0.0f);
 }
 
-TEST_F(recorder_test, ClosingWithoutAChangeOrAfterTheFinalStepRecordsNothing)
+TEST_F(recorder_test, EndingWithoutAChangeOrAfterTheFinalStepRecordsNothing)
 {
-    recorder.close(0.0f, 0.0f);
+    recorder.end_interaction(0.0f, 0.0f);
     recorder.execute(0.0f, 0.5f);
     recorder.execute(0.5f, 0.0f);
-    recorder.close(0.0f, value()); // back at the start
+    recorder.end_interaction(0.0f, value()); // back at the start
     EXPECT_TRUE(manager.undo_stack().empty());
     recorder.execute(0.0f, 0.5f);
     recorder.push(0.0f, 0.5f);
-    recorder.close(0.0f, value());
+    recorder.end_interaction(0.0f, value());
     EXPECT_EQ(manager.undo_stack().size(), 1u);
 }
 

@@ -210,8 +210,8 @@ private:
     film_pixel_t* make_tile_pixels(sample_pool_t& pool, tile_t& tile, std::size_t buffer) const;
     // Adds a sample's contributions to the pixels x0..x1, y0..y1 (inclusive) of the buffers that
     // `pixels_of(output)` gives, each holding pixel (x, y) at (y - origin_y) x stride + x - origin_x. The
-    // weights are computed once per filter record with scratch entry `slot`. Inlined into both callers:
-    // outlined, its call and the lambda's captures cost a tenth of a sample's filing.
+    // weights are computed once per filter record with scratch entry `slot`. Inlined into both callers,
+    // which its call and the lambda's captures would otherwise slow by about a tenth of a sample's filing.
     template <class PixelsOf>
     [[gnu::always_inline]] inline void add_contributions(float dx, float dy, float weight, bool splat,
                                                          const film_contribution_t* contributions,

@@ -73,11 +73,11 @@ std::array<double, 3> white_integrals()
 }
 
 // Output k's entry: the colour of `value` times the context's path weight, plus the white's known X, Y, Z
-// as many times as the met background set `open_backgrounds` (null: none) counts for k; black when that
-// light is not finite or its luminance is negative (false).
-[[gnu::always_inline]] inline bool output_entry(const spectral_value_t& value, const spectral_value_t* open_backgrounds,
-                                                std::int32_t k, const render_context_t& context,
-                                                film_contribution_t& entry)
+// as many times as the met background set `backgrounds_seen_directly` (null: none) counts for k; black
+// when that light is not finite or its luminance is negative (false).
+[[gnu::always_inline]] inline bool output_entry(const spectral_value_t& value,
+                                                const spectral_value_t* backgrounds_seen_directly, std::int32_t k,
+                                                const render_context_t& context, film_contribution_t& entry)
 {
     // the colour conversion reads a NaN lane as 0: such a value is dropped whole, not darkened
     const spectral_value_t weighted = value * context.lane_weight;
@@ -87,9 +87,9 @@ std::array<double, 3> white_integrals()
         entry = {0.0f, 0.0f, 0.0f, k};
         return false;
     }
-    if (open_backgrounds) {
+    if (backgrounds_seen_directly) {
         const std::array<float, 3>& white = background_white_xyz();
-        const float count = open_backgrounds[k][0];
+        const float count = backgrounds_seen_directly[k][0];
         for (std::size_t i = 0; i < 3; ++i)
             xyz[i] += count * white[i];
     }
@@ -120,9 +120,9 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
     film_contribution_t* entries = pool_array<film_contribution_t>(*context.memory_pool, static_cast<std::size_t>(outputs));
     std::int32_t dropped = 0;
     const spectral_value_t* values = accumulator.set(set);
-    const spectral_value_t* open_backgrounds = accumulator.met_background_set(set);
+    const spectral_value_t* backgrounds_seen_directly = accumulator.met_background_set(set);
     for (std::int32_t k = 0; k < outputs; ++k)
-        if (!output_entry(values[k], open_backgrounds, k, context, entries[k]))
+        if (!output_entry(values[k], backgrounds_seen_directly, k, context, entries[k]))
             ++dropped;
     append(samples, *context.memory_pool, film_sample_t{film_x, film_y, distance_value, weight, layer, outputs, entries, nullptr});
     return dropped;
@@ -144,21 +144,21 @@ std::int32_t append_light_film_sample(const spectral_value_t& value, std::int32_
     dropped += usable ? 0 : 1;
     std::int32_t count = 1;
     const spectral_value_t* values = accumulator.set(set);
-    const spectral_value_t* open_backgrounds = accumulator.met_background_set(set);
+    const spectral_value_t* backgrounds_seen_directly = accumulator.met_background_set(set);
     for (std::int32_t k = 0; k < outputs; ++k) {
-        const float open = open_backgrounds ? open_backgrounds[k][0] : 0.0f;
+        const float times_seen = backgrounds_seen_directly ? backgrounds_seen_directly[k][0] : 0.0f;
         bool dark = true;
         for (int i = 0; dark && i < spectral_value_t::size; ++i)
             dark = values[k][i] == 0.0f;
         if (dark) {
             // nothing but the open sky, or nothing at all: the white's values alone, as output_entry gives them
-            if (open != 0.0f) {
+            if (times_seen != 0.0f) {
                 const std::array<float, 3>& white = background_white_xyz();
-                entries[count++] = {open * white[0], open * white[1], open * white[2], k};
+                entries[count++] = {times_seen * white[0], times_seen * white[1], times_seen * white[2], k};
             }
             continue;
         }
-        if (!output_entry(values[k], open_backgrounds, k, context, entries[count++]))
+        if (!output_entry(values[k], backgrounds_seen_directly, k, context, entries[count++]))
             ++dropped;
     }
     append(samples, *context.memory_pool,

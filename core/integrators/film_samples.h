@@ -14,27 +14,27 @@ constexpr std::int32_t eye_layer = 0;
 constexpr std::int32_t light_layer = 1;
 
 // The background met at the end of a path, into output set `k` of `accumulator` in its current state.
-// The camera's own ray that met it through no event (`open`: no surface passed, no medium crossed but a
-// vacuum) is counted for the film sample, which adds the white's known X, Y, Z, of luminance exactly 1, so
-// that the coverage over open sky is exactly 0. Every other path adds, as light, the white's values at the sample's
-// wavelengths times its throughput: that estimate is unbiased however the path's course depended on its
-// wavelengths, and as dim as the throughput.
-inline void accumulate_background(path_accumulator_t& accumulator, bool open, const spectral_value_t& throughput,
-                                  int k, const render_context_t& context)
+// The camera's own ray that met it through no event (`seen_directly`: no surface passed, no medium crossed
+// but a vacuum) is counted for the film sample, which adds the white's known X, Y, Z, of luminance exactly 1,
+// so that the coverage over open sky is exactly 0. Every other path adds, as light, the white's values at the
+// sample's wavelengths times its throughput: that estimate is unbiased however the path's course depended
+// on its wavelengths, and as dim as the throughput.
+inline void accumulate_background(path_accumulator_t& accumulator, bool seen_directly,
+                                  const spectral_value_t& throughput, int k, const render_context_t& context)
 {
     if (accumulator.state() < 0)
         return;
-    if (open)
-        accumulator.accumulate_open_background(k);
+    if (seen_directly)
+        accumulator.accumulate_background_seen_directly(k);
     else
         accumulator.accumulate(throughput * context.wavelengths().illuminant_basis()[basis_white], k);
 }
 
 // Appends one film sample with one entry per output of `accumulator`, from set `set` times the context's
-// path weight, plus the white's known X, Y, Z for each time the output's background set counts the open
-// background, at the list's tail; nothing when the accumulator has no outputs. An output whose light is
-// not finite or has a negative luminance is written as black: the count of such outputs is returned, for
-// the caller's tally of dropped values.
+// path weight, plus the white's known X, Y, Z for each time the output's background set counts the
+// background seen directly, at the list's tail; nothing when the accumulator has no outputs. An output whose
+// light is not finite or has a negative luminance is written as black: the count of such outputs is
+// returned, for the caller's tally of dropped values.
 std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, float film_x, float film_y,
                                 float distance_value, float weight, std::int32_t layer,
                                 film_sample_list_t& samples, render_context_t& context);

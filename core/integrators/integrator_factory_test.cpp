@@ -242,19 +242,19 @@ TEST(FilmSamples, TheBackgroundsWhiteIsTheTablesWhiteAtLuminanceOne)
 }
 
 // Walks `accumulator` as a kernel walks a path that meets the background with `throughput`: from the
-// camera, through one glass unless the camera's own ray meets it (`open`), into the background, for an
+// camera, through one glass unless the camera's own ray meets it (`seen_directly`), into the background, for an
 // output of every path that ends there.
-void meet_background(path_accumulator_t& accumulator, bool open, const spectral_value_t& throughput,
+void meet_background(path_accumulator_t& accumulator, bool seen_directly, const spectral_value_t& throughput,
                      const render_context_t& context)
 {
     accumulator.clear_set(0);
     accumulator.push_state();
     accumulator.move(lpe_camera, lpe_none, lpe_symbol_t());
-    if (!open)
+    if (!seen_directly)
         accumulator.move(lpe_transmit, lpe_singular, lpe_symbol_t());
     accumulator.push_state();
     accumulator.move(lpe_background, lpe_none, lpe_symbol_t());
-    accumulate_background(accumulator, open, throughput, 0, context);
+    accumulate_background(accumulator, seen_directly, throughput, 0, context);
     accumulator.pop_state();
     accumulator.pop_state();
 }
@@ -276,7 +276,7 @@ TEST(FilmSamples, TheOpenBackgroundAddsExactlyTheWhite)
     const float infinity = std::numeric_limits<float>::infinity();
     struct case_t {
         const char* name;
-        bool open;
+        bool seen_directly;
         float throughput;
         float light; // the same in every lane of the output's light
         std::int32_t dropped;
@@ -301,7 +301,7 @@ TEST(FilmSamples, TheOpenBackgroundAddsExactlyTheWhite)
                 pixel_sample_t sample{};
                 draws.next(sample);
                 context.pixel_sample = &sample;
-                meet_background(accumulator, c.open, spectral_value_t(c.throughput), context);
+                meet_background(accumulator, c.seen_directly, spectral_value_t(c.throughput), context);
                 accumulator.set(0)[0] += spectral_value_t(c.light);
                 film_sample_list_t list;
                 pool.reset();

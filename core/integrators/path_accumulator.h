@@ -85,7 +85,7 @@ public:
     // The background met by the camera's own ray, through no event: counted (1 in every lane) in the
     // background sets of the outputs that the current state completes. A path whose events complete no
     // output leaves the background set as it was, unmet.
-    void accumulate_open_background(int k)
+    void accumulate_background_seen_directly(int k)
     {
         if (state_ >= 0 && automaton_->completes_output(state_))
             automaton_->accum(state_, spectral_value_t(1.0f), background_set(k), discard_);

@@ -270,7 +270,7 @@ TEST(PathAccumulator, DeadStateHoldsUntilPopped)
     EXPECT_EQ(accumulator.set(0)[0][0], 3.0f);
 }
 
-// The open background is counted for the outputs that its path completes, in a set of its own; a path
+// The background seen directly is counted for the outputs that its path completes, in a set of its own; a path
 // that completes none leaves that set unmet, so that the film sample has nothing to add for it.
 TEST(PathAccumulator, BackgroundSetHoldsOnlyWhatCompletesAnOutput)
 {
@@ -286,7 +286,7 @@ TEST(PathAccumulator, BackgroundSetHoldsOnlyWhatCompletesAnOutput)
         accumulator.push_state();
         for (const vertex_t& v : parse_path(c.path))
             move(accumulator, v);
-        accumulator.accumulate_open_background(0);
+        accumulator.accumulate_background_seen_directly(0);
         accumulator.pop_state();
         const spectral_value_t* met = accumulator.met_background_set(0);
         ASSERT_EQ(met != nullptr, c.met) << c.path;

@@ -73,8 +73,8 @@ private:
     // Places the camera inside every medium whose boundary a probe from above crosses an odd number of times.
     void probe_camera_medium(const surface_hit_t& camera_vertex, render_context_t& context);
     // Emitter, background-image and environment light where the path hits a surface; false when the path ends.
-    // `open`: the hit is the camera's own ray's, which crossed nothing but vacuum (accumulate_background).
-    bool surface_events(const surface_hit_t& hit, bool camera_ray, bool open, bool specular_only,
+    // `seen_directly`: the hit is the camera's own ray's, which crossed nothing but vacuum (accumulate_background).
+    bool surface_events(const surface_hit_t& hit, bool camera_ray, bool seen_directly, bool specular_only,
                         std::uint32_t previous_flags, float mis_density, const surface_hit_t& previous,
                         const camera_sample_t& sample, path_state_t& path, render_context_t& context);
     // Next-event estimation at the path's current vertex.

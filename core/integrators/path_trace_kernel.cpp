@@ -220,11 +220,11 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
             }
         }
         if (!phase) {
-            // the camera's own ray is open when it crossed no medium but a vacuum (a scene without media
-            // leaves `medium` null, and is_vacuum uncalled)
-            const bool open = b == 0 && (!medium || is_vacuum(medium));
-            if (!surface_events(hit, camera_ray, open, specular_only, previous_flags, mis_density, previous, sample,
-                                path, context))
+            // the camera's own ray sees what it meets directly when it crossed no medium but a vacuum (a
+            // scene without media leaves `medium` null, and is_vacuum uncalled)
+            const bool seen_directly = b == 0 && (!medium || is_vacuum(medium));
+            if (!surface_events(hit, camera_ray, seen_directly, specular_only, previous_flags, mis_density, previous,
+                                sample, path, context))
                 break;
             const face_group_t* group = face_group_of(hit);
             const bsdf_t* bsdf =
@@ -247,7 +247,7 @@ void path_trace_integrator_instance_t::trace_sample(film_sample_list_t& samples,
     dropped_values += append_film_sample(acc, 0, sample.film_x, sample.film_y, 0.0f, 1.0f, eye_layer, samples, context);
 }
 
-bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, bool camera_ray, bool open,
+bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, bool camera_ray, bool seen_directly,
                                                       bool specular_only, std::uint32_t previous_flags,
                                                       float mis_density, const surface_hit_t& previous,
                                                       const camera_sample_t& sample, path_state_t& path,
@@ -306,7 +306,7 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
     if (record_flags & shading_record_t::environment_flag) {
         acc.push_state();
         acc.move(lpe_background, lpe_none, lpe_symbol_t());
-        accumulate_background(acc, open, path.throughput, 0, context);
+        accumulate_background(acc, seen_directly, path.throughput, 0, context);
         acc.pop_state();
         return false;
     }
