@@ -342,7 +342,8 @@ void RenderViewPage::refresh_visibility() { visible_.store(IsShownOnScreen()); }
 
 void RenderViewPage::on_output_update(const std::shared_ptr<output_t>& record)
 {
-    // Render thread: no toolkit or GL call here, only the conversion, the hand-over and one queued event.
+    // Render thread: no toolkit or GL call here, only the conversion, the hand-over and one queued event,
+    // posted with no lock of the core's output held (i_output_t::add_update_callback).
     if (!visible_.load() || !record || !record->region)
         return;
     const sml::int2 size = record->region->get_size();

@@ -27,7 +27,11 @@ struct i_output_t : iface::i_unknown_t {
     enum UpdateType : std::int32_t { pass_finished = 0 };
     using update_callback_t = boost::function<void(UpdateType, const boost::posix_time::ptime&)>;
 
-    // The smallest id not in use. Once `remove_update_callback` returns, the callback is not called again.
+    // The smallest id not in use. Once `remove_update_callback` returns, the callback is not called again: a
+    // removal on another thread waits for a delivery that is running. Callbacks run on the thread that
+    // delivers (a renderer's render thread), one delivery at a time, with no lock of the output held: a
+    // callback may take locks of its own (a toolkit's event queue's) without nesting them inside the
+    // output's, as long as the thread that removes it holds none of them while it removes.
     virtual std::int32_t add_update_callback(update_callback_t callback) = 0;
     // Negative ids and ids not in use are ignored.
     virtual void remove_update_callback(std::int32_t id) = 0;
