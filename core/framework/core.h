@@ -17,11 +17,12 @@ class core_t {
 public:
     // Counted: the first of several open initialisations sets up Embree, OpenVDB and the task scheduler's
     // thread count and makes the preview manager and the class registry; later ones share them. Runs at
-    // every creation of an engine root.
+    // every creation of an engine root. Throws once the process's end has begun.
     void init();
     // Closes one initialisation; the last releases the preview manager, empties the legacy block pool and
     // shuts Embree down, so that releasing one engine root leaves every other root working. The manager is
-    // taken away first and released only once no `node_removed` is still handing it a node.
+    // taken away first and released only once no `node_removed` is still handing it a node. Once the
+    // process's end has begun it releases nothing: the libraries it would call may be gone.
     void exit();
 
     void add_engine(i_engine_t* engine) { engines_.insert(engine); }
@@ -29,6 +30,11 @@ public:
     void begin_edit();
     void end_edit();
     void stop_engines();
+
+    // Called before the first of the core's static objects is destroyed (at the process's end, or when the
+    // library is unloaded; process_end.cpp): stops every engine for good and waits for their running
+    // passes, so that no engine thread reads what static destruction frees. Runs once; later calls return.
+    void end_of_process();
     // Called by every node's teardown on whatever thread drops its last reference, the preview manager's
     // own among them (a finishing thumbnail task may hold the last reference to its node).
     void node_removed(iface::i_unknown_t* node);
@@ -50,6 +56,7 @@ private:
     int default_threads_ = 1;
     // open initialisations; roots are made and released on the thread that edits the graph
     std::int64_t initialisations_ = 0;
+    std::atomic<bool> ending_{false};
     // Guards preview_manager_ against node_removed on other threads, and counts those calls in progress:
     // the manager is never released under one of them (its last reference would otherwise go, and its
     // thread be joined, from inside its own thread).
@@ -58,7 +65,8 @@ private:
     int preview_calls_ = 0;
 };
 
-// The one engine core of the process.
+// The one engine core of the process. It is never destroyed: a root released by a static object after
+// the core's own statics went still finds it.
 core_t& core();
 
 // Opens an edit on construction and closes it on destruction, so that an exception cannot leave
