@@ -17,6 +17,10 @@ using preview_callback_t = std::function<void(const std::int32_t* size, const fl
 
 namespace api {
 
+// Both calls may come from any thread. Each waits until no other thread holds an edit bracket open
+// (api::i_quorvel_t::begin_edit), since a request updates the node and builds its preview scene from the
+// graph, and a withdrawal may release the last reference on a node: neither runs beside another thread's
+// edit; inside the calling thread's own bracket they go on at once. Neither may be called from a callback.
 struct i_image_preview_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_image_preview_t;
     // `size` points to (width, height). The id stays live until `cancel_preview`.

@@ -15,6 +15,27 @@ struct i_quorvel_t : iface::i_unknown_t {
     // throws nothing. end_edit runs each renderer's set-up: a set-up that fails is written to the core log
     // and leaves that renderer paused (it throws nothing for it); it passes on what the preview manager's
     // rebuilding of its preview scenes throws (std::exception), after every engine has resumed.
+    //
+    // Threads. The graph is edited by one thread at a time, and any thread may be that thread:
+    // - Brackets may be opened on any thread and nest on their thread. A begin_edit waits until every bracket
+    //   that another thread holds is closed, so two threads' edits never overlap: each thread's outermost
+    //   pair pauses and resumes the engines once. Close a bracket on the thread that opened it.
+    // - Whatever changes or walks the graph runs inside a bracket: making, connecting and disconnecting
+    //   nodes, setting values (a value's setter opens a bracket of its own), reading or writing a project,
+    //   updating a node, releasing the last reference of a node that is connected to others. Reading a value
+    //   outside a bracket is safe only on a thread while no other thread edits.
+    // - A thumbnail request or withdrawal (api::i_image_preview_t) may come from any thread: it waits, as a
+    //   begin_edit does, until no other thread's bracket is open.
+    // - The renderers' calls (renderer.h), the outputs' (output.h) and the cameras' views (camera.h) run on
+    //   the thread that edits, or while no other thread edits: they read, and a resume updates, what an
+    //   edit changes.
+    // - Never open a bracket in a callback (a renderer's progress, an output's update, a thumbnail's
+    //   delivery): a callback runs on an engine's thread inside its pass, which a bracket of another thread
+    //   waits for, while the callback would wait for that bracket.
+    // - stop_engines may come from any thread. Roots are made and released on the thread that edits; the
+    //   last release may also come at the process's end, from a static object destroyed after the core's
+    //   own (the engines have stopped by then and it releases nothing). A process may end with renderers
+    //   rendering: the engines stop before the core's static objects go.
     virtual void begin_edit() = 0;
     virtual void end_edit() = 0;
     // Stops every engine for good; returns once their running passes have ended. Throws nothing.

@@ -2,12 +2,15 @@
 #include "core/framework/core.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #include <openvdb/openvdb.h>
 #include <tbb/info.h>
 
+#include "core/framework/core_log.h"
 #include "core/framework/embree_device.h"
 #include "core/framework/legacy_block_pool.h"
 #include "core/framework/object_factory.h"
@@ -29,13 +32,17 @@ preview_manager_announcement_t::preview_manager_announcement_t(preview_manager_m
 
 core_t& core()
 {
-    // created with the library's static objects, destroyed at unload
-    static core_t the_core;
-    return the_core;
+    // Made at the first call and never destroyed, so that it registers no destructor of its own. After the last
+    // exit it owns no memory, so unloading the library leaks nothing.
+    alignas(core_t) static unsigned char storage[sizeof(core_t)];
+    static core_t* const the_core = new (storage) core_t;
+    return *the_core;
 }
 
 void core_t::init()
 {
+    if (ending_.load())
+        throw std::runtime_error("the engine core cannot start while the process ends");
     if (initialisations_ > 0) {
         ++initialisations_;
         return;
@@ -66,35 +73,119 @@ void core_t::init()
 
 void core_t::exit()
 {
-    if (initialisations_ == 0 || --initialisations_ > 0)
+    if (initialisations_ == 0 || --initialisations_ > 0 || ending_.load())
         return;
     release_preview_manager();
     legacy_block_pool::clear();
     embree::release_device();
 }
 
+std::int64_t core_t::add_engine(i_engine_t* engine)
+{
+    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    engines_.insert(engine);
+    return edit_depth();
+}
+
+void core_t::remove_engine(i_engine_t* engine)
+{
+    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    engines_.erase(engine);
+}
+
+void core_t::hold_edits()
+{
+    std::unique_lock<std::mutex> lock(gate_lock_);
+    const std::thread::id self = std::this_thread::get_id();
+    gate_free_.wait(lock, [&] { return gate_holds_ == 0 || gate_owner_ == self; });
+    gate_owner_ = self;
+    ++gate_holds_;
+}
+
+bool core_t::try_hold_edits_for(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(gate_lock_);
+    const std::thread::id self = std::this_thread::get_id();
+    if (!gate_free_.wait_for(lock, wait, [&] { return gate_holds_ == 0 || gate_owner_ == self; }))
+        return false;
+    gate_owner_ = self;
+    ++gate_holds_;
+    return true;
+}
+
+void core_t::release_edits()
+{
+    {
+        const std::lock_guard<std::mutex> lock(gate_lock_);
+        if (gate_holds_ == 0 || --gate_holds_ > 0)
+            return;
+        gate_owner_ = std::thread::id();
+    }
+    gate_free_.notify_all();
+}
+
 void core_t::begin_edit()
 {
-    edit_depth_.fetch_add(1);
-    if (edit_depth_.load() > 1)
-        return;
-    for (i_engine_t* engine : engines_)
-        engine->pause();
+    hold_edits();
+    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    // the bracket that raises the depth from 0 pauses the engines; one that a set-up opens while the
+    // outermost end resumes them nests in that end
+    if (edit_depth_.fetch_add(1) == 0 && !resuming_.load())
+        for (i_engine_t* engine : engines_)
+            engine->pause();
 }
 
 void core_t::end_edit()
 {
-    // engines resume while the depth still reads 1
-    if (edit_depth_.load() == 1)
-        for (i_engine_t* engine : engines_)
+    {
+        const std::lock_guard<std::mutex> lock(gate_lock_);
+        if (gate_holds_ == 0 || edit_depth_.load() == 0) {
+            core_log("an edit bracket was closed that was not open; ignored");
+            return;
+        }
+        // a bracket closed on another thread than its own passes to that thread, with what it holds
+        gate_owner_ = std::this_thread::get_id();
+    }
+    struct gate_release_t {
+        core_t& core;
+        ~gate_release_t() { core.release_edits(); }
+    } gate_release{*this};
+    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    if (edit_depth_.fetch_sub(1) != 1 || resuming_.load())
+        return;
+    // The depth reads 1 again while the engines resume. Each engine is resumed whatever an earlier one
+    // threw; the first failure is passed on afterwards.
+    resuming_.store(true);
+    std::exception_ptr failure;
+    for (i_engine_t* engine : engines_) {
+        try {
             engine->resume();
-    edit_depth_.fetch_sub(1);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    resuming_.store(false);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void core_t::stop_engines()
 {
+    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
     for (i_engine_t* engine : engines_)
         engine->stop();
+}
+
+void core_t::end_of_process()
+{
+    if (ending_.exchange(true))
+        return;
+    try {
+        stop_engines();
+    } catch (...) {
+        // an engine's stop throws nothing; static destruction must not fail all the same
+    }
 }
 
 void core_t::release_preview_manager()

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "core/framework/engine.h"
 #include "object_model/interfaces.h"
@@ -17,18 +19,41 @@ class core_t {
 public:
     // Counted: the first of several open initialisations sets up Embree, OpenVDB and the task scheduler's
     // thread count and makes the preview manager and the class registry; later ones share them. Runs at
-    // every creation of an engine root.
+    // every creation of an engine root. Throws once the process's end has begun.
     void init();
     // Closes one initialisation; the last releases the preview manager, empties the legacy block pool and
     // shuts Embree down, so that releasing one engine root leaves every other root working. The manager is
-    // taken away first and released only once no `node_removed` is still handing it a node.
+    // taken away first and released only once no `node_removed` is still handing it a node. Once the
+    // process's end has begun it releases nothing: the libraries it would call may be gone.
     void exit();
 
-    void add_engine(i_engine_t* engine) { engines_.insert(engine); }
-    void remove_engine(i_engine_t* engine) { engines_.erase(engine); }
+    // Registers an engine and returns the edit depth it joins at, both under the lock of the edits' pauses
+    // and resumes: an engine that joins inside a bracket is resumed by its end, never paused by its start.
+    std::int64_t add_engine(i_engine_t* engine);
+    void remove_engine(i_engine_t* engine);
+
+    // The edit bracket (see api::i_quorvel_t). A bracket holds the edit gate from its begin to its end:
+    // another thread's begin_edit (or hold) waits until every bracket and hold of this thread is closed,
+    // so that only one thread changes or walks the graph at a time. Brackets nest on their thread; the
+    // outermost pauses every engine and its end resumes them, while the depth still reads 1. An end_edit
+    // on another thread than the begin_edit takes the bracket over; one without an open bracket is logged
+    // and ignored.
     void begin_edit();
     void end_edit();
     void stop_engines();
+
+    // Holds the edit gate without pausing the engines: for work that walks the graph off the thread that
+    // edits it (a thumbnail request), so that no bracket of another thread is open meanwhile. Nests with
+    // this thread's own brackets and holds. `try_hold_edits_for` gives up after `wait`.
+    void hold_edits();
+    bool try_hold_edits_for(std::chrono::milliseconds wait);
+    void release_edits();
+
+    // Called before the first of the core's static objects is destroyed (at the process's end, or when the
+    // library is unloaded; process_end.cpp): stops every engine for good and waits for their running
+    // passes, so that no engine thread reads what static destruction frees. Runs once; later calls return.
+    void end_of_process();
+
     // Called by every node's teardown on whatever thread drops its last reference, the preview manager's
     // own among them (a finishing thumbnail task may hold the last reference to its node).
     void node_removed(iface::i_unknown_t* node);
@@ -36,20 +61,35 @@ public:
     const iface::iptr<iface::i_object_factory_t>& object_factory() const { return object_factory_; }
     // Null before the first initialisation and after the last exit; for the thread that edits the graph.
     const iface::iptr<i_preview_manager_t>& preview_manager() const { return preview_manager_; }
-    std::int64_t edit_depth() const { return edit_depth_.load(); }
+    // The open brackets, 1 while the outermost one's end resumes the engines.
+    std::int64_t edit_depth() const { return edit_depth_.load() + (resuming_.load() ? 1 : 0); }
     int default_thread_count() const { return default_threads_; }
 
 private:
     // Takes the manager away, waits for the node_removed calls in progress, then releases it.
     void release_preview_manager();
 
+    // Guards the engine set, and is held through each pause, resume and stop of the engines, so that an
+    // engine joins or leaves between two of them. Re-entrant: an engine's set-up may make or drop others.
+    std::recursive_mutex engines_lock_;
     std::set<i_engine_t*> engines_;
     iface::iptr<i_preview_manager_t> preview_manager_;
     iface::iptr<iface::i_object_factory_t> object_factory_;
+    // open brackets; changed only by the thread that holds the edit gate
     std::atomic<std::int64_t> edit_depth_{0};
+    // set by the gate's holder while the outermost end resumes the engines: brackets that their set-ups
+    // open nest in it
+    std::atomic<bool> resuming_{false};
     int default_threads_ = 1;
     // open initialisations; roots are made and released on the thread that edits the graph
     std::int64_t initialisations_ = 0;
+    std::atomic<bool> ending_{false};
+    // The edit gate: a re-entrant lock that passes from thread to thread with its brackets (a bracket may
+    // be closed on another thread than its own), hence a state under a mutex, not a mutex held through.
+    std::mutex gate_lock_;
+    std::condition_variable gate_free_;
+    std::thread::id gate_owner_;
+    std::int64_t gate_holds_ = 0;
     // Guards preview_manager_ against node_removed on other threads, and counts those calls in progress:
     // the manager is never released under one of them (its last reference would otherwise go, and its
     // thread be joined, from inside its own thread).
@@ -58,8 +98,18 @@ private:
     int preview_calls_ = 0;
 };
 
-// The one engine core of the process.
+// The one engine core of the process. It is never destroyed: a root released by a static object after
+// the core's own statics went still finds it.
 core_t& core();
+
+// Holds the edit gate (core_t::hold_edits) for a scope.
+class edit_hold_t {
+public:
+    edit_hold_t() { core().hold_edits(); }
+    ~edit_hold_t() { core().release_edits(); }
+    edit_hold_t(const edit_hold_t&) = delete;
+    edit_hold_t& operator=(const edit_hold_t&) = delete;
+};
 
 // Opens an edit on construction and closes it on destruction, so that an exception cannot leave
 // the edit depth raised.

@@ -155,9 +155,12 @@ integrator_renderer_imp_t::integrator_renderer_imp_t(iface::i_unknown_t* control
     stats_.start_time = boost::posix_time::microsec_clock::local_time();
     if (!image_film_t::create(nullptr, iids::i_film_t, film_.slot()))
         throw std::runtime_error("IntegratorRenderer: no film");
-    // a renderer made inside nested edits is resumed once, when the outermost edit ends
-    edit_depth_ = std::min<std::int64_t>(core().edit_depth(), 1);
-    core().add_engine(&engine_face_);
+    {
+        // A renderer made inside nested edits is resumed once, when the outermost edit ends. It joins under the
+        // edit gate, so that no other thread's edit begins or ends between the depth read and the joining.
+        const edit_hold_t hold;
+        edit_depth_ = std::min<std::int64_t>(core().add_engine(&engine_face_), 1);
+    }
     thread_ = std::thread([this] { render_loop(); });
 }
 

@@ -136,10 +136,15 @@ public:
         if (options_.busy_thread_count == 0)
             options_.busy_thread_count = static_cast<std::uint64_t>(std::max(1, tbb::info::default_concurrency()));
         idle_budget_ = clamp_budget(options_.idle_thread_budget);
-        pause_depth_ = core().edit_depth();
         last_activity_ = options_.clock();
+        {
+            // A manager made inside nested brackets starts paused once, and is resumed by the outermost one's
+            // end. It joins under the edit gate, so that no other thread's bracket begins or ends between the depth
+            // read and the joining.
+            const edit_hold_t hold;
+            pause_depth_ = std::min<std::int64_t>(core().add_engine(this), 1);
+        }
         worker_ = std::thread([this] { worker_loop(); });
-        core().add_engine(this);
     }
 
     ~preview_manager_imp_t() override
@@ -182,6 +187,9 @@ public:
                            " outside the bounds of a thumbnail"
                      : std::string("a thumbnail request needs a size"));
         const size_key_t key(size[0], size[1]);
+        // The request walks the node's graph (its update, the scene built for it and the renderers' set-ups
+        // at that scene's end): no other thread's edit is open meanwhile.
+        const edit_hold_t hold;
         std::uint32_t id = 0;
         std::shared_ptr<float> image;
         bool joined_parked = false;
@@ -268,6 +276,8 @@ public:
 
     void cancel_preview(const std::uint32_t& id) override
     {
+        // a dropped task may hold the last reference on its node, whose destruction changes the graph
+        const edit_hold_t hold;
         std::vector<std::shared_ptr<preview_task_t>> dropped;
         std::lock_guard<std::recursive_mutex> lock(data_);
         auto request = requests_.find(id);
@@ -620,9 +630,27 @@ private:
                 error = std::current_exception();
             }
             leave_gate();
-            finish_pass(task, error);
-            task.reset();
+            std::vector<std::shared_ptr<preview_task_t>> released;
+            finish_pass(task, error, released);
+            released.push_back(std::move(task));
+            release(released);
         }
+    }
+
+    // Drops tasks on the worker's thread. One may hold the last reference on a node of the user's graph,
+    // whose destruction changes the nodes it is connected to: the edit gate is held meanwhile, unless the
+    // manager stops (its destruction joins this thread, perhaps from a thread that holds the gate).
+    void release(std::vector<std::shared_ptr<preview_task_t>>& tasks)
+    {
+        bool held = false;
+        while (!(held = core().try_hold_edits_for(std::chrono::milliseconds(50)))) {
+            std::lock_guard<std::mutex> lock(state_);
+            if (stopped_)
+                break;
+        }
+        tasks.clear();
+        if (held)
+            core().release_edits();
     }
 
     // Waits for the run gate; false when the manager stopped meanwhile.
@@ -645,9 +673,10 @@ private:
         gate_idle_.notify_all();
     }
 
-    void finish_pass(const std::shared_ptr<preview_task_t>& task, std::exception_ptr error)
+    // The bookkeeping after a pass; the tasks that leave the tables go into `dropped`, released by the caller.
+    void finish_pass(const std::shared_ptr<preview_task_t>& task, std::exception_ptr error,
+                     std::vector<std::shared_ptr<preview_task_t>>& dropped)
     {
-        std::vector<std::shared_ptr<preview_task_t>> dropped;
         std::lock_guard<std::recursive_mutex> lock(data_);
         running_.erase(task.get());
         auto& identities = queue_.get<by_identity>();

@@ -1,0 +1,189 @@
+// Edits and thumbnail requests from more than one thread while a renderer renders: brackets of two threads
+// never overlap, each outermost one pauses and resumes the engines once, and a thumbnail request of one
+// thread never walks the graph while another thread edits it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/api/edit_scope.h"
+#include "core/api/image_preview.h"
+#include "core/api/wavelength_values.h"
+#include "core/framework/class_table.h"
+#include "core/framework/core.h"
+#include "core/renderer/renderer_testing.h"
+
+using namespace quorvel;
+using namespace quorvel::renderer_testing;
+using iface::iptr;
+using iface::query;
+
+namespace {
+
+// Runs each body on a thread of its own and waits for all of them. A thread still running after `limit`
+// is a hang (a resume waiting for ever for a pass to end, a bracket waiting for a gate never given back):
+// the case fails and the program ends there, since the threads cannot be joined.
+void run_side_by_side(const std::vector<std::function<void()>>& bodies, std::chrono::seconds limit)
+{
+    std::atomic<std::size_t> finished{0};
+    std::vector<std::thread> threads;
+    for (const auto& body : bodies)
+        threads.emplace_back([&finished, &body] {
+            body();
+            finished.fetch_add(1);
+        });
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (finished.load() < bodies.size()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            ADD_FAILURE() << finished.load() << " of " << bodies.size() << " threads ended within " << limit.count()
+                          << " s: the others hang";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// A scene made in one bracket, its renderer rendering, and a diffuse material that no object renders with.
+struct rendering_scene_t {
+    rendering_scene_t()
+    {
+        entry.root->begin_edit();
+        scene = std::make_unique<small_scene_t>(entry);
+        material = entry.make(api::clsids::GenericMaterial);
+        diffuse = entry.make(clsids::DiffuseScattering);
+        attach(diffuse, "reflectance", entry.make(api::clsids::RGBSpectrum));
+        attach(material, "scattering", diffuse);
+        extra = entry.make(api::clsids::SurfaceInstance);
+        entry.root->end_edit();
+        renderer = query<api::i_renderer_t>(scene->renderer);
+        progress = std::make_unique<progress_recorder_t>(renderer);
+        renderer->resume();
+    }
+    ~rendering_scene_t() { entry.root->stop_engines(); }
+
+    // The renderer was left rendering: it announces two more passes.
+    void expect_rendering() const
+    {
+        EXPECT_EQ(core().edit_depth(), 0);
+        EXPECT_FALSE(renderer->is_paused());
+        const std::size_t seen = progress->count();
+        EXPECT_TRUE(progress->wait_for(seen + 2)) << "the renderer announced no pass after the edits";
+    }
+
+    // One edit of the scene's instance list, the lamp's power and the material's colour, each thread its own
+    // values. The colour is a new node each time: the one it replaces goes with its last reference.
+    void edit(int thread, int round) const
+    {
+        const iptr<api::i_plug1_t> instances = scene->scene->find_plug("instances");
+        if (round % 2 == 0)
+            scene->scene->connect(instances, extra);
+        else
+            // a copy: the list changes with each disconnection
+            for (const auto& source : api::i_plug1_t::connections_t(instances->connections()))
+                if (source == extra)
+                    scene->scene->disconnect(instances, source);
+        query<api::i_float_t>(scene->lamp_power)->set_value(10.0f + static_cast<float>(thread * 100 + round % 7));
+        // twice, the value set after the connection: what an update reads changes after the edit's first mark
+        for (int step = 0; step < 2; ++step) {
+            const iptr<api::i_node1_t> colour = entry.make(api::clsids::RGBSpectrum);
+            attach(diffuse, "reflectance", colour);
+            query<api::i_rgb_spectrum_t>(colour)->set_value(
+                0.5f, sml::float3{{0.2f * static_cast<float>(thread + 1), static_cast<float>(round % 5) * 0.2f,
+                                   0.2f * static_cast<float>(step + 1)}});
+        }
+    }
+
+    public_entry_t entry;
+    std::unique_ptr<small_scene_t> scene;
+    iptr<api::i_node1_t> material, diffuse, extra;
+    iptr<api::i_renderer_t> renderer;
+    std::unique_ptr<progress_recorder_t> progress;
+};
+
+} // namespace
+
+// Two threads edit the same nodes at once, each in brackets of its own (nested, as a command's are), while a
+// renderer renders: no edit waits for ever, and the renderer renders again after the last.
+TEST(EditThreads, TwoThreadsEditingWhileARendererRendersLeaveItRendering)
+{
+    rendering_scene_t rendering;
+    ASSERT_TRUE(rendering.progress->wait_for(1));
+    // a pass announced while a bracket is open was rendered beside an edit that did not pause the renderer
+    std::atomic<int> open{0}, announced_inside{0};
+    const std::int32_t watch = rendering.renderer->add_progress_callback([&](const api::i_renderer_t::stats_t&) {
+        if (open.load() > 0)
+            announced_inside.fetch_add(1);
+    });
+    constexpr int rounds = 3000;
+    const auto editor = [&](int thread) {
+        return [&rendering, &open, thread] {
+            for (int round = 0; round < rounds; ++round) {
+                rendering.entry.root->begin_edit();
+                open.fetch_add(1);
+                rendering.entry.root->begin_edit();
+                rendering.edit(thread, round);
+                rendering.entry.root->end_edit();
+                open.fetch_sub(1);
+                rendering.entry.root->end_edit();
+            }
+        };
+    };
+    run_side_by_side({editor(0), editor(1)}, std::chrono::seconds(120));
+    rendering.renderer->remove_progress_callback(watch);
+    EXPECT_EQ(announced_inside.load(), 0) << "passes were announced while an edit was open";
+    rendering.expect_rendering();
+}
+
+// One thread edits the graph the material belongs to (its colour, the scene's instances) while a second
+// asks for the material's thumbnail and withdraws it, over and over, and a renderer renders.
+TEST(EditThreads, ThumbnailRequestsFromASecondThreadBesideEditsRunBetweenThem)
+{
+    std::atomic<int> deliveries{0};
+    // declared before the engine core, whose preview manager calls it until the core is closed
+    const preview_callback_t count = [&deliveries](const std::int32_t*, const float*) { deliveries.fetch_add(1); };
+    rendering_scene_t rendering;
+    ASSERT_TRUE(rendering.progress->wait_for(1));
+    const iptr<api::i_image_preview_t> preview = query<api::i_image_preview_t>(rendering.material);
+    ASSERT_TRUE(preview);
+
+    constexpr int rounds = 300;
+    std::atomic<bool> requesting{true};
+    const auto editor = [&] {
+        for (int round = 0; requesting.load() || round < rounds; ++round) {
+            const api::edit_scope_t edit(rendering.entry.root);
+            rendering.edit(0, round);
+        }
+    };
+    const auto requester = [&] {
+        for (int round = 0; round < rounds; ++round) {
+            // a size not asked for before: the request updates the node and builds its preview scene
+            const std::int32_t size[2] = {4 + round % 61, 4 + round / 61};
+            const std::uint32_t id = preview->request_preview(size, count);
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
+            preview->cancel_preview(id);
+        }
+        requesting.store(false);
+    };
+    run_side_by_side({editor, requester}, std::chrono::seconds(120));
+    rendering.expect_rendering();
+
+    // the thumbnails still render after the rounds
+    const std::int32_t size[2] = {8, 8};
+    const int before = deliveries.load();
+    const std::uint32_t id = preview->request_preview(size, count);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (deliveries.load() < before + 2 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(deliveries.load(), before + 2) << "no thumbnail pass was delivered after the edits";
+    preview->cancel_preview(id);
+}
