@@ -32,17 +32,13 @@ preview_manager_announcement_t::preview_manager_announcement_t(preview_manager_m
 
 core_t& core()
 {
-    // Made at the first call and never destroyed, so that it registers no destructor of its own. After the last
-    // exit it owns no memory, so unloading the library leaks nothing.
-    alignas(core_t) static unsigned char storage[sizeof(core_t)];
-    static core_t* const the_core = new (storage) core_t;
-    return *the_core;
+    // created with the library's static objects, destroyed at unload
+    static core_t the_core;
+    return the_core;
 }
 
 void core_t::init()
 {
-    if (ending_.load())
-        throw std::runtime_error("the engine core cannot start while the process ends");
     if (initialisations_ > 0) {
         ++initialisations_;
         return;
@@ -73,7 +69,7 @@ void core_t::init()
 
 void core_t::exit()
 {
-    if (initialisations_ == 0 || --initialisations_ > 0 || ending_.load())
+    if (initialisations_ == 0 || --initialisations_ > 0)
         return;
     release_preview_manager();
     legacy_block_pool::clear();
@@ -175,17 +171,6 @@ void core_t::stop_engines()
     const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
     for (i_engine_t* engine : engines_)
         engine->stop();
-}
-
-void core_t::end_of_process()
-{
-    if (ending_.exchange(true))
-        return;
-    try {
-        stop_engines();
-    } catch (...) {
-        // an engine's stop throws nothing; static destruction must not fail all the same
-    }
 }
 
 void core_t::release_preview_manager()

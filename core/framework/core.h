@@ -19,12 +19,11 @@ class core_t {
 public:
     // Counted: the first of several open initialisations sets up Embree, OpenVDB and the task scheduler's
     // thread count and makes the preview manager and the class registry; later ones share them. Runs at
-    // every creation of an engine root. Throws once the process's end has begun.
+    // every creation of an engine root.
     void init();
     // Closes one initialisation; the last releases the preview manager, empties the legacy block pool and
     // shuts Embree down, so that releasing one engine root leaves every other root working. The manager is
-    // taken away first and released only once no `node_removed` is still handing it a node. Once the
-    // process's end has begun it releases nothing: the libraries it would call may be gone.
+    // taken away first and released only once no `node_removed` is still handing it a node.
     void exit();
 
     // Registers an engine and returns the edit depth it joins at, both under the lock of the edits' pauses
@@ -48,11 +47,6 @@ public:
     void hold_edits();
     bool try_hold_edits_for(std::chrono::milliseconds wait);
     void release_edits();
-
-    // Called before the first of the core's static objects is destroyed (at the process's end, or when the
-    // library is unloaded; process_end.cpp): stops every engine for good and waits for their running
-    // passes, so that no engine thread reads what static destruction frees. Runs once; later calls return.
-    void end_of_process();
 
     // Called by every node's teardown on whatever thread drops its last reference, the preview manager's
     // own among them (a finishing thumbnail task may hold the last reference to its node).
@@ -83,7 +77,6 @@ private:
     int default_threads_ = 1;
     // open initialisations; roots are made and released on the thread that edits the graph
     std::int64_t initialisations_ = 0;
-    std::atomic<bool> ending_{false};
     // The edit gate: a re-entrant lock that passes from thread to thread with its brackets (a bracket may
     // be closed on another thread than its own), hence a state under a mutex, not a mutex held through.
     std::mutex gate_lock_;
@@ -98,8 +91,7 @@ private:
     int preview_calls_ = 0;
 };
 
-// The one engine core of the process. It is never destroyed: a root released by a static object after
-// the core's own statics went still finds it.
+// The one engine core of the process.
 core_t& core();
 
 // Holds the edit gate (core_t::hold_edits) for a scope.
