@@ -2,12 +2,14 @@
 #include "core/framework/core.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include <openvdb/openvdb.h>
+#include <tbb/cache_aligned_allocator.h>
 #include <tbb/info.h>
 
 #include "core/framework/core_log.h"
@@ -32,13 +34,21 @@ preview_manager_announcement_t::preview_manager_announcement_t(preview_manager_m
 
 core_t& core()
 {
-    // created with the library's static objects, destroyed at unload
-    static core_t the_core;
-    return the_core;
+    alignas(core_t) static unsigned char storage[sizeof(core_t)];
+    static core_t* const the_core = new (storage) core_t;
+    return *the_core;
 }
+
+namespace {
+
+void stop_engines_at_end() { core().end_of_process(); }
+
+} // namespace
 
 void core_t::init()
 {
+    if (ending_.load())
+        throw std::runtime_error("the engine core cannot start while the process ends");
     if (initialisations_ > 0) {
         ++initialisations_;
         return;
@@ -59,6 +69,18 @@ void core_t::init()
         if (!object_factory_t::create(nullptr, iface::i_object_factory_t::iid, factory.slot()))
             throw std::runtime_error("the class registry could not be made");
         object_factory_ = factory;
+
+        // The task scheduler loads its memory allocator at its first allocation, which a render would make
+        // after the registration below; made here, the allocator's statics go after the stop too.
+        tbb::cache_aligned_allocator<char> allocator;
+        allocator.deallocate(allocator.allocate(1), 1);
+
+        // Exit handlers run last registered first. Registered here, after the statics of the library and of
+        // Embree, OpenVDB and the task scheduler that the lines above made, the stop runs before any of them
+        // goes; at the library's unload as at the process's end (atexit registers for the calling library).
+        static bool end_registered = false;
+        if (!end_registered && std::atexit(&stop_engines_at_end) == 0)
+            end_registered = true;
     } catch (...) {
         release_preview_manager();
         embree::release_device();
@@ -69,9 +91,10 @@ void core_t::init()
 
 void core_t::exit()
 {
-    if (initialisations_ == 0 || --initialisations_ > 0)
+    if (initialisations_ == 0 || --initialisations_ > 0 || ending_.load())
         return;
     release_preview_manager();
+    object_factory_.reset();
     legacy_block_pool::clear();
     embree::release_device();
 }
@@ -171,6 +194,17 @@ void core_t::stop_engines()
     const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
     for (i_engine_t* engine : engines_)
         engine->stop();
+}
+
+void core_t::end_of_process()
+{
+    if (ending_.exchange(true))
+        return;
+    try {
+        stop_engines();
+    } catch (...) {
+        // an engine's stop throws nothing; an exit handler must not fail all the same
+    }
 }
 
 void core_t::release_preview_manager()

@@ -19,11 +19,13 @@ class core_t {
 public:
     // Counted: the first of several open initialisations sets up Embree, OpenVDB and the task scheduler's
     // thread count and makes the preview manager and the class registry; later ones share them. Runs at
-    // every creation of an engine root.
+    // every creation of an engine root. The first in the process also registers the stop of every engine at
+    // its end (end_of_process). Throws once the process's end has begun.
     void init();
-    // Closes one initialisation; the last releases the preview manager, empties the legacy block pool and
-    // shuts Embree down, so that releasing one engine root leaves every other root working. The manager is
-    // taken away first and released only once no `node_removed` is still handing it a node.
+    // Closes one initialisation; the last releases the preview manager and the class registry, empties the
+    // legacy block pool and shuts Embree down, so that releasing one engine root leaves every other root
+    // working. The manager is taken away first and released only once no `node_removed` is still handing it
+    // a node. Once the process's end has begun it releases nothing: the libraries it would call may be gone.
     void exit();
 
     // Registers an engine and returns the edit depth it joins at, both under the lock of the edits' pauses
@@ -40,6 +42,12 @@ public:
     void begin_edit();
     void end_edit();
     void stop_engines();
+
+    // Runs at the process's end (or the library's unload) ahead of every static object that existed when the
+    // first root was made, the tables of the spectra and the samplers among them: stops every engine for
+    // good and waits for their running passes, so that no render thread reads what static destruction frees.
+    // Runs once; later calls return.
+    void end_of_process();
 
     // Holds the edit gate without pausing the engines: for work that walks the graph off the thread that
     // edits it (a thumbnail request), so that no bracket of another thread is open meanwhile. Nests with
@@ -77,6 +85,7 @@ private:
     int default_threads_ = 1;
     // open initialisations; roots are made and released on the thread that edits the graph
     std::int64_t initialisations_ = 0;
+    std::atomic<bool> ending_{false};
     // The edit gate: a re-entrant lock that passes from thread to thread with its brackets (a bracket may
     // be closed on another thread than its own), hence a state under a mutex, not a mutex held through.
     std::mutex gate_lock_;
@@ -91,7 +100,9 @@ private:
     int preview_calls_ = 0;
 };
 
-// The one engine core of the process.
+// The one engine core of the process. It is never destroyed, so that a root or a node that a static object
+// of the host releases after the library's own statics went still finds it; after the last exit it owns no
+// memory.
 core_t& core();
 
 // Holds the edit gate (core_t::hold_edits) for a scope.

@@ -55,12 +55,12 @@ struct shading_record_t {
 };
 
 // The record geometry fills point hits at: null owner and emitter, flags 0 and exactly one all-null face
-// group, so that every filled hit can be indexed with face group 0. It lives for the whole process.
-inline const shading_record_t& default_shading_record()
-{
-    static const shading_record_t record{nullptr, nullptr, std::vector<face_group_t>(1), 0};
-    return record;
-}
+// group, so that every filled hit can be indexed with face group 0. Made as the library loads, so that it
+// outlives every render thread (they stop before the statics that existed at the first root go).
+namespace detail {
+extern const shading_record_t default_shading_record;
+} // namespace detail
+inline const shading_record_t& default_shading_record() { return detail::default_shading_record; }
 
 // A new hit holds the values of a reset record (see `reset_hit`).
 struct alignas(16) surface_hit_t {

@@ -1,0 +1,133 @@
+// The end of a process that still renders: hosts that call exit(0) with a renderer rendering and every
+// reference kept, the engine root held by them or by a static object that goes after the core's own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// How one run of a program ended: its exit status, or the signal that ended it, and what it wrote to stderr.
+struct run_end_t {
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+    bool timed_out = false;
+    std::string errors;
+
+    bool clean() const { return exited && status == 0; }
+    std::string describe() const
+    {
+        std::string text = timed_out ? "did not end within its time and was killed"
+                           : exited  ? "exited with status " + std::to_string(status)
+                                     : "was ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+        if (!errors.empty())
+            text += "; it wrote: " + errors.substr(0, 600);
+        return text;
+    }
+};
+
+// Runs `arguments` (the program first) with its stderr in `error_file` and waits at most `limit`. The
+// programs keep their references through the exit on purpose: a leak check would report what they kept.
+run_end_t run_program(const std::vector<std::string>& arguments, const std::string& error_file,
+                      std::chrono::seconds limit)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0)
+            environment.emplace_back(*variable);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    std::vector<char*> env;
+    for (std::string& variable : environment)
+        env.push_back(variable.data());
+    env.push_back(nullptr);
+    std::vector<char*> argv;
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    run_end_t end;
+    if (spawned != 0) {
+        end.errors = std::string("could not start: ") + std::strerror(spawned);
+        return end;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            end.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    end.exited = !end.timed_out && WIFEXITED(status);
+    end.status = end.exited ? WEXITSTATUS(status) : -1;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::ifstream errors(error_file);
+    std::ostringstream text;
+    text << errors.rdbuf();
+    end.errors = text.str();
+    return end;
+}
+
+} // namespace
+
+// Fifty runs each way, the exit 20 to 400 ms after the first pass: a render thread that reads the core's
+// tables after static destruction freed them crashes now and then; a root released after the core's statics
+// (and Embree's) reaches a destroyed lock in every run.
+TEST(ProcessEnd, AHostThatExitsWhileARendererRendersEndsWithStatusZero)
+{
+    struct way_t {
+        const char* mode;
+        const char* label;
+    };
+    const way_t ways[] = {
+        {"keep", "every reference kept by the host"},
+        {"static-root", "the root in a static object made before the core was loaded"},
+    };
+    constexpr int runs = 50;
+    const std::string error_file = ::testing::TempDir() + "process_end_errors.txt";
+    for (const way_t& way : ways) {
+        SCOPED_TRACE(way.label);
+        int failed = 0;
+        for (int run = 0; run < runs; ++run) {
+            const int milliseconds = 20 + (380 * run) / (runs - 1);
+            const run_end_t end = run_program({QUORVEL_EXIT_HOST, QUORVEL_CORE_LIBRARY, std::to_string(milliseconds), way.mode},
+                                              error_file, std::chrono::seconds(60));
+            if (!end.clean()) {
+                ++failed;
+                ADD_FAILURE() << "run " << run << " (exit " << milliseconds << " ms after the first pass) "
+                              << end.describe();
+            }
+        }
+        EXPECT_EQ(failed, 0) << "of " << runs << " runs";
+    }
+    std::remove(error_file.c_str());
+}
