@@ -9,6 +9,25 @@
 
 namespace dorevezuvi {
 
+namespace {
+
+// Undoes the commands, the last first. If one throws, what was undone is done again, so that nothing is left
+// half undone, and the failure goes on.
+void undo_last_first(const std::vector<iface::iptr<iface::i_command_t>>& commands)
+{
+    std::size_t left = commands.size();
+    try {
+        for (; left > 0; --left)
+            commands[left - 1]->undo();
+    } catch (...) {
+        for (; left < commands.size(); ++left)
+            commands[left]->execute();
+        throw;
+    }
+}
+
+} // namespace
+
 void command_t::begin_edit()
 {
     if (auto root = controller_ ? controller_->engine_root() : nullptr)
@@ -60,13 +79,9 @@ void multi_command_t::execute()
 void multi_command_t::undo()
 {
     refreshes_.undo();
-    std::size_t left = commands_.size();
     try {
-        for (; left > 0; --left)
-            commands_[left - 1]->undo();
+        undo_last_first(commands_);
     } catch (...) {
-        for (; left < commands_.size(); ++left)
-            commands_[left]->execute();
         refreshes_.replay();
         throw;
     }
@@ -91,19 +106,7 @@ void recorded_commands_t::replay()
     }
 }
 
-void recorded_commands_t::undo()
-{
-    std::size_t left = commands_.size();
-    try {
-        for (; left > 0; --left)
-            commands_[left - 1]->undo();
-    } catch (...) {
-        // what was undone is done again: nothing half undone
-        for (; left < commands_.size(); ++left)
-            commands_[left]->execute();
-        throw;
-    }
-}
+void recorded_commands_t::undo() { undo_last_first(commands_); }
 
 void recorded_commands_t::rollback()
 {
