@@ -136,13 +136,58 @@ iptr<api::i_float3_t> translation_of(const std::map<std::string, iptr<api::i_nod
     return query<api::i_float3_t>(first_source(found->second, "translation"));
 }
 
-void BM_FirstBuild(benchmark::State& state)
+// The loaded scene, or null after marking `state` skipped.
+const loaded_t* scene_or_skip(benchmark::State& state)
 {
     const loaded_t* l = loaded();
-    if (!l) {
+    if (!l)
         state.SkipWithError("QUORVEL_MANY_SCENE names no scene");
-        return;
+    return l;
+}
+
+// The scene rendering from its first pass on, and the translation of one of its objects, written as the
+// render view's manipulator writes it: inside an edit bracket. Pauses the renderer when it goes.
+class moving_scene_t {
+public:
+    moving_scene_t(const loaded_t& l, const std::string& object)
+        : scene_(build(entry_, l, &named_)), value_(translation_of(named_, object)), counter_(scene_.renderer),
+          control_(query<api::i_renderer_t>(scene_.renderer))
+    {
+        control_->resume();
+        counter_.wait_past(0);
+        value_->get_value(at_);
     }
+    ~moving_scene_t() { control_->pause(); }
+
+    // The object's place when the render began, `offset` along x.
+    sml::float3 shifted(float offset) const { return sml::float3{{at_[0] + offset, at_[1], at_[2]}}; }
+    // Writes the translation and returns after the first pass announced after the edit.
+    void write(const sml::float3& to)
+    {
+        std::uint64_t before = 0;
+        {
+            api::edit_scope_t edit(entry_.root);
+            value_->set_value(to);
+            before = counter_.passes();
+        }
+        counter_.wait_past(before);
+    }
+
+private:
+    bench::public_entry_t entry_;
+    std::map<std::string, iptr<api::i_node1_t>> named_;
+    bench::built_scene_t scene_;
+    iptr<api::i_float3_t> value_;
+    pass_counter_t counter_;
+    iptr<api::i_renderer_t> control_;
+    sml::float3 at_{};
+};
+
+void BM_FirstBuild(benchmark::State& state)
+{
+    const loaded_t* l = scene_or_skip(state);
+    if (!l)
+        return;
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
     for (auto _ : state) {
         bench::public_entry_t entry;
@@ -165,82 +210,43 @@ BENCHMARK(BM_FirstBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_MoveToNextPass(benchmark::State& state)
 {
-    const loaded_t* l = loaded();
-    if (!l) {
-        state.SkipWithError("QUORVEL_MANY_SCENE names no scene");
+    const loaded_t* l = scene_or_skip(state);
+    if (!l)
         return;
-    }
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
-    bench::public_entry_t entry;
-    std::map<std::string, iptr<api::i_node1_t>> named;
-    const bench::built_scene_t scene = build(entry, *l, &named);
-    const auto value = translation_of(named, move_names[state.range(0)]);
-    pass_counter_t counter(scene.renderer);
-    const auto control = query<api::i_renderer_t>(scene.renderer);
-    control->resume();
-    counter.wait_past(0);
-    sml::float3 at;
-    value->get_value(at);
+    moving_scene_t scene(*l, move_names[state.range(0)]);
     bool out = false;
     std::optional<double> first_ms;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::uint64_t before = 0;
-        {
-            api::edit_scope_t edit(entry.root);
-            out = !out;
-            value->set_value(sml::float3{{at[0] + (out ? 1.0f : 0.0f), at[1], at[2]}});
-            before = counter.passes();
-        }
-        counter.wait_past(before);
+        out = !out;
+        scene.write(scene.shifted(out ? 1.0f : 0.0f));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         if (!first_ms)
             first_ms = seconds * 1e3;
     }
     state.counters["first_move_ms"] = first_ms.value_or(0.0);
-    control->pause();
 }
 BENCHMARK(BM_MoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(40);
 
+// The update after a move that moves nothing: the edit that brings moved objects back into the one hierarchy.
 void BM_EditAfterMoveToNextPass(benchmark::State& state)
 {
-    const loaded_t* l = loaded();
-    if (!l) {
-        state.SkipWithError("QUORVEL_MANY_SCENE names no scene");
+    const loaded_t* l = scene_or_skip(state);
+    if (!l)
         return;
-    }
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
-    bench::public_entry_t entry;
-    std::map<std::string, iptr<api::i_node1_t>> named;
-    const bench::built_scene_t scene = build(entry, *l, &named);
-    const auto value = translation_of(named, move_names[state.range(0)]);
-    pass_counter_t counter(scene.renderer);
-    const auto control = query<api::i_renderer_t>(scene.renderer);
-    control->resume();
-    counter.wait_past(0);
-    sml::float3 at;
-    value->get_value(at);
-    // writes `to` inside an edit bracket and waits for the first pass after it
-    const auto write = [&](const sml::float3& to) {
-        std::uint64_t before = 0;
-        {
-            api::edit_scope_t edit(entry.root);
-            value->set_value(to);
-            before = counter.passes();
-        }
-        counter.wait_past(before);
-    };
+    moving_scene_t scene(*l, move_names[state.range(0)]);
     bool out = false;
     for (auto _ : state) {
         out = !out;
-        const sml::float3 to{{at[0] + (out ? 1.0f : 0.0f), at[1], at[2]}};
-        write(to);
+        const sml::float3 to = scene.shifted(out ? 1.0f : 0.0f);
+        scene.write(to);
         const auto start = std::chrono::steady_clock::now();
-        write(to);
+        scene.write(to);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    control->pause();
 }
 BENCHMARK(BM_EditAfterMoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(10);
 
