@@ -30,8 +30,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG
   -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_CORE_BUILDS="avx;sse42" >/dev/null
 cmake --build build-asan -j "$jobs"
 phase "sanitizer tests"
-# the full log stays in build-asan; only its summary, or the failures, are shown
-if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# the full log stays in build-asan; only its summary, or the failures, are shown. The runtime of this
+# compiler takes a dynamic thread-local block that glibc happens to place 16 bytes into a page for one
+# with the header older glibc wrote before it, records the two words there as its bounds, and the leak
+# checker's tracer then dies scanning them ("Tracer caught signal 11"), in one program or another as the
+# heap's layout changes. With the interception off, the blocks are still found as the heap blocks they
+# are, through each thread's vector of them.
+if ! ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --resource-spec-file "$PWD/build-asan/ctest_resources.json" \
     --output-on-failure --timeout 600 > build-asan/ctest.log 2>&1; then
   # which tests failed, then what they printed (ctest pads the test numbers with spaces), then the list again
