@@ -77,7 +77,9 @@ render() {
 if [[ $callgrind -eq 1 ]]; then
     counts=()
     for i in 0 1; do
-        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$i" --collect-atstart=no \
+        # valgrind runs one thread at a time; its fair scheduling lets the main thread stop the render at
+        # the pass that reaches the samples, where its default let a render thread draw one to six more
+        valgrind --tool=callgrind --fair-sched=yes --callgrind-out-file="$work/callgrind.$i" --collect-atstart=no \
             --toggle-collect='quorvel::integrator_renderer_imp_t::run_pass()' \
             "${programs[$i]}" "$scene" "$spp" "$work/image" "$threads" ${integrator:+"$integrator"} \
             >"$work/log.$i" 2>&1
