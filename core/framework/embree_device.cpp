@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <type_traits>
 #include <utility>
 
 namespace quorvel::embree {
@@ -108,8 +109,55 @@ shape_ray_t to_shape_ray(RTCRayN* rays, unsigned n, unsigned i, std::uint32_t in
     return ray;
 }
 
+// The context of a query of a scene of pieces' first hierarchy while geometries of it are hidden: Embree
+// hands it to the filter below and to the shapes' callbacks, which drop every hit on a hidden geometry (known
+// by its id in that hierarchy: the instance's, or the geometry's own when it is placed there in place).
+struct hiding_context_t {
+    RTCIntersectContext context;
+    const std::uint8_t* hidden;
+    std::size_t count;
+};
+
+void reject_hidden(const RTCFilterFunctionNArguments* args)
+{
+    const auto* hiding = reinterpret_cast<const hiding_context_t*>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+        if (args->valid[i] != -1)
+            continue;
+        const unsigned instance = RTCHitN_instID(args->hit, args->N, i, 0);
+        const unsigned id = instance != RTC_INVALID_GEOMETRY_ID ? instance : RTCHitN_geomID(args->hit, args->N, i);
+        if (id < hiding->count && hiding->hidden[id])
+            args->valid[i] = 0;
+    }
+}
+
+// A query's context that hides the geometries flagged in `hidden` (`count` of them), or a plain one.
+hiding_context_t hiding_of(const std::vector<std::uint8_t>& hidden, std::size_t count)
+{
+    hiding_context_t hiding{};
+    rtcInitIntersectContext(&hiding.context);
+    if (count > 0) {
+        hiding.context.filter = &reject_hidden;
+        hiding.hidden = hidden.data();
+        hiding.count = hidden.size();
+    }
+    return hiding;
+}
+
+// Whether a shape's callback runs for a geometry that the query's context hides.
+bool hidden_shape(const RTCIntersectContext* context, unsigned geometry_id)
+{
+    if (context->filter != &reject_hidden)
+        return false;
+    const auto* hiding = reinterpret_cast<const hiding_context_t*>(context);
+    const unsigned id = context->instID[0] != RTC_INVALID_GEOMETRY_ID ? context->instID[0] : geometry_id;
+    return id < hiding->count && hiding->hidden[id];
+}
+
 void shape_intersect(const RTCIntersectFunctionNArguments* args)
 {
+    if (hidden_shape(args->context, args->geomID))
+        return;
     auto* shape = shape_of(args->geometryUserPtr);
     RTCRayHitN* rayhit = args->rayhit;
     RTCRayN* rays = RTCRayHitN_RayN(rayhit, args->N);
@@ -136,6 +184,8 @@ void shape_intersect(const RTCIntersectFunctionNArguments* args)
 
 void shape_occluded(const RTCOccludedFunctionNArguments* args)
 {
+    if (hidden_shape(args->context, args->geomID))
+        return;
     auto* shape = shape_of(args->geometryUserPtr);
     RTCRayN* rays = args->ray;
     for (unsigned i = 0; i < args->N; ++i) {
@@ -301,11 +351,17 @@ scene_t::scene_t(build_t build)
     if (!scene_)
         throw std::runtime_error("Embree error: scene not made");
     enter_scene(scene_, this);
-    if (build == build_t::pieces) {
-        // In a dynamic scene of low build quality Embree keeps a hierarchy of each geometry's own from
-        // commit to commit (with its build records, 32 bytes a primitive) and builds the one over them
-        // anew at each, opening the pieces' top nodes. Not flagged dynamic, it builds every piece again.
-        rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_DYNAMIC);
+    // Every scene may be reached by a query that hides geometries of a scene of pieces (below), as an
+    // instance's child too, so every scene runs a filter that a query's context carries.
+    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+    check_error();
+    // A scene of pieces' first hierarchy is built once, at low build quality: Embree then builds a
+    // hierarchy of each geometry's own and one over them, as it does for a dynamic scene, but keeps none
+    // of the build records. What is attached after the first commit goes into a second scene, flagged
+    // dynamic: there Embree keeps each geometry's hierarchy from commit to commit (with its build records,
+    // 32 bytes a primitive) and builds the one over them anew at each, opening the pieces' top nodes.
+    pieces_ = build == build_t::pieces;
+    if (pieces_) {
         rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_LOW);
         check_error();
     }
@@ -317,15 +373,11 @@ scene_t::~scene_t()
         leave_scene(scene_);
         rtcReleaseScene(scene_);
     }
+    if (added_)
+        rtcReleaseScene(added_);
 }
 
-scene_t::scene_t(scene_t&& other) noexcept
-    : scene_(std::exchange(other.scene_, nullptr)), reach_(other.reach_), reaches_(std::move(other.reaches_)),
-      users_(std::move(other.users_)), copies_(std::move(other.copies_)), geometries_(std::move(other.geometries_))
-{
-    if (scene_)
-        enter_scene(scene_, this);
-}
+scene_t::scene_t(scene_t&& other) noexcept { *this = std::move(other); }
 
 scene_t& scene_t::operator=(scene_t&& other) noexcept
 {
@@ -334,11 +386,25 @@ scene_t& scene_t::operator=(scene_t&& other) noexcept
             leave_scene(scene_);
             rtcReleaseScene(scene_);
         }
+        if (added_)
+            rtcReleaseScene(added_);
         scene_ = std::exchange(other.scene_, nullptr);
+        pieces_ = other.pieces_;
+        committed_ = std::exchange(other.committed_, false);
+        added_ = std::exchange(other.added_, nullptr);
+        added_ready_ = std::exchange(other.added_ready_, false);
+        added_empty_ = std::exchange(other.added_empty_, true);
+        std::copy(std::begin(other.added_lower_), std::end(other.added_lower_), std::begin(added_lower_));
+        std::copy(std::begin(other.added_upper_), std::end(other.added_upper_), std::begin(added_upper_));
+        hidden_ = std::move(other.hidden_);
+        hidden_count_ = std::exchange(other.hidden_count_, 0);
+        hidden_reach_ = std::exchange(other.hidden_reach_, max_ray_component);
+        homes_ = std::move(other.homes_);
         reach_ = other.reach_;
         reaches_ = std::move(other.reaches_);
         users_ = std::move(other.users_);
         copies_ = std::move(other.copies_);
+        hidden_copies_ = std::move(other.hidden_copies_);
         geometries_ = std::move(other.geometries_);
         if (scene_)
             enter_scene(scene_, this);
@@ -346,9 +412,44 @@ scene_t& scene_t::operator=(scene_t&& other) noexcept
     return *this;
 }
 
+RTCScene scene_t::scene_for_new()
+{
+    if (!pieces_ || !committed_)
+        return scene_;
+    if (!added_) {
+        added_ = rtcNewScene(require_device());
+        check_error();
+        if (!added_)
+            throw std::runtime_error("Embree error: scene not made");
+        rtcSetSceneFlags(added_, RTC_SCENE_FLAG_DYNAMIC | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+        rtcSetSceneBuildQuality(added_, RTC_BUILD_QUALITY_LOW);
+        check_error();
+    }
+    return added_;
+}
+
+namespace {
+
+// A geometry just made, released when the holder goes: once attached, the scene holds it too, and when
+// the attach or a step before it throws, nothing is left behind.
+struct geometry_release_t {
+    void operator()(RTCGeometry geometry) const { rtcReleaseGeometry(geometry); }
+};
+using made_geometry_t = std::unique_ptr<std::remove_pointer_t<RTCGeometry>, geometry_release_t>;
+
+} // namespace
+
 std::uint32_t scene_t::attach(RTCGeometry geometry, std::uint32_t id, float reach)
 {
-    if (id == invalid_id) {
+    RTCScene target = scene_for_new();
+    if (target != scene_) {
+        // the ids of both scenes are one set: a new one follows every id given so far
+        if (id == invalid_id)
+            id = static_cast<std::uint32_t>(std::max(homes_.size(), hidden_.size()));
+        else if (id < homes_.size() && homes_[id] != home_t::none)
+            throw std::runtime_error("Embree error: a geometry id that the scene holds was given again");
+        rtcAttachGeometryByID(target, geometry, id);
+    } else if (id == invalid_id) {
         id = rtcAttachGeometry(scene_, geometry);
     } else {
         rtcAttachGeometryByID(scene_, geometry, id);
@@ -357,9 +458,11 @@ std::uint32_t scene_t::attach(RTCGeometry geometry, std::uint32_t id, float reac
     if (reaches_.size() <= id) {
         reaches_.resize(id + 1, max_ray_component);
         geometries_.resize(id + 1, nullptr);
+        homes_.resize(id + 1, home_t::none);
     }
     reaches_[id] = reach;
     geometries_[id] = geometry;
+    homes_[id] = target == scene_ ? home_t::main : home_t::added;
     reach_ = std::min(reach_, reach);
     return id;
 }
@@ -369,7 +472,8 @@ std::uint32_t scene_t::add_triangle_mesh(const float* vertices, std::size_t vert
 {
     if (vertex_count == 0 || triangle_count == 0)
         return invalid_id;
-    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
+    const made_geometry_t made(rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_TRIANGLE));
+    RTCGeometry geometry = made.get();
     rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, vertices, 0,
                                4 * sizeof(float), vertex_count);
     rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, triangles, 0,
@@ -381,13 +485,13 @@ std::uint32_t scene_t::add_triangle_mesh(const float* vertices, std::size_t vert
     users_.push_back(std::move(counts));
     rtcCommitGeometry(geometry);
     const std::uint32_t id = attach(geometry, invalid_id, max_ray_component);
-    rtcReleaseGeometry(geometry);
     return id;
 }
 
 std::uint32_t scene_t::add_user_geometry(void* user, const shape_callbacks_t& callbacks, std::size_t items)
 {
-    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_USER);
+    const made_geometry_t made(rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_USER));
+    RTCGeometry geometry = made.get();
     rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(items));
     auto shape = std::make_unique<shape_user_t>(user, callbacks);
     rtcSetGeometryUserData(geometry, static_cast<geometry_user_t*>(shape.get()));
@@ -397,7 +501,6 @@ std::uint32_t scene_t::add_user_geometry(void* user, const shape_callbacks_t& ca
     rtcSetGeometryOccludedFunction(geometry, shape_occluded);
     rtcCommitGeometry(geometry);
     const std::uint32_t id = attach(geometry, invalid_id, max_ray_component);
-    rtcReleaseGeometry(geometry);
     return id;
 }
 
@@ -417,7 +520,8 @@ std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4], s
     // for a scene that did not change since its last commit
     rtcCommitScene(child);
     check_error();
-    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_INSTANCE);
+    const made_geometry_t made(rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_INSTANCE));
+    RTCGeometry geometry = made.get();
     rtcSetGeometryInstancedScene(geometry, child);
     float packed[12];
     for (int c = 0; c < 4; ++c)
@@ -427,7 +531,6 @@ std::uint32_t scene_t::add_instance(RTCScene child, const float columns[4][4], s
     rtcCommitGeometry(geometry);
     check_error();
     const std::uint32_t attached = attach(geometry, id, reach);
-    rtcReleaseGeometry(geometry);
     return attached;
 }
 
@@ -482,7 +585,8 @@ std::uint32_t scene_t::add_world_copy(RTCScene child, const float columns[4][4],
     for (std::size_t v = 0; v < counts->vertex_count; ++v, from += 4, to += 4)
         for (int r = 0; r < 3; ++r)
             to[r] = columns[0][r] * from[0] + columns[1][r] * from[1] + columns[2][r] * from[2] + columns[3][r];
-    RTCGeometry geometry = rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
+    const made_geometry_t made(rtcNewGeometry(require_device(), RTC_GEOMETRY_TYPE_TRIANGLE));
+    RTCGeometry geometry = made.get();
     rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, copy->data(), 0,
                                4 * sizeof(float), counts->vertex_count);
     rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, triangles, 0,
@@ -490,29 +594,97 @@ std::uint32_t scene_t::add_world_copy(RTCScene child, const float columns[4][4],
     rtcCommitGeometry(geometry);
     check_error();
     const std::uint32_t attached = attach(geometry, id, reach);
-    rtcReleaseGeometry(geometry);
     copies_[attached] = std::move(copy);
     return attached;
 }
 
 void scene_t::remove(std::uint32_t id)
 {
-    rtcDetachGeometry(scene_, id);
-    check_error();
-    copies_.erase(id);
+    const home_t home = id < homes_.size() ? homes_[id] : home_t::none;
+    if (home == home_t::added) {
+        rtcDetachGeometry(added_, id);
+        check_error();
+        copies_.erase(id);
+    } else if (home == home_t::main && pieces_ && committed_) {
+        // the first hierarchy is not built again: the geometry stays in it, hidden, with its reach and its copy
+        if (hidden_.size() <= id)
+            hidden_.resize(id + 1, 0);
+        hidden_[id] = 1;
+        ++hidden_count_;
+        hidden_reach_ = std::min(hidden_reach_, reaches_[id]);
+        const auto copy = copies_.find(id);
+        if (copy != copies_.end()) {
+            hidden_copies_.push_back(std::move(copy->second));
+            copies_.erase(copy);
+        }
+    } else {
+        rtcDetachGeometry(scene_, id);
+        check_error();
+        copies_.erase(id);
+    }
     if (id < reaches_.size()) {
         reaches_[id] = max_ray_component;
         geometries_[id] = nullptr;
+        homes_[id] = home_t::none;
     }
-    reach_ = max_ray_component;
+    recompute_reach();
+}
+
+void scene_t::recompute_reach()
+{
+    reach_ = hidden_reach_;
     for (const float reach : reaches_)
         reach_ = std::min(reach_, reach);
 }
 
 void scene_t::commit()
 {
-    rtcCommitScene(scene_);
-    check_error();
+    if (!pieces_ || !committed_) {
+        rtcCommitScene(scene_);
+        check_error();
+        committed_ = true;
+    }
+    if (added_) {
+        rtcCommitScene(added_);
+        check_error();
+        added_ready_ = true;
+        // Its bounds, widened by a hair, so that a ray that misses them skips the second query: nothing
+        // Embree would find in there lies outside.
+        RTCBounds b;
+        rtcGetSceneBounds(added_, &b);
+        const float lower[3] = {b.lower_x, b.lower_y, b.lower_z}, upper[3] = {b.upper_x, b.upper_y, b.upper_z};
+        added_empty_ = false;
+        for (int a = 0; a < 3; ++a) {
+            if (!(lower[a] <= upper[a]))
+                added_empty_ = true;
+            const float pad = 1e-4f * std::max({std::abs(lower[a]), std::abs(upper[a]), 1.0f});
+            added_lower_[a] = lower[a] - pad;
+            added_upper_[a] = upper[a] + pad;
+        }
+    }
+}
+
+// Whether the ray's segment crosses the second scene's widened bounds. A ray in the plane of a box's
+// face gives a NaN there, which the comparisons let through.
+bool scene_t::may_meet_added(const RTCRay& ray) const
+{
+    if (added_empty_)
+        return false;
+    float t0 = ray.tnear, t1 = ray.tfar;
+    const float origin[3] = {ray.org_x, ray.org_y, ray.org_z}, direction[3] = {ray.dir_x, ray.dir_y, ray.dir_z};
+    for (int a = 0; a < 3; ++a) {
+        const float inverse = 1.0f / direction[a];
+        float near = (added_lower_[a] - origin[a]) * inverse, far = (added_upper_[a] - origin[a]) * inverse;
+        if (near > far)
+            std::swap(near, far);
+        if (near > t0)
+            t0 = near;
+        if (far < t1)
+            t1 = far;
+        if (t0 > t1)
+            return false;
+    }
+    return true;
 }
 
 inline bool scene_t::traceable(const float origin[3], const float direction[3], float t_near, float t_far) const
@@ -548,9 +720,11 @@ query_hit_t scene_t::intersect(__m128 origin, __m128 direction, float t_near, fl
 {
     if (!traceable(origin, direction, t_near, t_far))
         return query_hit_t{};
+    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
+    if (added_ready_)
+        return intersect_both(query);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
     rtcIntersect1(scene_, &context, &query);
     return found_of(query);
 }
@@ -558,9 +732,11 @@ query_hit_t scene_t::intersect(__m128 origin, __m128 direction, float t_near, fl
 query_hit_t scene_t::intersect_accepted(const float origin[3], const float direction[3], float t_near,
                                         float t_far) const
 {
+    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
+    if (added_ready_)
+        return intersect_both(query);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
     rtcIntersect1(scene_, &context, &query);
     return found_of(query);
 }
@@ -574,19 +750,53 @@ bool scene_t::occluded(__m128 origin, __m128 direction, float t_near, float t_fa
 {
     if (!traceable(origin, direction, t_near, t_far))
         return false;
+    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
+    if (added_ready_)
+        return occluded_both(ray);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
     rtcOccluded1(scene_, &context, &ray);
     return ray.tfar == -std::numeric_limits<float>::infinity();
 }
 
 bool scene_t::occluded_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
+    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
+    if (added_ready_)
+        return occluded_both(ray);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
     rtcOccluded1(scene_, &context, &ray);
+    return ray.tfar == -std::numeric_limits<float>::infinity();
+}
+
+// A scene of pieces after geometries were added or removed since its first commit: the added ones first,
+// whose nearest hit shortens the ray, then the first hierarchy without its hidden geometries.
+query_hit_t scene_t::intersect_both(RTCRayHit& query) const
+{
+    if (may_meet_added(query.ray)) {
+        RTCIntersectContext plain;
+        rtcInitIntersectContext(&plain);
+        rtcIntersect1(added_, &plain, &query);
+    }
+    hiding_context_t hiding = hiding_of(hidden_, hidden_count_);
+    rtcIntersect1(scene_, &hiding.context, &query);
+    return found_of(query);
+}
+
+bool scene_t::occluded_both(const RTCRay& start) const
+{
+    RTCRay ray = start;
+    if (may_meet_added(start)) {
+        RTCIntersectContext plain;
+        rtcInitIntersectContext(&plain);
+        rtcOccluded1(added_, &plain, &ray);
+        if (ray.tfar == -std::numeric_limits<float>::infinity())
+            return true;
+        ray = start;
+    }
+    hiding_context_t hiding = hiding_of(hidden_, hidden_count_);
+    rtcOccluded1(scene_, &hiding.context, &ray);
     return ray.tfar == -std::numeric_limits<float>::infinity();
 }
 
@@ -594,6 +804,17 @@ void scene_t::bounds(float lower[3], float upper[3]) const
 {
     RTCBounds b;
     rtcGetSceneBounds(scene_, &b);
+    if (added_ready_) {
+        RTCBounds more;
+        rtcGetSceneBounds(added_, &more);
+        // an empty scene's bounds are inverted: the minimum and maximum below leave the other's as they are
+        b.lower_x = std::min(b.lower_x, more.lower_x);
+        b.lower_y = std::min(b.lower_y, more.lower_y);
+        b.lower_z = std::min(b.lower_z, more.lower_z);
+        b.upper_x = std::max(b.upper_x, more.upper_x);
+        b.upper_y = std::max(b.upper_y, more.upper_y);
+        b.upper_z = std::max(b.upper_z, more.upper_z);
+    }
     lower[0] = b.lower_x;
     lower[1] = b.lower_y;
     lower[2] = b.lower_z;
@@ -604,7 +825,8 @@ void scene_t::bounds(float lower[3], float upper[3]) const
 
 std::pair<const void*, const void*> scene_t::triangle_mesh_buffers(std::uint32_t geometry_id) const
 {
-    RTCGeometry geometry = rtcGetGeometry(scene_, geometry_id);
+    const bool added = geometry_id < homes_.size() && homes_[geometry_id] == home_t::added;
+    RTCGeometry geometry = rtcGetGeometry(added ? added_ : scene_, geometry_id);
     check_error();
     return {rtcGetGeometryBufferData(geometry, RTC_BUFFER_TYPE_VERTEX, 0),
             rtcGetGeometryBufferData(geometry, RTC_BUFFER_TYPE_INDEX, 0)};

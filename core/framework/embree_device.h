@@ -92,9 +92,10 @@ private:
 enum class build_t {
     // one hierarchy over all its primitives, made anew at every commit
     whole,
-    // a hierarchy of each geometry's own, kept from commit to commit while the geometry stays, and one over
-    // them made at each commit: a commit after a few geometries were attached or removed builds theirs
-    // and the top alone
+    // one hierarchy over what the first commit finds, built whole and never again; what is attached after
+    // it goes into a second, small scene that keeps a hierarchy of each geometry's own from commit to
+    // commit, and a geometry of the first commit that is removed stays there, hidden from every ray. A
+    // commit after the first builds the second scene's changed pieces and its top alone.
     pieces,
 };
 
@@ -186,14 +187,38 @@ private:
     query_hit_t intersect_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const;
     bool occluded_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const;
 
+    // where a geometry id is attached
+    enum class home_t : std::uint8_t { none, main, added };
+    // the scene that attaching `id` goes into now
+    RTCScene scene_for_new();
+    void recompute_reach();
+    bool may_meet_added(const RTCRay& ray) const;
+    query_hit_t intersect_both(RTCRayHit& query) const;
+    bool occluded_both(const RTCRay& start) const;
+
     RTCScene scene_ = nullptr;
+    bool pieces_ = false;
+    // After the first commit of a scene of pieces: the geometries attached since, and those of the first
+    // commit hidden from rays (by id), with the least reach of the hidden ones.
+    bool committed_ = false;
+    RTCScene added_ = nullptr;
+    bool added_ready_ = false;
+    // the second scene's bounds at its last commit, widened a little; empty when it holds nothing
+    bool added_empty_ = true;
+    float added_lower_[3] = {};
+    float added_upper_[3] = {};
+    std::vector<std::uint8_t> hidden_;
+    std::size_t hidden_count_ = 0;
+    float hidden_reach_ = max_ray_component;
+    std::vector<home_t> homes_;
     float reach_ = max_ray_component;
     // what each geometry id leaves of the reach
     std::vector<float> reaches_;
     // the meshes' counts and the user geometries' callback records, freed with the scene
     std::vector<std::unique_ptr<geometry_user_t>> users_;
-    // the vertices of the world copies, by geometry id
+    // the vertices of the world copies, by geometry id; those of hidden geometries stay with them
     std::unordered_map<std::uint32_t, std::unique_ptr<std::vector<float>>> copies_;
+    std::vector<std::unique_ptr<std::vector<float>>> hidden_copies_;
     // by geometry id: what is attached (not held: the scene holds them)
     std::vector<RTCGeometry> geometries_;
 };

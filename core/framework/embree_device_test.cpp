@@ -438,3 +438,111 @@ TEST_F(EmbreeAdapter, AWorldCopyAnswersAsItsInstanceAndGoesWhenRemoved)
 }
 
 } // namespace
+
+namespace {
+
+// A scene of pieces builds its first hierarchy once. A geometry removed after the first commit stays in it,
+// hidden from every ray: the ray goes on to what lies behind, and neither a hit nor an occlusion names it.
+// What comes after the first commit, under a removed geometry's id too, is found with that id; the rest
+// answers as it did, to the bit. Each way of placing a geometry in turn: a mesh in place, a world copy, a
+// shape in place, an instance.
+TEST_F(EmbreeAdapter, APiecesSceneHidesWhatGoesAfterItsFirstCommitAndFindsWhatComesLater)
+{
+    unit_quad_t quad, beside, big;
+    for (auto& vertex : beside.vertices)
+        vertex[0] += 5;
+    for (auto& vertex : big.vertices)
+        for (int i = 0; i < 2; ++i)
+            vertex[i] = vertex[i] * 40 - 20;
+    unit_sphere_t sphere;
+    embree::scene_t mesh, mesh_beside, shape, floor;
+    mesh.add_triangle_mesh(&quad.vertices[0][0], 4, &quad.triangles[0][0], 2);
+    mesh_beside.add_triangle_mesh(&beside.vertices[0][0], 4, &beside.triangles[0][0], 2);
+    shape.add_user_geometry(&sphere, unit_sphere_t::callbacks());
+    shape.commit();
+    floor.add_triangle_mesh(&big.vertices[0][0], 4, &big.triangles[0][0], 2);
+    float at_minus_5[4][4], at_10[4][4], below[4][4];
+    translation(at_minus_5, -5, 0, 0);
+    translation(at_10, 10, 0, 0);
+    translation(below, 0, 0, -10);
+
+    struct way_t {
+        const char* name;
+        std::uint32_t id;
+        RTCScene child;
+        float x; // the child's translation along x, where it is placed so
+        float over[3]; // a point above it, at z = 5
+    };
+    const way_t ways[] = {
+        {"a mesh in place", 0, mesh_beside.handle(), 0, {5.7f, 0.2f, 5}},
+        {"a world copy", 1, mesh.handle(), -5, {-4.3f, 0.6f, 5}},
+        {"a shape in place", 2, shape.handle(), 0, {0, 0.2f, 5}},
+        {"an instance", 3, shape.handle(), 10, {10.2f, 0.1f, 5}},
+    };
+    // each way placed as it was first placed
+    const auto place = [&](embree::scene_t& scene, const way_t& way) {
+        switch (way.id) {
+        case 0:
+        case 2:
+            return scene.add_in_place(way.child, way.id);
+        case 1:
+            return scene.add_world_copy(way.child, at_minus_5, way.id);
+        default:
+            return scene.add_instance(way.child, at_10, way.id);
+        }
+    };
+    const float down[3] = {0, 0, -1};
+    for (const way_t& way : ways) {
+        SCOPED_TRACE(way.name);
+        embree::scene_t scene(embree::build_t::pieces);
+        for (const way_t& each : ways)
+            ASSERT_EQ(place(scene, each), each.id);
+        ASSERT_EQ(scene.add_world_copy(floor.handle(), below, 4), 4u);
+        scene.commit();
+        const float reach = scene.reach();
+        std::vector<embree::query_hit_t> before;
+        for (const way_t& each : ways)
+            before.push_back(scene.intersect(each.over, down, 0, INFINITY));
+        ASSERT_EQ(before[way.id].instance_id, way.id);
+
+        // moved 20 along y: found there with its id, no longer where it was, where the floor is met instead
+        float aside[4][4];
+        translation(aside, way.x, 20, 0);
+        scene.remove(way.id);
+        ASSERT_EQ(scene.add_instance(way.child, aside, way.id), way.id);
+        scene.commit();
+        const embree::query_hit_t there = scene.intersect(way.over, down, 0, INFINITY);
+        EXPECT_EQ(there.instance_id, 4u);
+        EXPECT_NEAR(there.t, 15.0f, 1e-4f);
+        EXPECT_FALSE(scene.occluded(way.over, down, 0, 14.0f));
+        EXPECT_TRUE(scene.occluded(way.over, down, 0, INFINITY));
+        const float moved_over[3] = {way.over[0], way.over[1] + 20, way.over[2]};
+        const embree::query_hit_t moved = scene.intersect(moved_over, down, 0, INFINITY);
+        EXPECT_EQ(moved.instance_id, way.id);
+        EXPECT_NEAR(moved.t, before[way.id].t, 1e-5f * before[way.id].t);
+        EXPECT_TRUE(scene.occluded(moved_over, down, 0, 6.0f));
+        for (std::size_t n = 0; n < std::size(ways); ++n) {
+            if (ways[n].id == way.id)
+                continue;
+            const embree::query_hit_t now = scene.intersect(ways[n].over, down, 0, INFINITY);
+            EXPECT_EQ(now.instance_id, before[n].instance_id) << ways[n].name;
+            EXPECT_EQ(now.primitive_id, before[n].primitive_id) << ways[n].name;
+            EXPECT_EQ(now.t, before[n].t) << ways[n].name;
+        }
+        EXPECT_LE(scene.reach(), reach);
+        // an id that the scene holds is not given again
+        EXPECT_THROW(scene.add_instance(shape.handle(), aside, 4), std::runtime_error);
+
+        // back as it was placed, now in the second scene: found where it was, nothing where it went
+        scene.remove(way.id);
+        ASSERT_EQ(place(scene, way), way.id);
+        scene.commit();
+        const embree::query_hit_t back = scene.intersect(way.over, down, 0, INFINITY);
+        EXPECT_EQ(back.instance_id, way.id);
+        EXPECT_NEAR(back.t, before[way.id].t, 1e-5f * before[way.id].t);
+        EXPECT_FALSE(scene.intersect(moved_over, down, 0, INFINITY).hit());
+        EXPECT_FALSE(scene.occluded(moved_over, down, 0, INFINITY));
+    }
+}
+
+} // namespace

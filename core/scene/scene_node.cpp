@@ -119,7 +119,6 @@ bool scene_imp_t::place_still(placed_t& entry, std::uint32_t id)
     // a shape moved by its transform, or a geometry that holds nothing
     if (placed == embree::invalid_id)
         return place_as_instance(entry, id);
-    entry.moved = false;
     return true;
 }
 
@@ -138,7 +137,7 @@ void scene_imp_t::place_anew(const std::vector<i_surface_instance_t*>& candidate
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         i_surface_instance_t* surface = candidates[i];
         placed_t entry{surface, embree::scene_hold_t(surface->embree_scene()), surface->transform(),
-                       placement_t::instance, shared[i], false};
+                       placement_t::instance, shared[i]};
         // the geometry id Embree gives is the index into `instances`; a transform that no ray could be
         // traced against adds nothing
         const auto id = static_cast<std::uint32_t>(placed_.size());
@@ -155,31 +154,20 @@ bool scene_imp_t::place_moves(const std::vector<i_surface_instance_t*>& candidat
         if (placed_[i].surface != candidates[i] || placed_[i].geometry.get() != candidates[i]->embree_scene() ||
             placed_[i].shared != shared[i])
             return false;
-    bool changed = false, moved = false;
+    bool changed = false;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         placed_t& entry = placed_[i];
         const affine_matrix_t transform = candidates[i]->transform();
         if (same_matrix(transform, entry.transform))
             continue;
+        // hidden where it stood, an instance in the scene's second hierarchy until the scene is placed anew
         const auto id = static_cast<std::uint32_t>(i);
         embree_scene_->remove(id);
         entry.transform = transform;
-        entry.moved = !entry.shared;
         if (!place_as_instance(entry, id))
             return false;
-        changed = moved = true;
+        changed = true;
     }
-    if (!moved)
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            placed_t& entry = placed_[i];
-            if (!entry.moved)
-                continue;
-            const auto id = static_cast<std::uint32_t>(i);
-            embree_scene_->remove(id);
-            if (!place_still(entry, id))
-                return false;
-            changed = true;
-        }
     if (changed)
         embree_scene_->commit();
     return true;

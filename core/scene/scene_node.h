@@ -5,11 +5,12 @@
 // What holds still is traced in the scene's own hierarchy: an untransformed geometry in place, a
 // transformed triangle mesh as a copy moved into world space. A geometry that several surface instances
 // place, a transformed shape, and a surface instance that moved since the scene was built are Embree
-// instances of the geometry's own scene. The hierarchy keeps each geometry's piece from build to build:
-// a move takes the moved instance out of it and places it as an instance, which rebuilds nothing else,
-// and what moved goes back in, alone, at the first update in which nothing moves. A change of which
-// instances the scene holds builds it anew. A mesh traced in the hierarchy needs no hierarchy of its own:
-// its scene builds one when it is first placed as an instance (moved, or placed a second time).
+// instances of the geometry's own scene. The hierarchy is built once, over what the scene holds when it is
+// placed: a move hides the moved instance there and places it as an instance in a second, small hierarchy
+// that keeps its pieces from commit to commit, which rebuilds nothing else; it stays there until a change
+// of which instances the scene holds places the scene anew, moved instances back in the first hierarchy.
+// A mesh traced in the hierarchy needs no hierarchy of its own: its scene builds one when it is first
+// placed as an instance (moved, or placed a second time).
 #pragma once
 
 #include <cstdint>
@@ -73,8 +74,6 @@ private:
         placement_t placement;
         // its geometry is placed by other surface instances too
         bool shared;
-        // placed as an instance because it moved
-        bool moved;
     };
     // Moves of the placed surface instances, made in the kept scene; false when the scene must be built
     // anew instead (another list of instances or geometries), which may leave the kept scene half changed.

@@ -526,8 +526,8 @@ TEST_F(Scene, GeometryInOneHierarchyAnswersAsItsInstanceWould)
 }
 
 // A moved instance leaves the hierarchy for an instance of its own, found where it went and no longer where
-// it was, and the still geometry answers as before; at the next update in which nothing moves, it goes
-// back in. A change of what the scene holds builds it anew.
+// it was, and the still geometry answers as before; an update in which nothing moves leaves it so. A change
+// of what the scene holds builds the scene anew, the moved one back in the hierarchy.
 TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
 {
     auto translation = make_float3({4, 0, 0});
@@ -563,7 +563,8 @@ TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
     };
     surface_hit_t still_before, quad_before;
     ASSERT_EQ(node_hit({0.6f, 0.3f, 5}, &still_before), 0);
-    ASSERT_EQ(node_hit({0.5f, 4.5f, 5}, &quad_before), 2);
+    // (both points inside one triangle: on the edge two triangles share, either may answer)
+    ASSERT_EQ(node_hit({0.3f, 4.6f, 5}, &quad_before), 2);
     ASSERT_EQ(node_hit({4.2f, 0.5f, 5}), 1);
     EXPECT_EQ(placed(), (ways_t{in_place, copy, copy}));
 
@@ -575,7 +576,7 @@ TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
     surface_hit_t moved;
     EXPECT_EQ(node_hit({0.2f, -3.5f, 5}, &moved), 1);
     for (const auto& [before, origin] :
-         {std::pair{still_before, xyz_t{0.6f, 0.3f, 5}}, {quad_before, {0.5f, 4.5f, 5}}}) {
+         {std::pair{still_before, xyz_t{0.6f, 0.3f, 5}}, {quad_before, {0.3f, 4.6f, 5}}}) {
         surface_hit_t now;
         node_hit(origin, &now);
         EXPECT_EQ(now.instance, before.instance);
@@ -584,13 +585,13 @@ TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
         EXPECT_EQ(now.u, before.u);
     }
 
-    // nothing moves: the moved one goes back into the hierarchy, where it now stands
+    // nothing moves: nothing is placed again
     scene->update(nullptr, true);
-    EXPECT_EQ(placed(), (ways_t{in_place, copy, copy}));
-    surface_hit_t back;
-    EXPECT_EQ(node_hit({0.2f, -3.5f, 5}, &back), 1);
-    EXPECT_EQ(back.primitive_id, moved.primitive_id);
-    EXPECT_TRUE(near_value(back.t, moved.t, 1e-5f));
+    EXPECT_EQ(placed(), (ways_t{in_place, own, copy}));
+    surface_hit_t still_moved;
+    EXPECT_EQ(node_hit({0.2f, -3.5f, 5}, &still_moved), 1);
+    EXPECT_EQ(still_moved.primitive_id, moved.primitive_id);
+    EXPECT_EQ(still_moved.t, moved.t);
     EXPECT_EQ(node_hit({4.2f, 0.5f, 5}), -1);
 
     // moved again, and another instance joins in the same update: the scene is built anew
