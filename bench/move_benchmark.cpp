@@ -230,7 +230,8 @@ void BM_MoveToNextPass(benchmark::State& state)
 }
 BENCHMARK(BM_MoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(40);
 
-// The update after a move that moves nothing: the edit that brings moved objects back into the one hierarchy.
+// An update after a move that moves nothing: the moved object stays where the move placed it, and nothing
+// is built.
 void BM_EditAfterMoveToNextPass(benchmark::State& state)
 {
     const loaded_t* l = scene_or_skip(state);
