@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -113,6 +114,19 @@ public:
 };
 using gated_integrator_t = node_object_t<gated_integrator_imp_t>;
 
+// A small scene of `size` whose renderer draws through the gated integrator, made in one edit.
+small_scene_t gated_scene(public_entry_t& entry, const sml::int2& size)
+{
+    entry.root->begin_edit();
+    small_scene_t scene(entry, size);
+    iptr<api::i_node1_t> integrator;
+    if (!create_node<gated_integrator_t>(nullptr, api::i_node1_t::iid, integrator.slot()))
+        throw std::runtime_error("the gated integrator could not be made");
+    attach(scene.renderer, "integrator", integrator);
+    entry.root->end_edit();
+    return scene;
+}
+
 // A call that must end the running pass; what lets the renderer go on afterwards, if anything does.
 struct cut_case {
     const char* label;
@@ -138,12 +152,7 @@ TEST(RenderControl, PauseEditAndStopEndTheRunningPassBetweenTiles)
         std::int64_t after_the_call = 0;
         {
             public_entry_t entry;
-            entry.root->begin_edit();
-            small_scene_t scene(entry, sml::int2{{512, 512}});
-            iptr<api::i_node1_t> integrator;
-            ASSERT_TRUE(create_node<gated_integrator_t>(nullptr, api::i_node1_t::iid, integrator.slot()));
-            attach(scene.renderer, "integrator", integrator);
-            entry.root->end_edit();
+            small_scene_t scene = gated_scene(entry, sml::int2{{512, 512}});
             const auto renderer = query<api::i_renderer_t>(scene.renderer);
             progress_recorder_t progress(renderer);
 
@@ -315,12 +324,7 @@ TEST(RenderControl, AnEditThatChangesNothingDuringASplatLetsTheRenderGoOn)
     gate().reset();
     gate().open = true;
     public_entry_t entry;
-    entry.root->begin_edit();
-    small_scene_t scene(entry, sml::int2{{64, 48}});
-    iptr<api::i_node1_t> integrator;
-    ASSERT_TRUE(create_node<gated_integrator_t>(nullptr, api::i_node1_t::iid, integrator.slot()));
-    attach(scene.renderer, "integrator", integrator);
-    entry.root->end_edit();
+    small_scene_t scene = gated_scene(entry, sml::int2{{64, 48}});
     const auto renderer = query<api::i_renderer_t>(scene.renderer);
     progress_recorder_t progress(renderer);
     renderer->resume();
