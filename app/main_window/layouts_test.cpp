@@ -404,7 +404,7 @@ TEST(PanelLayouts, ClicksReachTheirHandlersOrPass)
 namespace dorevezuvi {
 namespace {
 
-TEST(ToolIcons, MissingOrTruncatedFilesGiveToolsWithoutPictures)
+TEST(ToolIcons, MissingTruncatedOrOversizedFilesGiveToolsWithoutPictures)
 {
     testing::temp_folder_t folder;
     const std::string truncated = (folder.path / "truncated-icon.png").string();
@@ -431,9 +431,23 @@ TEST(ToolIcons, MissingOrTruncatedFilesGiveToolsWithoutPictures)
         wxFile cut(overlong, wxFile::write);
         cut.Write(bytes.data(), bytes.size());
     }
+    // files whose few header bytes claim a picture of gigabytes, which the toolkit's readers made before
+    // reading a pixel: a targa file of 22 bytes (1.8 GB), and a PNG header claiming 100000 x 100000
+    const std::string huge_targa = (folder.path / "huge.tga").string(), huge_png = (folder.path / "huge.png").string();
+    const auto write_hex = [](const std::string& path, const char* hex) {
+        std::string bytes;
+        for (const char* at = hex; at[0] && at[1]; at += 2)
+            bytes.push_back(char(std::stoi(std::string(at, 2), nullptr, 16)));
+        wxFile file(path, wxFile::write);
+        file.Write(bytes.data(), bytes.size());
+    };
+    write_hex(huge_targa, "16008900000a1a0b000000000d60e4600814" "8b6085ae");
+    write_hex(huge_png, "89504e470d0a1a0a0000000d49484452000186a0000186a00806000000" "00000000" "0000000049454e44ae426082");
     EXPECT_FALSE(load_icon("icons/no-such-icon.png").IsOk());
     EXPECT_FALSE(load_icon(truncated).IsOk());
     EXPECT_FALSE(load_icon(overlong).IsOk());
+    EXPECT_FALSE(load_icon(huge_targa).IsOk());
+    EXPECT_FALSE(load_icon(huge_png).IsOk());
     EXPECT_TRUE(load_icon("icons/undo24.png").IsOk());
 
     host_frame_t host;

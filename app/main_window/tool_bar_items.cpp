@@ -15,15 +15,29 @@ namespace dorevezuvi {
 
 namespace {
 
-// False for a PNG file one of whose chunks claims more bytes than the file holds: the toolkit's reader goes
-// on reading such a chunk past the end, for half a minute when it claims a gigabyte. Other files pass.
-bool png_chunks_fit(const wxString& path)
+// The largest icon side that is read: a tool's icon is tens of pixels, and the toolkit's readers make the
+// whole picture before they read its pixels.
+constexpr std::uint64_t largest_icon_side = 1024;
+
+// True for a PNG file whose header gives a picture of at most `largest_icon_side` a side and whose chunks
+// fit the file. Icons are PNG files: any other file is refused, since the toolkit's readers of other formats
+// make a picture as large as a few bytes of header claim (a targa file of 22 bytes took 1.8 GB). A chunk that
+// claims more bytes than the file holds would send the toolkit's PNG reader on past the end, for half a
+// minute when it claims a gigabyte.
+bool png_fits(const wxString& path)
 {
     std::ifstream in(path.fn_str(), std::ios::binary);
-    unsigned char signature[8];
+    unsigned char head[24];
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!in.read(reinterpret_cast<char*>(signature), sizeof signature) || std::memcmp(signature, png, 8) != 0)
-        return true;
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, png, 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    const auto word = [](const unsigned char* at) {
+        return std::uint64_t(at[0]) << 24 | std::uint64_t(at[1]) << 16 | std::uint64_t(at[2]) << 8 | at[3];
+    };
+    const std::uint64_t width = word(head + 16), height = word(head + 20);
+    if (width == 0 || height == 0 || width > largest_icon_side || height > largest_icon_side)
+        return false;
     in.seekg(0, std::ios::end);
     const std::uint64_t size = std::uint64_t(in.tellg());
     std::uint64_t at = 8;
@@ -32,8 +46,7 @@ bool png_chunks_fit(const wxString& path)
         in.seekg(std::streamoff(at));
         if (!in.read(reinterpret_cast<char*>(header), sizeof header))
             return false;
-        const std::uint64_t length = std::uint64_t(header[0]) << 24 | std::uint64_t(header[1]) << 16 |
-                                     std::uint64_t(header[2]) << 8 | header[3];
+        const std::uint64_t length = word(header);
         if (length + 12 > size - at)
             return false;
         if (std::memcmp(header + 4, "IEND", 4) == 0)
@@ -48,10 +61,10 @@ bool png_chunks_fit(const wxString& path)
 wxBitmapBundle load_icon(const wxString& path)
 {
     wxLogNull quiet;
-    if (!png_chunks_fit(path))
+    if (!png_fits(path))
         return wxBitmapBundle();
     wxBitmap bitmap;
-    if (!bitmap.LoadFile(path, wxBITMAP_TYPE_ANY) || !bitmap.IsOk())
+    if (!bitmap.LoadFile(path, wxBITMAP_TYPE_PNG) || !bitmap.IsOk())
         return wxBitmapBundle();
     return wxBitmapBundle(bitmap);
 }
