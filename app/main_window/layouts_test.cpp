@@ -8,6 +8,7 @@
 
 #include <wx/cshelp.h>
 #include <wx/file.h>
+#include <wx/image.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -448,6 +449,10 @@ TEST(ToolIcons, MissingTruncatedOrOversizedFilesGiveToolsWithoutPictures)
     EXPECT_FALSE(load_icon(overlong).IsOk());
     EXPECT_FALSE(load_icon(huge_targa).IsOk());
     EXPECT_FALSE(load_icon(huge_png).IsOk());
+    // a sound picture of another format, which the toolkit reads whatever its name: icons are PNG files alone
+    const std::string bitmap_file = (folder.path / "small.png").string();
+    ASSERT_TRUE(wxImage(4, 4).SaveFile(bitmap_file, wxBITMAP_TYPE_BMP));
+    EXPECT_FALSE(load_icon(bitmap_file).IsOk()) << "a BMP file was taken for an icon";
     EXPECT_TRUE(load_icon("icons/undo24.png").IsOk());
 
     host_frame_t host;
