@@ -10,6 +10,10 @@
 //     (first_move_ms): it may build what later moves reuse.
 //   - EditAfterMoveToNextPass/N: the same object moved (untimed), then an edit that moves nothing (the
 //     same value written again), to the first pass after it: the edit that follows a drag.
+//   - EditAfterQuietToNextPass/N: the same, with a wait of two seconds after the move (untimed), in which the
+//     scene builds its first hierarchy again in the background: the edit after the program was idle.
+//   - MoveDuringRebuildToNextPass/N: the object moved (untimed), and moved back once the scene's quiet time
+//     is over and its background build has begun: the edit that comes while the scene builds.
 // Render threads: QUORVEL_MOVE_THREADS, else 16.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +29,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <boost/property_tree/json_parser.hpp>
 
@@ -161,16 +166,21 @@ public:
 
     // The object's place when the render began, `offset` along x.
     sml::float3 shifted(float offset) const { return sml::float3{{at_[0] + offset, at_[1], at_[2]}}; }
-    // Writes the translation and returns after the first pass announced after the edit.
-    void write(const sml::float3& to)
+    // Writes the translation and returns after the first pass announced after the edit; the time the edit
+    // waited to open, in ms.
+    double write(const sml::float3& to)
     {
         std::uint64_t before = 0;
+        double opened_ms = 0.0;
         {
+            const auto asked = std::chrono::steady_clock::now();
             api::edit_scope_t edit(entry_.root);
+            opened_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
             value_->set_value(to);
             before = counter_.passes();
         }
         counter_.wait_past(before);
+        return opened_ms;
     }
 
 private:
@@ -217,16 +227,18 @@ void BM_MoveToNextPass(benchmark::State& state)
     moving_scene_t scene(*l, move_names[state.range(0)]);
     bool out = false;
     std::optional<double> first_ms;
+    double waited_ms = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         out = !out;
-        scene.write(scene.shifted(out ? 1.0f : 0.0f));
+        waited_ms = std::max(waited_ms, scene.write(scene.shifted(out ? 1.0f : 0.0f)));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         if (!first_ms)
             first_ms = seconds * 1e3;
     }
     state.counters["first_move_ms"] = first_ms.value_or(0.0);
+    state.counters["open_wait_max_ms"] = waited_ms;
 }
 BENCHMARK(BM_MoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(40);
 
@@ -250,5 +262,47 @@ void BM_EditAfterMoveToNextPass(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditAfterMoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(10);
+
+void BM_EditAfterQuietToNextPass(benchmark::State& state)
+{
+    const loaded_t* l = scene_or_skip(state);
+    if (!l)
+        return;
+    tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
+    moving_scene_t scene(*l, move_names[state.range(0)]);
+    bool out = false;
+    for (auto _ : state) {
+        out = !out;
+        const sml::float3 to = scene.shifted(out ? 1.0f : 0.0f);
+        scene.write(to);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const auto start = std::chrono::steady_clock::now();
+        scene.write(to);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_EditAfterQuietToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(5);
+
+void BM_MoveDuringRebuildToNextPass(benchmark::State& state)
+{
+    const loaded_t* l = scene_or_skip(state);
+    if (!l)
+        return;
+    tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
+    moving_scene_t scene(*l, move_names[state.range(0)]);
+    double waited_ms = 0.0;
+    for (auto _ : state) {
+        scene.write(scene.shifted(1.0f));
+        // the quiet time is half a second; the build follows at once
+        std::this_thread::sleep_for(std::chrono::milliseconds(530));
+        const auto start = std::chrono::steady_clock::now();
+        waited_ms = std::max(waited_ms, scene.write(scene.shifted(0.0f)));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    // the longest wait for the edit to open: the build giving way
+    state.counters["open_wait_max_ms"] = waited_ms;
+}
+BENCHMARK(BM_MoveDuringRebuildToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(5);
 
 } // namespace

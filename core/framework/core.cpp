@@ -116,7 +116,12 @@ void core_t::hold_edits()
 {
     std::unique_lock<std::mutex> lock(gate_lock_);
     const std::thread::id self = std::this_thread::get_id();
-    gate_free_.wait(lock, [&] { return gate_holds_ == 0 || gate_owner_ == self; });
+    const auto free = [&] { return gate_holds_ == 0 || gate_owner_ == self; };
+    if (!free()) {
+        ++gate_waiters_;
+        gate_free_.wait(lock, free);
+        --gate_waiters_;
+    }
     gate_owner_ = self;
     ++gate_holds_;
 }
@@ -125,8 +130,14 @@ bool core_t::try_hold_edits_for(std::chrono::milliseconds wait)
 {
     std::unique_lock<std::mutex> lock(gate_lock_);
     const std::thread::id self = std::this_thread::get_id();
-    if (!gate_free_.wait_for(lock, wait, [&] { return gate_holds_ == 0 || gate_owner_ == self; }))
-        return false;
+    const auto free = [&] { return gate_holds_ == 0 || gate_owner_ == self; };
+    if (!free()) {
+        ++gate_waiters_;
+        const bool taken = gate_free_.wait_for(lock, wait, free);
+        --gate_waiters_;
+        if (!taken)
+            return false;
+    }
     gate_owner_ = self;
     ++gate_holds_;
     return true;

@@ -55,6 +55,9 @@ public:
     void hold_edits();
     bool try_hold_edits_for(std::chrono::milliseconds wait);
     void release_edits();
+    // Whether another thread waits for the edit gate now: long work done under a hold (a scene's hierarchy
+    // built again in the background) gives way to it.
+    bool edits_waiting() const { return gate_waiters_.load() > 0; }
 
     // Called by every node's teardown on whatever thread drops its last reference, the preview manager's
     // own among them (a finishing thumbnail task may hold the last reference to its node).
@@ -92,6 +95,8 @@ private:
     std::condition_variable gate_free_;
     std::thread::id gate_owner_;
     std::int64_t gate_holds_ = 0;
+    // threads in hold_edits or try_hold_edits_for while another thread holds the gate
+    std::atomic<int> gate_waiters_{0};
     // Guards preview_manager_ against node_removed on other threads, and counts those calls in progress:
     // the manager is never released under one of them (its last reference would otherwise go, and its
     // thread be joined, from inside its own thread).

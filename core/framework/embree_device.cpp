@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -20,8 +21,9 @@ std::mutex device_mutex;
 RTCDevice the_device = nullptr;
 // holders of the device: engine roots, and tools that trace without one
 std::size_t device_users = 0;
-std::mutex error_mutex;
-std::string pending_error;
+// Embree reports an error on the thread whose call failed, and that call's caller checks it: one record a
+// thread, so that a build on one thread (cancelled, say) never fails another thread's call.
+thread_local std::string pending_error;
 // every scene this adapter made, by its handle, so that a placement given a handle finds its geometry
 // without asking Embree (whose look-ups need a committed scene or a geometry id it holds)
 std::mutex scenes_mutex;
@@ -41,7 +43,6 @@ void leave_scene(RTCScene handle)
 
 void on_error(void*, RTCError, const char* message)
 {
-    std::lock_guard<std::mutex> lock(error_mutex);
     if (pending_error.empty())
         pending_error = message ? message : "unknown";
 }
@@ -336,10 +337,7 @@ bool ray_accepted(const float origin[3], const float direction[3], float t_near,
 void check_error()
 {
     std::string message;
-    {
-        std::lock_guard<std::mutex> lock(error_mutex);
-        message.swap(pending_error);
-    }
+    message.swap(pending_error);
     if (!message.empty())
         throw std::runtime_error("Embree error: " + message);
 }
@@ -635,6 +633,32 @@ void scene_t::recompute_reach()
     reach_ = hidden_reach_;
     for (const float reach : reaches_)
         reach_ = std::min(reach_, reach);
+}
+
+namespace {
+
+bool go_on_building(void* cancelled, double)
+{
+    return !(*static_cast<const std::function<bool()>*>(cancelled))();
+}
+
+} // namespace
+
+bool scene_t::commit_unless(const std::function<bool()>& cancelled)
+{
+    rtcSetSceneProgressMonitorFunction(scene_, &go_on_building, const_cast<std::function<bool()>*>(&cancelled));
+    check_error();
+    rtcCommitScene(scene_);
+    rtcSetSceneProgressMonitorFunction(scene_, nullptr, nullptr);
+    try {
+        check_error();
+    } catch (...) {
+        if (cancelled())
+            return false;
+        throw;
+    }
+    committed_ = true;
+    return true;
 }
 
 void scene_t::commit()

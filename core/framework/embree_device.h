@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -153,8 +154,14 @@ public:
     // Geometry `id` as attached here; null for an id that holds none.
     RTCGeometry geometry(std::uint32_t id) const { return id < geometries_.size() ? geometries_[id] : nullptr; }
     void commit();
+    // The first commit, given up when `cancelled` answers true while Embree builds (it is asked from time to
+    // time, on Embree's build threads): false then, and the scene is of no use.
+    bool commit_unless(const std::function<bool()>& cancelled);
 
     bool empty() const { return scene_ == nullptr; }
+    // Whether a scene of pieces holds geometry outside the hierarchy of its first commit: hidden there, or
+    // in its second scene at its last commit.
+    bool holds_changes() const { return hidden_count_ > 0 || !added_empty_; }
     // The largest origin or direction component of a ray that this scene traces; beyond it a ray meets
     // nothing. `max_ray_component` in a scene without instances.
     float reach() const { return reach_; }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace quorvel;
@@ -149,6 +152,50 @@ TEST_F(EmbreeAdapter, ErrorsSurfaceAfterTheCall)
         EXPECT_EQ(std::string(e.what()).rfind("Embree error: ", 0), 0u) << e.what();
     }
     EXPECT_NO_THROW(embree::check_error()); // reported once
+}
+
+// An error is the thread's whose call failed: a build cancelled on one thread fails no other thread's call.
+// A first commit that its caller cancels while Embree builds gives up without an error; one left alone
+// traces the mesh.
+TEST_F(EmbreeAdapter, ACancelledBuildGivesUpAndErrorsStayOnTheirThread)
+{
+    std::thread other([] {
+        EXPECT_EQ(rtcNewGeometry(embree::device(), static_cast<RTCGeometryType>(999)), nullptr);
+        EXPECT_THROW(embree::check_error(), std::runtime_error);
+    });
+    EXPECT_EQ(rtcNewGeometry(embree::device(), static_cast<RTCGeometryType>(999)), nullptr);
+    other.join();
+    EXPECT_THROW(embree::check_error(), std::runtime_error);
+    EXPECT_NO_THROW(embree::check_error());
+
+    // a grid of 2 x 300 x 300 triangles over the unit square
+    constexpr int n = 300;
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> triangles;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            vertices.insert(vertices.end(), {float(i) / n, float(j) / n, 0, 0});
+    for (std::uint32_t j = 0; j < n; ++j)
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t a = j * (n + 1) + i;
+            triangles.insert(triangles.end(), {a, a + 1, a + n + 2, a, a + n + 2, a + n + 1});
+        }
+    const float origin[3] = {0.3f, 0.6f, 1}, down[3] = {0, 0, -1};
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "left alone");
+        embree::scene_t scene(embree::build_t::pieces);
+        scene.add_triangle_mesh(vertices.data(), vertices.size() / 4, triangles.data(), triangles.size() / 3);
+        std::atomic<int> asked{0};
+        const bool built = scene.commit_unless([&] {
+            ++asked;
+            return cancel;
+        });
+        EXPECT_GT(asked.load(), 0);
+        EXPECT_NO_THROW(embree::check_error());
+        EXPECT_EQ(built, !cancel);
+        if (built)
+            EXPECT_FLOAT_EQ(scene.intersect(origin, down, 0, INFINITY).t, 1.0f);
+    }
 }
 
 TEST(EmbreeRays, AcceptedAsEmbreeAcceptsThem)

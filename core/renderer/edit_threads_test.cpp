@@ -19,6 +19,7 @@
 #include "core/framework/class_table.h"
 #include "core/framework/core.h"
 #include "core/renderer/renderer_testing.h"
+#include "core/scene/scene_node.h"
 
 using namespace quorvel;
 using namespace quorvel::renderer_testing;
@@ -187,3 +188,43 @@ TEST(EditThreads, ThumbnailRequestsFromASecondThreadBesideEditsRunBetweenThem)
     EXPECT_GE(deliveries.load(), before + 2) << "no thumbnail pass was delivered after the edits";
     preview->cancel_preview(id);
 }
+
+// A move leaves the moved ball outside the scene's first hierarchy; once the scene is quiet, the hierarchy
+// is built again beside the rendering renderer and taken in between two of its passes: the render goes on
+// from where it was (every pass adds to the samples), and nothing waits outside the hierarchy any more.
+TEST(EditThreads, AfterAMoveTheSceneBuildsItsHierarchyAgainWhileTheRenderGoesOn)
+{
+    rendering_scene_t s;
+    const iptr<api::i_node1_t> place = s.entry.make(api::clsids::SRTTransform);
+    const iptr<api::i_node1_t> translation = s.entry.float3(0.0f, 0.0f, 0.0f);
+    {
+        const api::edit_scope_t edit(s.entry.root);
+        attach(place, "translation", translation);
+        attach(s.scene->ball, "transform", place);
+    }
+    ASSERT_TRUE(s.progress->wait_for(s.progress->count() + 2));
+    const auto& scene = dynamic_cast<const scene_imp_t&>(*query<i_scene_t>(s.scene->scene));
+    {
+        const api::edit_scope_t edit(s.entry.root);
+        query<api::i_float3_t>(translation)->set_value(sml::float3{{0.3f, 0.0f, 0.0f}});
+    }
+    const std::size_t after_move = s.progress->count();
+    {
+        const edit_hold_t hold;
+        ASSERT_TRUE(scene.holds_moves());
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool waiting = true;
+    while (waiting && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const edit_hold_t hold;
+        waiting = scene.holds_moves();
+    }
+    EXPECT_FALSE(waiting) << "the hierarchy was not built again";
+    ASSERT_TRUE(s.progress->wait_for(s.progress->count() + 3));
+    s.expect_rendering();
+    const auto passes = s.progress->passes();
+    for (std::size_t i = after_move + 1; i < passes.size(); ++i)
+        EXPECT_GT(passes[i].total_samples, passes[i - 1].total_samples) << "pass " << i << " began the render again";
+}
+

@@ -333,6 +333,8 @@ api::i_renderer_t::camera_ray_t integrator_renderer_imp_t::get_camera_ray(const 
     result.t_far = std::numeric_limits<float>::max();
     if (!camera_factory_)
         return result; // nothing to look through before the first update: a zero ray
+    // a camera that focuses on what it sees traces the scene, whose hierarchy changes hands under the gate
+    const edit_hold_t hold;
     scoped_camera_instance_t camera(camera_factory_);
     if (!camera.get())
         return result;

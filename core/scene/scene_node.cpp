@@ -3,11 +3,19 @@
 #include "core/scene/scene_node.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <cmath>
 #include <unordered_map>
 
 #include "core/cameras/camera.h"
 #include "core/framework/class_table.h"
+#include "core/framework/core.h"
+#include "core/framework/core_log.h"
 #include "core/framework/node_class.h"
 #include "core/framework/vector.h"
 #include "core/media/vacuum_medium.h"
@@ -102,32 +110,24 @@ void scene_imp_t::on_plug_update(const iface::iptr<api::i_plug1_t>& plug, api::i
     }
 }
 
-bool scene_imp_t::place_still(placed_t& entry, std::uint32_t id)
-{
-    embree::scene_t& scene = *embree_scene_;
-    RTCScene geometry = entry.geometry.get();
-    std::uint32_t placed = embree::invalid_id;
-    if (is_identity(entry.transform)) {
-        placed = scene.add_in_place(geometry, id);
-        entry.placement = placement_t::in_place;
-    } else {
-        float columns[4][4];
-        to_columns(entry.transform, columns);
-        placed = scene.add_world_copy(geometry, columns, id);
-        entry.placement = placement_t::world_copy;
-    }
-    // a shape moved by its transform, or a geometry that holds nothing
-    if (placed == embree::invalid_id)
-        return place_as_instance(entry, id);
-    return true;
-}
-
-bool scene_imp_t::place_as_instance(placed_t& entry, std::uint32_t id)
+std::optional<scene_imp_t::placement_t> scene_imp_t::place_in(embree::scene_t& scene, RTCScene geometry,
+                                                              const affine_matrix_t& transform, std::uint32_t id,
+                                                              bool as_instance)
 {
     float columns[4][4];
-    to_columns(entry.transform, columns);
-    entry.placement = placement_t::instance;
-    return embree_scene_->add_instance(entry.geometry.get(), columns, id) != embree::invalid_id;
+    to_columns(transform, columns);
+    if (!as_instance) {
+        if (is_identity(transform)) {
+            if (scene.add_in_place(geometry, id) != embree::invalid_id)
+                return placement_t::in_place;
+        } else if (scene.add_world_copy(geometry, columns, id) != embree::invalid_id) {
+            return placement_t::world_copy;
+        }
+    }
+    // a shape moved by its transform, a geometry that holds nothing, or one placed as an instance
+    if (scene.add_instance(geometry, columns, id) != embree::invalid_id)
+        return placement_t::instance;
+    return std::nullopt;
 }
 
 void scene_imp_t::place_anew(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared)
@@ -141,37 +141,211 @@ void scene_imp_t::place_anew(const std::vector<i_surface_instance_t*>& candidate
         // the geometry id Embree gives is the index into `instances`; a transform that no ray could be
         // traced against adds nothing
         const auto id = static_cast<std::uint32_t>(placed_.size());
-        if (entry.shared ? place_as_instance(entry, id) : place_still(entry, id))
+        if (const auto way = place_in(*embree_scene_, entry.geometry.get(), entry.transform, id, entry.shared)) {
+            entry.placement = *way;
             placed_.push_back(std::move(entry));
+        }
     }
 }
 
-bool scene_imp_t::place_moves(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared)
+bool scene_imp_t::place_moves(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared,
+                              bool& moved)
 {
+    moved = false;
     if (!embree_scene_ || placed_.size() != candidates.size())
         return false;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         if (placed_[i].surface != candidates[i] || placed_[i].geometry.get() != candidates[i]->embree_scene() ||
             placed_[i].shared != shared[i])
             return false;
-    bool changed = false;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         placed_t& entry = placed_[i];
         const affine_matrix_t transform = candidates[i]->transform();
         if (same_matrix(transform, entry.transform))
             continue;
-        // hidden where it stood, an instance in the scene's second hierarchy until the scene is placed anew
+        // hidden where it stood, an instance in the scene's second hierarchy until the first is built again
         const auto id = static_cast<std::uint32_t>(i);
         embree_scene_->remove(id);
         entry.transform = transform;
-        if (!place_as_instance(entry, id))
+        const auto way = place_in(*embree_scene_, entry.geometry.get(), transform, id, true);
+        if (!way)
             return false;
-        changed = true;
+        entry.placement = *way;
+        moved = true;
     }
-    if (changed)
+    if (moved)
         embree_scene_->commit();
     return true;
 }
+
+// --- the first hierarchy built again in the background ---
+
+std::optional<scene_imp_t::still_scene_t>
+scene_imp_t::build_still(const std::function<bool()>& cancelled) const
+{
+    still_scene_t built{embree::scene_t(embree::build_t::pieces), {}};
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+        const placed_t& entry = placed_[i];
+        const auto way =
+            place_in(built.scene, entry.geometry.get(), entry.transform, static_cast<std::uint32_t>(i), entry.shared);
+        // Embree took each of them before, where they stand now
+        if (!way)
+            throw std::runtime_error("a placed instance was refused");
+        built.placements.push_back(*way);
+        if (cancelled())
+            return std::nullopt;
+    }
+    if (!built.scene.commit_unless(cancelled))
+        return std::nullopt;
+    return built;
+}
+
+void scene_imp_t::take_still(still_scene_t&& built)
+{
+    embree_scene_ = std::move(built.scene);
+    for (std::size_t i = 0; i < placed_.size(); ++i)
+        placed_[i].placement = built.placements[i];
+}
+
+namespace {
+
+// One background build takes the edit gate at a time: two builds that each waited for the other's gate
+// would give way to each other.
+std::timed_mutex rebuild_turn;
+
+constexpr std::chrono::milliseconds rebuild_poll{50};
+
+struct gate_release_t {
+    gate_release_t() = default;
+    gate_release_t(const gate_release_t&) = delete;
+    gate_release_t& operator=(const gate_release_t&) = delete;
+    ~gate_release_t() { core().release_edits(); }
+};
+
+} // namespace
+
+// The first hierarchy built again over every placed instance where it stands, on a thread of its own, once
+// no move has come for `rebuild_quiet_time`. The build holds the edit gate, so that no geometry it reads
+// changes meanwhile, while the engines render on with the hierarchy they have; it gives way to any thread
+// that waits for the gate (an edit, a pick, a thumbnail): Embree's build is cancelled, and tried again after
+// the next quiet time. The finished hierarchy is taken in inside an edit bracket of its own, which pauses
+// every engine between two of its tiles and changes nothing they read but the hierarchy: the render goes on.
+struct scene_imp_t::rebuild_t {
+    explicit rebuild_t(scene_imp_t& owner) : scene(owner), thread([this] { run(); }) {}
+    ~rebuild_t()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop.store(true);
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    // The scene's update moved an instance, or placed the scene anew.
+    void moved()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            wanted = true;
+            ++changes;
+            last_change = std::chrono::steady_clock::now();
+        }
+        wake.notify_all();
+    }
+    void placed_anew()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        wanted = false;
+        ++changes;
+    }
+
+private:
+    enum class outcome_t { taken, stale, gave_way, failed, stopped };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop.load() || wanted; });
+            if (stop.load())
+                return;
+            const auto due = last_change + rebuild_quiet_time;
+            if (std::chrono::steady_clock::now() < due) {
+                wake.wait_until(lock, due);
+                continue;
+            }
+            const std::uint64_t seen = changes;
+            lock.unlock();
+            const outcome_t outcome = attempt(seen);
+            lock.lock();
+            if (outcome == outcome_t::gave_way)
+                last_change = std::chrono::steady_clock::now();
+            else if ((outcome == outcome_t::taken || outcome == outcome_t::failed) && changes == seen)
+                wanted = false;
+        }
+    }
+
+    bool stale(std::uint64_t seen)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return stop.load() || changes != seen;
+    }
+
+    outcome_t attempt(std::uint64_t seen)
+    {
+        std::unique_lock<std::timed_mutex> turn(rebuild_turn, std::defer_lock);
+        while (!turn.try_lock_for(rebuild_poll))
+            if (stop.load())
+                return outcome_t::stopped;
+        while (!core().try_hold_edits_for(rebuild_poll))
+            if (stop.load())
+                return outcome_t::stopped;
+        const gate_release_t gate_release;
+        if (stale(seen))
+            return outcome_t::stale;
+        const std::function<bool()> cancelled = [this] { return stop.load() || core().edits_waiting(); };
+        std::optional<still_scene_t> built;
+        try {
+            built = scene.build_still(cancelled);
+        } catch (const std::exception& e) {
+            if (cancelled())
+                return outcome_t::gave_way;
+            core_log(std::string("Scene: the hierarchy was not built again: ") + e.what());
+            return outcome_t::failed;
+        }
+        if (!built)
+            return outcome_t::gave_way;
+        // The engines pause between two tiles; the hierarchy changes hands while none of them reads it. A pick
+        // holds the gate, which this thread holds throughout.
+        core().begin_edit();
+        if (!stale(seen))
+            scene.take_still(std::move(*built));
+        try {
+            core().end_edit();
+        } catch (const std::exception& e) {
+            core_log(std::string("Scene: an engine failed to go on after the hierarchy was built again: ") + e.what());
+        }
+        return outcome_t::taken;
+    }
+
+    scene_imp_t& scene;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> stop{false};
+    // the scene holds moved instances outside its first hierarchy
+    bool wanted = false;
+    // counts the scene's updates that changed its placement
+    std::uint64_t changes = 0;
+    std::chrono::steady_clock::time_point last_change;
+    // last: it runs from its start
+    std::thread thread;
+};
+
+scene_imp_t::scene_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}
+
+// the background build stops before the scene it reads goes
+scene_imp_t::~scene_imp_t() { rebuild_.reset(); }
 
 std::vector<scene_imp_t::placement_t> scene_imp_t::placements() const
 {
@@ -205,11 +379,20 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
     for (i_surface_instance_t* surface : candidates)
         shared.push_back(uses[surface->embree_scene()] > 1);
     try {
-        if (!place_moves(candidates, shared)) {
+        bool moved = false;
+        if (!place_moves(candidates, shared, moved)) {
+            if (rebuild_)
+                rebuild_->placed_anew();
             place_anew(candidates, shared);
             embree_scene_->commit();
+        } else if (moved) {
+            if (!rebuild_)
+                rebuild_ = std::make_unique<rebuild_t>(*this);
+            rebuild_->moved();
         }
     } catch (...) {
+        if (rebuild_)
+            rebuild_->placed_anew();
         embree_scene_.reset();
         placed_.clear();
         surface_instances_.clear();

@@ -7,13 +7,18 @@
 // place, a transformed shape, and a surface instance that moved since the scene was built are Embree
 // instances of the geometry's own scene. The hierarchy is built once, over what the scene holds when it is
 // placed: a move hides the moved instance there and places it as an instance in a second, small hierarchy
-// that keeps its pieces from commit to commit, which rebuilds nothing else; it stays there until a change
-// of which instances the scene holds places the scene anew, moved instances back in the first hierarchy.
+// that keeps its pieces from commit to commit, which rebuilds nothing else. Once no move has come for
+// `rebuild_quiet_time`, the first hierarchy is built again in the background over everything where it now
+// stands, moved instances back in it, and taken in between two passes (see `rebuild_t`); a change of which
+// instances the scene holds places the scene anew at once.
 // A mesh traced in the hierarchy needs no hierarchy of its own: its scene builds one when it is first
 // placed as an instance (moved, or placed a second time).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,8 +37,12 @@ public:
     static constexpr std::int32_t environment_plug = 1;
     static constexpr std::int32_t medium_plug = 2;
 
-    explicit scene_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}
+    explicit scene_imp_t(iface::i_unknown_t* controller);
+    ~scene_imp_t() override;
     static const node_class_data_t& class_data();
+
+    // How long the scene waits after its last move before it builds its first hierarchy again.
+    static constexpr std::chrono::milliseconds rebuild_quiet_time{500};
 
     // The node base has connected a default to an unconnected plug before this runs.
     void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, api::i_node1_t::update_context_t context) override;
@@ -42,8 +51,11 @@ public:
 
     // How a placed surface instance is traced.
     enum class placement_t : std::uint8_t { in_place, world_copy, instance };
-    // Entry i for the i-th placed surface instance; empty before the first update.
+    // Entry i for the i-th placed surface instance; empty before the first update. The background build
+    // changes them under the edit gate: read them under it.
     std::vector<placement_t> placements() const;
+    // Whether moved instances wait outside the first hierarchy for its background build; read under the gate.
+    bool holds_moves() const { return embree_scene_ && embree_scene_->holds_changes(); }
 
     const std::vector<i_surface_instance_t*>& surface_instances() const override { return surface_instances_; }
     const std::vector<i_instance_t*>& instances() const override { return instances_; }
@@ -77,12 +89,26 @@ private:
     };
     // Moves of the placed surface instances, made in the kept scene; false when the scene must be built
     // anew instead (another list of instances or geometries), which may leave the kept scene half changed.
-    bool place_moves(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared);
+    // `moved` tells whether any instance moved.
+    bool place_moves(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared,
+                     bool& moved);
     // A new Embree scene of every placeable candidate, and the placed instances in `placed_`.
     void place_anew(const std::vector<i_surface_instance_t*>& candidates, const std::vector<bool>& shared);
-    // Places `entry` as it holds still at id `id`: false when Embree takes nothing.
-    bool place_still(placed_t& entry, std::uint32_t id);
-    bool place_as_instance(placed_t& entry, std::uint32_t id);
+    // Places `geometry` under `transform` at id `id` of `scene`, as it holds still unless `as_instance`;
+    // empty when Embree takes nothing.
+    static std::optional<placement_t> place_in(embree::scene_t& scene, RTCScene geometry,
+                                               const affine_matrix_t& transform, std::uint32_t id, bool as_instance);
+
+    // The background build: a first hierarchy of every placed instance where it stands, with the way each
+    // is placed; empty when `cancelled` answered true. Reads `placed_` only.
+    struct still_scene_t {
+        embree::scene_t scene;
+        std::vector<placement_t> placements;
+    };
+    std::optional<still_scene_t> build_still(const std::function<bool()>& cancelled) const;
+    // Takes the background build in; no query may run meanwhile.
+    void take_still(still_scene_t&& built);
+    struct rebuild_t;
 
     bounding_box_t bounds_;
     bounding_sphere_t sphere_;
@@ -101,6 +127,8 @@ private:
     std::vector<iface::iptr<api::i_node1_t>> held_defaults_;
     float total_area_ = 0.0f;
     std::int32_t max_counts_[3] = {1, 1, 1};
+    // made at the first move
+    std::unique_ptr<rebuild_t> rebuild_;
 };
 
 class scene_t final : public node_object_t<scene_imp_t> {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <thread>
 
+#include "core/framework/core.h"
 #include "core/media/vacuum_medium.h"
 #include "core/scene/scene_node_testing.h"
 #include "core/scene/triangle_mesh_testing.h"
@@ -29,7 +32,27 @@ using test_bytes::hex;
 constexpr float pi = 3.14159265f;
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 
-using Scene = SceneTest;
+// The tests edit and walk the graph as the one thread that edits it does, holding the edit gate: the
+// background build of a moved scene's hierarchy waits for it, as it waits for every edit.
+class Scene : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        core().hold_edits();
+        held_ = true;
+    }
+    void TearDown() override { let_go(); }
+    void let_go()
+    {
+        if (held_)
+            core().release_edits();
+        held_ = false;
+    }
+
+private:
+    bool held_ = false;
+};
 
 // --- class data ---
 
@@ -603,6 +626,74 @@ TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
     EXPECT_EQ(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, joined))), copy);
     EXPECT_EQ(node_hit({-3.8f, 0.5f, 5}), 1);
     EXPECT_EQ(node_hit({0.2f, -3.5f, 5}), -1);
+}
+
+// Once the scene has had no move for its quiet time and nobody holds the edit gate, its first hierarchy is
+// built again in the background over everything where it stands: the moved instance back in it, found where
+// it went, and the still geometry answering bit for bit as before. While the gate is held, nothing is built.
+TEST_F(Scene, AMovedInstanceGoesBackIntoTheFirstHierarchyOnceTheSceneIsQuiet)
+{
+    auto translation = make_float3({4, 0, 0});
+    auto srt = make_srt({1, 1, 1}, {0, 0, 30}, {0, 0, 0});
+    reconnect(srt, 2, translation);
+    const std::vector<iptr<api::i_node1_t>> nodes{
+        make_instance(api::clsids::SurfaceInstance, make_tent()),
+        make_instance(api::clsids::SurfaceInstance, make_tent(), srt),
+        make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0})),
+    };
+    auto scene = make_scene(nodes);
+    i_scene_t& face = render_face(scene);
+    test_context_t ctx;
+    const auto hit_from = [&](const xyz_t& origin) {
+        surface_hit_t hit;
+        face.intersect(ray_of(origin, {0, 0, -1}), hit, ctx.context);
+        return hit;
+    };
+    using ways_t = std::vector<placement_t>;
+    const placement_t in_place = placement_t::in_place, copy = placement_t::world_copy, own = placement_t::instance;
+    const auto placed = [&] {
+        std::vector<placement_t> ways;
+        for (const auto& node : nodes)
+            ways.push_back(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node))));
+        return ways;
+    };
+    const xyz_t still{0.6f, 0.3f, 5}, quad{0.3f, 4.6f, 5}, went{0.2f, -3.5f, 5}, left{4.2f, 0.5f, 5};
+    const surface_hit_t still_before = hit_from(still), quad_before = hit_from(quad);
+
+    query<api::i_float3_t>(translation)->set_value(sml::float3{{0, -4, 0}});
+    scene->update(nullptr, false);
+    ASSERT_EQ(placed(), (ways_t{in_place, own, copy}));
+    const surface_hit_t moved = hit_from(went);
+    ASSERT_EQ(moved.instance, query<i_instance_t>(nodes[1]).get());
+
+    std::this_thread::sleep_for(2 * scene_imp_t::rebuild_quiet_time);
+    EXPECT_EQ(placed(), (ways_t{in_place, own, copy})) << "built while the gate was held";
+
+    let_go();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ways_t now;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const edit_hold_t hold;
+        now = placed();
+    } while (now != ways_t{in_place, copy, copy} && std::chrono::steady_clock::now() < deadline);
+    const edit_hold_t hold;
+    ASSERT_EQ(placed(), (ways_t{in_place, copy, copy}));
+
+    const surface_hit_t moved_after = hit_from(went);
+    EXPECT_EQ(moved_after.instance, moved.instance);
+    EXPECT_EQ(moved_after.primitive_id, moved.primitive_id);
+    EXPECT_NEAR(moved_after.t, moved.t, 1e-5f);
+    // where it stood, the ray goes on to the sky
+    EXPECT_EQ(hit_from(left).instance_id, static_cast<std::int32_t>(face.instances().size()) - 1);
+    for (const auto& [before, origin] : {std::pair{still_before, still}, {quad_before, quad}}) {
+        const surface_hit_t after = hit_from(origin);
+        EXPECT_EQ(after.instance, before.instance);
+        EXPECT_EQ(after.primitive_id, before.primitive_id);
+        EXPECT_EQ(after.t, before.t);
+        EXPECT_EQ(after.u, before.u);
+        EXPECT_EQ(after.v, before.v);
+    }
 }
 
 // A rippled grid of n x n cells (2 n² triangles) over [x, x + 1] x [y, y + 1].
