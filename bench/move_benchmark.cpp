@@ -10,10 +10,14 @@
 //     (first_move_ms): it may build what later moves reuse.
 //   - EditAfterMoveToNextPass/N: the same object moved (untimed), then an edit that moves nothing (the
 //     same value written again), to the first pass after it: the edit that follows a drag.
+//     msamples_per_s: the render's speed over the eight passes after it (untimed), the object still moved.
 //   - EditAfterQuietToNextPass/N: the same, with a wait of two seconds after the move (untimed), in which the
-//     scene builds its first hierarchy again in the background: the edit after the program was idle.
+//     scene builds its first hierarchy again in the background: the edit after the program was idle, and
+//     the render's speed after it.
 //   - MoveDuringRebuildToNextPass/N: the object moved (untimed), and moved back once the scene's quiet time
 //     is over and its background build has begun: the edit that comes while the scene builds.
+// Passes are sized to take about 1/20 s each, so the time to the next pass hides what a pass costs; the
+// render's speed in samples a second shows it. open_wait_max_ms: the longest wait for an edit to open.
 // Render threads: QUORVEL_MOVE_THREADS, else 16.
 #include <benchmark/benchmark.h>
 
@@ -82,9 +86,11 @@ class pass_counter_t {
 public:
     explicit pass_counter_t(const iptr<api::i_node1_t>& renderer) : control_(query<api::i_renderer_t>(renderer))
     {
-        id_ = control_->add_progress_callback([this](const api::i_renderer_t::stats_t&) {
+        id_ = control_->add_progress_callback([this](const api::i_renderer_t::stats_t& stats) {
             std::lock_guard<std::mutex> hold(mutex_);
             ++passes_;
+            samples_ += stats.last_pass_samples;
+            seconds_ += static_cast<double>(stats.last_pass_duration.total_microseconds()) * 1e-6;
             announced_.notify_all();
         });
     }
@@ -99,6 +105,15 @@ public:
         std::unique_lock<std::mutex> hold(mutex_);
         announced_.wait(hold, [&] { return passes_ > count; });
     }
+    // Millions of samples a second over the next `count` passes, each at the rate its pass took.
+    double rate_over(std::uint64_t count)
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        const std::uint64_t passes = passes_, samples = samples_;
+        const double seconds = seconds_;
+        announced_.wait(hold, [&] { return passes_ >= passes + count; });
+        return static_cast<double>(samples_ - samples) * 1e-6 / (seconds_ - seconds);
+    }
 
 private:
     iptr<api::i_renderer_t> control_;
@@ -106,6 +121,8 @@ private:
     std::mutex mutex_;
     std::condition_variable announced_;
     std::uint64_t passes_ = 0;
+    std::uint64_t samples_ = 0;
+    double seconds_ = 0.0;
 };
 
 // The scene built through `entry`, every node it made kept by its name in `named`.
@@ -164,6 +181,8 @@ public:
     }
     ~moving_scene_t() { control_->pause(); }
 
+    // Millions of samples a second over the next `count` passes.
+    double rate_over(std::uint64_t count) { return counter_.rate_over(count); }
     // The object's place when the render began, `offset` along x.
     sml::float3 shifted(float offset) const { return sml::float3{{at_[0] + offset, at_[1], at_[2]}}; }
     // Writes the translation and returns after the first pass announced after the edit; the time the edit
@@ -252,6 +271,7 @@ void BM_EditAfterMoveToNextPass(benchmark::State& state)
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
     moving_scene_t scene(*l, move_names[state.range(0)]);
     bool out = false;
+    double rate = 0.0;
     for (auto _ : state) {
         out = !out;
         const sml::float3 to = scene.shifted(out ? 1.0f : 0.0f);
@@ -259,7 +279,10 @@ void BM_EditAfterMoveToNextPass(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         scene.write(to);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        rate += scene.rate_over(8);
     }
+    // the render's speed while the object stays where the move put it
+    state.counters["msamples_per_s"] = rate / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EditAfterMoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(10);
 
@@ -271,6 +294,7 @@ void BM_EditAfterQuietToNextPass(benchmark::State& state)
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
     moving_scene_t scene(*l, move_names[state.range(0)]);
     bool out = false;
+    double rate = 0.0;
     for (auto _ : state) {
         out = !out;
         const sml::float3 to = scene.shifted(out ? 1.0f : 0.0f);
@@ -279,7 +303,9 @@ void BM_EditAfterQuietToNextPass(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         scene.write(to);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        rate += scene.rate_over(8);
     }
+    state.counters["msamples_per_s"] = rate / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EditAfterQuietToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(5);
 
