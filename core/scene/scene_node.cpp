@@ -210,10 +210,27 @@ void scene_imp_t::take_still(still_scene_t&& built)
 namespace {
 
 // One background build takes the edit gate at a time: two builds that each waited for the other's gate
-// would give way to each other.
-std::timed_mutex rebuild_turn;
+// would give way to each other. (A flag under a mutex rather than a timed mutex, whose timed wait the thread
+// checker cannot follow.)
+std::mutex rebuild_turn_lock;
+std::condition_variable rebuild_turn_free;
+bool rebuild_turn_taken = false;
 
 constexpr std::chrono::milliseconds rebuild_poll{50};
+
+struct turn_release_t {
+    turn_release_t() = default;
+    turn_release_t(const turn_release_t&) = delete;
+    turn_release_t& operator=(const turn_release_t&) = delete;
+    ~turn_release_t()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(rebuild_turn_lock);
+            rebuild_turn_taken = false;
+        }
+        rebuild_turn_free.notify_one();
+    }
+};
 
 struct gate_release_t {
     gate_release_t() = default;
@@ -294,10 +311,16 @@ private:
 
     outcome_t attempt(std::uint64_t seen)
     {
-        std::unique_lock<std::timed_mutex> turn(rebuild_turn, std::defer_lock);
-        while (!turn.try_lock_for(rebuild_poll))
-            if (stop.load())
-                return outcome_t::stopped;
+        {
+            std::unique_lock<std::mutex> lock(rebuild_turn_lock);
+            while (rebuild_turn_taken) {
+                rebuild_turn_free.wait_for(lock, rebuild_poll);
+                if (stop.load())
+                    return outcome_t::stopped;
+            }
+            rebuild_turn_taken = true;
+        }
+        const turn_release_t turn_release;
         while (!core().try_hold_edits_for(rebuild_poll))
             if (stop.load())
                 return outcome_t::stopped;
