@@ -261,9 +261,9 @@ void BM_MoveToNextPass(benchmark::State& state)
 }
 BENCHMARK(BM_MoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(40);
 
-// An update after a move that moves nothing: the moved object stays where the move placed it, and nothing
-// is built.
-void BM_EditAfterMoveToNextPass(benchmark::State& state)
+// The object moved (untimed), `wait` (untimed), then an edit that moves nothing, timed to the first pass
+// after it; the render's speed over the eight passes after that.
+void edit_after_move(benchmark::State& state, std::chrono::milliseconds wait)
 {
     const loaded_t* l = scene_or_skip(state);
     if (!l)
@@ -276,37 +276,21 @@ void BM_EditAfterMoveToNextPass(benchmark::State& state)
         out = !out;
         const sml::float3 to = scene.shifted(out ? 1.0f : 0.0f);
         scene.write(to);
+        std::this_thread::sleep_for(wait);
         const auto start = std::chrono::steady_clock::now();
         scene.write(to);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         rate += scene.rate_over(8);
     }
-    // the render's speed while the object stays where the move put it
     state.counters["msamples_per_s"] = rate / static_cast<double>(state.iterations());
 }
+
+// the update moves nothing: the object stays where the move placed it, and nothing is built
+void BM_EditAfterMoveToNextPass(benchmark::State& state) { edit_after_move(state, std::chrono::milliseconds(0)); }
 BENCHMARK(BM_EditAfterMoveToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(10);
 
-void BM_EditAfterQuietToNextPass(benchmark::State& state)
-{
-    const loaded_t* l = scene_or_skip(state);
-    if (!l)
-        return;
-    tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads()));
-    moving_scene_t scene(*l, move_names[state.range(0)]);
-    bool out = false;
-    double rate = 0.0;
-    for (auto _ : state) {
-        out = !out;
-        const sml::float3 to = scene.shifted(out ? 1.0f : 0.0f);
-        scene.write(to);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const auto start = std::chrono::steady_clock::now();
-        scene.write(to);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        rate += scene.rate_over(8);
-    }
-    state.counters["msamples_per_s"] = rate / static_cast<double>(state.iterations());
-}
+// the scene builds its first hierarchy again in the two seconds
+void BM_EditAfterQuietToNextPass(benchmark::State& state) { edit_after_move(state, std::chrono::seconds(2)); }
 BENCHMARK(BM_EditAfterQuietToNextPass)->UseManualTime()->Unit(benchmark::kMillisecond)->DenseRange(0, 3)->Iterations(5);
 
 void BM_MoveDuringRebuildToNextPass(benchmark::State& state)

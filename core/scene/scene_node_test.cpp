@@ -548,20 +548,40 @@ TEST_F(Scene, GeometryInOneHierarchyAnswersAsItsInstanceWould)
     }
 }
 
+// A tent in place, a tent placed by a transform whose translation (4, 0, 0) the Float3 `translation` holds,
+// as the render view's manipulator moves it, and a quad placed at (0, 4, 0), in a scene of their own.
+struct three_placed_t {
+    three_placed_t()
+    {
+        auto srt = make_srt({1, 1, 1}, {0, 0, 30}, {0, 0, 0});
+        reconnect(srt, 2, translation);
+        nodes = {
+            make_instance(api::clsids::SurfaceInstance, make_tent()),
+            make_instance(api::clsids::SurfaceInstance, make_tent(), srt),
+            make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0})),
+        };
+        scene = make_scene(nodes);
+    }
+    // how each node is placed, in node order
+    std::vector<placement_t> ways() const
+    {
+        std::vector<placement_t> ways;
+        for (const auto& node : nodes)
+            ways.push_back(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node))));
+        return ways;
+    }
+    iptr<api::i_node1_t> translation = make_float3({4, 0, 0});
+    std::vector<iptr<api::i_node1_t>> nodes;
+    iptr<api::i_node1_t> scene;
+};
+
 // A moved instance leaves the hierarchy for an instance of its own, found where it went and no longer where
 // it was, and the still geometry answers as before; an update in which nothing moves leaves it so. A change
 // of what the scene holds builds the scene anew, the moved one back in the hierarchy.
 TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
 {
-    auto translation = make_float3({4, 0, 0});
-    auto srt = make_srt({1, 1, 1}, {0, 0, 30}, {0, 0, 0});
-    reconnect(srt, 2, translation);
-    const std::vector<iptr<api::i_node1_t>> nodes{
-        make_instance(api::clsids::SurfaceInstance, make_tent()),
-        make_instance(api::clsids::SurfaceInstance, make_tent(), srt),
-        make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0})),
-    };
-    auto scene = make_scene(nodes);
+    const three_placed_t placed_three;
+    const auto& [translation, nodes, scene] = placed_three;
     i_scene_t& face = render_face(scene);
     test_context_t ctx;
     // the node whose surface instance a ray down from `origin` meets first; -1 for none
@@ -577,13 +597,7 @@ TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
     };
     using ways_t = std::vector<placement_t>;
     const placement_t in_place = placement_t::in_place, copy = placement_t::world_copy, own = placement_t::instance;
-    // how each node is placed, in node order
-    const auto placed = [&] {
-        std::vector<placement_t> ways;
-        for (const auto& node : nodes)
-            ways.push_back(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node))));
-        return ways;
-    };
+    const auto placed = [&] { return placed_three.ways(); };
     surface_hit_t still_before, quad_before;
     ASSERT_EQ(node_hit({0.6f, 0.3f, 5}, &still_before), 0);
     // (both points inside one triangle: on the edge two triangles share, either may answer)
@@ -633,15 +647,8 @@ TEST_F(Scene, AMovedInstanceIsFoundWhereItWentAndTheStillGeometryWhereItWas)
 // it went, and the still geometry answering bit for bit as before. While the gate is held, nothing is built.
 TEST_F(Scene, AMovedInstanceGoesBackIntoTheFirstHierarchyOnceTheSceneIsQuiet)
 {
-    auto translation = make_float3({4, 0, 0});
-    auto srt = make_srt({1, 1, 1}, {0, 0, 30}, {0, 0, 0});
-    reconnect(srt, 2, translation);
-    const std::vector<iptr<api::i_node1_t>> nodes{
-        make_instance(api::clsids::SurfaceInstance, make_tent()),
-        make_instance(api::clsids::SurfaceInstance, make_tent(), srt),
-        make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0})),
-    };
-    auto scene = make_scene(nodes);
+    const three_placed_t placed_three;
+    const auto& [translation, nodes, scene] = placed_three;
     i_scene_t& face = render_face(scene);
     test_context_t ctx;
     const auto hit_from = [&](const xyz_t& origin) {
@@ -651,12 +658,7 @@ TEST_F(Scene, AMovedInstanceGoesBackIntoTheFirstHierarchyOnceTheSceneIsQuiet)
     };
     using ways_t = std::vector<placement_t>;
     const placement_t in_place = placement_t::in_place, copy = placement_t::world_copy, own = placement_t::instance;
-    const auto placed = [&] {
-        std::vector<placement_t> ways;
-        for (const auto& node : nodes)
-            ways.push_back(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node))));
-        return ways;
-    };
+    const auto placed = [&] { return placed_three.ways(); };
     const xyz_t still{0.6f, 0.3f, 5}, quad{0.3f, 4.6f, 5}, went{0.2f, -3.5f, 5}, left{4.2f, 0.5f, 5};
     const surface_hit_t still_before = hit_from(still), quad_before = hit_from(quad);
 
