@@ -209,7 +209,7 @@ TEST(PlacementImages, GeometryInOneHierarchyRendersAsItsInstancesRenderIt)
     EXPECT_LE(share_apart(*in_one, *as_instances), near_same);
 }
 
-// A tent moved between two renders is traced outside the first hierarchy until the scene is quiet, and the
+// A tent moved between two renders is traced outside the first hierarchy until the scene is quiet, and its
 // image is that of a scene made with the tent where it went and the floor where it was; the move shows.
 TEST(PlacementImages, AMovedMeshRendersWhereItWentAndTheFloorWhereItWas)
 {
@@ -228,11 +228,17 @@ TEST(PlacementImages, AMovedMeshRendersWhereItWentAndTheFloorWhereItWas)
         // a sampler of its own again: a sampler keeps its workers' random streams from one render to the next
         attach(moved->scene.renderer, "sampler", entry.make(clsids::MultiJitteredSampler));
     }
+    pass_images_t after;
     {
+        // the gate held, the scene's background build cannot take the tent back into the first hierarchy
+        // (nor cut a pass short, whose samples would then be drawn again from other streams): the whole
+        // render traces the tent in the second
         const edit_hold_t hold;
-        EXPECT_TRUE(dynamic_cast<const scene_imp_t&>(*query<i_scene_t>(moved->scene.scene)).holds_moves());
+        const auto& scene = dynamic_cast<const scene_imp_t&>(*query<i_scene_t>(moved->scene.scene));
+        EXPECT_TRUE(scene.holds_moves());
+        after = render_passes(moved->scene.renderer, samples);
+        EXPECT_TRUE(scene.holds_moves());
     }
-    const pass_images_t after = render_passes(moved->scene.renderer, samples);
 
     std::unique_ptr<floor_and_tent_t> made;
     {
