@@ -112,35 +112,51 @@ void core_t::remove_engine(i_engine_t* engine)
     engines_.erase(engine);
 }
 
+bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* deadline)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (gate_holds_ > 0 && gate_owner_ == self) {
+        ++gate_holds_;
+        return true;
+    }
+    // a thread that came after the last hand-over waits while the gate is kept for those before it
+    const std::uint64_t round = gate_round_;
+    const auto free = [&] { return gate_holds_ == 0 && (gate_reserved_ == 0 || round != gate_round_); };
+    if (!free()) {
+        ++gate_waiters_;
+        const auto start = std::chrono::steady_clock::now();
+        gate_wait_starts_.push_back(start);
+        bool taken = true;
+        if (deadline)
+            taken = gate_free_.wait_until(lock, *deadline, free);
+        else
+            gate_free_.wait(lock, free);
+        --gate_waiters_;
+        gate_wait_starts_.erase(std::find(gate_wait_starts_.begin(), gate_wait_starts_.end(), start));
+        if (!taken) {
+            // one the gate was kept for gives up its place; once none is left, anyone may take it
+            if (round != gate_round_ && gate_reserved_ > 0 && --gate_reserved_ == 0 && gate_holds_ == 0)
+                gate_free_.notify_all();
+            return false;
+        }
+    }
+    gate_reserved_ = 0;
+    gate_owner_ = self;
+    ++gate_holds_;
+    return true;
+}
+
 void core_t::hold_edits()
 {
     std::unique_lock<std::mutex> lock(gate_lock_);
-    const std::thread::id self = std::this_thread::get_id();
-    const auto free = [&] { return gate_holds_ == 0 || gate_owner_ == self; };
-    if (!free()) {
-        ++gate_waiters_;
-        gate_free_.wait(lock, free);
-        --gate_waiters_;
-    }
-    gate_owner_ = self;
-    ++gate_holds_;
+    take_gate(lock, nullptr);
 }
 
 bool core_t::try_hold_edits_for(std::chrono::milliseconds wait)
 {
     std::unique_lock<std::mutex> lock(gate_lock_);
-    const std::thread::id self = std::this_thread::get_id();
-    const auto free = [&] { return gate_holds_ == 0 || gate_owner_ == self; };
-    if (!free()) {
-        ++gate_waiters_;
-        const bool taken = gate_free_.wait_for(lock, wait, free);
-        --gate_waiters_;
-        if (!taken)
-            return false;
-    }
-    gate_owner_ = self;
-    ++gate_holds_;
-    return true;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    return take_gate(lock, &deadline);
 }
 
 void core_t::release_edits()
@@ -150,6 +166,14 @@ void core_t::release_edits()
         if (gate_holds_ == 0 || --gate_holds_ > 0)
             return;
         gate_owner_ = std::thread::id();
+        if (gate_wait_starts_.empty())
+            return;
+        const auto long_since = std::chrono::steady_clock::now() - gate_hand_over_after;
+        if (std::any_of(gate_wait_starts_.begin(), gate_wait_starts_.end(),
+                        [&](auto start) { return start <= long_since; })) {
+            ++gate_round_;
+            gate_reserved_ = static_cast<int>(gate_wait_starts_.size());
+        }
     }
     gate_free_.notify_all();
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "core/framework/engine.h"
 #include "object_model/interfaces.h"
@@ -97,6 +98,18 @@ private:
     std::int64_t gate_holds_ = 0;
     // threads in hold_edits or try_hold_edits_for while another thread holds the gate
     std::atomic<int> gate_waiters_{0};
+    // When each thread in hold_edits or try_hold_edits_for began to wait (under gate_lock_).
+    std::vector<std::chrono::steady_clock::time_point> gate_wait_starts_;
+    // The gate is handed on: a release while a thread has waited longer than gate_hand_over_after reserves
+    // the gate for the threads waiting then (the count of them not yet gone), so that a thread that lets it
+    // go and at once asks again (an editor's next bracket) cannot keep taking it back before them. Shorter
+    // waits compete as they come, which keeps a busy gate from switching threads at every release. Each
+    // such release starts a new round.
+    static constexpr std::chrono::milliseconds gate_hand_over_after{1};
+    std::uint64_t gate_round_ = 0;
+    int gate_reserved_ = 0;
+    // Takes the gate under `lock`, waiting until `deadline` at most; false when the wait ran out.
+    bool take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* deadline);
     // Guards preview_manager_ against node_removed on other threads, and counts those calls in progress:
     // the manager is never released under one of them (its last reference would otherwise go, and its
     // thread be joined, from inside its own thread).

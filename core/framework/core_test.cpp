@@ -6,7 +6,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api/quorvel.h"
@@ -100,6 +103,43 @@ TEST(EngineCore, EditBracketClosesOnException)
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(core().edit_depth(), 0);
+}
+
+// A thread that lets the gate go while another has waited for it a while, and at once asks for it again (an
+// editor's next bracket), comes after the one that waited: asked for without waiting, the gate is not its own
+// until the other has had it. A wait that ran out keeps nothing for anyone.
+TEST(EditGate, ALetGoGateGoesFirstToTheThreadsThatWaitedForIt)
+{
+    core_t& gate = core();
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        gate.hold_edits();
+        std::atomic<bool> had{false};
+        std::thread waiter([&] {
+            gate.hold_edits();
+            had.store(true);
+            gate.release_edits();
+        });
+        while (!gate.edits_waiting())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gate.release_edits();
+        if (gate.try_hold_edits_for(std::chrono::milliseconds(0))) {
+            EXPECT_TRUE(had.load()) << "the gate was taken back before the thread that waited had it";
+            gate.release_edits();
+        }
+        waiter.join();
+        EXPECT_TRUE(had.load());
+    }
+
+    gate.hold_edits();
+    std::thread([&] { EXPECT_FALSE(gate.try_hold_edits_for(std::chrono::milliseconds(20))); }).join();
+    gate.release_edits();
+    std::thread([&] {
+        EXPECT_TRUE(gate.try_hold_edits_for(std::chrono::milliseconds(0)));
+        gate.release_edits();
+    }).join();
+    EXPECT_FALSE(gate.edits_waiting());
 }
 
 TEST(EngineCore, AlignedObjects)

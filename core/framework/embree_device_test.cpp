@@ -193,8 +193,9 @@ TEST_F(EmbreeAdapter, ACancelledBuildGivesUpAndErrorsStayOnTheirThread)
         EXPECT_GT(asked.load(), 0);
         EXPECT_NO_THROW(embree::check_error());
         EXPECT_EQ(built, !cancel);
-        if (built)
+        if (built) {
             EXPECT_FLOAT_EQ(scene.intersect(origin, down, 0, INFINITY).t, 1.0f);
+        }
     }
 }
 
