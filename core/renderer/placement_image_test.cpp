@@ -245,7 +245,13 @@ TEST(PlacementImages, AMovedMeshRendersWhereItWentAndTheFloorWhereItWas)
         const api::edit_scope_t edit(entry.root);
         made = std::make_unique<floor_and_tent_t>(entry, then, false);
     }
-    const pass_images_t there = render_passes(made->scene.renderer, samples);
+    pass_images_t there;
+    {
+        // the moved scene's background build, due by now, takes its hierarchy in inside an edit bracket,
+        // which would pause this render too and cut its pass short: the gate held, it waits
+        const edit_hold_t hold;
+        there = render_passes(made->scene.renderer, samples);
+    }
 
     const auto [moved_image, made_image] = same_samples(after, there);
     ASSERT_TRUE(moved_image);
