@@ -25,6 +25,7 @@
 #include "core/renderer/renderer_testing.h"
 #include "core/scene/scene_interfaces.h"
 #include "core/scene/scene_node.h"
+#include "core/scene/triangle_mesh_testing.h"
 
 namespace quorvel {
 namespace {
@@ -67,15 +68,15 @@ pass_images_t render_passes(const iptr<api::i_node1_t>& renderer, std::uint64_t 
 }
 
 // A mesh of one face group.
-iptr<api::i_node1_t> mesh_of(const public_entry_t& entry, const std::vector<sml::float3>& positions,
-                             const std::vector<std::uint32_t>& triangles)
+iptr<api::i_node1_t> mesh_of(const public_entry_t& entry, std::vector<float> positions,
+                             std::vector<std::uint32_t> triangles)
 {
     const iptr<api::i_node1_t> mesh = entry.make(api::clsids::TriangleMeshSurface);
-    const std::vector<std::int32_t> groups(triangles.size() / 3, 0);
-    query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(positions.size(), positions.data(), sizeof(sml::float3),
-                                                        nullptr, 0, nullptr, 0, groups.size(), triangles.data(),
-                                                        3 * sizeof(std::uint32_t), 1, groups.data(),
-                                                        sizeof(std::int32_t));
+    mesh_testing::mesh_input_t in;
+    in.face_groups.assign(triangles.size() / 3, 0);
+    in.positions = std::move(positions);
+    in.triangles = std::move(triangles);
+    mesh_testing::set_mesh(*query<api::i_triangle_mesh_t>(mesh), in);
     return mesh;
 }
 
@@ -86,9 +87,8 @@ iptr<api::i_node1_t> mesh_of(const public_entry_t& entry, const std::vector<sml:
 struct floor_and_tent_t {
     floor_and_tent_t(const public_entry_t& entry, const sml::float3& tent_at, bool users_below) : scene(entry, size)
     {
-        floor = mesh_of(entry, {{{-10, -1, -10}}, {{10, -1, -10}}, {{10, -1, 10}}, {{-10, -1, 10}}},
-                        {0, 2, 1, 0, 3, 2});
-        tent = mesh_of(entry, {{{0, 0, 0}}, {{1, 0.4f, 0}}, {{1, 0, 1}}, {{0, 0.2f, 1}}}, {0, 1, 2, 0, 2, 3});
+        floor = mesh_of(entry, {-10, -1, -10, 10, -1, -10, 10, -1, 10, -10, -1, 10}, {0, 2, 1, 0, 3, 2});
+        tent = mesh_of(entry, {0, 0, 0, 1, 0.4f, 0, 1, 0, 1, 0, 0.2f, 1}, {0, 1, 2, 0, 2, 3});
         floor_user = place(entry, floor, nullptr);
         const iptr<api::i_node1_t> turn = entry.make(api::clsids::SRTTransform);
         attach(turn, "rotation", entry.float3(20, -35, 10));
