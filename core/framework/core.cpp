@@ -2,10 +2,12 @@
 #include "core/framework/core.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <openvdb/openvdb.h>
@@ -42,6 +44,32 @@ core_t& core()
 namespace {
 
 void stop_engines_at_end() { core().end_of_process(); }
+
+// Runs `end` once for each member of `members`, those that join meanwhile too, one at a time with `lock` let
+// go (what a thread does at its end may make or drop others), the member in `ending` meanwhile: its removal
+// waits on `ended` until the end is done with it.
+template <class Lock, class Member, class End>
+void end_each(std::unique_lock<Lock>& lock, const std::set<Member*>& members, Member*& ending,
+              std::condition_variable_any& ended, End end)
+{
+    std::set<Member*> done;
+    for (;;) {
+        const auto next = std::find_if(members.begin(), members.end(), [&](Member* m) { return !done.count(m); });
+        if (next == members.end())
+            return;
+        ending = *next;
+        done.insert(ending);
+        lock.unlock();
+        try {
+            end(*ending);
+        } catch (...) {
+            // an exit handler must not fail: what could not end is left to the process's end
+        }
+        lock.lock();
+        ending = nullptr;
+        ended.notify_all();
+    }
+}
 
 } // namespace
 
@@ -108,8 +136,25 @@ std::int64_t core_t::add_engine(i_engine_t* engine)
 
 void core_t::remove_engine(i_engine_t* engine)
 {
-    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    std::unique_lock<std::recursive_mutex> lock(engines_lock_);
+    engine_joined_.wait(lock, [&] { return joining_engine_ != engine; });
     engines_.erase(engine);
+}
+
+bool core_t::add_background_work(i_background_work_t* work)
+{
+    const std::lock_guard<std::mutex> lock(background_lock_);
+    if (ending_.load())
+        return false;
+    background_.insert(work);
+    return true;
+}
+
+void core_t::remove_background_work(i_background_work_t* work)
+{
+    std::unique_lock<std::mutex> lock(background_lock_);
+    background_stopped_.wait(lock, [&] { return stopping_background_ != work; });
+    background_.erase(work);
 }
 
 bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* deadline)
@@ -200,10 +245,7 @@ void core_t::end_edit()
         // a bracket closed on another thread than its own passes to that thread, with what it holds
         gate_owner_ = std::this_thread::get_id();
     }
-    struct gate_release_t {
-        core_t& core;
-        ~gate_release_t() { core.release_edits(); }
-    } gate_release{*this};
+    const edit_hold_t gate_release(edit_hold_t::adopt);
     const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
     if (edit_depth_.fetch_sub(1) != 1 || resuming_.load())
         return;
@@ -224,6 +266,25 @@ void core_t::end_edit()
         std::rethrow_exception(failure);
 }
 
+void core_t::change_scene_paused(const void* scene, const std::function<void()>& change)
+{
+    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    std::vector<i_engine_t*> readers;
+    for (i_engine_t* engine : engines_)
+        if (engine->reads_scene(scene))
+            readers.push_back(engine);
+    for (i_engine_t* engine : readers)
+        engine->pause();
+    change();
+    for (i_engine_t* engine : readers) {
+        try {
+            engine->resume();
+        } catch (const std::exception& e) {
+            core_log(std::string("an engine failed to go on after its scene changed: ") + e.what());
+        }
+    }
+}
+
 void core_t::stop_engines()
 {
     const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
@@ -233,13 +294,32 @@ void core_t::stop_engines()
 
 void core_t::end_of_process()
 {
-    if (ending_.exchange(true))
-        return;
+    {
+        // under the lock, so that no work is registered after the stops below began
+        const std::lock_guard<std::mutex> lock(background_lock_);
+        if (ending_.exchange(true))
+            return;
+    }
+    // the background builds first: the take-in of one pauses and resumes the engines
+    {
+        std::unique_lock<std::mutex> lock(background_lock_);
+        end_each(lock, background_, stopping_background_, background_stopped_,
+                 [](i_background_work_t& work) { work.stop_and_join(); });
+    }
     try {
         stop_engines();
     } catch (...) {
         // an engine's stop throws nothing; an exit handler must not fail all the same
     }
+    std::unique_lock<std::recursive_mutex> lock(engines_lock_);
+    // joined outside the lock; one made since the stops above is stopped first, under it as every stop is
+    end_each(lock, engines_, joining_engine_, engine_joined_, [this](i_engine_t& engine) {
+        {
+            const std::lock_guard<std::recursive_mutex> stop_lock(engines_lock_);
+            engine.stop();
+        }
+        engine.join();
+    });
 }
 
 void core_t::release_preview_manager()

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,7 +33,14 @@ public:
     // Registers an engine and returns the edit depth it joins at, both under the lock of the edits' pauses
     // and resumes: an engine that joins inside a bracket is resumed by its end, never paused by its start.
     std::int64_t add_engine(i_engine_t* engine);
+    // Waits while the process's end waits for the engine's threads.
     void remove_engine(i_engine_t* engine);
+
+    // Registers work on a thread of its own that the process's end stops and waits for (see
+    // i_background_work_t); false once the end has begun, when the work must not start. The removal waits
+    // while the end stops that work.
+    bool add_background_work(i_background_work_t* work);
+    void remove_background_work(i_background_work_t* work);
 
     // The edit bracket (see api::i_quorvel_t). A bracket holds the edit gate from its begin to its end:
     // another thread's begin_edit (or hold) waits until every bracket and hold of this thread is closed,
@@ -43,11 +51,15 @@ public:
     void begin_edit();
     void end_edit();
     void stop_engines();
+    // For a change that only the renders of `scene` see (its hierarchy changing hands), made by the thread
+    // that holds the edit gate: pauses the engines that read it, runs `change` and resumes them, all under the
+    // engines' lock; the others render on. A resume's failure is logged.
+    void change_scene_paused(const void* scene, const std::function<void()>& change);
 
     // Runs at the process's end (or the library's unload) ahead of every static object that existed when the
-    // first root was made, the tables of the spectra and the samplers among them: stops every engine for
-    // good and waits for their running passes, so that no render thread reads what static destruction frees.
-    // Runs once; later calls return.
+    // first root was made, the tables of the spectra and the samplers among them, Embree's and the task
+    // scheduler's: stops every background work and every engine for good and waits for their threads, so
+    // that nothing reads what static destruction frees. Runs once; later calls return.
     void end_of_process();
 
     // Holds the edit gate without pausing the engines: for work that walks the graph off the thread that
@@ -79,6 +91,13 @@ private:
     // engine joins or leaves between two of them. Re-entrant: an engine's set-up may make or drop others.
     std::recursive_mutex engines_lock_;
     std::set<i_engine_t*> engines_;
+    // The engine whose threads the process's end waits for now, outside the lock; its removal waits.
+    i_engine_t* joining_engine_ = nullptr;
+    std::condition_variable_any engine_joined_;
+    std::mutex background_lock_;
+    std::set<i_background_work_t*> background_;
+    i_background_work_t* stopping_background_ = nullptr;
+    std::condition_variable_any background_stopped_;
     iface::iptr<i_preview_manager_t> preview_manager_;
     iface::iptr<iface::i_object_factory_t> object_factory_;
     // open brackets; changed only by the thread that holds the edit gate
@@ -123,10 +142,14 @@ private:
 // memory.
 core_t& core();
 
-// Holds the edit gate (core_t::hold_edits) for a scope.
+// Holds the edit gate (core_t::hold_edits) for a scope, or lets go at the scope's end of a hold already taken
+// (a try_hold_edits_for that succeeded, a bracket's own).
 class edit_hold_t {
 public:
+    struct adopt_t {};
+    static constexpr adopt_t adopt{};
     edit_hold_t() { core().hold_edits(); }
+    explicit edit_hold_t(adopt_t) {}
     ~edit_hold_t() { core().release_edits(); }
     edit_hold_t(const edit_hold_t&) = delete;
     edit_hold_t& operator=(const edit_hold_t&) = delete;

@@ -29,6 +29,8 @@ public:
     void pause() override { log_->push_back(name_ + " pause@" + std::to_string(core().edit_depth())); }
     void resume() override { log_->push_back(name_ + " resume@" + std::to_string(core().edit_depth())); }
     void stop() override { log_->push_back(name_ + " stop"); }
+    void join() override {}
+    bool reads_scene(const void*) override { return false; }
 
 private:
     std::string name_;

@@ -132,12 +132,12 @@ void reject_hidden(const RTCFilterFunctionNArguments* args)
     }
 }
 
-// A query's context that hides the geometries flagged in `hidden` (`count` of them), or a plain one.
-hiding_context_t hiding_of(const std::vector<std::uint8_t>& hidden, std::size_t count)
+// A query's context that hides the geometries flagged in `hidden` when `hides`, or a plain one.
+hiding_context_t hiding_of(const std::vector<std::uint8_t>& hidden, bool hides)
 {
     hiding_context_t hiding{};
     rtcInitIntersectContext(&hiding.context);
-    if (count > 0) {
+    if (hides) {
         hiding.context.filter = &reject_hidden;
         hiding.hidden = hidden.data();
         hiding.count = hidden.size();
@@ -599,24 +599,10 @@ std::uint32_t scene_t::add_world_copy(RTCScene child, const float columns[4][4],
 void scene_t::remove(std::uint32_t id)
 {
     const home_t home = id < homes_.size() ? homes_[id] : home_t::none;
-    if (home == home_t::added) {
-        rtcDetachGeometry(added_, id);
-        check_error();
-        copies_.erase(id);
-    } else if (home == home_t::main && pieces_ && committed_) {
-        // the first hierarchy is not built again: the geometry stays in it, hidden, with its reach and its copy
-        if (hidden_.size() <= id)
-            hidden_.resize(id + 1, 0);
-        hidden_[id] = 1;
-        ++hidden_count_;
-        hidden_reach_ = std::min(hidden_reach_, reaches_[id]);
-        const auto copy = copies_.find(id);
-        if (copy != copies_.end()) {
-            hidden_copies_.push_back(std::move(copy->second));
-            copies_.erase(copy);
-        }
+    if (home == home_t::main && pieces_ && committed_) {
+        hide(id);
     } else {
-        rtcDetachGeometry(scene_, id);
+        rtcDetachGeometry(home == home_t::added ? added_ : scene_, id);
         check_error();
         copies_.erase(id);
     }
@@ -626,6 +612,21 @@ void scene_t::remove(std::uint32_t id)
         homes_[id] = home_t::none;
     }
     recompute_reach();
+}
+
+// The first hierarchy is not built again: the geometry stays in it, hidden, with its reach and its copy.
+void scene_t::hide(std::uint32_t id)
+{
+    if (hidden_.size() <= id)
+        hidden_.resize(id + 1, 0);
+    hidden_[id] = 1;
+    ++hidden_count_;
+    hidden_reach_ = std::min(hidden_reach_, reaches_[id]);
+    const auto copy = copies_.find(id);
+    if (copy != copies_.end()) {
+        hidden_copies_.push_back(std::move(copy->second));
+        copies_.erase(copy);
+    }
 }
 
 void scene_t::recompute_reach()
@@ -736,92 +737,61 @@ query_hit_t scene_t::intersect(const float origin[3], const float direction[3], 
 {
     if (!traceable(origin, direction, t_near, t_far))
         return query_hit_t{};
-    return intersect_accepted(origin, direction, t_near, t_far);
+    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
+    return intersect_traceable(query);
 }
 
-// The render's queries: the record is filled straight from the registers, and the one call made here.
+// The render's queries: the record is filled straight from the registers.
 query_hit_t scene_t::intersect(__m128 origin, __m128 direction, float t_near, float t_far) const
 {
     if (!traceable(origin, direction, t_near, t_far))
         return query_hit_t{};
     RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
-    if (added_ready_)
-        return intersect_both(query);
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcIntersect1(scene_, &context, &query);
-    return found_of(query);
-}
-
-query_hit_t scene_t::intersect_accepted(const float origin[3], const float direction[3], float t_near,
-                                        float t_far) const
-{
-    RTCRayHit query = make_ray_hit(origin, direction, t_near, t_far);
-    if (added_ready_)
-        return intersect_both(query);
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcIntersect1(scene_, &context, &query);
-    return found_of(query);
+    return intersect_traceable(query);
 }
 
 bool scene_t::occluded(const float origin[3], const float direction[3], float t_near, float t_far) const
 {
-    return traceable(origin, direction, t_near, t_far) && occluded_accepted(origin, direction, t_near, t_far);
+    return traceable(origin, direction, t_near, t_far) &&
+           occluded_traceable(make_ray_hit(origin, direction, t_near, t_far).ray);
 }
 
 bool scene_t::occluded(__m128 origin, __m128 direction, float t_near, float t_far) const
 {
-    if (!traceable(origin, direction, t_near, t_far))
-        return false;
-    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
-    if (added_ready_)
-        return occluded_both(ray);
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcOccluded1(scene_, &context, &ray);
-    return ray.tfar == -std::numeric_limits<float>::infinity();
-}
-
-bool scene_t::occluded_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const
-{
-    RTCRay ray = make_ray_hit(origin, direction, t_near, t_far).ray;
-    if (added_ready_)
-        return occluded_both(ray);
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcOccluded1(scene_, &context, &ray);
-    return ray.tfar == -std::numeric_limits<float>::infinity();
+    return traceable(origin, direction, t_near, t_far) &&
+           occluded_traceable(make_ray_hit(origin, direction, t_near, t_far).ray);
 }
 
 // A scene of pieces after geometries were added or removed since its first commit: the added ones first,
-// whose nearest hit shortens the ray, then the first hierarchy without its hidden geometries.
-query_hit_t scene_t::intersect_both(RTCRayHit& query) const
+// whose nearest hit shortens the ray, then the first hierarchy without its hidden geometries. Otherwise the
+// one call, with a plain context.
+inline query_hit_t scene_t::intersect_traceable(RTCRayHit& query) const
 {
-    if (may_meet_added(query.ray)) {
+    if (added_ready_ && may_meet_added(query.ray)) {
         RTCIntersectContext plain;
         rtcInitIntersectContext(&plain);
         rtcIntersect1(added_, &plain, &query);
     }
-    hiding_context_t hiding = hiding_of(hidden_, hidden_count_);
+    hiding_context_t hiding = hiding_of(hidden_, hidden_count_ > 0);
     rtcIntersect1(scene_, &hiding.context, &query);
     return found_of(query);
 }
 
-bool scene_t::occluded_both(const RTCRay& start) const
+inline bool scene_t::occluded_traceable(const RTCRay& start) const
 {
+    constexpr float blocked = -std::numeric_limits<float>::infinity();
     RTCRay ray = start;
-    if (may_meet_added(start)) {
+    if (added_ready_ && may_meet_added(start)) {
         RTCIntersectContext plain;
         rtcInitIntersectContext(&plain);
         rtcOccluded1(added_, &plain, &ray);
-        if (ray.tfar == -std::numeric_limits<float>::infinity())
+        if (ray.tfar == blocked)
             return true;
         ray = start;
     }
-    hiding_context_t hiding = hiding_of(hidden_, hidden_count_);
+    hiding_context_t hiding = hiding_of(hidden_, hidden_count_ > 0);
     rtcOccluded1(scene_, &hiding.context, &ray);
-    return ray.tfar == -std::numeric_limits<float>::infinity();
+    return ray.tfar == blocked;
 }
 
 void scene_t::bounds(float lower[3], float upper[3]) const

@@ -191,8 +191,11 @@ private:
 
     bool traceable(const float origin[3], const float direction[3], float t_near, float t_far) const;
     bool traceable(__m128 origin, __m128 direction, float t_near, float t_far) const;
-    query_hit_t intersect_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const;
-    bool occluded_accepted(const float origin[3], const float direction[3], float t_near, float t_far) const;
+    // The queries of a ray that `traceable` accepted.
+    query_hit_t intersect_traceable(RTCRayHit& query) const;
+    bool occluded_traceable(const RTCRay& ray) const;
+    // Hides geometry `id` of the first hierarchy from every ray.
+    void hide(std::uint32_t id);
 
     // where a geometry id is attached
     enum class home_t : std::uint8_t { none, main, added };
@@ -200,8 +203,6 @@ private:
     RTCScene scene_for_new();
     void recompute_reach();
     bool may_meet_added(const RTCRay& ray) const;
-    query_hit_t intersect_both(RTCRayHit& query) const;
-    bool occluded_both(const RTCRay& start) const;
 
     RTCScene scene_ = nullptr;
     bool pieces_ = false;

@@ -6,17 +6,35 @@
 #include <vector>
 
 #include "core/api/image_preview.h"
+#include "core/framework/ids.h"
 #include "object_model/unknown.h"
 
 namespace quorvel {
 
 struct i_engine_t : iface::i_unknown_t {
+    static constexpr iface::guid_t iid = iids::i_engine_t;
     // Returns once the engine no longer reads the node graph.
     virtual void pause() = 0;
     // The engine may read the graph again, as it now is.
     virtual void resume() = 0;
     // Ends the engine's work for good.
     virtual void stop() = 0;
+    // After `stop`: returns once the engine's own threads have ended, so that nothing of it runs on while the
+    // process's statics go. Never called under the engines' lock, which what a thread releases at its end
+    // may take.
+    virtual void join() = 0;
+    // Whether the engine's renders read `scene` (a scene's `i_scene_t`, as a plain address).
+    virtual bool reads_scene(const void* scene) = 0;
+};
+
+// Work on a thread of its own that reads the graph beside the engines (a scene's hierarchy built again in the
+// background). The process's end stops it and waits for its thread, before the engines stop.
+struct i_background_work_t {
+    // Gives the work up for good and returns once its thread has ended; a second call returns at once.
+    virtual void stop_and_join() = 0;
+
+protected:
+    ~i_background_work_t() = default;
 };
 
 // A finished thumbnail: width x height RGB float triples, as the preview callbacks receive them.

@@ -29,6 +29,8 @@ constexpr iface::guid_t i_renderer_t = "{FE21C30E-99A0-4f03-B135-3E826F52408C}"_
 constexpr iface::guid_t i_imager_t = "{12FB8727-29A1-459e-BCD0-5ACEEA1F6A74}"_guid;
 constexpr iface::guid_t i_color_space_t = "{E28B3A0D-25C1-4DA7-970A-B91BE7279EC0}"_guid;
 constexpr iface::guid_t i_scene_t = "{8CF245AC-8404-4975-81D4-03475C3709F0}"_guid;
+// the engine core's face of a renderer or the preview manager
+constexpr iface::guid_t i_engine_t = "{8F51DF58-E7C7-4B9B-B1E0-D557DB11CA2E}"_guid;
 constexpr iface::guid_t i_instance_t = "{768AD611-DF29-4B9F-90E7-485A7E7A6345}"_guid;
 constexpr iface::guid_t i_portal_instance_t = "{51D95422-3B27-4AF2-8B99-1001A27684AF}"_guid; // marker of the portal instance
 constexpr iface::guid_t i_surface_area_emission_t = "{7F3B38E0-2E9B-4f1b-8ECF-5D6BC247CE35}"_guid;

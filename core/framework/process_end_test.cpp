@@ -97,6 +97,25 @@ run_end_t run_program(const std::vector<std::string>& arguments, const std::stri
     return end;
 }
 
+// Runs the exit host `runs` times in `mode`, the exit from `first` to `last` milliseconds after its cue, each
+// run given `limit`: every run must end with status 0.
+void expect_clean_ends(const char* mode, int runs, int first, int last, std::chrono::seconds limit)
+{
+    const std::string error_file = ::testing::TempDir() + "process_end_errors_" + mode + ".txt";
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        const int milliseconds = first + ((last - first) * run) / (runs - 1);
+        const run_end_t end =
+            run_program({QUORVEL_EXIT_HOST, QUORVEL_CORE_LIBRARY, std::to_string(milliseconds), mode}, error_file, limit);
+        if (!end.clean()) {
+            ++failed;
+            ADD_FAILURE() << "run " << run << " (exit " << milliseconds << " ms after the cue) " << end.describe();
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << runs << " runs";
+    std::remove(error_file.c_str());
+}
+
 } // namespace
 
 // Fifty runs each way, the exit 20 to 400 ms after the first pass: a render thread that reads the core's
@@ -104,30 +123,18 @@ run_end_t run_program(const std::vector<std::string>& arguments, const std::stri
 // (and Embree's) reaches a destroyed lock in every run.
 TEST(ProcessEnd, AHostThatExitsWhileARendererRendersEndsWithStatusZero)
 {
-    struct way_t {
-        const char* mode;
-        const char* label;
-    };
-    const way_t ways[] = {
-        {"keep", "every reference kept by the host"},
-        {"static-root", "the root in a static object made before the core was loaded"},
-    };
-    constexpr int runs = 50;
-    const std::string error_file = ::testing::TempDir() + "process_end_errors.txt";
-    for (const way_t& way : ways) {
-        SCOPED_TRACE(way.label);
-        int failed = 0;
-        for (int run = 0; run < runs; ++run) {
-            const int milliseconds = 20 + (380 * run) / (runs - 1);
-            const run_end_t end = run_program({QUORVEL_EXIT_HOST, QUORVEL_CORE_LIBRARY, std::to_string(milliseconds), way.mode},
-                                              error_file, std::chrono::seconds(60));
-            if (!end.clean()) {
-                ++failed;
-                ADD_FAILURE() << "run " << run << " (exit " << milliseconds << " ms after the first pass) "
-                              << end.describe();
-            }
-        }
-        EXPECT_EQ(failed, 0) << "of " << runs << " runs";
+    for (const auto& [mode, label] : {std::pair{"keep", "every reference kept by the host"},
+                                      {"static-root", "the root in a static object made before the core was loaded"}}) {
+        SCOPED_TRACE(label);
+        expect_clean_ends(mode, 50, 20, 400, std::chrono::seconds(60));
     }
-    std::remove(error_file.c_str());
+}
+
+// The exit from just before the moved scene's quiet time ends to well into the background build of its
+// hierarchy, which reads Embree, the task scheduler and the core's registry of Embree scenes: a build that goes
+// on through static destruction races the statics it reads (the thread checker reports it, and the process
+// ends with its status) or crashes.
+TEST(ProcessEnd, AHostThatExitsWhileASceneBuildsItsHierarchyAgainEndsWithStatusZero)
+{
+    expect_clean_ends("move", 24, 450, 1600, std::chrono::seconds(120));
 }

@@ -180,8 +180,7 @@ void integrator_renderer_imp_t::shut_down()
         state_.store(2);
     }
     wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    engine_join();
     core().remove_engine(&engine_face_);
 }
 
@@ -323,6 +322,13 @@ void integrator_renderer_imp_t::engine_stop()
     state_.store(2);
     wake_.notify_all();
     wait_for_pass_end(lock);
+}
+
+void integrator_renderer_imp_t::engine_join()
+{
+    const std::lock_guard<std::mutex> hold(join_lock_);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 // --- render view queries ---

@@ -143,6 +143,8 @@ public:
     void engine_pause();
     void engine_resume();
     void engine_stop();
+    // After the stop: returns once the render thread has ended (on any thread but that one).
+    void engine_join();
 
     // What tests read of the render-time state.
     std::int32_t width() const { return width_; }
@@ -189,6 +191,8 @@ private:
         void pause() override { owner.engine_pause(); }
         void resume() override { owner.engine_resume(); }
         void stop() override { owner.engine_stop(); }
+        void join() override { owner.engine_join(); }
+        bool reads_scene(const void* scene) override { return scene == owner.scene_; }
         integrator_renderer_imp_t& owner;
     };
 
@@ -288,6 +292,8 @@ private:
     iface::iptr<i_filter_t> own_filter_;
     bool shut_down_ = false;
     engine_face_t engine_face_{*this};
+    // the process's end and the destruction may both join the render thread
+    std::mutex join_lock_;
     std::thread thread_;
 };
 

@@ -150,7 +150,7 @@ public:
     ~preview_manager_imp_t() override
     {
         shut_down();
-        worker_.join();
+        join();
         core().remove_engine(this);
         // tasks release their nodes, whose destruction calls remove_node: empty the queue outside the tables
         queue_t queue;
@@ -370,6 +370,16 @@ public:
     }
 
     void stop() override { shut_down(); }
+    // thumbnails render scenes of their own
+    bool reads_scene(const void*) override { return false; }
+    // The worker ends after the pass that the stop waited for: its delivery, and the release of its task,
+    // which may hold the last reference of a node, come first.
+    void join() override
+    {
+        const std::lock_guard<std::mutex> lock(join_lock_);
+        if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id())
+            worker_.join();
+    }
 
     void node_changed(iface::i_unknown_t* node) override
     {
@@ -743,6 +753,8 @@ private:
     }
 
     preview_manager_options_t options_;
+    // the process's end and the destruction may both join the worker
+    std::mutex join_lock_;
     std::thread worker_;
 
     std::recursive_mutex data_;

@@ -629,6 +629,35 @@ TEST_F(PreviewManager, StopWhilePausedAndDestructionWithQueuedTasksEndCleanly)
     EXPECT_TRUE(passes().empty());
 }
 
+// The process's end stops the manager and then joins it: the join returns only once the worker has ended,
+// after the delivery of the pass that the stop waited for, so that no callback of a host runs on while the
+// host's statics go.
+TEST_F(PreviewManager, TheJoinAfterAStopReturnsOnlyOnceTheLastDeliveryEnded)
+{
+    script.pass_count = 1;
+    make();
+    const std::thread::id test_thread = std::this_thread::get_id();
+    std::atomic<bool> delivering{false}, joined{false}, delivered_after_join{false};
+    const std::int32_t size[2] = {2, 2};
+    manager->request_preview(a.get(), size, [&](const std::int32_t*, const float*) {
+        // the picture a request is handed at once comes on the requesting thread
+        if (std::this_thread::get_id() == test_thread)
+            return;
+        delivering = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (joined.load())
+            delivered_after_join = true;
+    });
+    ASSERT_TRUE(eventually([&] { return delivering.load(); }));
+    const auto engine = iface::query<i_engine_t>(manager);
+    ASSERT_TRUE(engine);
+    engine->stop();
+    engine->join();
+    joined = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(delivered_after_join.load()) << "a delivery ran on after the join returned";
+}
+
 // Requests, cancels, node changes and pauses from other threads while passes render; meant for the
 // ThreadSanitizer build as much as for this one.
 TEST_F(PreviewManager, ConcurrentRequestsCancelsAndPausesWhileRendering)

@@ -200,6 +200,18 @@ scene_imp_t::build_still(const std::function<bool()>& cancelled) const
     return built;
 }
 
+bool scene_imp_t::placement_current() const
+{
+    // a change upstream marks the scene dirty at once; until its update, a placed surface instance may
+    // hand out another geometry, or be gone
+    if (is_dirty())
+        return false;
+    return std::all_of(placed_.begin(), placed_.end(), [](const placed_t& entry) {
+        return entry.surface->embree_scene() == entry.geometry.get() &&
+               same_matrix(entry.surface->transform(), entry.transform);
+    });
+}
+
 void scene_imp_t::take_still(still_scene_t&& built)
 {
     embree_scene_ = std::move(built.scene);
@@ -210,34 +222,11 @@ void scene_imp_t::take_still(still_scene_t&& built)
 namespace {
 
 // One background build takes the edit gate at a time: two builds that each waited for the other's gate
-// would give way to each other. (A flag under a mutex rather than a timed mutex, whose timed wait the thread
+// would give way to each other. (Polled with try_lock rather than a timed mutex, whose timed wait the thread
 // checker cannot follow.)
-std::mutex rebuild_turn_lock;
-std::condition_variable rebuild_turn_free;
-bool rebuild_turn_taken = false;
+std::mutex rebuild_turn;
 
 constexpr std::chrono::milliseconds rebuild_poll{50};
-
-struct turn_release_t {
-    turn_release_t() = default;
-    turn_release_t(const turn_release_t&) = delete;
-    turn_release_t& operator=(const turn_release_t&) = delete;
-    ~turn_release_t()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(rebuild_turn_lock);
-            rebuild_turn_taken = false;
-        }
-        rebuild_turn_free.notify_one();
-    }
-};
-
-struct gate_release_t {
-    gate_release_t() = default;
-    gate_release_t(const gate_release_t&) = delete;
-    gate_release_t& operator=(const gate_release_t&) = delete;
-    ~gate_release_t() { core().release_edits(); }
-};
 
 } // namespace
 
@@ -245,18 +234,37 @@ struct gate_release_t {
 // no move has come for `rebuild_quiet_time`. The build holds the edit gate, so that no geometry it reads
 // changes meanwhile, while the engines render on with the hierarchy they have; it gives way to any thread
 // that waits for the gate (an edit, a pick, a thumbnail): Embree's build is cancelled, and tried again after
-// the next quiet time. The finished hierarchy is taken in inside an edit bracket of its own, which pauses
-// every engine between two of its tiles and changes nothing they read but the hierarchy: the render goes on.
-struct scene_imp_t::rebuild_t {
-    explicit rebuild_t(scene_imp_t& owner) : scene(owner), thread([this] { run(); }) {}
+// the next quiet time, until `rebuild_patience` has gone by since the first try, after which the build runs
+// to its end and the waiting threads wait for it. A scene whose sources changed since its update is not
+// built: its placements may name geometry that is gone; its next update tells. The finished hierarchy is
+// taken in while the engines that render the scene pause between two of their tiles (the others render
+// on), which changes nothing they read but the hierarchy: the render goes on. The process's end stops the
+// build and waits for its thread (i_background_work_t).
+struct scene_imp_t::rebuild_t final : i_background_work_t {
+    explicit rebuild_t(scene_imp_t& owner) : scene(owner)
+    {
+        // once the process's end has begun nothing is built: the libraries a build calls may be gone
+        if (core().add_background_work(this))
+            thread = std::thread([this] { run(); });
+    }
     ~rebuild_t()
+    {
+        core().remove_background_work(this);
+        stop_and_join();
+    }
+    rebuild_t(const rebuild_t&) = delete;
+    rebuild_t& operator=(const rebuild_t&) = delete;
+
+    void stop_and_join() override
     {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             stop.store(true);
         }
         wake.notify_all();
-        thread.join();
+        const std::lock_guard<std::mutex> joining(join_lock);
+        if (thread.joinable())
+            thread.join();
     }
 
     // The scene's update moved an instance, or placed the scene anew.
@@ -276,28 +284,47 @@ struct scene_imp_t::rebuild_t {
         wanted = false;
         ++changes;
     }
+    // Any update of the scene: a build that found the scene changed since its last one may try again.
+    void updated()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!awaits_update)
+                return;
+            awaits_update = false;
+        }
+        wake.notify_all();
+    }
 
 private:
-    enum class outcome_t { taken, stale, gave_way, failed, stopped };
+    enum class outcome_t { taken, stale, not_current, gave_way, failed, stopped };
 
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            wake.wait(lock, [this] { return stop.load() || wanted; });
+            wake.wait(lock, [this] { return stop.load() || (wanted && !awaits_update); });
             if (stop.load())
                 return;
+            const auto now = std::chrono::steady_clock::now();
             const auto due = last_change + rebuild_quiet_time;
-            if (std::chrono::steady_clock::now() < due) {
+            if (now < due) {
                 wake.wait_until(lock, due);
                 continue;
             }
             const std::uint64_t seen = changes;
+            if (seen != first_try_changes) {
+                first_try_changes = seen;
+                first_try = now;
+            }
+            const bool gives_way = now - first_try < rebuild_patience;
             lock.unlock();
-            const outcome_t outcome = attempt(seen);
+            const outcome_t outcome = attempt(seen, gives_way);
             lock.lock();
             if (outcome == outcome_t::gave_way)
                 last_change = std::chrono::steady_clock::now();
+            else if (outcome == outcome_t::not_current && changes == seen)
+                awaits_update = true;
             else if ((outcome == outcome_t::taken || outcome == outcome_t::failed) && changes == seen)
                 wanted = false;
         }
@@ -309,25 +336,25 @@ private:
         return stop.load() || changes != seen;
     }
 
-    outcome_t attempt(std::uint64_t seen)
+    outcome_t attempt(std::uint64_t seen, bool gives_way)
     {
-        {
-            std::unique_lock<std::mutex> lock(rebuild_turn_lock);
-            while (rebuild_turn_taken) {
-                rebuild_turn_free.wait_for(lock, rebuild_poll);
-                if (stop.load())
-                    return outcome_t::stopped;
-            }
-            rebuild_turn_taken = true;
+        while (!rebuild_turn.try_lock()) {
+            std::this_thread::sleep_for(rebuild_poll);
+            if (stop.load())
+                return outcome_t::stopped;
         }
-        const turn_release_t turn_release;
+        const std::lock_guard<std::mutex> turn(rebuild_turn, std::adopt_lock);
         while (!core().try_hold_edits_for(rebuild_poll))
             if (stop.load())
                 return outcome_t::stopped;
-        const gate_release_t gate_release;
+        const edit_hold_t hold(edit_hold_t::adopt);
         if (stale(seen))
             return outcome_t::stale;
-        const std::function<bool()> cancelled = [this] { return stop.load() || core().edits_waiting(); };
+        if (!scene.placement_current())
+            return outcome_t::not_current;
+        const std::function<bool()> cancelled = [this, gives_way] {
+            return stop.load() || (gives_way && core().edits_waiting());
+        };
         std::optional<still_scene_t> built;
         try {
             built = scene.build_still(cancelled);
@@ -338,17 +365,13 @@ private:
             return outcome_t::failed;
         }
         if (!built)
-            return outcome_t::gave_way;
-        // The engines pause between two tiles; the hierarchy changes hands while none of them reads it. A pick
-        // holds the gate, which this thread holds throughout.
-        core().begin_edit();
-        if (!stale(seen))
-            scene.take_still(std::move(*built));
-        try {
-            core().end_edit();
-        } catch (const std::exception& e) {
-            core_log(std::string("Scene: an engine failed to go on after the hierarchy was built again: ") + e.what());
-        }
+            return stop.load() ? outcome_t::stopped : outcome_t::gave_way;
+        // The engines that render the scene pause between two tiles; the hierarchy changes hands while none of
+        // them reads it. A pick holds the gate, which this thread holds throughout.
+        core().change_scene_paused(static_cast<const quorvel::i_scene_t*>(&scene), [&] {
+            if (!stale(seen))
+                scene.take_still(std::move(*built));
+        });
         return outcome_t::taken;
     }
 
@@ -358,10 +381,16 @@ private:
     std::atomic<bool> stop{false};
     // the scene holds moved instances outside its first hierarchy
     bool wanted = false;
+    // the scene changed after its last update: no build until the next one
+    bool awaits_update = false;
     // counts the scene's updates that changed its placement
     std::uint64_t changes = 0;
     std::chrono::steady_clock::time_point last_change;
-    // last: it runs from its start
+    // the first try at the placement of `first_try_changes`, from which the patience counts
+    std::uint64_t first_try_changes = 0;
+    std::chrono::steady_clock::time_point first_try;
+    // the process's end and the destruction may both join the thread
+    std::mutex join_lock;
     std::thread thread;
 };
 
@@ -401,6 +430,8 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
     std::vector<bool> shared;
     for (i_surface_instance_t* surface : candidates)
         shared.push_back(uses[surface->embree_scene()] > 1);
+    if (rebuild_)
+        rebuild_->updated();
     try {
         bool moved = false;
         if (!place_moves(candidates, shared, moved)) {

@@ -41,8 +41,10 @@ public:
     ~scene_imp_t() override;
     static const node_class_data_t& class_data();
 
-    // How long the scene waits after its last move before it builds its first hierarchy again.
+    // How long the scene waits after its last move before it builds its first hierarchy again, and how long
+    // after its first try that build gives way to threads that wait for the edit gate.
     static constexpr std::chrono::milliseconds rebuild_quiet_time{500};
+    static constexpr std::chrono::milliseconds rebuild_patience{2000};
 
     // The node base has connected a default to an unconnected plug before this runs.
     void on_plug_update(const iface::iptr<api::i_plug1_t>& plug, api::i_node1_t::update_context_t context) override;
@@ -106,6 +108,8 @@ private:
         std::vector<placement_t> placements;
     };
     std::optional<still_scene_t> build_still(const std::function<bool()>& cancelled) const;
+    // Whether `placed_` is the scene as it is: nothing upstream changed since the update that placed it.
+    bool placement_current() const;
     // Takes the background build in; no query may run meanwhile.
     void take_still(still_scene_t&& built);
     struct rebuild_t;

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/framework/core.h"
+#include "core/framework/testing/core_log_capture.h"
 #include "core/media/vacuum_medium.h"
 #include "core/scene/scene_node_testing.h"
 #include "core/scene/triangle_mesh_testing.h"
@@ -548,6 +553,44 @@ TEST_F(Scene, GeometryInOneHierarchyAnswersAsItsInstanceWould)
     }
 }
 
+// How each of `nodes` is placed in `scene`, in node order.
+std::vector<placement_t> ways_of(const iptr<api::i_node1_t>& scene, const std::vector<iptr<api::i_node1_t>>& nodes)
+{
+    std::vector<placement_t> ways;
+    for (const auto& node : nodes)
+        ways.push_back(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node))));
+    return ways;
+}
+
+// Whether `seen`, asked every 20 ms with the gate held, answers true within `limit`.
+bool eventually_under_gate(const std::function<bool()>& seen, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const edit_hold_t hold;
+        if (seen())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+    }
+}
+
+// Waits until the nodes are placed as `wanted` or `limit` went by; the ways seen last.
+std::vector<placement_t> ways_when(const iptr<api::i_node1_t>& scene, const std::vector<iptr<api::i_node1_t>>& nodes,
+                                   const std::vector<placement_t>& wanted,
+                                   std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    std::vector<placement_t> now;
+    eventually_under_gate(
+        [&] {
+            now = ways_of(scene, nodes);
+            return now == wanted;
+        },
+        limit);
+    return now;
+}
+
 // A tent in place, a tent placed by a transform whose translation (4, 0, 0) the Float3 `translation` holds,
 // as the render view's manipulator moves it, and a quad placed at (0, 4, 0), in a scene of their own.
 struct three_placed_t {
@@ -563,13 +606,7 @@ struct three_placed_t {
         scene = make_scene(nodes);
     }
     // how each node is placed, in node order
-    std::vector<placement_t> ways() const
-    {
-        std::vector<placement_t> ways;
-        for (const auto& node : nodes)
-            ways.push_back(placements_of(scene).at(static_cast<std::size_t>(placement_of(scene, node))));
-        return ways;
-    }
+    std::vector<placement_t> ways() const { return ways_of(scene, nodes); }
     iptr<api::i_node1_t> translation = make_float3({4, 0, 0});
     std::vector<iptr<api::i_node1_t>> nodes;
     iptr<api::i_node1_t> scene;
@@ -672,15 +709,8 @@ TEST_F(Scene, AMovedInstanceGoesBackIntoTheFirstHierarchyOnceTheSceneIsQuiet)
     EXPECT_EQ(placed(), (ways_t{in_place, own, copy})) << "built while the gate was held";
 
     let_go();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    ways_t now;
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const edit_hold_t hold;
-        now = placed();
-    } while (now != ways_t{in_place, copy, copy} && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(ways_when(scene, nodes, {in_place, copy, copy}), (ways_t{in_place, copy, copy}));
     const edit_hold_t hold;
-    ASSERT_EQ(placed(), (ways_t{in_place, copy, copy}));
 
     const surface_hit_t moved_after = hit_from(went);
     EXPECT_EQ(moved_after.instance, moved.instance);
@@ -696,6 +726,141 @@ TEST_F(Scene, AMovedInstanceGoesBackIntoTheFirstHierarchyOnceTheSceneIsQuiet)
         EXPECT_EQ(after.u, before.u);
         EXPECT_EQ(after.v, before.v);
     }
+}
+
+// A scene whose sources changed after its last update is not built again in the background: a mesh that two
+// instances place, its data replaced meanwhile, would be placed from its old hierarchy, whose arrays are gone.
+// The scene's next update places it anew from the new data.
+TEST_F(Scene, TheBackgroundBuildWaitsForTheUpdateOfASceneWhoseGeometryChanged)
+{
+    quorvel::testing::core_log_capture_t log;
+    const auto translation = make_float3({4, 0, 0});
+    auto srt = make_srt({1, 1, 1}, {0, 0, 0}, {0, 0, 0});
+    reconnect(srt, 2, translation);
+    const auto shared = make_tent();
+    const std::vector<iptr<api::i_node1_t>> nodes = {
+        make_instance(api::clsids::SurfaceInstance, shared),
+        make_instance(api::clsids::SurfaceInstance, shared, srt),
+        make_instance(api::clsids::SurfaceInstance, make_quad(), make_srt({1, 1, 1}, {0, 0, 0}, {0, 4, 0})),
+    };
+    const auto scene = make_scene(nodes);
+    const auto& imp = dynamic_cast<const scene_imp_t&>(render_face(scene));
+    query<api::i_float3_t>(translation)->set_value(sml::float3{{0, -4, 0}});
+    scene->update(nullptr, false);
+    ASSERT_TRUE(imp.holds_moves());
+
+    // the shared tent lifted to z = 2, the scene not updated
+    mesh_testing::mesh_input_t lifted;
+    lifted.positions = {0, 0, 2, 1, 0, 2.25f, 1, 1, 2, 0, 1, 2.1f};
+    lifted.triangles = {0, 1, 2, 0, 2, 3};
+    lifted.face_groups = {0, 0};
+    mesh_testing::set_mesh(*query<api::i_triangle_mesh_t>(shared), lifted);
+    let_go();
+    std::this_thread::sleep_for(3 * scene_imp_t::rebuild_quiet_time);
+    {
+        const edit_hold_t hold;
+        EXPECT_TRUE(imp.holds_moves()) << "built over what the scene placed before its sources changed";
+        EXPECT_EQ(log.take(), std::vector<std::string>{});
+    }
+
+    // its update places the new data, and a move after it is built again as ever
+    {
+        const edit_hold_t hold;
+        scene->update(nullptr, false);
+        test_context_t ctx;
+        surface_hit_t hit;
+        render_face(scene).intersect(ray_of({0.5f, 0.5f, 5}, {0, 0, -1}), hit, ctx.context);
+        EXPECT_EQ(hit.instance, query<i_instance_t>(nodes[0]).get());
+        EXPECT_NEAR(hit.t, 5.0f - 2.1f, 0.2f);
+        query<api::i_float3_t>(translation)->set_value(sml::float3{{-4, 0, 0}});
+        scene->update(nullptr, false);
+        ASSERT_TRUE(imp.holds_moves());
+    }
+    EXPECT_TRUE(eventually_under_gate([&] { return !imp.holds_moves(); })) << "not built again after the update";
+}
+
+// Threads that keep waiting for the edit gate (picks one after another) make the background build give way
+// only until its patience has gone by since its first try: then it builds to its end while they wait.
+TEST_F(Scene, ThreadsThatKeepAskingForTheGateHoldTheBackgroundBuildBackOnlyForItsPatience)
+{
+    const three_placed_t placed_three;
+    query<api::i_float3_t>(placed_three.translation)->set_value(sml::float3{{0, -4, 0}});
+    placed_three.scene->update(nullptr, false);
+    const auto in_place = placement_t::in_place, copy = placement_t::world_copy, own = placement_t::instance;
+    ASSERT_EQ(placed_three.ways(), (std::vector<placement_t>{in_place, own, copy}));
+    let_go();
+
+    // two pickers, each holding the gate for a millisecond: whenever the build holds it, one of them waits
+    std::atomic<bool> picking{true};
+    std::vector<std::thread> pickers;
+    for (int p = 0; p < 2; ++p)
+        pickers.emplace_back([&] {
+            while (picking.load()) {
+                const edit_hold_t hold;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    const auto start = std::chrono::steady_clock::now();
+    // the quiet time, the patience, and one more quiet time before the try that no longer gives way
+    const auto bound = 2 * scene_imp_t::rebuild_quiet_time + scene_imp_t::rebuild_patience;
+    const auto now = ways_when(placed_three.scene, placed_three.nodes, {in_place, copy, copy}, 4 * bound);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    picking = false;
+    for (std::thread& picker : pickers)
+        picker.join();
+    EXPECT_EQ(now, (std::vector<placement_t>{in_place, copy, copy}))
+        << "not built within " << std::chrono::duration_cast<std::chrono::milliseconds>(4 * bound).count() << " ms";
+    RecordProperty("waited_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+}
+
+// An engine registered for a test's scope that renders one scene (or none) and counts its pauses.
+class counting_engine_imp_t : public iface::inner_t<i_engine_t> {
+public:
+    counting_engine_imp_t(iface::i_unknown_t* controller, const void* scene) : inner_t(controller), scene_(scene) {}
+    void pause() override { ++pauses; }
+    void resume() override {}
+    void stop() override {}
+    void join() override {}
+    bool reads_scene(const void* scene) override { return scene == scene_; }
+    std::atomic<int> pauses{0};
+
+private:
+    const void* scene_;
+};
+
+class counting_engine_t {
+public:
+    explicit counting_engine_t(const void* scene) : object_(new core_object_t<counting_engine_imp_t>(nullptr, scene))
+    {
+        core().add_engine(object_->imp().as<i_engine_t>());
+    }
+    ~counting_engine_t() { core().remove_engine(object_->imp().as<i_engine_t>()); }
+    counting_engine_t(const counting_engine_t&) = delete;
+    counting_engine_t& operator=(const counting_engine_t&) = delete;
+    int pauses() const { return object_->imp().pauses.load(); }
+
+private:
+    core_object_t<counting_engine_imp_t>* object_;
+    iptr<iface::i_unknown_t> keep_{object_};
+};
+
+// The hierarchy built in the background changes hands while the engines that render the scene pause; an
+// engine that renders another scene (a thumbnail, a second view) renders on.
+TEST_F(Scene, TheBackgroundBuildPausesOnlyTheEnginesThatRenderTheScene)
+{
+    const three_placed_t placed_three;
+    const counting_engine_t reader(static_cast<const i_scene_t*>(&render_face(placed_three.scene)));
+    const counting_engine_t other(nullptr);
+    // the move is an edit of its own, which pauses every engine
+    query<api::i_float3_t>(placed_three.translation)->set_value(sml::float3{{0, -4, 0}});
+    placed_three.scene->update(nullptr, false);
+    const int reader_before = reader.pauses(), other_before = other.pauses();
+    let_go();
+    const auto in_place = placement_t::in_place, copy = placement_t::world_copy;
+    ASSERT_EQ(ways_when(placed_three.scene, placed_three.nodes, {in_place, copy, copy}),
+              (std::vector<placement_t>{in_place, copy, copy}));
+    EXPECT_EQ(reader.pauses() - reader_before, 1);
+    EXPECT_EQ(other.pauses() - other_before, 0);
 }
 
 // A rippled grid of n x n cells (2 n² triangles) over [x, x + 1] x [y, y + 1].

@@ -65,6 +65,8 @@ public:
     void pause() override { log("pause"); }
     void resume() override { log("resume"); }
     void stop() override { log("stop"); }
+    void join() override {}
+    bool reads_scene(const void*) override { return false; }
 
 private:
     static void log(const char* event)
