@@ -133,33 +133,31 @@ std::int32_t append_light_film_sample(const spectral_value_t& value, std::int32_
                                       float distance_value, film_sample_list_t& samples, render_context_t& context)
 {
     const std::int32_t outputs = accumulator.output_count();
-    film_contribution_t* entries =
-        pool_array<film_contribution_t>(*context.memory_pool, 1 + static_cast<std::size_t>(outputs));
+    // the light joins its output's entry, so that no output counts one sample's weight twice; it has an
+    // entry of its own only where no rule set gives that output
+    const bool output_listed = output >= 0 && output < outputs;
+    const std::int32_t count = outputs + (output_listed ? 0 : 1);
+    film_contribution_t* entries = pool_array<film_contribution_t>(*context.memory_pool, static_cast<std::size_t>(count));
     std::int32_t dropped = 0;
-    const std::array<float, 3> xyz = spectral_xyz(value, context);
-    const bool usable = all_lanes_finite(value) && std::isfinite(xyz[0] + xyz[1] + xyz[2]) && xyz[0] >= 0.0f &&
-                        xyz[1] >= 0.0f && xyz[2] >= 0.0f;
-    entries[0] = usable ? film_contribution_t{xyz[0], xyz[1], xyz[2], output}
-                        : film_contribution_t{0.0f, 0.0f, 0.0f, output};
-    dropped += usable ? 0 : 1;
-    std::int32_t count = 1;
+    // every output has its entry, also where it holds nothing: the film weighs each output by the samples
+    // that reached it, so a sample that meets the object brings its weight to the coverage and the colour
+    // alike, and both fall off together over the object's edge
     const spectral_value_t* values = accumulator.set(set);
     const spectral_value_t* backgrounds_seen_directly = accumulator.met_background_set(set);
-    for (std::int32_t k = 0; k < outputs; ++k) {
-        const float times_seen = backgrounds_seen_directly ? backgrounds_seen_directly[k][0] : 0.0f;
-        bool dark = true;
-        for (int i = 0; dark && i < spectral_value_t::size; ++i)
-            dark = values[k][i] == 0.0f;
-        if (dark) {
-            // nothing but the open sky, or nothing at all: the white's values alone, as output_entry gives them
-            if (times_seen != 0.0f) {
-                const std::array<float, 3>& white = background_white_xyz();
-                entries[count++] = {times_seen * white[0], times_seen * white[1], times_seen * white[2], k};
-            }
-            continue;
-        }
-        if (!output_entry(values[k], backgrounds_seen_directly, k, context, entries[count++]))
+    for (std::int32_t k = 0; k < outputs; ++k)
+        if (!output_entry(values[k], backgrounds_seen_directly, k, context, entries[k]))
             ++dropped;
+    film_contribution_t& light = output_listed ? entries[output] : entries[outputs];
+    if (!output_listed)
+        light = {0.0f, 0.0f, 0.0f, output};
+    const std::array<float, 3> xyz = spectral_xyz(value, context);
+    if (all_lanes_finite(value) && std::isfinite(xyz[0] + xyz[1] + xyz[2]) && xyz[0] >= 0.0f && xyz[1] >= 0.0f &&
+        xyz[2] >= 0.0f) {
+        light.x += xyz[0];
+        light.y += xyz[1];
+        light.z += xyz[2];
+    } else {
+        ++dropped;
     }
     append(samples, *context.memory_pool,
            film_sample_t{film_x, film_y, distance_value, 1.0f, eye_layer, count, entries, nullptr});

@@ -43,11 +43,11 @@ std::int32_t append_film_sample(const path_accumulator_t& accumulator, int set, 
 // the shared tables over the sampled wavelengths.
 const std::array<float, 3>& background_white_xyz();
 
-// Appends one film sample for a kernel that files its light under one output: the entry for `output`, the
-// colour of `value` times the context's path weight, then one entry for each output that set `set` of
-// `accumulator` holds anything for, as append_film_sample makes it (the background the kernel met along
-// the path it walked the automaton by). A colour that is not finite or has a negative component is written
-// as black: the count of such entries is returned, for the caller's tally of dropped values.
+// Appends one film sample for a kernel that files its light under one output: one entry for each output of
+// `accumulator`, as append_film_sample makes it from set `set` (the background the kernel met along the path
+// it walked the automaton by), with the colour of `value` times the context's path weight added to the entry
+// of `output` (an entry of its own when no rule set gives `output`). A colour that is not finite or has a
+// negative component is left out: the count of values left out is returned, for the caller's tally.
 std::int32_t append_light_film_sample(const spectral_value_t& value, std::int32_t output,
                                       const path_accumulator_t& accumulator, int set, float film_x, float film_y,
                                       float distance_value, film_sample_list_t& samples, render_context_t& context);

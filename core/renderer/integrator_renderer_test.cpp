@@ -529,6 +529,89 @@ TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
     }
 }
 
+// Over an object's silhouette the coverage falls off with the colour, as the film filters both: a pixel that
+// the object's samples reach has colour and coverage both, and the pixels along its edges hold a coverage
+// between 0 and 1, in every render mode and under every integrator. The object is a cube of side 2 turned to
+// show three faces (and so edges inside its outline for the wireframe), some 25 pixels across in a 48-pixel
+// square, lit from behind the camera by the small scene's lamp, over the black background.
+TEST(IntegratorRendererEndToEnd, CoverageFallsOffWithTheColourOverTheSilhouette)
+{
+    const struct {
+        const char* label;
+        iface::guid_t integrator;
+        std::int32_t render_mode;
+    } modes[] = {
+        {"path tracer", api::clsids::PathTraceIntegrator, render_standard},
+        {"bidirectional", clsids::BidirectionalIntegrator, render_standard},
+        {"older path tracer", clsids::PathTraceIntegrator1_Deprecated, render_standard},
+        {"older bidirectional", clsids::BidirectionalIntegrator_Deprecated, render_standard},
+        {"direct lighting", clsids::DirectLightingIntegrator, render_standard},
+        {"occlusion", clsids::OcclusionIntegrator, render_standard},
+        {"Shaded mode", api::clsids::PathTraceIntegrator, render_shaded},
+        {"Wireframe mode", api::clsids::PathTraceIntegrator, render_wireframe},
+        {"Wireframe on Shaded mode", api::clsids::PathTraceIntegrator, render_wireframe_on_shaded},
+        {"Ambient Occlusion mode", api::clsids::PathTraceIntegrator, render_ambient_occlusion},
+        {"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting},
+    };
+    constexpr int side = 48;
+    public_entry_t entry;
+    entry.root->begin_edit();
+    small_scene_t scene(entry, sml::int2{{side, side}});
+    const auto cube = entry.make(api::clsids::Box);
+    for (const char* extent : {"width", "height", "depth"})
+        attach(cube, extent, entry.make_value<api::i_float_t>(api::clsids::Float, 2.0f));
+    attach(scene.ball, "geometry", cube);
+    const auto turn = entry.make(api::clsids::SRTTransform);
+    attach(turn, "rotation", entry.float3(30.0f, 45.0f, 0.0f));
+    attach(scene.ball, "transform", turn);
+    attach(scene.lamp_place, "translation", entry.float3(1.0f, 1.0f, 8.0f));
+    entry.root->end_edit();
+    for (const auto& c : modes) {
+        SCOPED_TRACE(c.label);
+        entry.root->begin_edit();
+        attach(scene.renderer, "integrator", entry.make(c.integrator));
+        attach(scene.renderer, "render mode", entry.make_value<api::i_int_t>(api::clsids::Int, c.render_mode));
+        entry.root->end_edit();
+        const auto control = query<api::i_renderer_t>(scene.renderer);
+        progress_recorder_t progress(control);
+        control->resume();
+        ASSERT_TRUE(progress.wait_for_samples(16u * side * side));
+        control->pause();
+        sml::int2 size{};
+        const std::vector<float> pixels = read_output(scene.renderer, "beauty(rgba)", size);
+        ASSERT_EQ(size[0], side);
+        const auto colour = [&](int i) {
+            const float* p = &pixels[static_cast<std::size_t>(i) * 4];
+            return std::max({p[0], p[1], p[2]});
+        };
+        const auto coverage = [&](int i) { return pixels[static_cast<std::size_t>(i) * 4 + 3]; };
+        double mean_colour = 0.0;
+        int coloured = 0;
+        for (int i = 0; i < side * side; ++i)
+            if (colour(i) > 0.0f) {
+                mean_colour += colour(i);
+                ++coloured;
+            }
+        ASSERT_GT(coloured, side) << "the cube shows";
+        mean_colour /= coloured;
+        int coloured_bare = 0, partial = 0;
+        float brightest_bare = 0.0f;
+        for (int i = 0; i < side * side; ++i) {
+            // a trace of colour may come from the filter's negative lobes alone
+            if (coverage(i) == 0.0f && colour(i) > 0.01 * mean_colour) {
+                ++coloured_bare;
+                brightest_bare = std::max(brightest_bare, colour(i));
+            }
+            partial += coverage(i) > 0.0f && coverage(i) < 1.0f;
+        }
+        EXPECT_EQ(coloured_bare, 0) << "pixels with colour (up to " << brightest_bare << ", the mean of the "
+                                    << coloured << " coloured pixels " << mean_colour << ") and coverage 0";
+        // the outline's pixels at the least, once round
+        EXPECT_GE(partial, 2 * side) << "pixels of coverage between 0 and 1";
+    }
+    entry.root->stop_engines();
+}
+
 // The sky seen through a tinted clear glass, from a camera inside a glass ball under the sun and sky: every
 // camera ray passes the glass once and meets the background, so "C<Ts>*B" reads the background's white
 // through the glass's transmittance in every pixel, for the path tracers, the bidirectional integrator and
