@@ -121,14 +121,11 @@ void bidirectional_integrator_instance_t::add_emitted(std::int32_t s, render_con
     const std::uint32_t flags = record_flags(y.hit);
     float remaining = 1.0f;
     if (flags & shading_record_t::environment_flag) {
-        acc.push_state();
-        acc.move(lpe_background, lpe_none, lpe_symbol_t());
         // weighed by the eye subpath, as the path tracer's background is: seen through tinted glass it
         // is covered as much as it is dimmed. Eye vertex 1 ends the camera's own ray when no pass-through
         // took a sampling of its own before it.
         const bool seen_directly = s == 1 && eye_.events[1].label_slot == eye_.events[0].label_slot + 1;
-        accumulate_background(acc, seen_directly, y.throughput, 0, context);
-        acc.pop_state();
+        add_background_event(acc, seen_directly, y.throughput, context);
         i_2d_spectrum_t* image = factory().background_image();
         i_2d_numeric_t* opacity = factory().background_opacity();
         if (straight_camera_ray_ && image && opacity) {

@@ -177,11 +177,8 @@ void direct_integrator_instance_t::trace_sample(film_sample_list_t& samples, ren
             }
         }
         if (record_flags & shading_record_t::environment_flag) {
-            acc.push_state();
-            acc.move(lpe_background, lpe_none, lpe_symbol_t());
             // this kernel lets light through media unchanged: the camera's own ray met no event
-            accumulate_background(acc, depth == 0, beta, 0, context);
-            acc.pop_state();
+            add_background_event(acc, depth == 0, beta, context);
             break;
         }
         const face_group_t* group = face_group_of(hit);

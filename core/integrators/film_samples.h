@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/integrators/integrator.h"
+#include "core/integrators/lpe_symbol.h"
 #include "core/integrators/path_accumulator.h"
 
 namespace quorvel {
@@ -28,6 +29,17 @@ inline void accumulate_background(path_accumulator_t& accumulator, bool seen_dir
         accumulator.accumulate_background_seen_directly(k);
     else
         accumulator.accumulate(throughput * context.wavelengths().illuminant_basis()[basis_white], k);
+}
+
+// The background as the last event of a path, into output set 0: the event walked from the current state in
+// a state of its own, which its accumulation then leaves.
+inline void add_background_event(path_accumulator_t& accumulator, bool seen_directly,
+                                 const spectral_value_t& throughput, const render_context_t& context)
+{
+    accumulator.push_state();
+    accumulator.move(lpe_background, lpe_none, lpe_symbol_t());
+    accumulate_background(accumulator, seen_directly, throughput, 0, context);
+    accumulator.pop_state();
 }
 
 // Appends one film sample with one entry per output of `accumulator`, from set `set` times the context's

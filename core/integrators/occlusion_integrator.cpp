@@ -104,13 +104,11 @@ void occlusion_integrator_instance_t::trace_sample(film_sample_list_t& samples, 
     ++context.ray_count;
     path_accumulator_t& acc = accumulator();
     acc.clear_set(0);
+    acc.push_state();
+    acc.move(lpe_camera, lpe_none, lpe_symbol_t());
     if (hit.shading && (hit.shading->flags & shading_record_t::environment_flag)) {
         // the open sky: no light, and no coverage for the alpha outputs
-        acc.push_state();
-        acc.move(lpe_camera, lpe_none, lpe_symbol_t());
-        acc.move(lpe_background, lpe_none, lpe_symbol_t());
-        accumulate_background(acc, true, spectral_value_t(1.0f), 0, context);
-        acc.pop_state();
+        add_background_event(acc, true, spectral_value_t(1.0f), context);
     } else if (hit.shading) {
         const spectral_value_t white = rgb_to_spectrum_basis2(context, 1.0f, 1.0f, 1.0f);
         vector4_t n = hit.Ns;
@@ -132,6 +130,7 @@ void occlusion_integrator_instance_t::trace_sample(film_sample_list_t& samples, 
                 visible += white * inverse_samples_;
         }
     }
+    acc.pop_state();
     dropped_values +=
         append_light_film_sample(visible, output_, acc, 0, sample.film_x, sample.film_y, 1.0f, samples, context);
 }

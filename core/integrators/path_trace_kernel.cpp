@@ -304,10 +304,7 @@ bool path_trace_integrator_instance_t::surface_events(const surface_hit_t& hit, 
     }
 
     if (record_flags & shading_record_t::environment_flag) {
-        acc.push_state();
-        acc.move(lpe_background, lpe_none, lpe_symbol_t());
-        accumulate_background(acc, seen_directly, path.throughput, 0, context);
-        acc.pop_state();
+        add_background_event(acc, seen_directly, path.throughput, context);
         return false;
     }
     return true;
