@@ -124,7 +124,8 @@ TEST_F(commands_test, AddEdgeChoosesEachPointsSet)
 }
 
 // An edge that cannot be added (it has no graph) or removed (it is not in its graph, as when a removal runs
-// twice) throws and leaves its points' sets and the graph as they were, posting nothing.
+// twice, or it lost its graph) throws and leaves its points' sets and the graph as they were, posting
+// nothing: an edge its points still hold stays in their sets.
 TEST_F(commands_test, AnEdgeThatCannotBeAddedOrRemovedChangesNothing)
 {
     auto graph = make_graph();
@@ -133,7 +134,15 @@ TEST_F(commands_test, AnEdgeThatCannotBeAddedOrRemovedChangesNothing)
     auto kept = make_edge(graph, out, in); // in the graph and its points throughout
     make_command<add_edge_command_t>(handler, kept)->execute();
     auto astray = make_edge(iface::iptr<i_graph_t>(), out, in);
-    auto gone = make_edge(graph, out, in);
+    auto never_added = make_edge(graph, out, in);
+    // in both points' sets, then taken out of the graph behind the commands' back
+    auto lost = make_edge(graph, out, in);
+    make_command<add_edge_command_t>(handler, lost)->execute();
+    graph->remove_edge(lost);
+    // in the graph and both points' sets, then its owner gone
+    auto orphaned = make_edge(graph, out, in);
+    make_command<add_edge_command_t>(handler, orphaned)->execute();
+    iface::query<i_item_t>(orphaned)->set_owner(nullptr);
     take();
     const struct {
         const char* what;
@@ -142,8 +151,13 @@ TEST_F(commands_test, AnEdgeThatCannotBeAddedOrRemovedChangesNothing)
     } rows[] = {
         {"an edge of no graph added", make_command<add_edge_command_t>(handler, astray), "Adding null edge"},
         {"an edge of no graph removed", make_command<remove_edge_command_t>(handler, astray), "Edge not found"},
-        {"an edge not in its graph removed", make_command<remove_edge_command_t>(handler, gone), "Edge not found"},
+        {"an edge not in its graph removed", make_command<remove_edge_command_t>(handler, never_added), "Edge not found"},
+        {"an edge its points hold, not in its graph, removed", make_command<remove_edge_command_t>(handler, lost),
+         "Edge not found"},
+        {"an edge its points hold, without its graph, removed", make_command<remove_edge_command_t>(handler, orphaned),
+         "Edge not found"},
     };
+    const edge_set held{kept, lost, orphaned}, in_graph{kept, orphaned};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         try {
@@ -152,9 +166,9 @@ TEST_F(commands_test, AnEdgeThatCannotBeAddedOrRemovedChangesNothing)
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), row.message);
         }
-        EXPECT_EQ(out->outer_edges(), edge_set{kept});
-        EXPECT_EQ(in->outer_edges(), edge_set{kept});
-        EXPECT_EQ(graph->edges(), edge_set{kept});
+        EXPECT_EQ(out->outer_edges(), held);
+        EXPECT_EQ(in->outer_edges(), held);
+        EXPECT_EQ(graph->edges(), in_graph);
         EXPECT_TRUE(take().empty());
     }
 }
