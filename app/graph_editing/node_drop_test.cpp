@@ -193,22 +193,50 @@ TEST_F(render_view_drop_test, SeveralPlugsAreOfferedInAMenuAndTheChosenOneIsConn
     EXPECT_TRUE(fed);
 }
 
-TEST_F(render_view_drop_test, NothingHappensWithoutExactlyOneFreeOutputOrOnAPickThatIsNoNode)
+// A drop that finds no input to take what it drops changes nothing and tells the status line why; one
+// without exactly one free output stops without a word.
+TEST_F(render_view_drop_test, ADropThatNothingTakesChangesNothingAndSaysWhy)
 {
-    auto transform = node(api::clsids::SRTTransform, "target");
-    view.pick.object = iface::query<iface::i_unknown_t>(transform);
-    view.pick.part = index_of(plug(transform, "parent"));
+    auto instance = node(api::clsids::SurfaceInstance, "instance");
+    auto painted = node(api::clsids::SurfaceInstance, "painted");
+    connect(out(node(api::clsids::GenericMaterial, "paint")), plug(painted, "material"));
     auto second = node(api::clsids::Float3, "second", library);
-    drop(item_set{item(a), item(second)}); // two free outputs
-    view.pick.object = iface::query<iface::i_unknown_t>(plug(b, "parent")); // not a graph node
-    drop(item_set{item(a)});
-    view.pick = render_pick_t{}; // nothing picked and no renderer: nowhere to go
-    drop(item_set{item(a)});
-    // the last two found one thing to drop and no input to take it: the status line is told why
-    EXPECT_EQ(view.told.size(), 2u);
-    EXPECT_EQ(controller.undo_steps(), 0u);
-    EXPECT_TRUE(view.shown.empty());
-    EXPECT_EQ(library->nodes().count(a), 1u);
+    const auto on = [](const iptr<GraphEditor::i_node_t>& object, const point_t& part) {
+        render_pick_t pick;
+        pick.object = iface::query<iface::i_unknown_t>(object);
+        pick.part = index_of(part);
+        return pick;
+    };
+    render_pick_t not_a_node;
+    not_a_node.object = iface::query<iface::i_unknown_t>(plug(b, "parent"));
+    const struct {
+        const char* what;
+        render_pick_t pick;
+        item_set dropped;
+        const char* told; // null: nothing
+    } rows[] = {
+        {"two free outputs", on(instance, plug(instance, "material")), item_set{item(a), item(second)}, nullptr},
+        {"a pick that is no graph node", not_a_node, item_set{item(a)},
+         "Not dropped: what lies under the pointer is not in the graph."},
+        {"a part without a material in the graph", on(instance, plug(instance, "material")), item_set{item(a)},
+         "Not dropped: the part under the pointer has no material in the graph. Drop a material on it first."},
+        {"a part whose material takes nothing of it", on(painted, plug(painted, "material")), item_set{item(a)},
+         "Not dropped: no input of the object under the pointer, of the environment or of the scene takes it."},
+        {"nothing picked and no renderer", render_pick_t{}, item_set{item(a)},
+         "Not dropped: no input of the environment or of the scene takes it."},
+    };
+    const auto edges = root->edges();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        view.told.clear();
+        view.pick = row.pick;
+        drop(row.dropped);
+        EXPECT_EQ(view.told, row.told ? std::vector<std::string>{row.told} : std::vector<std::string>{});
+        EXPECT_EQ(controller.undo_steps(), 0u);
+        EXPECT_TRUE(view.shown.empty());
+        EXPECT_EQ(library->nodes().count(a), 1u);
+        EXPECT_EQ(root->edges(), edges);
+    }
 }
 
 } // namespace
