@@ -449,6 +449,18 @@ TEST(ToolIcons, MissingTruncatedOrOversizedFilesGiveToolsWithoutPictures)
     EXPECT_FALSE(load_icon(overlong).IsOk());
     EXPECT_FALSE(load_icon(huge_targa).IsOk());
     EXPECT_FALSE(load_icon(huge_png).IsOk());
+    // sound PNG files whose one fault is their size: a side past 1024 pixels is refused, 1024 is read
+    const struct {
+        int width, height;
+        bool read;
+    } sizes[] = {{1024, 16, true}, {16, 1024, true}, {1025, 16, false}, {16, 1025, false}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const std::string sized = (folder.path / "sized.png").string();
+        ASSERT_TRUE(wxImage(size.width, size.height).SaveFile(sized, wxBITMAP_TYPE_PNG));
+        ASSERT_TRUE(wxImage(sized, wxBITMAP_TYPE_PNG).IsOk()) << "the toolkit does not read the file";
+        EXPECT_EQ(load_icon(sized).IsOk(), size.read);
+    }
     // a sound picture of another format, which the toolkit reads whatever its name: icons are PNG files alone
     const std::string bitmap_file = (folder.path / "small.png").string();
     ASSERT_TRUE(wxImage(4, 4).SaveFile(bitmap_file, wxBITMAP_TYPE_BMP));
