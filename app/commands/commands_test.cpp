@@ -570,6 +570,50 @@ TEST_F(group_refresh_test, DisconnectionsInAGroupDropStalePointsOnce)
     EXPECT_EQ(points(0).size(), before + 1);
 }
 
+// A group whose undo fails on its first command, undone last, does again what it undid before: the points,
+// edges and connections it made stay, the group stays on the undo stack, the error is the command's own,
+// and once the command can be undone the same group undoes and redoes as ever.
+TEST_F(group_refresh_test, AGroupWhoseUndoFailsPartWayKeepsWhatItMade)
+{
+    const auto before = points(0);
+    auto group = make_app_command<multi_command_t>(&host, connections());
+    manager.execute_and_push(group);
+    const auto made = std::tuple{points(0), points(1), root->edges()};
+    const auto feeding = [&] {
+        return std::vector<bool>{feeds(geometry, instances[0], "geometry"), feeds(instances[0], scene, "instances"),
+                                 feeds(geometry, instances[1], "geometry"), feeds(instances[1], scene, "instances")};
+    };
+    ASSERT_EQ(feeding(), std::vector<bool>(4, true));
+    // the first connection's edge without its graph: its removal fails after the other three were undone
+    const auto edge = iface::query<GraphEditor::i_item_t>(*plug(instances[0], "geometry")->outer_edges().begin());
+    edge->set_owner(nullptr);
+    const std::size_t refreshes = host.count(GraphEditor::iids::i_refresh_event_t);
+    try {
+        manager.undo();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Edge not found");
+    }
+    EXPECT_EQ(std::tuple(points(0), points(1), root->edges()), made);
+    EXPECT_TRUE(in_step(0));
+    EXPECT_TRUE(in_step(1));
+    EXPECT_EQ(feeding(), std::vector<bool>(4, true));
+    EXPECT_EQ(manager.undo_stack(), (std::vector<iptr<iface::i_command_t>>{group}));
+    EXPECT_TRUE(manager.redo_stack().empty());
+    EXPECT_EQ(host.count(GraphEditor::iids::i_refresh_event_t), refreshes);
+    EXPECT_EQ(host.root.depth, 0);
+
+    edge->set_owner(iface::query<GraphEditor::i_item_t>(root));
+    manager.undo();
+    EXPECT_EQ(points(0), before);
+    EXPECT_TRUE(root->edges().empty());
+    EXPECT_EQ(feeding(), std::vector<bool>(4, false));
+    EXPECT_EQ(manager.redo_stack(), (std::vector<iptr<iface::i_command_t>>{group}));
+    manager.redo();
+    EXPECT_EQ(std::tuple(points(0), points(1), root->edges()), made);
+    EXPECT_EQ(feeding(), std::vector<bool>(4, true));
+}
+
 TEST_F(group_refresh_test, FailingGroupLeavesThePointsAsTheyWere)
 {
     const auto before = points(0);
