@@ -1,7 +1,10 @@
 // What the application's commands need of the controller that runs them: the engine root for the edit
 // bracket, the event handler that marks the project modified and broadcasts, the broadcast itself, and
-// the shared selection, the project's top graph and the class registry. The controller implements it; tests implement it too.
+// the shared selection, the project's top graph, the class registry and the log. The controller implements it;
+// tests implement it too.
 #pragma once
+
+#include <string>
 
 #include "app/GraphEditor/interfaces.h"
 #include "core/api/edit_scope.h"
@@ -27,6 +30,9 @@ public:
     virtual iface::iptr<iface::i_object_factory_t> object_factory() = 0;
     // The controller's undo and redo stacks.
     virtual command_manager_t& command_manager() = 0;
+    // One line of the application's log; callable from any thread. A host without a log file writes it to
+    // the standard error stream.
+    virtual void log_line(const std::string& text);
 };
 
 } // namespace dorevezuvi

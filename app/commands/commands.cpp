@@ -2,8 +2,12 @@
 #include "app/commands/commands.h"
 
 #include <algorithm>
+#include <iostream>
 #include <iterator>
 #include <optional>
+#include <typeinfo>
+
+#include <boost/core/demangle.hpp>
 
 #include "app/commands/graph_commands.h"
 
@@ -26,7 +30,13 @@ void undo_last_first(const std::vector<iface::iptr<iface::i_command_t>>& command
     }
 }
 
+std::atomic<mended_fault_hook_t> mended_fault_hook{nullptr};
+
 } // namespace
+
+void command_host_t::log_line(const std::string& text) { std::cerr << text << '\n'; }
+
+mended_fault_hook_t set_mended_fault_hook(mended_fault_hook_t hook) { return mended_fault_hook.exchange(hook); }
 
 void command_t::begin_edit()
 {
@@ -164,6 +174,11 @@ void command_manager_t::push(const iface::iptr<iface::i_command_t>& command)
     if (stepping_) {
         // a panel's answer to what an undo or a redo changes is no step of the user's: it is taken back, so
         // that the step leaves the project as recorded and the redo stack keeps what it holds
+        const std::string text = "Commands: a command recorded while an undo or a redo ran was taken back: " +
+                                 boost::core::demangle(typeid(*command).name());
+        controller_.log_line(text);
+        if (const mended_fault_hook_t hook = mended_fault_hook.load())
+            hook(text);
         run(command, false);
         return;
     }

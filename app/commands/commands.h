@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/GraphEditor/events.h"
@@ -146,7 +147,8 @@ inline iface::iptr<iface::i_event_t> node_changed_event(const iface::iptr<iface:
 // The controller's undo and redo stacks and the six operations of iface::i_command_manager_t. A command
 // that throws leaves both stacks as they were and sends no refresh event; the edit bracket is closed
 // whatever happens, so the engines never stay paused. While an undo or a redo runs, a command that a
-// panel pushes in answer is undone at once and not recorded.
+// panel pushes in answer is undone at once and not recorded; since that is the panel's fault, the log
+// names the command and the mended-fault hook below is called.
 class command_manager_t {
 public:
     explicit command_manager_t(command_host_t& controller) : controller_(controller) {}
@@ -174,6 +176,13 @@ private:
     std::vector<iface::iptr<iface::i_command_t>> undo_;
     std::vector<iface::iptr<iface::i_command_t>> redo_;
 };
+
+// Called, beside the log, with the log's text for every fault of a caller that the command manager mends
+// for the user: nothing is called unless a hook is set. The test programs set one that fails the running
+// test (mended_fault_check.cpp), so that a fault hidden from the user is not hidden from them. Returns the
+// hook it replaces.
+using mended_fault_hook_t = void (*)(const std::string& text);
+mended_fault_hook_t set_mended_fault_hook(mended_fault_hook_t hook);
 
 template <class Command, class... Args>
 iface::iptr<iface::i_command_t> make_app_command(Args&&... args)

@@ -32,6 +32,8 @@ struct logged_command_t final : command_t {
         if (throws || (fails && fails->first))
             throw std::runtime_error("refused");
         log.push_back("+" + name);
+        if (while_done)
+            while_done();
     }
     void undo() override
     {
@@ -45,7 +47,7 @@ struct logged_command_t final : command_t {
     std::vector<std::string>& log;
     bool throws;
     const std::pair<bool, bool>* fails = nullptr; // whether do and whether undo throw, when set
-    std::function<void()> while_undone;          // run at the end of undo
+    std::function<void()> while_done, while_undone; // run at the end of do and of undo
 };
 
 struct commands_test : ::testing::Test {
@@ -147,26 +149,46 @@ TEST_F(commands_test, AnUndoOrRedoThatThrowsLeavesTheStacksUsableAndNothingLost)
 
 // A panel that records a command of its own while an undo or a redo runs (a tree that takes the removal of
 // its marked row for a click) records nothing: its command is taken back at once, the command undone or
-// redone is the one that moves between the stacks, and the redo stack keeps what it held.
+// redone is the one that moves between the stacks, and the redo stack keeps what it held. The panel's fault
+// is logged with its command's class and handed to the mended-fault hook, which fails the test elsewhere.
 TEST_F(commands_test, ACommandRecordedWhileAnUndoOrRedoRunsIsTakenBack)
 {
+    static std::vector<std::string> told;
+    told.clear();
+    const struct hook_t {
+        mended_fault_hook_t replaced = set_mended_fault_hook([](const std::string& text) { told.push_back(text); });
+        ~hook_t() { set_mended_fault_hook(replaced); }
+    } hook;
     auto a = logged("a"), b = logged("b"), c = logged("c");
     for (const auto& command : {a, b, c})
         manager.execute_and_push(command);
     manager.undo();
-    as_logged(b).while_undone = [&] { manager.execute_and_push(logged("panel")); };
+    std::function<void()> panel = [&] { manager.execute_and_push(logged("panel")); };
+    as_logged(b).while_undone = panel;
     log.clear();
     manager.undo();
     EXPECT_EQ(log, (std::vector<std::string>{"-b", "+panel", "-panel"}));
     EXPECT_EQ(manager.undo_stack(), (stack_t{a}));
     EXPECT_EQ(manager.redo_stack(), (stack_t{c, b}));
     EXPECT_EQ(host.root.depth, 0);
+    ASSERT_EQ(host.logged.size(), 1u);
+    EXPECT_EQ(host.logged[0].rfind("Commands: a command recorded while an undo or a redo ran was taken back: ", 0), 0u)
+        << host.logged[0];
+    EXPECT_NE(host.logged[0].find("logged_command_t"), std::string::npos) << host.logged[0];
+    EXPECT_EQ(told, host.logged);
+    // the same during a redo
+    as_logged(b).while_undone = nullptr;
+    as_logged(c).while_done = panel;
     manager.redo();
     manager.redo();
     EXPECT_EQ(manager.undo_stack(), (stack_t{a, b, c}));
+    EXPECT_TRUE(manager.redo_stack().empty());
+    EXPECT_EQ(host.logged.size(), 2u);
+    EXPECT_EQ(told, host.logged);
     // outside an undo or a redo a panel's command is recorded as ever
     manager.execute_and_push(logged("d"));
     EXPECT_EQ(manager.undo_stack().size(), 4u);
+    EXPECT_EQ(host.logged.size(), 2u);
 }
 
 TEST_F(commands_test, GroupsRunInOrderAndRollBack)

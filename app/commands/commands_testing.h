@@ -1,5 +1,5 @@
-// A controller for commands under test: an engine root that counts its edit brackets and an event
-// handler that records the kinds of the events it is handed.
+// A controller for commands under test: an engine root that counts its edit brackets, an event handler that
+// records the kinds of the events it is handed, and a log that keeps its lines.
 #pragma once
 
 #include <algorithm>
@@ -65,6 +65,7 @@ struct host_t final : command_host_t {
     handler_imp_t& handler = static_cast<iface::outer_t<handler_imp_t>&>(*handler_object).imp();
     GraphEditor::item_set selected;
     std::vector<iptr<iface::i_event_t>> broadcast; // what went straight to the panels
+    std::vector<std::string> logged;               // the lines of the log
 
     // the counting root, or a real engine root when one is given
     iptr<api::i_quorvel_t> engine_root() override
@@ -83,6 +84,7 @@ struct host_t final : command_host_t {
     iptr<GraphEditor::i_graph_t> root_graph() override { return top; }
     iptr<iface::i_object_factory_t> object_factory() override { return registry; }
     command_manager_t& command_manager() override { return commands; }
+    void log_line(const std::string& text) override { logged.push_back(text); }
     iptr<GraphEditor::i_graph_t> top;
     iptr<iface::i_object_factory_t> registry;
     command_manager_t commands{*this};

@@ -22,7 +22,7 @@ public:
     // The renderer nodes in the controller's order; "first" is the first of them.
     virtual std::vector<iface::iptr<GraphEditor::i_node_t>> renderer_nodes() = 0;
     // One line of the application's log; callable from any thread.
-    virtual void log_line(const std::string& text) = 0;
+    void log_line(const std::string& text) override = 0;
 };
 
 } // namespace dorevezuvi
