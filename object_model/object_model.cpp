@@ -1,4 +1,9 @@
-// Class information of the object model's classes, and the command group.
+// Class information of the object model's classes, the command group, and the printer of interface pointers.
+#include <ostream>
+#include <typeinfo>
+
+#include <boost/core/demangle.hpp>
+
 #include "object_model/basic_serializer.h"
 #include "object_model/basic_string.h"
 #include "object_model/basic_unknown_map.h"
@@ -90,6 +95,14 @@ void multi_command_t::undo()
 {
     for (auto it = commands_.rbegin(); it != commands_.rend(); ++it)
         (*it)->undo();
+}
+
+void print_pointer(const i_unknown_t* object, const void* address, std::ostream& out)
+{
+    if (!object)
+        out << "null";
+    else
+        out << boost::core::demangle(typeid(*object).name()) << " at " << address;
 }
 
 } // namespace iface

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,17 @@ TEST(Iptr, AssigningTheOnlyKeeperOfAnObjectKeepsItAlive)
 // Each release must report the count it left, one 1 and one 0, and the object dies once. A release that
 // read the count again after giving its reference up would see the other's 0, or freed memory, which the
 // sanitizers report.
+// A test's failure names the objects of the pointers it compares, in vectors too, instead of their bytes.
+TEST(Iptr, PrintsItsObjectsClassAndAddress)
+{
+    int destroyed = 0;
+    const iptr<i_unknown_t> object(new tracked_t(nullptr, &destroyed));
+    std::ostringstream address;
+    address << static_cast<const void*>(object.get());
+    EXPECT_EQ(::testing::PrintToString(std::vector<iptr<i_unknown_t>>{object, nullptr}),
+              "{ iface::outer_t<(anonymous namespace)::tracked_imp_t> at " + address.str() + ", null }");
+}
+
 TEST(Release, FromTwoThreadsAtOnceReportsWhatEachLeft)
 {
     struct kind_t {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <type_traits>
 #include <utility>
 
@@ -126,6 +127,17 @@ template <class T>
 bool operator<(const iptr<T>& a, const iptr<T>& b) noexcept
 {
     return std::less<T*>()(a.get(), b.get());
+}
+
+// Writes "null", or the class of the object behind `object` and `address`: how a test's failure shows an
+// interface pointer.
+void print_pointer(const i_unknown_t* object, const void* address, std::ostream& out);
+// The test framework's printer of interface pointers (and of the vectors and sets that hold them, command
+// stacks among them), found by argument-dependent look-up.
+template <class T>
+void PrintTo(const iptr<T>& pointer, std::ostream* out)
+{
+    print_pointer(pointer.get(), pointer.get(), *out);
 }
 
 // Queries `from` for the interface T; empty when it does not answer (or `from` is empty).

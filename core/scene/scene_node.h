@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "core/framework/core_object.h"
@@ -152,5 +153,12 @@ public:
 // Embree scene of its geometry and an instance interface. Anything else is left out without a message, and
 // so is a transform that the Embree adapter refuses (one that no ray could be traced against).
 bool placeable(i_surface_instance_t& instance);
+
+// A placement by its name, in messages and tests' failures.
+inline std::ostream& operator<<(std::ostream& out, scene_imp_t::placement_t placement)
+{
+    static const char* const names[] = {"in place", "world copy", "instance"};
+    return out << names[static_cast<int>(placement)];
+}
 
 } // namespace quorvel

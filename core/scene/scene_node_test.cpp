@@ -22,13 +22,6 @@
 
 namespace quorvel {
 
-// A placement by its name in a test's message (found by argument-dependent look-up).
-[[maybe_unused]] static void PrintTo(scene_imp_t::placement_t placement, std::ostream* out)
-{
-    static const char* const names[] = {"in place", "world copy", "instance"};
-    *out << names[static_cast<int>(placement)];
-}
-
 namespace {
 
 using namespace scene_testing;
@@ -447,6 +440,14 @@ using placement_t = scene_imp_t::placement_t;
 std::vector<placement_t> placements_of(const iptr<api::i_node1_t>& scene)
 {
     return dynamic_cast<const scene_imp_t&>(render_face(scene)).placements();
+}
+
+// A failure's message names the placements it compares.
+TEST(ScenePlacements, PrintByName)
+{
+    EXPECT_EQ(::testing::PrintToString(std::vector<placement_t>{placement_t::in_place, placement_t::world_copy,
+                                                                 placement_t::instance}),
+              "{ in place, world copy, instance }");
 }
 
 // A mesh of two triangles over [x, x + 1] x [y, y + 1] about the plane z = 0, a little tented so that its
