@@ -99,6 +99,31 @@ iface::iptr<i_item_t> topmost_owner(const iface::iptr<i_graph_t>& graph)
     return chain.empty() ? nullptr : chain.front();
 }
 
+bool lies_within(const iface::iptr<i_graph_t>& top, const iface::iptr<i_item_t>& item)
+{
+    const auto top_item = to_item(top);
+    std::unordered_set<i_item_t*> visited;
+    for (auto at = item; at && visited.insert(at.get()).second;) {
+        if (at == top_item)
+            return true;
+        const auto holder = owner_graph_of(at);
+        const auto node = to_node(at);
+        if (!holder || !node || !holder->nodes().count(node))
+            return false;
+        at = to_item(holder);
+    }
+    return false;
+}
+
+iface::iptr<i_graph_t> nearest_graph_within(const iface::iptr<i_graph_t>& top, const iface::iptr<i_graph_t>& graph)
+{
+    std::unordered_set<i_item_t*> visited;
+    for (auto at = to_item(graph); at && visited.insert(at.get()).second; at = owner_of(at))
+        if (auto inner = to_graph(at); inner && lies_within(top, at))
+            return inner;
+    return top;
+}
+
 canvas_view_t::canvas_view_t(canvas_port_t& port, iface::iptr<i_graph_manager_t> graph_manager,
                              iface::iptr<iface::i_event_handler_t> event_receiver)
     : state(std::make_shared<idle_t>()), manager(std::move(graph_manager)), receiver(std::move(event_receiver)),
@@ -554,9 +579,23 @@ void canvas_view_t::show_context_menu(const pixel2i& at)
     post<end_action_event_t>();
 }
 
+void canvas_view_t::keep_within_project()
+{
+    if (!manager || !graph)
+        return;
+    const auto nearest = nearest_graph_within(manager->root_graph(), graph);
+    if (nearest == graph)
+        return;
+    graph = nearest;
+    fit_content();
+}
+
 void canvas_view_t::handle(const iface::iptr<iface::i_event_t>& event)
 {
     if (iface::query<i_refresh_event_t>(event)) {
+        // every command ends with a refresh: by then an undo has also given a dropped container back its
+        // old owner, or none
+        keep_within_project();
         port_.repaint();
     } else if (iface::query<i_selection_changed_event_t>(event)) {
         refresh_highlight();

@@ -58,6 +58,12 @@ std::vector<iface::iptr<i_item_t>> owner_chain(const iface::iptr<i_graph_t>& gra
 // The topmost item above `graph` through its owners, stopping at the first repeat.
 iface::iptr<i_item_t> topmost_owner(const iface::iptr<i_graph_t>& graph);
 
+// Whether `item` is `top` or lies in it: every graph from the item's owner up to `top` holds the item
+// below it among its nodes. A container that a delete or an undo took out keeps its owner, or has none.
+bool lies_within(const iface::iptr<i_graph_t>& top, const iface::iptr<i_item_t>& item);
+// The innermost graph of `graph`'s owner chain that lies within `top`, `top` when none does.
+iface::iptr<i_graph_t> nearest_graph_within(const iface::iptr<i_graph_t>& top, const iface::iptr<i_graph_t>& graph);
+
 class canvas_view_t {
 public:
     canvas_view_t(canvas_port_t& port, iface::iptr<i_graph_manager_t> manager,
@@ -102,8 +108,12 @@ public:
     void mouse_wheel(int rotation, int delta);
     void left_dclick();
     void show_context_menu(const pixel2i& at);
-    // The canvas's own handler of the application's events: repaint, follow the selection.
+    // The canvas's own handler of the application's events: repaint, follow the selection, and after each
+    // command stay within the project (`keep_within_project`).
     void handle(const iface::iptr<iface::i_event_t>& event);
+    // A shown graph that is no longer in the manager's project gives way to the nearest graph that is,
+    // fitted: what a view added to a graph outside the project would never be saved.
+    void keep_within_project();
 
     matrix3f view = identity_matrix_value();
     pixel2i mouse_position{{0, 0}};

@@ -2,7 +2,10 @@
 // leaves the gesture state, the view and the mouse capture as the interaction prescribes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/GraphEditor/canvas_testing.h"
+#include "app/GraphEditor/events.h"
 #include "app/GraphEditor/model_testing.h"
 #include "app/GraphEditor/view_math.h"
 
@@ -444,6 +447,61 @@ TEST_F(canvas_fixture, FocusShowsTheGraphHoldingMostItems)
     canvas->graph = g;
     canvas->focus_item(items({to_item(make_node())}));
     EXPECT_EQ(canvas->graph, root);
+}
+
+// After every command the canvas shows a graph of the project: the nearest one above a shown graph that the
+// command took out, whether its container kept the owner (a delete, an undone add) or lost it (an undone drop
+// of a library item), also through owners that own each other.
+TEST_F(canvas_fixture, AfterACommandTheShownGraphIsOneOfTheProject)
+{
+    auto inner = make_graph(to_item(g));
+    g->add_node(iface::query<i_node_t>(inner));
+    auto placed = make_node(to_item(inner));
+    iface::query<i_shape_t>(placed)->set_position({{7, 7}});
+    inner->add_node(placed);
+    auto first = make_graph();
+    auto looped = make_graph(to_item(first));
+    to_item(first)->set_owner(to_item(looped));
+    const auto take_out = [](const iface::iptr<i_graph_t>& graph) {
+        owner_graph_of(graph)->remove_node(iface::query<i_node_t>(graph));
+    };
+    const struct {
+        const char* what;
+        iface::iptr<i_graph_t> shown;
+        std::function<void()> change;
+        iface::iptr<i_graph_t> expected;
+    } cases[] = {
+        {"a container of the project", inner, [] {}, inner},
+        {"the top graph", root, [] {}, root},
+        {"a container taken out of a container of the project", inner, [&] { take_out(inner); }, g},
+        {"a container inside one taken out", inner, [&] { take_out(g); }, root},
+        {"a container without an owner", inner, [&] { take_out(g); to_item(g)->set_owner(nullptr); }, root},
+        {"a container whose owners own each other", looped, [] {}, root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        canvas->graph = c.shown;
+        const int repaints = port.repaints;
+        canvas->handle(iface::iptr<iface::i_event_t>(new refresh_event_t));
+        EXPECT_EQ(canvas->graph, c.expected);
+        EXPECT_GT(port.repaints, repaints);
+        // put back for the next case
+        if (!root->nodes().count(iface::query<i_node_t>(g))) {
+            to_item(g)->set_owner(to_item(root));
+            root->add_node(iface::query<i_node_t>(g));
+        }
+        if (!g->nodes().count(iface::query<i_node_t>(inner)))
+            g->add_node(iface::query<i_node_t>(inner));
+    }
+    // the graph it goes to is fitted to what it holds
+    take_out(g);
+    canvas->graph = inner;
+    canvas->handle(iface::iptr<iface::i_event_t>(new refresh_event_t));
+    canvas_view_t fitted(port, manager.as_manager(), receiver.as_handler());
+    fitted.fit_content();
+    ASSERT_NE(fitted.view, scaling(0.125f));
+    EXPECT_EQ(canvas->view, fitted.view);
 }
 
 TEST_F(canvas_fixture, SetGraphShowsTheRootAndResetsTheGesture)

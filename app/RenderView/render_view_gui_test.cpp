@@ -84,6 +84,7 @@ namespace {
 
 namespace api = quorvel::api;
 namespace ids = window_ids;
+using testing::application_filter_t;
 using testing::click_header;
 using testing::controller_holder_t;
 using testing::drag_slider;
@@ -779,13 +780,6 @@ TEST_F(view_test, DeleteRemovesTheSelectionAsOneStep)
 }
 
 // The application's event filter, as its application object installs it.
-struct application_filter_t final : wxEventFilter {
-    explicit application_filter_t(app_manager_t* controller) : controller(controller) { wxEvtHandler::AddFilter(this); }
-    ~application_filter_t() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override { return controller->filter_event(event); }
-    app_manager_t* controller;
-};
-
 TEST_F(view_test, DeleteAndMActWhereverTheKeyboardIsUnlessATextFieldTakesDelete)
 {
     ASSERT_TRUE(bound);
@@ -2613,19 +2607,7 @@ struct view_and_editor_test : view_test {
     // unit, no progress.
     void import_quietly(const std::filesystem::path& model)
     {
-        struct answering_ui_t final : import_ui_t {
-            float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
-            std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
-            {
-                struct quiet_t final : import_progress_t {
-                    void update(int, const std::string&) override {}
-                };
-                return std::make_unique<quiet_t>();
-            }
-            void message(const std::string&, const std::string&, message_icon) override {}
-            std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
-        };
-        const auto previous_ui = install_import_ui(std::make_shared<answering_ui_t>());
+        const auto previous_ui = install_import_ui(std::make_shared<testing::answering_import_ui_t>());
         c->import_model(wxString::FromUTF8(model.string()));
         install_import_ui(previous_ui);
     }

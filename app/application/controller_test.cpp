@@ -1163,24 +1163,6 @@ TEST_F(project_test, ImportTable)
 TEST_F(project_test, FileImportOpensAModelChosenInTheDialogAsANewProject)
 {
     ASSERT_TRUE(bound);
-    struct answering_ui_t final : import_ui_t {
-        float ask_units(const std::array<float, 3>&, const std::string& unit, bool) override
-        {
-            asked.push_back(unit);
-            return 1.0f;
-        }
-        std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
-        {
-            struct quiet_t final : import_progress_t {
-                void update(int, const std::string&) override {}
-            };
-            return std::make_unique<quiet_t>();
-        }
-        void message(const std::string& text, const std::string&, message_icon) override { shown.push_back(text); }
-        // the model library's log: not into the program's folder, where these tests run
-        std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
-        std::vector<std::string> asked, shown;
-    };
     // One triangle in each format the import reads.
     opennurbs::model_t rhino_model;
     rhino_model.unit_system = 19;
@@ -1203,7 +1185,7 @@ TEST_F(project_test, FileImportOpensAModelChosenInTheDialogAsANewProject)
          "millimeters", {"SkpModel (chair.skp)", "SketchUp Camera"}},
     };
     for (const auto& c_ : cases) {
-        auto ui = std::make_shared<answering_ui_t>();
+        auto ui = std::make_shared<testing::answering_import_ui_t>();
         auto previous_ui = install_import_ui(ui);
         const auto model = folder.path / c_.file;
         std::ofstream(model, std::ios::binary) << c_.content;

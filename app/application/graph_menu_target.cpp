@@ -79,9 +79,9 @@ void app_menu_target_t::add_light_channel(const point_t& point)
     if (!typed)
         return;
     const std::string label = wx_to_utf8(*typed);
-    if (!dorevezuvi::add_light_channel(controller_, graph_, label, point))
+    if (!valid_channel_label(label))
         show_message(channel_label_message, "Message", message_ok | message_centre);
-    else
+    else if (dorevezuvi::add_light_channel(controller_, graph_, label, point))
         show_new_output(GraphEditor::owner_node_of(point), label);
 }
 
@@ -182,7 +182,7 @@ void app_menu_target_t::add_image_texture_from_file(const vector2f& position)
         false, {panel_});
     if (path.empty())
         return;
-    add_file_node(controller_, [&] {
+    add_file_node(controller_, graph_, [&] {
         std::pair<float, float> at{position[0], position[1]};
         return iface::query<GraphEditor::i_node_t>(load_image_texture(
             std::filesystem::u8path(path), &controller_, at, iface::query<iface::i_unknown_t>(graph_), false));
@@ -203,7 +203,7 @@ void app_menu_target_t::add_volume_from_file(const vector2f& position, bool boxe
     if (boxed)
         add_renderable_file_node(controller_, graph_, position, make);
     else
-        add_file_node(controller_, [&] { return make(graph_, position); });
+        add_file_node(controller_, graph_, [&] { return make(graph_, position); });
 }
 
 void app_menu_target_t::add_spectrum_from_file(const vector2f& position)

@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using iface::iptr;
+using testing::answering_import_ui_t;
 using testing::controller_holder_t;
 using testing::message_recorder_t;
 using testing::pump_events;
@@ -114,22 +115,6 @@ TEST_F(graph_menus_gui_test, ADropGivesTheMouseBackAndEndsInIdle)
     EXPECT_EQ(c->command_manager().undo_stack().size(), steps + 1);
 }
 
-
-// The importers' questions answered without a window: one metre per unit, no progress, messages kept.
-struct answering_import_ui_t final : import_ui_t {
-    float ask_units(const std::array<float, 3>&, const std::string&, bool) override { return 1.0f; }
-    std::unique_ptr<import_progress_t> open_progress(const std::string&, int) override
-    {
-        struct quiet_t final : import_progress_t {
-            void update(int, const std::string&) override {}
-        };
-        return std::make_unique<quiet_t>();
-    }
-    void message(const std::string& text, const std::string&, message_icon) override { shown.push_back(text); }
-    // the model library's log: not into the program's folder, where these tests run
-    std::filesystem::path log_folder() override { return std::filesystem::temp_directory_path(); }
-    std::vector<std::string> shown;
-};
 
 TEST_F(graph_menus_gui_test, TheAddFromFileEntriesReachTheImporters)
 {

@@ -30,8 +30,12 @@ void gv_event_handler_t::handle(const iface::iptr<iface::i_event_t>& event)
             view->refresh_path();
         }
     }
+    const auto shown = view->main_panel_data();
     if (auto& canvas_handler = view->canvas_state())
         canvas_handler->handle(event);
+    // the canvas left a graph that a command took out of the project
+    if (view->main_panel_data() != shown)
+        view->refresh_path();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 
+#include "app/GraphEditor/canvas_view.h"
 #include "app/GraphEditor/events.h"
 #include "app/attribute_editor/native_styles.h"
 #include "app/attribute_editor/node_panel.h"
@@ -53,6 +54,8 @@ void aep_event_handler_t::handle(const iface::iptr<iface::i_event_t>& event)
             page_->on_node_changed(node);
     } else if (iface::query<i_file_opened_event_t>(event) || iface::query<i_file_new_event_t>(event)) {
         page_->on_project_replaced();
+    } else if (iface::query<GraphEditor::i_refresh_event_t>(event)) {
+        page_->on_command_done();
     }
 }
 
@@ -526,6 +529,23 @@ void AttributeEditorPanel::on_node_changed(const node_ptr& node)
 }
 
 void AttributeEditorPanel::on_project_replaced() { rebuild({}, std::make_shared<no_expander_t>()); }
+
+void AttributeEditorPanel::on_command_done()
+{
+    const auto top = host_->controller().root_graph();
+    core_node_set kept;
+    for (const node_ptr& node : shown_selection_)
+        if (const auto item = iface::query<GraphEditor::i_item_t>(node); !item || GraphEditor::lies_within(top, item))
+            kept.insert(node);
+    if (kept.size() == shown_selection_.size())
+        return;
+    shown_selection_ = kept;
+    // built later, as for a changed connection: the control whose edit ran the command may be on the stack
+    if (!rebuild_pending_) {
+        rebuild_pending_ = true;
+        CallAfter(&AttributeEditorPanel::rebuild_shown_selection);
+    }
+}
 
 void AttributeEditorPanel::on_edge_changed(const iface::iptr<GraphEditor::i_edge_t>& edge)
 {

@@ -144,6 +144,9 @@ public:
     void on_selection_changed();
     void on_node_changed(const node_ptr& node);
     void on_project_replaced();
+    // After every command: the shown nodes that it took out of the project leave the page, also a locked
+    // one (an edit there would reach nothing that a save keeps).
+    void on_command_done();
     // An edge came or went: when it ends at a node shown here, the page is built again once the change's
     // events are over, so that no section stays for a node that no longer feeds its parent.
     void on_edge_changed(const iface::iptr<GraphEditor::i_edge_t>& edge);

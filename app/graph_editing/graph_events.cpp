@@ -1,5 +1,6 @@
 // The controller's reactions to the views' requests.
 #include "app/graph_editing/graph_events.h"
+#include "app/graph_editing/graph_operations.h"
 
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/events.h"
@@ -153,8 +154,9 @@ void react_to_event(graph_controller_t& controller, const iptr<iface::i_event_t>
     } else if (auto request = as<GraphEditor::i_move_nodes_event_t>(event)) {
         move_selection(controller, request->offset());
     } else if (auto request = as<GraphEditor::i_drop_nodes_on_graph_event_t>(event)) {
-        collect_and_execute(controller, make_app_command<nodes_change_graph_command_t>(&controller, request->items(),
-                                                                                      request->graph()));
+        if (may_add_into(controller, request->graph()))
+            collect_and_execute(controller, make_app_command<nodes_change_graph_command_t>(&controller, request->items(),
+                                                                                          request->graph()));
     } else if (auto request = as<GraphEditor::i_connect_event_t>(event)) {
         collect_and_execute(controller, make_app_command<safe_connect_command_t>(&controller, request->from_point(),
                                                                                 request->to_point()));

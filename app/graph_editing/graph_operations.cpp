@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/GraphEditor/canvas_view.h"
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/connection_point.h"
 #include "app/GraphEditor/events.h"
@@ -95,7 +96,7 @@ iptr<GraphEditor::i_node_t> add_new_node(graph_controller_t& controller, const i
 void add_point(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph, bool input)
 {
     auto owner = iface::query<GraphEditor::i_node_t>(graph);
-    if (!owner)
+    if (!owner || !may_add_into(controller, graph))
         return;
     const auto index =
         std::int32_t(input ? owner->top_connection_points().size() : owner->bottom_connection_points().size());
@@ -114,12 +115,15 @@ void set_text(const iptr<GraphEditor::i_node_t>& node, const char* plug, const s
         value->set_value(text);
 }
 
-// The output node beside the renderer that owns `point`, added and fed into it.
+// The output node beside the renderer that owns `point`, added and fed into it; answers the renderer, or
+// nothing when `graph` is refused.
 iptr<GraphEditor::i_node_t> add_output(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph,
                                        const std::string& name, const std::string& id, const std::string& expression,
                                        const point_t& point)
 {
     auto owner = GraphEditor::owner_node_of(point);
+    if (!may_add_into(controller, graph))
+        return nullptr;
     const vector2f at = GraphEditor::shape_position(owner);
     const vector2f placed{{at[0] + 10.0f, at[1] + 3.0f + 9.0f * unit_random()}};
     auto node = make_node(controller, graph, api::clsids::LPE_RGB32F_Output, name, placed);
@@ -144,6 +148,14 @@ std::vector<iptr<GraphEditor::i_edge_t>> incoming_edges(const point_t& point)
 
 } // namespace
 
+bool may_add_into(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph)
+{
+    if (graph && GraphEditor::lies_within(controller.root_graph(), GraphEditor::to_item(graph)))
+        return true;
+    controller.message_box(outside_project_message, "Message");
+    return false;
+}
+
 float unit_random()
 {
     static std::minstd_rand generator(std::random_device{}());
@@ -162,6 +174,8 @@ void add_output_point(graph_controller_t& controller, const iptr<GraphEditor::i_
 
 void add_container(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph, const vector2f& position)
 {
+    if (!may_add_into(controller, graph))
+        return;
     auto container = make_container_node(graph, "Container", position, 1, 0);
     place_clear_of_other_nodes(item_set{item(container)}, graph);
     collect_and_execute(controller, add_node_command(controller, container));
@@ -170,6 +184,8 @@ void add_container(graph_controller_t& controller, const iptr<GraphEditor::i_gra
 void add_node(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph, const iface::guid_t& core_class,
               const vector2f& position)
 {
+    if (!may_add_into(controller, graph))
+        return;
     command_list commands;
     item_set selected;
     add_new_node(controller, graph, core_class, position, commands, selected);
@@ -181,6 +197,8 @@ void add_node(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>
 void connect_to_new_node(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph,
                          const iface::guid_t& core_class, const point_t& point)
 {
+    if (!may_add_into(controller, graph))
+        return;
     const vector2f at = GraphEditor::shape_position(GraphEditor::owner_node_of(point));
     command_list commands;
     item_set selected;
@@ -212,10 +230,8 @@ bool valid_channel_label(const std::string& label)
 bool add_light_channel(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph,
                        const std::string& label, const point_t& point)
 {
-    if (!valid_channel_label(label))
-        return false;
-    add_output(controller, graph, label + "-output", label, "C<.>*'" + label + "'", point);
-    return true;
+    return valid_channel_label(label) &&
+           add_output(controller, graph, label + "-output", label, "C<.>*'" + label + "'", point) != nullptr;
 }
 
 void extract_output(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph,
@@ -226,7 +242,7 @@ void extract_output(graph_controller_t& controller, const iptr<GraphEditor::i_gr
         return;
     const auto outputs = list->get_outputs();
     auto found = outputs.find(output_name);
-    if (found == outputs.end() || !iface::query<api::i_output_image_t>(found->second))
+    if (found == outputs.end() || !iface::query<api::i_output_image_t>(found->second) || !may_add_into(controller, graph))
         return;
     const vector2f at = GraphEditor::shape_position(node);
     auto extract = make_node(controller, graph, api::clsids::ExtractOutputImage, "Extract-" + output_name,
@@ -265,6 +281,8 @@ void rename_node(graph_controller_t& controller, const iptr<iface::i_unknown_map
 
 void duplicate_nodes(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph, const item_set& items)
 {
+    if (!may_add_into(controller, graph))
+        return;
     auto stream = std::make_shared<std::stringstream>();
     write_library_nodes(controller, stream, items, false);
     item_set copies;
@@ -323,6 +341,8 @@ bool parse_instance_fields(const std::vector<std::string>& texts, instance_grid_
 void create_instances(graph_controller_t& controller, const iptr<GraphEditor::i_node_t>& node,
                       const instance_grid_t& grid)
 {
+    if (!may_add_into(controller, GraphEditor::owner_graph_of(node)))
+        return;
     iptr<iface::i_command_t> command;
     std::vector<iptr<GraphEditor::i_node_t>> created;
     create_surface_instances(command, &controller, node, grid, created);
@@ -354,6 +374,8 @@ item_set move_into_container(graph_controller_t& controller, bool control_down, 
 {
     auto a_node = GraphEditor::owner_node_of(free_point);
     auto b_node = GraphEditor::owner_node_of(target);
+    if (!may_add_into(controller, GraphEditor::owner_graph_of(b_node)))
+        return {};
     command_list commands;
     if (stand_in.node && stand_in.node == b_node && !GraphEditor::owner_graph_of(b_node)->nodes().count(b_node)) {
         // it reads what the value read (values the user set there included), and takes its place
@@ -501,6 +523,8 @@ void add_renderable_node(graph_controller_t& controller, const iptr<GraphEditor:
                                    true);
         const auto scene = scenes.size() == 1 ? *scenes.begin() : nullptr;
         const auto graph = scene ? GraphEditor::owner_graph_of(scene) : shown;
+        if (!may_add_into(controller, graph))
+            return;
         vector2f at = position;
         if (graph != shown) {
             at = GraphEditor::shape_position(scene);
@@ -537,8 +561,11 @@ void add_renderable_file_node(graph_controller_t& controller, const iptr<GraphEd
                         [](const std::exception&) { return std::string(file_format_message); });
 }
 
-void add_file_node(graph_controller_t& controller, const std::function<iptr<GraphEditor::i_node_t>()>& make)
+void add_file_node(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph,
+                   const std::function<iptr<GraphEditor::i_node_t>()>& make)
 {
+    if (!may_add_into(controller, graph))
+        return;
     record_from_file(controller, [&] {
         auto node = make();
         if (node)
@@ -549,14 +576,14 @@ void add_file_node(graph_controller_t& controller, const std::function<iptr<Grap
 void add_file_command(graph_controller_t& controller, const iptr<GraphEditor::i_graph_t>& graph,
                       const std::function<iptr<iface::i_command_t>()>& make)
 {
+    if (!may_add_into(controller, graph))
+        return;
     record_from_file(controller, [&] {
         auto command = make();
         if (!command)
             return;
-        const node_set before = graph ? graph->nodes() : node_set();
+        const node_set before = graph->nodes();
         collect_and_execute(controller, command);
-        if (!graph)
-            return;
         // what the command added, moved clear of what was there before it, in the same step
         item_set added;
         for (const auto& node : graph->nodes())

@@ -16,6 +16,13 @@ namespace dorevezuvi {
 
 using GraphEditor::vector2f;
 
+// What an addition into a container that is no longer in the project (an undo, a redo or a delete took it
+// out) is refused with: nothing is added there, where no save would keep it.
+inline constexpr const char* outside_project_message = "Not added: its container is no longer in the project.";
+// Whether the project holds `graph`; when it does not, the user is told `outside_project_message`. Every
+// operation below that adds to a graph asks this first and adds nothing when refused.
+bool may_add_into(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph);
+
 // --- adding structure (collected into the current gesture)
 void add_input_point(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph);
 void add_output_point(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph);
@@ -27,14 +34,15 @@ void connect_to_new_node(graph_controller_t& controller, const iface::iptr<Graph
                          const iface::guid_t& core_class, const point_t& point);
 
 // --- light-path outputs
-// A new "LPE-RGB32F-Output" fed into `point` (a renderer's "outputs"); answers the renderer's graph node.
+// A new "LPE-RGB32F-Output" fed into `point` (a renderer's "outputs"); answers the renderer's graph node,
+// nothing when `graph` is refused.
 iface::iptr<GraphEditor::i_node_t> add_output_preset(graph_controller_t& controller,
                                                      const iface::iptr<GraphEditor::i_graph_t>& graph,
                                                      const std::string& label, const std::string& expression,
                                                      const point_t& point);
 // A label goes between quotes into the expression: one holding a quote or a backslash is refused.
 bool valid_channel_label(const std::string& label);
-// Refuses (false, nothing added) a label that `valid_channel_label` refuses.
+// Refuses (false, nothing added) a label that `valid_channel_label` refuses, and a refused `graph`.
 bool add_light_channel(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
                        const std::string& label, const point_t& point);
 void extract_output(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
@@ -107,9 +115,10 @@ void add_model_node(graph_controller_t& controller, const std::string& path,
 // `file_format_message`.
 void add_renderable_file_node(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& shown,
                               const vector2f& position, const model_maker_t& make);
-// Runs `make` and records the node it returns, added clear of the nodes of its graph and selected; failures
-// as above.
-void add_file_node(graph_controller_t& controller, const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
+// Runs `make` and records the node it returns in `graph`, added clear of the nodes there and selected;
+// failures as above.
+void add_file_node(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,
+                   const std::function<iface::iptr<GraphEditor::i_node_t>()>& make);
 // Runs `make` and collects and executes the command it returns; the nodes it adds to `graph` are moved
 // clear of those there before, in the same step. Failures as above.
 void add_file_command(graph_controller_t& controller, const iface::iptr<GraphEditor::i_graph_t>& graph,

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/queries.h"
 #include "app/graph_editing/graph_editing_testing.h"
 #include "app/graph_editing/graph_path.h"
+#include "app/graph_editing/node_drop.h"
 #include "app/graph_editing/node_placement.h"
 #include "app/library/unrecognized_format.h"
 #include "core/api/output.h"
@@ -185,7 +187,7 @@ TEST_F(graph_operations_test, WhatTheOperationsAddLandsClearOfTheNodesThere)
                  add_output_preset(controller, root, "preset", "CDL", plug(renderer, "outputs"));
          },
          5},
-        {"a node from a file", [&] { add_file_node(controller, [&] { return made_on_it(api::clsids::Float3, "image", 0); }); }, 1},
+        {"a node from a file", [&] { add_file_node(controller, root, [&] { return made_on_it(api::clsids::Float3, "image", 0); }); }, 1},
         {"two nodes of one command from a file",
          [&] {
              add_file_command(controller, root, [&]() -> iptr<iface::i_command_t> {
@@ -216,6 +218,72 @@ TEST_F(graph_operations_test, WhatTheOperationsAddLandsClearOfTheNodesThere)
         EXPECT_EQ(controller.undo_steps(), steps + 1);
         controller.commands.undo();
         EXPECT_EQ(root->nodes(), before);
+    }
+}
+
+// A container that a delete took out of the project takes nothing more, nor does one inside it: each
+// operation that would add there says why once, and adds and records nothing.
+TEST_F(graph_operations_test, NothingIsAddedIntoAContainerOutOfTheProject)
+{
+    auto gone = container("gone");
+    auto renderer = node(api::clsids::IntegratorRenderer, "renderer", gone);
+    auto owner = node(api::clsids::SRTTransform, "owner", gone);
+    auto inner = container("inner", gone);
+    auto loose = node(api::clsids::Float3, "loose"); // in the project, copied or moved into the container
+    place(loose, 30, 0);
+    gesture([&] { delete_nodes(controller, node_set{iface::query<GraphEditor::i_node_t>(gone)}); });
+    ASSERT_FALSE(root->nodes().count(iface::query<GraphEditor::i_node_t>(gone)));
+    const auto made_in = [&](const iptr<GraphEditor::i_graph_t>& graph) {
+        return make_graph_node(iface::query<iface::i_unknown_t>(graph), registry, api::clsids::Float3, "made", vector2f{{0, 0}});
+    };
+    app_dragging_nodes_t drag;
+    drag.source_graph = root;
+    const struct {
+        const char* name;
+        iptr<GraphEditor::i_graph_t> into;
+        std::function<void()> operation;
+    } cases[] = {
+        {"a node", gone, [&] { add_node(controller, gone, api::clsids::Float3, vector2f{{0, 0}}); }},
+        {"a node into the container inside it", inner, [&] { add_node(controller, inner, api::clsids::Float3, vector2f{{0, 0}}); }},
+        {"a container", gone, [&] { add_container(controller, gone, vector2f{{0, 0}}); }},
+        {"an input point", inner, [&] { add_input_point(controller, inner); }},
+        {"an output point", inner, [&] { add_output_point(controller, inner); }},
+        {"a new node for a plug", gone, [&] { connect_to_new_node(controller, gone, api::clsids::Float3, plug(owner, "scale")); }},
+        // (no renderer answered: the menu would open a tab for an output that is not there)
+        {"an output preset", gone, [&] { EXPECT_FALSE(add_output_preset(controller, gone, "preset", "CDL", plug(renderer, "outputs"))); }},
+        {"a light channel", gone, [&] { EXPECT_FALSE(add_light_channel(controller, gone, "key", plug(renderer, "outputs"))); }},
+        {"copies", gone, [&] { duplicate_nodes(controller, gone, item_set{item(loose)}); }},
+        {"a node from a file", gone, [&] { add_file_node(controller, gone, [&] { return made_in(gone); }); }},
+        {"a command from a file", gone,
+         [&] {
+             add_file_command(controller, gone, [&] {
+                 return GraphEditor::make_command<GraphEditor::add_node_command_t>(controller.event_handler(), made_in(gone));
+             });
+         }},
+        // without a scene in the project a model goes into the graph shown
+        {"a model", gone, [&] { add_model_node(controller, "model.obj", gone, vector2f{{0, 0}}, [&](auto&&...) { return made_in(gone); }); }},
+        {"nodes dropped on its canvas", gone, [&] { drop_nodes_on_graph(controller, drag, item_set{item(loose)}, gone, vector2f{{0, 0}}); }},
+        {"a node attached to a plug there", gone,
+         [&] { move_into_container(controller, false, item_set{item(loose)}, out(loose), plug(owner, "scale"), vector2f{{0, 0}}); }},
+    };
+    // what a graph holds, its own points included
+    const auto held = [](const iptr<GraphEditor::i_graph_t>& graph) {
+        const auto as_node = iface::query<GraphEditor::i_node_t>(graph);
+        return std::tuple(graph->nodes(), graph->edges().size(), as_node->top_connection_points().size(),
+                          as_node->bottom_connection_points().size());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.messages.clear();
+        const auto before = held(c.into);
+        const node_set in_project = root->nodes();
+        const std::size_t steps = controller.undo_steps();
+        gesture(c.operation);
+        EXPECT_EQ(controller.messages, (std::vector<std::pair<std::string, std::string>>{{outside_project_message, "Message"}}));
+        EXPECT_TRUE(held(c.into) == before) << "added all the same";
+        EXPECT_EQ(root->nodes(), in_project);
+        EXPECT_EQ(position(loose)[0], 30.0f);
+        EXPECT_EQ(controller.undo_steps(), steps);
     }
 }
 
@@ -531,7 +599,7 @@ TEST_F(graph_operations_test, AFailingImporterAddsNothingAndSaysSo)
     const auto fail_command = []() -> iptr<iface::i_command_t> { throw std::runtime_error("bad file"); };
     const auto fail_format = []() -> iptr<GraphEditor::i_node_t> { throw unrecognized_format(); };
     gesture([&] {
-        add_file_node(controller, fail_node);
+        add_file_node(controller, root, fail_node);
         add_model_node(controller, "/models/cut.3dm", root, vector2f{{0, 0}}, [&](auto&&...) { return fail_node(); });
         add_model_node(controller, "/models/other.qvt", root, vector2f{{0, 0}}, [&](auto&&...) { return fail_format(); });
         add_file_command(controller, root, fail_command);
@@ -561,7 +629,7 @@ TEST_F(graph_operations_test, AFailingImporterAddsNothingAndSaysSo)
     EXPECT_TRUE(core_of(scene)->find_plug("instances")->connections().empty());
 
     gesture([&] {
-        add_file_node(controller, [&] {
+        add_file_node(controller, root, [&] {
             return make_graph_node(iface::query<iface::i_unknown_t>(root), registry, api::clsids::Float3, "image",
                                    vector2f{{0, 0}});
         });

@@ -108,7 +108,7 @@ item_set dropped_items(const iptr<iface::i_object_factory_t>& registry, const ap
 bool drop_nodes_on_graph(graph_controller_t& controller, const app_dragging_nodes_t& drag, const item_set& items,
                          const iptr<GraphEditor::i_graph_t>& shown, const vector2f& pointer)
 {
-    if (!shown || shown == drag.source_graph)
+    if (!shown || shown == drag.source_graph || !may_add_into(controller, shown))
         return false;
     vector2f mean{{0.0f, 0.0f}};
     int placed = 0;
