@@ -464,7 +464,7 @@ struct new_pane_test : frame_test {
                                              << wxGetMousePosition().y << " on its window at " << pressed_on.x << ", "
                                              << pressed_on.y << " (" << pressed_on.width << " x " << pressed_on.height << ")";
     }
-    wxAuiManager& docking() { return c->main_frame()->docking_manager(); }
+    docking_manager_t& docking() { return c->main_frame()->docking_manager(); }
     // Where the floating window is on the screen, as the X server has it: the toolkit's own idea of its
     // place stays at 0, 0 when a loaded window manager placed it.
     static wxRect screen_rect(wxWindow* floating) { return screen_place(floating).window; }
@@ -475,10 +475,11 @@ struct new_pane_test : frame_test {
         const int top = floating->ClientToScreen(wxPoint(0, 0)).y;
         return wxRect(outer.x, outer.y, outer.width, top - outer.y);
     }
-    // Presses on the floating window's caption, carries it until the pointer stands on the main window's
-    // client area at `to`, and lets go there. The window docks only at the end of a slow move, as a hand
-    // makes it: the last 24 pixels go in steps of 2, each followed by the window.
-    ::testing::AssertionResult drag_caption(wxWindow* floating, wxPoint to)
+    // Presses on the floating window's caption and carries it through `path`, points of the main window's
+    // client area, each reached in one move that the window follows; runs `held` with the button still
+    // down at the last, and lets go there.
+    ::testing::AssertionResult carry_caption(wxWindow* floating, const std::vector<wxPoint>& path,
+                                             const std::function<void()>& held = {})
     {
         const wxRect strip = caption_strip(floating);
         const int caption_y = strip.y - floating->ClientToScreen(wxPoint(0, 0)).y + strip.height / 2;
@@ -487,26 +488,61 @@ struct new_pane_test : frame_test {
         testing::left_button_t press;
         pump_events();
         wxUIActionSimulator simulator;
-        const auto move = [&](wxPoint at) -> ::testing::AssertionResult {
+        for (const wxPoint& to : path) {
+            const wxPoint at = c->main_frame()->ClientToScreen(to);
             const wxPoint offset = wxGetMousePosition() - screen_rect(floating).GetPosition();
             simulator.MouseMove(at);
-            if (pump_until([&] { return wxGetMousePosition() == at && screen_rect(floating).GetPosition() == at - offset; }))
-                return ::testing::AssertionSuccess();
-            const wxPoint pointer = wxGetMousePosition(), window = screen_rect(floating).GetPosition();
-            return ::testing::AssertionFailure() << "the pointer went to " << at.x << ", " << at.y << " and is at "
-                                                 << pointer.x << ", " << pointer.y << "; the window is at " << window.x
-                                                 << ", " << window.y << ", not at " << (at - offset).x << ", "
-                                                 << (at - offset).y;
-        };
-        const int slow = 24;
-        if (auto moved = move(c->main_frame()->ClientToScreen(to) + wxPoint(slow, 0)); !moved)
-            return moved;
-        for (int x = slow - 2; x >= 0; x -= 2)
-            if (auto moved = move(c->main_frame()->ClientToScreen(to) + wxPoint(x, 0)); !moved)
-                return moved;
+            if (!pump_until([&] { return wxGetMousePosition() == at && screen_rect(floating).GetPosition() == at - offset; })) {
+                const wxPoint pointer = wxGetMousePosition(), window = screen_rect(floating).GetPosition();
+                return ::testing::AssertionFailure() << "the pointer went to " << at.x << ", " << at.y << " and is at "
+                                                     << pointer.x << ", " << pointer.y << "; the window is at " << window.x
+                                                     << ", " << window.y << ", not at " << (at - offset).x << ", "
+                                                     << (at - offset).y;
+            }
+        }
+        if (held)
+            held();
         press.release();
         pump_events();
         return ::testing::AssertionSuccess();
+    }
+    // The same, the last 24 pixels to `to` in steps of 2, each followed by the window, as a hand makes it.
+    ::testing::AssertionResult drag_caption(wxWindow* floating, wxPoint to)
+    {
+        std::vector<wxPoint> path;
+        for (int x = 24; x >= 0; x -= 2)
+            path.push_back(to + wxPoint(x, 0));
+        return carry_caption(floating, path);
+    }
+    // The client point `pixels` in from the middle of a side of the main window (`wxAUI_DOCK_*`).
+    wxPoint inside(int side, int pixels) const
+    {
+        const wxSize size = c->main_frame()->GetClientSize();
+        switch (side) {
+        case wxAUI_DOCK_LEFT: return wxPoint(pixels, size.y / 2);
+        case wxAUI_DOCK_RIGHT: return wxPoint(size.x - 1 - pixels, size.y / 2);
+        case wxAUI_DOCK_TOP: return wxPoint(size.x / 2, pixels);
+        default: return wxPoint(size.x / 2, size.y - 1 - pixels);
+        }
+    }
+    // The docking hint on the screen: the side of the main window's client area that it stands along
+    // (`wxAUI_DOCK_*`), or 0 when none shows.
+    int hint_side()
+    {
+        wxWindow* hint = docking().hint_window();
+        if (!hint || !hint->IsShown())
+            return 0;
+        const wxRect shown = hint->GetScreenRect();
+        const wxRect client(c->main_frame()->ClientToScreen(wxPoint(0, 0)), c->main_frame()->GetClientSize());
+        if (shown.x == client.x && shown.width < client.width)
+            return wxAUI_DOCK_LEFT;
+        if (shown.GetRight() == client.GetRight() && shown.width < client.width)
+            return wxAUI_DOCK_RIGHT;
+        if (shown.y == client.y && shown.height < client.height)
+            return wxAUI_DOCK_TOP;
+        if (shown.GetBottom() == client.GetBottom() && shown.height < client.height)
+            return wxAUI_DOCK_BOTTOM;
+        return -1;
     }
 };
 
@@ -577,16 +613,6 @@ TEST_F(new_pane_test, APaneDocksAtASideWithThePointerInsideThatSidesZone)
     const case_t sides[] = {{wxAUI_DOCK_LEFT, "left"}, {wxAUI_DOCK_RIGHT, "right"}, {wxAUI_DOCK_TOP, "top"},
                             {wxAUI_DOCK_BOTTOM, "bottom"}};
     MainFrame* main = c->main_frame();
-    // the client point `inside` pixels in from the middle of a side
-    const auto inside = [main](int direction, int pixels) {
-        const wxSize size = main->GetClientSize();
-        switch (direction) {
-        case wxAUI_DOCK_LEFT: return wxPoint(pixels, size.y / 2);
-        case wxAUI_DOCK_RIGHT: return wxPoint(size.x - 1 - pixels, size.y / 2);
-        case wxAUI_DOCK_TOP: return wxPoint(size.x / 2, pixels);
-        default: return wxPoint(size.x / 2, size.y - 1 - pixels);
-        }
-    };
     int number = 0;
     for (const case_t& side : sides)
         for (int pixels : {8, 26}) {
@@ -611,6 +637,130 @@ TEST_F(new_pane_test, APaneDocksAtASideWithThePointerInsideThatSidesZone)
     pump_events();
     testing::pump_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(docking().GetPane(name).IsFloating()) << name << " docked in the middle of the window";
+}
+
+// However the pointer came where it rests with the button down, in one move or slowly, the hint shows the
+// side whose zone it is in, or none outside every zone; let go, the pane docks where the hint shows, and
+// floats on where none shows, whatever hint showed on the way.
+TEST_F(new_pane_test, APaneDocksWhereTheHintShowsWhenItIsLetGo)
+{
+    struct step_t {
+        int side;   // wxAUI_DOCK_*, or 0 for the middle of the window
+        int pixels; // in from that side
+        bool slow;  // the last 24 pixels in steps of 2
+    };
+    struct case_t {
+        const char* what;
+        std::vector<step_t> path;
+        int docks; // the side where the hint shows at the end and the pane docks, 0 where it floats
+    };
+    const case_t cases[] = {
+        {"straight to 5 pixels inside the left side", {{wxAUI_DOCK_LEFT, 5, false}}, wxAUI_DOCK_LEFT},
+        {"straight to 30 pixels inside the right side", {{wxAUI_DOCK_RIGHT, 30, false}}, wxAUI_DOCK_RIGHT},
+        {"straight to 30 pixels inside the bottom", {{wxAUI_DOCK_BOTTOM, 30, false}}, wxAUI_DOCK_BOTTOM},
+        {"slowly to the top, then straight to the middle", {{wxAUI_DOCK_TOP, 8, true}, {0, 0, false}}, 0},
+        {"to the left side, then out of its zone", {{wxAUI_DOCK_LEFT, 5, false}, {wxAUI_DOCK_LEFT, 70, false}}, 0},
+    };
+    MainFrame* main = c->main_frame();
+    int number = 0;
+    for (const case_t& k : cases) {
+        const wxString name = wxString::Format("Outliner %d", number++);
+        SCOPED_TRACE(k.what);
+        wxWindow* floating = open_at_rest(window_ids::new_outliner, name);
+        ASSERT_TRUE(floating) << name;
+        ASSERT_TRUE(wait_until_laid_out(main));
+        std::vector<wxPoint> path;
+        for (const step_t& step : k.path) {
+            const wxPoint to = step.side ? inside(step.side, step.pixels)
+                                         : wxPoint(main->GetClientSize().x / 2, main->GetClientSize().y / 2);
+            for (int x = step.slow ? 24 : 0; x >= 0; x -= 2)
+                path.push_back(to + wxPoint(step.side == wxAUI_DOCK_RIGHT ? -x : x, 0));
+        }
+        EXPECT_TRUE(carry_caption(floating, path, [&] {
+            if (k.docks) {
+                EXPECT_TRUE(pump_until([&] { return hint_side() == k.docks; })) << "the hint shows at " << hint_side();
+            } else {
+                testing::pump_for(std::chrono::milliseconds(300));
+                EXPECT_EQ(hint_side(), 0);
+            }
+        }));
+        if (k.docks) {
+            EXPECT_TRUE(pump_until([&] {
+                const wxAuiPaneInfo& pane = docking().GetPane(name);
+                return pane.IsOk() && pane.IsDocked() && pane.dock_direction == k.docks;
+            })) << name << " does not dock";
+        } else {
+            testing::pump_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(docking().GetPane(name).IsFloating()) << name << " docked";
+        }
+        EXPECT_EQ(hint_side(), 0) << "the hint stays after the release";
+        if (docking().GetPane(name).IsOk())
+            docking().ClosePane(docking().GetPane(name));
+        pump_events();
+    }
+}
+
+// A docked pane carried out by its caption floats, and docks where the hint shows when it is let go.
+TEST_F(new_pane_test, ADockedPaneCarriedByItsCaptionDocksWhereTheHintShows)
+{
+    MainFrame* main = c->main_frame();
+    const wxString name = "Outliner 0";
+    ASSERT_TRUE(open_at_rest(window_ids::new_outliner, name));
+    docking().GetPane(name).Dock().Left();
+    docking().Update();
+    wxWindow* panel = docking().GetPane(name).window;
+    ASSERT_TRUE(wait_until_laid_out(panel));
+    const int caption = docking().GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+    ASSERT_TRUE(testing::move_mouse_to(panel, wxPoint(20, -caption / 2)));
+    testing::left_button_t press;
+    pump_events();
+    wxUIActionSimulator simulator;
+    // out of the dock in small steps, then straight into the right side's zone
+    const wxPoint start = wxGetMousePosition();
+    for (int x = 4; x <= 120; x += 4) {
+        simulator.MouseMove(start + wxPoint(x, 0));
+        pump_until([&] { return wxGetMousePosition() == start + wxPoint(x, 0); });
+    }
+    EXPECT_TRUE(pump_until([&] { return docking().GetPane(name).IsFloating(); })) << name << " does not float";
+    const wxPoint at = main->ClientToScreen(inside(wxAUI_DOCK_RIGHT, 20));
+    simulator.MouseMove(at);
+    EXPECT_TRUE(pump_until([&] { return wxGetMousePosition() == at && hint_side() == wxAUI_DOCK_RIGHT; }))
+        << "the hint shows at " << hint_side();
+    press.release();
+    EXPECT_TRUE(pump_until([&] {
+        const wxAuiPaneInfo& pane = docking().GetPane(name);
+        return pane.IsOk() && pane.IsDocked() && pane.dock_direction == wxAUI_DOCK_RIGHT;
+    })) << name << " does not dock at the right";
+    EXPECT_EQ(hint_side(), 0);
+}
+
+// A floating pane whose resize grip is carried into the main window's right side is made wider: no hint
+// shows and it does not dock.
+TEST_F(new_pane_test, AFloatingPaneResizedIntoASidesZoneDocksNowhere)
+{
+    MainFrame* main = c->main_frame();
+    const wxString name = "Outliner 0";
+    wxWindow* floating = open_at_rest(window_ids::new_outliner, name);
+    ASSERT_TRUE(floating);
+    const wxRect before = screen_rect(floating);
+    const wxPoint grip = before.GetBottomRight() - wxPoint(2, 2);
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(grip);
+    ASSERT_TRUE(pump_until([&] { return wxGetMousePosition() == grip; }));
+    testing::left_button_t press;
+    pump_events();
+    const wxPoint at = main->ClientToScreen(inside(wxAUI_DOCK_RIGHT, 10));
+    for (int step = 1; step <= 10; ++step) {
+        const wxPoint to = grip + (at - grip) * step / 10;
+        simulator.MouseMove(to);
+        pump_until([&] { return wxGetMousePosition() == to; });
+    }
+    EXPECT_TRUE(pump_until([&] { return screen_rect(floating).width > before.width; })) << "the pane is not made wider";
+    testing::pump_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(hint_side(), 0);
+    press.release();
+    testing::pump_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(docking().GetPane(name).IsFloating()) << name << " docked";
 }
 
 // The main window with the default layout over the display, as start-up makes it.

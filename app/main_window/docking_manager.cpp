@@ -1,66 +1,68 @@
 // The docking manager that keeps its docks' sizes across a maximized pane.
 #include "app/main_window/docking_manager.h"
 
-#include <algorithm>
+#include <optional>
 
 #include <wx/aui/floatpane.h>
+#include <wx/timer.h>
+
+#include "app/main_window/dock_zone.h"
 
 namespace dorevezuvi {
 
 namespace {
 
-// The toolkit's floating window, whose moves ask the docking manager first.
+// How often a carried window looks at the pointer while it rests, and for its release: the window
+// manager moves the window and holds the pointer meanwhile, so no button event comes.
+constexpr int carry_poll_milliseconds = 20;
+
+// The toolkit's floating window, whose carry the docking manager follows.
 class floating_frame_t final : public wxAuiFloatingFrame {
 public:
     floating_frame_t(wxWindow* parent, docking_manager_t* owner, const wxAuiPaneInfo& pane)
-        : wxAuiFloatingFrame(parent, owner, pane), owner_(owner), pane_window_(pane.window)
+        : wxAuiFloatingFrame(parent, owner, pane), owner_(owner), pane_window_(pane.window), poll_(this)
     {
+        // before the toolkit's own handler, which goes on to keep its floating position
+        Bind(wxEVT_MOVE, &floating_frame_t::on_move, this);
+        Bind(wxEVT_MOVING, &floating_frame_t::on_move, this);
+        Bind(wxEVT_TIMER, &floating_frame_t::on_poll, this, poll_.GetId());
     }
 
 protected:
-    void OnMoving(const wxRect& rect, wxDirection direction) override
-    {
-        if (!owner_->carry_to_side(pane_window_, false))
-            wxAuiFloatingFrame::OnMoving(rect, direction);
-    }
-    void OnMoveFinished() override
-    {
-        if (!owner_->carry_to_side(pane_window_, true))
-            wxAuiFloatingFrame::OnMoveFinished();
-    }
+    // The toolkit looks at the pointer only after moves of a few pixels: the carry is followed here instead.
+    void OnMoving(const wxRect&, wxDirection) override {}
+    void OnMoveFinished() override {}
 
 private:
+    // Only a press on the caption moves the window (its resize grip keeps its corner in place).
+    void on_move(wxMoveEvent& event)
+    {
+        event.Skip();
+        if (!wxGetMouseState().LeftIsDown())
+            return;
+        if (!carrying_) {
+            carrying_ = true;
+            poll_.Start(carry_poll_milliseconds);
+        }
+        owner_->carry(pane_window_, false);
+    }
+    void on_poll(wxTimerEvent&)
+    {
+        if (wxGetMouseState().LeftIsDown()) {
+            owner_->carry(pane_window_, false);
+            return;
+        }
+        poll_.Stop();
+        carrying_ = false;
+        // may dock the pane, which destroys this window once the event is handled
+        owner_->carry(pane_window_, true);
+    }
+
     docking_manager_t* owner_;
     wxWindow* pane_window_;
+    wxTimer poll_;
+    bool carrying_ = false;
 };
-
-// How far inside a side of the managed window's client area a carried pane docks at that side: 40
-// pixels, at most a fifth of the area across that side (the depth of the toolkit's own zones along a
-// centre pane's sides).
-int side_zone_depth(int across) { return std::min(40, across / 5); }
-
-// The point on the side of a client area of `size` nearest to `at` that the toolkit docks a pane at
-// (its outer few pixels), when `at` lies in the area and in that side's zone; nothing otherwise.
-std::optional<wxPoint> side_drop_point(wxPoint at, wxSize size)
-{
-    if (at.x < 0 || at.y < 0 || at.x >= size.x || at.y >= size.y || size.x < 3 || size.y < 3)
-        return std::nullopt;
-    // distance to the left, right, top and bottom side, each with the point the toolkit docks at there
-    const int along_x = std::clamp(at.x, 1, size.x - 2), along_y = std::clamp(at.y, 1, size.y - 2);
-    const std::pair<int, wxPoint> sides[] = {{at.x, wxPoint(0, along_y)},
-                                             {size.x - 1 - at.x, wxPoint(size.x - 1, along_y)},
-                                             {at.y, wxPoint(along_x, 0)},
-                                             {size.y - 1 - at.y, wxPoint(along_x, size.y - 1)}};
-    const int depths[] = {side_zone_depth(size.x), side_zone_depth(size.x), side_zone_depth(size.y), side_zone_depth(size.y)};
-    std::optional<wxPoint> nearest;
-    int nearest_distance = 0;
-    for (int i = 0; i < 4; ++i)
-        if (sides[i].first < depths[i] && (!nearest || sides[i].first < nearest_distance)) {
-            nearest = sides[i].second;
-            nearest_distance = sides[i].first;
-        }
-    return nearest;
-}
 
 } // namespace
 
@@ -77,34 +79,45 @@ wxAuiFloatingFrame* docking_manager_t::CreateFloatingFrame(wxWindow* parent, con
     return new floating_frame_t(parent, this, pane);
 }
 
-bool docking_manager_t::carry_to_side(wxWindow* pane_window, bool finished)
+void docking_manager_t::carry(wxWindow* pane_window, bool released)
 {
     wxAuiPaneInfo& pane = GetPane(pane_window);
-    if (!m_frame || !pane.IsOk() || !pane.frame || !CanDockPanel(pane))
-        return false;
+    if (!m_frame || !pane.IsOk() || !pane.frame)
+        return;
     const wxPoint pointer = ::wxGetMousePosition(), at = m_frame->ScreenToClient(pointer);
     const wxPoint offset = pointer - pane.frame->GetPosition();
-    // where the toolkit docks the pane by itself, it does
-    if (!CalculateHintRect(pane_window, at, offset).IsEmpty())
-        return false;
-    const std::optional<wxPoint> side = side_drop_point(at, m_frame->GetClientSize());
-    if (!side)
-        return false;
-    if (!finished) {
-        const wxRect hint = CalculateHintRect(pane_window, *side, offset);
-        if (hint.IsEmpty())
-            return false;
-        ShowHint(hint);
-        return true;
+    // where the toolkit docks the pane by itself, else at the side whose zone the pointer is in
+    std::optional<wxPoint> drop;
+    wxRect hint;
+    if (CanDockPanel(pane)) {
+        hint = CalculateHintRect(pane_window, at, offset);
+        if (!hint.IsEmpty()) {
+            drop = at;
+        } else if (const auto side = side_drop_point({at.x, at.y}, m_frame->GetClientSize().x, m_frame->GetClientSize().y)) {
+            hint = CalculateHintRect(pane_window, wxPoint(side->x, side->y), offset);
+            if (!hint.IsEmpty())
+                drop = wxPoint(side->x, side->y);
+        }
     }
-    DoDrop(m_docks, m_panes, pane, *side, offset);
-    if (pane.IsFloating())
+    if (!released) {
+        if (!hint.IsEmpty())
+            ShowHint(hint);
+        else if (!m_lastHint.IsEmpty())
+            HideHint();
+        return;
+    }
+    // as the toolkit ends a carry, with the drop where the hint showed
+    if (drop)
+        DoDrop(m_docks, m_panes, pane, *drop, offset);
+    if (pane.IsFloating()) {
         pane.floating_pos = pane.frame->GetPosition();
-    else if (m_hasMaximized)
+        if (m_flags & wxAUI_MGR_TRANSPARENT_DRAG)
+            pane.frame->SetTransparent(255);
+    } else if (m_hasMaximized) {
         RestoreMaximizedPane();
+    }
     Update();
     HideHint();
-    return true;
 }
 
 void docking_manager_t::on_maximize(wxAuiManagerEvent& event)

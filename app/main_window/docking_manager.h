@@ -2,14 +2,16 @@
 // the docks back the sizes they had. The toolkit drops the docks that a maximized pane empties and makes
 // them anew at restore, sized from their panes' best sizes and no wider than its dock constraint, so a
 // column that the user or the start-up widened came back narrower. And a floating pane carried by its
-// caption docks at a side of the window also when the pointer is a little inside that side, not only
-// on its outer few pixels.
+// caption shows, wherever the pointer is and however fast it came there, the hint of where it would dock,
+// and docks where that hint shows when it is let go: at a side of the window also with the pointer a few
+// tens of pixels inside that side. The toolkit takes only a side's outer few pixels, and looks at the
+// pointer only after slow moves, so that a pane carried fast showed a stale hint or none.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include <wx/aui/framemanager.h>
+#include <wx/frame.h>
 
 namespace dorevezuvi {
 
@@ -19,10 +21,12 @@ public:
 
     wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override;
 
-    // The floating window of `pane_window` moves with the pointer, or was let go (`finished`): where the
-    // toolkit finds nowhere to dock it and the pointer is in a side's zone, shows the hint of that side,
-    // or docks it there, and answers true; answers false when the toolkit's own handling is to run.
-    bool carry_to_side(wxWindow* pane_window, bool finished);
+    // The floating window of `pane_window` is carried with the pointer: shows the hint of where it would
+    // dock if let go now, or none. Once it is let go (`released`): docks it where that hint shows, or
+    // leaves it floating where it is.
+    void carry(wxWindow* pane_window, bool released);
+    // The window that shows the hint (null when the toolkit shows it otherwise).
+    wxWindow* hint_window() const { return m_hintWnd; }
 
 private:
     struct dock_size_t {

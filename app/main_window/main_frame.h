@@ -26,7 +26,7 @@ public:
     // Whether the caller may go on replacing or closing the project: asks to save a modified one.
     bool query_save_changes();
 
-    wxAuiManager& docking_manager() { return m_mgr; }
+    docking_manager_t& docking_manager() { return m_mgr; }
     wxMenu* recent_files_menu() const { return m_recentFilesMenu; }
     wxAuiToolBar* tool_bar() const { return m_toolBar; }
     wxHtmlHelpController* help_controller() const { return m_helpController.get(); }
