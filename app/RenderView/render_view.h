@@ -206,6 +206,7 @@ private:
     int frame_width_ = 0, frame_height_ = 0;
     int mask_width_ = 0, mask_height_ = 0;
     view_math::rect_t mask_marked_; // where the mask holds a selection, in mask pixels (rows top first)
+    std::uint64_t mask_version_ = 0; // of the page's mask in the texture
     std::unique_ptr<wxGLContext> context_;
     bool prepared_ = false;
     unsigned frame_texture_ = 0, checker_texture_ = 0, mask_texture_ = 0, outline_program_ = 0;
@@ -261,7 +262,20 @@ public:
     void on_output_update(const std::shared_ptr<output_t>& record);
     void on_progress(const quorvel::api::i_renderer_t::stats_t& stats);
     wxString status_text() const;
-    void update_selection_mask(const std::function<void(int, int, const std::uint8_t*)>& upload);
+    // The selection's mask for the outline: 255 where a selected material shows, made for `materials`.
+    struct selection_mask_t {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> bytes;
+        std::vector<iface::iptr<iface::i_unknown_t>> materials; // held, so that no other takes their address
+        std::uint64_t version = 0;
+    };
+    // The mask to outline at a paint: the last one made, while the materials it marks are those selected
+    // now; null while the mask of the selection is being made. A paint never waits for one: a mask out of
+    // date is made anew a band of rows at a time between the toolkit's events (the core traces every pixel
+    // for it, for seconds under load), and the canvas is repainted once it is whole.
+    const selection_mask_t* selection_mask();
+    // Makes the mask being made whole at once.
+    void finish_selection_mask();
     bool read_output_rgb8(wxImage& image);
     bool read_output_image(boost::shared_ptr<any_image>& out, const float lower[4], const float upper[4], float gamma);
     frame_exchange_t& frames() { return frames_; }
@@ -287,9 +301,15 @@ public:
     OstraScrollBar* horizontal_bar() const { return m_hScrollBar; }
     OstraScrollBar* vertical_bar() const { return m_vScrollBar; }
     bool mask_dirty() const { return m_maskDirty; }
+    // Whether the mask of the selection is still to be made.
+    bool mask_pending() const { return m_maskDirty || m_maskRowsMade < m_maskMaking.height; }
 
 private:
     void release_renderer();
+    void start_selection_mask();
+    // Makes rows of the mask being made for about `budget`, at least one band; true once it is whole.
+    bool make_mask_rows(std::chrono::steady_clock::duration budget);
+    void make_mask_step();
     void bind_record(const iface::iptr<quorvel::api::i_output_list_t>& list, const std::string& name);
     void register_callbacks();
     void remove_callbacks(output_t& record);
@@ -308,8 +328,11 @@ private:
     iface::iptr<iface::i_unknown_t> m_outputNode;
     std::shared_ptr<output_t> m_output;
     int m_channelMask = 7;
-    std::vector<std::uint8_t> m_mask;
+    selection_mask_t m_mask, m_maskMaking;
+    int m_maskRowsMade = 0;
+    std::uint64_t m_maskVersions = 0;
     bool m_maskDirty = true;
+    bool m_maskStepQueued = false;
     frame_exchange_t frames_;
     std::atomic<bool> visible_{false};
 };

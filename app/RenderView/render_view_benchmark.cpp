@@ -172,6 +172,7 @@ void BM_Paint(benchmark::State& state)
         selection.insert(iface::query<GraphEditor::i_item_t>(transform));
         controller->set_selection(selection);
         page()->invalidate_selection_mask();
+        page()->finish_selection_mask();
     }
     std::vector<std::uint32_t> bytes(1920u * 1080u, 0x80402010u);
     GLuint texture = 0;

@@ -613,9 +613,14 @@ void RenderViewGLCanvas::draw()
     glEnable(GL_TEXTURE_RECTANGLE);
     glBindTexture(GL_TEXTURE_RECTANGLE, frame_texture_);
     draw_quad_textured(x0, y0, x1, y1, float(frame_width_), float(frame_height_));
-    // selection outline
-    if (dynamic_cast<idle_t*>(state_.get()) && outline_program_ != 0) {
-        page_->update_selection_mask([this](int w, int h, const std::uint8_t* bytes) { upload_selection_mask(w, h, bytes); });
+    // selection outline, only from a mask of what is selected now
+    const RenderViewPage::selection_mask_t* outline =
+        dynamic_cast<idle_t*>(state_.get()) && outline_program_ != 0 ? page_->selection_mask() : nullptr;
+    if (outline && outline->width > 0) {
+        if (outline->version != mask_version_) {
+            upload_selection_mask(outline->width, outline->height, outline->bytes.data());
+            mask_version_ = outline->version;
+        }
         glUseProgram(outline_program_);
         glColor3f(1, 0, 0);
         glEnable(GL_BLEND);

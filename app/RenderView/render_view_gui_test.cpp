@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -54,6 +55,7 @@
 #include "app/attribute_editor/page_gestures_testing.h"
 #include "app/attribute_editor/value_ctrls.h"
 #include "app/commands/connections.h"
+#include "app/commands/graph_commands.h"
 #include "app/commands/core_wiring_testing.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
@@ -602,6 +604,97 @@ TEST_F(view_test, ClickSelectsInstanceAndMaterialAsOneStepAndOutsideClears)
     EXPECT_TRUE(page()->mask_dirty());
     canvas()->Refresh();
     pump_events();
+}
+
+// While the core cannot make the outline's mask (another thread edits, as a scene's background build does
+// for seconds under load), a new selection's manipulator shows at once, and nothing of the old selection
+// stays on the screen: not its manipulator, not its outline. The new outline follows once its mask is made.
+TEST_F(view_test, ANewSelectionShowsAtOnceAndItsOutlineOnceTheCoreHasMadeIt)
+{
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(frame_shown());
+    pause();
+    // a material and a transform apart from it for each selection: the floor's and the left wall's
+    const auto material_at = [&](wxPoint at) -> iface::iptr<GraphEditor::i_item_t> {
+        auto down = mouse(wxEVT_LEFT_DOWN, at);
+        canvas()->on_left_down(down);
+        auto up = mouse(wxEVT_LEFT_UP, at);
+        canvas()->on_left_up(up);
+        for (const auto& item : c->selection()) {
+            iface::iptr<iface::i_unknown_t> probe;
+            if (item && item->query_interface(api::iids::i_material_t, probe.slot()))
+                return item;
+        }
+        return nullptr;
+    };
+    const auto floor = material_at(image_point(256, 480)), wall = material_at(image_point(20, 256));
+    ASSERT_TRUE(floor && wall);
+    const sml::float3 first_centre{{120, 280, 120}}, second_centre{{430, 280, 430}};
+    const auto first = make_transform(first_centre), second = make_transform(second_centre);
+    const GraphEditor::item_set first_selection{iface::query<GraphEditor::i_item_t>(first), floor},
+        second_selection{iface::query<GraphEditor::i_item_t>(second), wall};
+    const auto select = [&](const GraphEditor::item_set& next) {
+        c->execute_and_push(make_app_command<selection_change_command_t>(c.controller, c->selection(), next));
+    };
+    // the image on the screen, as the X server has it
+    const view_math::rect_t r = page()->image_rect();
+    const wxRect image(canvas()->ClientToScreen(image_point(0, 0)), wxSize(r.width, r.height));
+    const auto shown_when_still = [&](wxImage& shown) {
+        return pump_until([&] {
+            const wxImage before = testing::grab_window(canvas()).GetSubImage(wxRect(image_point(0, 0), image.GetSize()));
+            testing::pump_for(std::chrono::milliseconds(200));
+            shown = testing::grab_window(canvas()).GetSubImage(wxRect(image_point(0, 0), image.GetSize()));
+            return !page()->mask_pending() && before.IsOk() && shown.IsOk() &&
+                   std::equal(before.GetData(), before.GetData() + 3 * before.GetWidth() * before.GetHeight(), shown.GetData());
+        }, std::chrono::seconds(60));
+    };
+    // the manipulator's reach about its centre, in the image
+    const wxPoint second_at = project(second_centre) - image_point(0, 0);
+    const wxRect second_reach(second_at - wxPoint(125, 125), wxSize(251, 251));
+    ASSERT_FALSE(second_reach.Contains(project(first_centre) - image_point(0, 0))) << "the manipulators overlap";
+    // pixels that differ from `plain` inside the second manipulator's reach and outside it
+    const auto changed = [second_reach](const wxImage& plain, const wxImage& shown) {
+        std::pair<int, int> inside_outside{0, 0};
+        for (int y = 0; y < plain.GetHeight(); ++y)
+            for (int x = 0; x < plain.GetWidth(); ++x) {
+                const int difference = std::max({std::abs(plain.GetRed(x, y) - shown.GetRed(x, y)),
+                                                 std::abs(plain.GetGreen(x, y) - shown.GetGreen(x, y)),
+                                                 std::abs(plain.GetBlue(x, y) - shown.GetBlue(x, y))});
+                if (difference > 24)
+                    ++(second_reach.Contains(x, y) ? inside_outside.first : inside_outside.second);
+            }
+        return inside_outside;
+    };
+
+    select({});
+    wxImage plain, first_shown;
+    ASSERT_TRUE(shown_when_still(plain));
+    select(first_selection);
+    ASSERT_TRUE(shown_when_still(first_shown));
+    ASSERT_GT(changed(plain, first_shown).second, 200) << "the first selection's manipulator and outline do not show";
+
+    // another thread edits until the screen shows the second manipulator alone, for 20 s at most
+    std::atomic<bool> seen{false}, done{false};
+    std::thread editor([&, root = c->get_core()] {
+        root->begin_edit();
+        for (int i = 0; i < 200 && !seen; ++i) {
+            const auto [inside, outside] = changed(plain, testing::grab_screen_apart(image));
+            seen = inside > 200 && outside == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        root->end_edit();
+        done = true;
+    });
+    select(second_selection);
+    pump_until([&] { return done.load(); }, std::chrono::seconds(40));
+    editor.join();
+    EXPECT_TRUE(seen) << "while the core was busy, the screen did not show the second selection's manipulator alone";
+
+    wxImage second_shown;
+    ASSERT_TRUE(shown_when_still(second_shown));
+    const auto [inside, outside] = changed(plain, second_shown);
+    EXPECT_GT(inside, 200) << "the second selection's manipulator is gone";
+    EXPECT_GT(outside, 50) << "the second selection's outline does not show";
 }
 
 TEST_F(view_test, AClickOnAnObjectWithoutAGraphItemIsAClickOnNothing)

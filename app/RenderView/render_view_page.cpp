@@ -383,34 +383,116 @@ wxString RenderViewPage::status_text() const
     return wxString::FromUTF8(view_math::status_text(values));
 }
 
-void RenderViewPage::update_selection_mask(const std::function<void(int, int, const std::uint8_t*)>& upload)
+namespace {
+
+// The rows of the mask made in one call to the core: one row of its tiles.
+constexpr int mask_band_rows = 16;
+// How long the mask is made at a time before the toolkit's events go on.
+constexpr auto mask_step_budget = std::chrono::milliseconds(10);
+
+// The materials among the selected items, each as the core's material interface.
+std::vector<iface::iptr<iface::i_unknown_t>> selected_materials(app_manager_t* controller)
 {
-    if (!m_maskDirty)
-        return;
-    api::selection_t materials;
-    std::vector<iface::iptr<iface::i_unknown_t>> held;
-    if (controller_)
-        for (const auto& item : controller_->selection()) {
+    std::vector<iface::iptr<iface::i_unknown_t>> materials;
+    if (controller)
+        for (const auto& item : controller->selection()) {
             iface::iptr<iface::i_unknown_t> material;
-            if (item && item->query_interface(api::iids::i_material_t, material.slot()) && material) {
-                materials.insert(material.get());
-                held.push_back(material);
-            }
+            if (item && item->query_interface(api::iids::i_material_t, material.slot()) && material)
+                materials.push_back(material);
         }
-    int w = 32, h = 32;
-    auto masker = iface::query<api::i_selection_mask_t>(m_renderer);
-    if (!materials.empty() && m_output && m_output->region && masker) {
-        const sml::int2 size = m_output->region->get_size();
-        w = size[0];
-        h = size[1];
-        m_mask.assign(std::size_t(w) * std::size_t(h), 0);
-        masker->get_selection_mask(materials, sml::int2{{0, 0}}, size, size, w, m_mask.data());
-    } else {
-        m_mask.assign(32 * 32, 0);
-    }
-    if (upload)
-        upload(w, h, m_mask.data());
+    return materials;
+}
+
+api::selection_t as_selection(const std::vector<iface::iptr<iface::i_unknown_t>>& materials)
+{
+    api::selection_t selection;
+    for (const auto& material : materials)
+        selection.insert(material.get());
+    return selection;
+}
+
+} // namespace
+
+const RenderViewPage::selection_mask_t* RenderViewPage::selection_mask()
+{
+    if (m_maskDirty)
+        start_selection_mask();
+    if (as_selection(m_mask.materials) != as_selection(selected_materials(controller_)))
+        return nullptr;
+    return &m_mask;
+}
+
+void RenderViewPage::start_selection_mask()
+{
     m_maskDirty = false;
+    m_maskMaking = selection_mask_t();
+    m_maskMaking.materials = selected_materials(controller_);
+    m_maskRowsMade = 0;
+    auto masker = iface::query<api::i_selection_mask_t>(m_renderer);
+    if (!m_maskMaking.materials.empty() && m_output && m_output->region && masker) {
+        const sml::int2 size = m_output->region->get_size();
+        m_maskMaking.width = std::max(size[0], 0);
+        m_maskMaking.height = std::max(size[1], 0);
+    }
+    if (m_maskMaking.width == 0 || m_maskMaking.height == 0) {
+        // nothing to mark: a mask of a few pixels that marks nothing, at once
+        m_maskMaking.width = m_maskMaking.height = 32;
+        m_maskRowsMade = m_maskMaking.height;
+    }
+    m_maskMaking.bytes.assign(std::size_t(m_maskMaking.width) * std::size_t(m_maskMaking.height), 0);
+    if (m_maskRowsMade == m_maskMaking.height) {
+        make_mask_rows(std::chrono::steady_clock::duration::zero());
+        return;
+    }
+    if (!m_maskStepQueued) {
+        m_maskStepQueued = true;
+        CallAfter(&RenderViewPage::make_mask_step);
+    }
+}
+
+bool RenderViewPage::make_mask_rows(std::chrono::steady_clock::duration budget)
+{
+    const bool timed = budget != std::chrono::steady_clock::duration::max();
+    const auto until = timed ? std::chrono::steady_clock::now() + budget : std::chrono::steady_clock::time_point::max();
+    const int w = m_maskMaking.width, h = m_maskMaking.height;
+    auto masker = iface::query<api::i_selection_mask_t>(m_renderer);
+    const api::selection_t materials = as_selection(m_maskMaking.materials);
+    while (m_maskRowsMade < h && masker) {
+        const int top = m_maskRowsMade, bottom = std::min(top + mask_band_rows, h);
+        masker->get_selection_mask(materials, sml::int2{{0, top}}, sml::int2{{w, bottom}}, sml::int2{{w, bottom - top}}, w,
+                                   m_maskMaking.bytes.data() + std::size_t(top) * std::size_t(w));
+        m_maskRowsMade = bottom;
+        if (timed && std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    if (m_maskRowsMade < h && masker)
+        return false;
+    m_mask = std::move(m_maskMaking);
+    m_mask.version = ++m_maskVersions;
+    m_maskMaking = selection_mask_t();
+    m_maskRowsMade = 0;
+    return true;
+}
+
+void RenderViewPage::make_mask_step()
+{
+    m_maskStepQueued = false;
+    if (m_maskRowsMade >= m_maskMaking.height)
+        return;
+    if (make_mask_rows(mask_step_budget)) {
+        m_canvas->Refresh(false);
+        return;
+    }
+    m_maskStepQueued = true;
+    CallAfter(&RenderViewPage::make_mask_step);
+}
+
+void RenderViewPage::finish_selection_mask()
+{
+    if (m_maskDirty)
+        start_selection_mask();
+    if (m_maskRowsMade < m_maskMaking.height)
+        make_mask_rows(std::chrono::steady_clock::duration::max());
 }
 
 bool RenderViewPage::read_output_rgb8(wxImage& image)

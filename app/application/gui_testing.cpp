@@ -269,10 +269,11 @@ int first_modal_t::Enter(wxDialog* dialog)
     return wxID_NONE;
 }
 
-wxImage grab_screen(const wxRect& area)
+namespace {
+
+wxImage grab_screen_of(Display* display, const wxRect& area)
 {
     wxImage picture(std::max(area.width, 0), std::max(area.height, 0), true);
-    Display* display = wxGetX11Display();
     if (!display || area.IsEmpty())
         return picture;
     XSync(display, False); // every drawing request of the toolkit has been carried out
@@ -294,6 +295,19 @@ wxImage grab_screen(const wxRect& area)
                            blue.read(pixel));
         }
     XDestroyImage(image);
+    return picture;
+}
+
+} // namespace
+
+wxImage grab_screen(const wxRect& area) { return grab_screen_of(wxGetX11Display(), area); }
+
+wxImage grab_screen_apart(const wxRect& area)
+{
+    Display* display = XOpenDisplay(nullptr);
+    wxImage picture = grab_screen_of(display, area);
+    if (display)
+        XCloseDisplay(display);
     return picture;
 }
 

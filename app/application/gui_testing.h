@@ -96,6 +96,9 @@ struct first_modal_t final : wxModalDialogHook {
 // What the X server shows in a rectangle of the screen (root-window coordinates), after every request
 // of the toolkit reached the server. Parts outside the screen are black.
 wxImage grab_screen(const wxRect& area);
+// The same through a connection of its own to the X server: for a thread other than the toolkit's, which
+// sees the screen while the toolkit's thread is busy.
+wxImage grab_screen_apart(const wxRect& area);
 
 // What the X server shows of a window's client area: its pending paints run first.
 wxImage grab_window(wxWindow* window);
