@@ -7,8 +7,9 @@
 # A command that starts the program (quorvelrt, or a fake host through show_in_fake_host.sh) runs until its
 # window is closed: the test answers the first start's usage notice and the Units dialog as a reader would,
 # waits for the program's start-up and, when the command gives it something to render, for its render
-# (QUORVELRT_TEST_FRAME), then closes the window through the window manager. Every command must end with
-# status 0 within its time limit. Renders run on the test's own processors.
+# (QUORVELRT_TEST_FRAME), then closes the window through the window manager, answering what comes up
+# until the program has ended and asking again for a close that a box kept from the window. Every command
+# must end with status 0 within its time limit. Renders run on the test's own processors.
 #
 # Usage: run_under_xvfb.sh --window-manager -- readme_commands.sh README.md source-dir build-dir \
 #          "section" "known section|known section|..."
@@ -25,6 +26,8 @@ stop_command() { [ -n "$program_pid" ] && kill -- -"$program_pid" 2>/dev/null; p
 fail() { echo "readme commands: $*" >&2; stop_command; exit 1; }
 setup_commands=("bash scripts/setup.sh" "bash scripts/test.sh")
 seconds_per_command=600
+# a plug-in that started the program waits as long for its first answer, which a loaded machine delays
+export QUORVELRT_LINK_START_SECONDS=$seconds_per_command
 
 # "heading<TAB>command" for every command line, in the file's order; a line ending in \ goes on on the next.
 extract() {
@@ -85,11 +88,38 @@ started() { answer_dialogs; [ -f "$unexpected" ] || grep -q '^Resuming renderers
 rendered() { answer_dialogs; [ -f "$unexpected" ] || [ -s "$QUORVELRT_TEST_FRAME" ]; }
 the_window() { answer_dialogs; [ -f "$unexpected" ] || find_window '^Quorvel RT - '; }
 no_message() { [ ! -f "$unexpected" ] || { show; fail "the program shows a box \"$(cat "$unexpected")\""; }; }
-# the save question of a closing project with changes is answered No
+# Asks the main window ($window) to close with Alt+F4, which the window manager gives to the active
+# window: pressed only when the window is the active one as read just before, else left to the next call.
+close_pressed=
+ask_close() {
+  close_pressed=
+  timeout 20 xdotool windowactivate --sync "$window" 2>/dev/null || return 0
+  [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$window" ] || return 0
+  xdotool key --clearmodifiers alt+F4 2>/dev/null && close_pressed=1
+  return 0
+}
+# True once the command ($1) has ended. Meanwhile, when it started the program, the boxes that come are
+# answered as a reader answers them: the save question of a project with changes with No, and the usage
+# notice of a first start, which a loaded window manager may show only after the render; a box of the
+# program's ends the wait. A close that came while the notice was up, which keeps the window from closing,
+# is asked again once it is answered, as is one that found another window active.
 closing() {
   local question
-  question=$(xdotool search --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true
-  [ -n "$question" ] && xdotool windowactivate --sync "$question" key --clearmodifiers alt+n 2>/dev/null
+  ended "$1" && return 0
+  [ -n "$window" ] || return 1
+  if [ -n "$(xdotool search --onlyvisible --name '^Quorvel RT Perfomance$' 2>/dev/null | head -n 1)" ]; then
+    close_pressed=
+    answer_usage_notice
+    return 1
+  fi
+  answer_dialogs
+  [ -f "$unexpected" ] && return 0
+  question=$(xdotool search --onlyvisible --name '^Quorvel RT$' 2>/dev/null | head -n 1) || true
+  if [ -n "$question" ]; then
+    timeout 20 xdotool windowactivate --sync "$question" key --clearmodifiers alt+n 2>/dev/null
+  elif [ -z "$close_pressed" ]; then
+    ask_close
+  fi
   ended "$1"
 }
 
@@ -106,8 +136,8 @@ for command in "${commands[@]}"; do
   (cd "$source_dir" && exec setsid bash -c "$run") >"$out" 2>&1 &
   program_pid=$!
   show() { tail -n 40 "$out" >&2; [ -f "$log" ] && { echo "-- program log:" >&2; cat "$log" >&2; }; }
+  window=
   if starts_program "$command"; then
-    window=
     wait_for $((seconds_per_command * 10)) the_window || { show; print_stacks "$program_pid"; fail "no main window"; }
     no_message
     wait_for $((seconds_per_command * 10)) started || { show; fail "the program did not finish its start"; }
@@ -116,9 +146,10 @@ for command in "${commands[@]}"; do
       wait_for $((seconds_per_command * 10)) rendered || { show; fail "the program rendered nothing"; }
       no_message
     fi
-    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
+    ask_close
   fi
   wait_for $((seconds_per_command * 10)) closing "$program_pid" || { show; fail "\"$command\" did not end in time"; }
+  no_message
   status=0
   wait "$program_pid" || status=$?
   program_pid=
