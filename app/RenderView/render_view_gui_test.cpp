@@ -673,10 +673,14 @@ TEST_F(view_test, ANewSelectionShowsAtOnceAndItsOutlineOnceTheCoreHasMadeIt)
     ASSERT_TRUE(shown_when_still(first_shown));
     ASSERT_GT(changed(plain, first_shown).second, 200) << "the first selection's manipulator and outline do not show";
 
-    // another thread edits until the screen shows the second manipulator alone, for 20 s at most
-    std::atomic<bool> seen{false}, done{false};
+    // the second selection is made (its command's own bracket closed), then another thread edits until the
+    // screen shows the second manipulator alone, for 20 s at most; no event runs before that thread holds the
+    // core, so that the first paint of the second selection finds the core busy
+    select(second_selection);
+    std::atomic<bool> holding{false}, seen{false}, done{false};
     std::thread editor([&, root = c->get_core()] {
         root->begin_edit();
+        holding = true;
         for (int i = 0; i < 200 && !seen; ++i) {
             const auto [inside, outside] = changed(plain, testing::grab_screen_apart(image));
             seen = inside > 200 && outside == 0;
@@ -685,7 +689,9 @@ TEST_F(view_test, ANewSelectionShowsAtOnceAndItsOutlineOnceTheCoreHasMadeIt)
         root->end_edit();
         done = true;
     });
-    select(second_selection);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !holding && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pump_until([&] { return done.load(); }, std::chrono::seconds(40));
     editor.join();
     EXPECT_TRUE(seen) << "while the core was busy, the screen did not show the second selection's manipulator alone";
