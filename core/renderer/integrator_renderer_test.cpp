@@ -11,9 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/api/film.h"
 #include "core/api/text.h"
@@ -429,22 +431,33 @@ TEST(IntegratorRendererEndToEnd, RendererMadeInsideNestedEditsStartsWhenTheyEnd)
 // pixels that the default filter's footprint keeps clear of its rim are all sky or all ball. A medium
 // elsewhere in the scene (a null-scattering sphere filled with fog, behind the camera) leaves the camera in
 // the scene's vacuum, which is no medium: the sky stays uncovered.
-TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
+// An integrator under a render mode, for the cases that hold for every one.
+struct integrator_in_mode_t {
+    const char* label;
+    iface::guid_t integrator;
+    std::int32_t render_mode;
+};
+
+// Every integrator under the Standard render mode, then the modes of `more`.
+std::vector<integrator_in_mode_t> every_integrator_and(std::initializer_list<integrator_in_mode_t> more)
 {
-    const struct {
-        const char* label;
-        iface::guid_t integrator;
-        std::int32_t render_mode;
-    } integrators[] = {
+    std::vector<integrator_in_mode_t> cases = {
         {"path tracer", api::clsids::PathTraceIntegrator, render_standard},
         {"bidirectional", clsids::BidirectionalIntegrator, render_standard},
         {"older path tracer", clsids::PathTraceIntegrator1_Deprecated, render_standard},
         {"older bidirectional", clsids::BidirectionalIntegrator_Deprecated, render_standard},
         {"direct lighting", clsids::DirectLightingIntegrator, render_standard},
         {"occlusion", clsids::OcclusionIntegrator, render_standard},
-        // the direct shader draws from a sampler of its own
-        {"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting},
     };
+    cases.insert(cases.end(), more);
+    return cases;
+}
+
+TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
+{
+    // the direct shader draws from a sampler of its own
+    const std::vector<integrator_in_mode_t> integrators =
+        every_integrator_and({{"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting}});
     const struct {
         const char* label;
         iface::guid_t clsid;
@@ -536,23 +549,13 @@ TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
 // square, lit from behind the camera by the small scene's lamp, over the black background.
 TEST(IntegratorRendererEndToEnd, CoverageFallsOffWithTheColourOverTheSilhouette)
 {
-    const struct {
-        const char* label;
-        iface::guid_t integrator;
-        std::int32_t render_mode;
-    } modes[] = {
-        {"path tracer", api::clsids::PathTraceIntegrator, render_standard},
-        {"bidirectional", clsids::BidirectionalIntegrator, render_standard},
-        {"older path tracer", clsids::PathTraceIntegrator1_Deprecated, render_standard},
-        {"older bidirectional", clsids::BidirectionalIntegrator_Deprecated, render_standard},
-        {"direct lighting", clsids::DirectLightingIntegrator, render_standard},
-        {"occlusion", clsids::OcclusionIntegrator, render_standard},
+    const std::vector<integrator_in_mode_t> modes = every_integrator_and({
         {"Shaded mode", api::clsids::PathTraceIntegrator, render_shaded},
         {"Wireframe mode", api::clsids::PathTraceIntegrator, render_wireframe},
         {"Wireframe on Shaded mode", api::clsids::PathTraceIntegrator, render_wireframe_on_shaded},
         {"Ambient Occlusion mode", api::clsids::PathTraceIntegrator, render_ambient_occlusion},
         {"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting},
-    };
+    });
     constexpr int side = 48;
     public_entry_t entry;
     entry.root->begin_edit();
