@@ -47,27 +47,48 @@ void stop_engines_at_end() { core().end_of_process(); }
 
 // Runs `end` once for each member of `members`, those that join meanwhile too, one at a time with `lock` let
 // go (what a thread does at its end may make or drop others), the member in `ending` meanwhile: its removal
-// waits on `ended` until the end is done with it.
+// waits (wait_while_ending) until the end is done with it.
 template <class Lock, class Member, class End>
-void end_each(std::unique_lock<Lock>& lock, const std::set<Member*>& members, Member*& ending,
-              std::condition_variable_any& ended, End end)
+void end_each(std::unique_lock<Lock>& lock, const std::set<Member*>& members, core_t::ending_t<Member>& ending, End end)
 {
     std::set<Member*> done;
     for (;;) {
         const auto next = std::find_if(members.begin(), members.end(), [&](Member* m) { return !done.count(m); });
         if (next == members.end())
             return;
-        ending = *next;
-        done.insert(ending);
+        Member* const member = *next;
+        done.insert(member);
+        {
+            const std::lock_guard<std::mutex> hold(ending.lock);
+            ending.member = member;
+        }
         lock.unlock();
         try {
-            end(*ending);
+            end(*member);
         } catch (...) {
             // an exit handler must not fail: what could not end is left to the process's end
         }
         lock.lock();
-        ending = nullptr;
-        ended.notify_all();
+        {
+            const std::lock_guard<std::mutex> hold(ending.lock);
+            ending.member = nullptr;
+        }
+        ending.ended.notify_all();
+    }
+}
+
+// Returns, `lock` held, once the end no longer works on `member`.
+template <class Lock, class Member>
+void wait_while_ending(std::unique_lock<Lock>& lock, core_t::ending_t<Member>& ending, const Member* member)
+{
+    for (;;) {
+        std::unique_lock<std::mutex> hold(ending.lock);
+        if (ending.member != member)
+            return;
+        lock.unlock();
+        ending.ended.wait(hold, [&] { return ending.member != member; });
+        hold.unlock();
+        lock.lock();
     }
 }
 
@@ -137,7 +158,7 @@ std::int64_t core_t::add_engine(i_engine_t* engine)
 void core_t::remove_engine(i_engine_t* engine)
 {
     std::unique_lock<std::recursive_mutex> lock(engines_lock_);
-    engine_joined_.wait(lock, [&] { return joining_engine_ != engine; });
+    wait_while_ending(lock, joining_engine_, engine);
     engines_.erase(engine);
 }
 
@@ -153,7 +174,7 @@ bool core_t::add_background_work(i_background_work_t* work)
 void core_t::remove_background_work(i_background_work_t* work)
 {
     std::unique_lock<std::mutex> lock(background_lock_);
-    background_stopped_.wait(lock, [&] { return stopping_background_ != work; });
+    wait_while_ending(lock, stopping_background_, work);
     background_.erase(work);
 }
 
@@ -303,8 +324,7 @@ void core_t::end_of_process()
     // the background builds first: the take-in of one pauses and resumes the engines
     {
         std::unique_lock<std::mutex> lock(background_lock_);
-        end_each(lock, background_, stopping_background_, background_stopped_,
-                 [](i_background_work_t& work) { work.stop_and_join(); });
+        end_each(lock, background_, stopping_background_, [](i_background_work_t& work) { work.stop_and_join(); });
     }
     try {
         stop_engines();
@@ -313,7 +333,7 @@ void core_t::end_of_process()
     }
     std::unique_lock<std::recursive_mutex> lock(engines_lock_);
     // joined outside the lock; one made since the stops above is stopped first, under it as every stop is
-    end_each(lock, engines_, joining_engine_, engine_joined_, [this](i_engine_t& engine) {
+    end_each(lock, engines_, joining_engine_, [this](i_engine_t& engine) {
         {
             const std::lock_guard<std::recursive_mutex> stop_lock(engines_lock_);
             engine.stop();

@@ -83,6 +83,16 @@ public:
     std::int64_t edit_depth() const { return edit_depth_.load() + (resuming_.load() ? 1 : 0); }
     int default_thread_count() const { return default_threads_; }
 
+    // The member of a set that the process's end works on with the set's lock let go, which its removal waits
+    // for. Of a mutex and a condition variable that allocate nothing: the core is never destroyed, and what its
+    // members allocate would outlive a library unloaded with it.
+    template <class Member>
+    struct ending_t {
+        Member* member = nullptr; // set under the set's lock and `lock` both, read under `lock`
+        std::mutex lock;
+        std::condition_variable ended;
+    };
+
 private:
     // Takes the manager away, waits for the node_removed calls in progress, then releases it.
     void release_preview_manager();
@@ -92,12 +102,10 @@ private:
     std::recursive_mutex engines_lock_;
     std::set<i_engine_t*> engines_;
     // The engine whose threads the process's end waits for now, outside the lock; its removal waits.
-    i_engine_t* joining_engine_ = nullptr;
-    std::condition_variable_any engine_joined_;
+    ending_t<i_engine_t> joining_engine_;
     std::mutex background_lock_;
     std::set<i_background_work_t*> background_;
-    i_background_work_t* stopping_background_ = nullptr;
-    std::condition_variable_any background_stopped_;
+    ending_t<i_background_work_t> stopping_background_;
     iface::iptr<i_preview_manager_t> preview_manager_;
     iface::iptr<iface::i_object_factory_t> object_factory_;
     // open brackets; changed only by the thread that holds the edit gate
