@@ -40,15 +40,16 @@ std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unkno
         shared->arrived.notify_all();
     });
     // Asked after each delivery, the node answers for the pass that delivery ended; it is asked outside the
-    // lock above, which a delivery takes inside the node's own.
-    const auto give_up = std::chrono::steady_clock::now() + limit;
+    // lock above, which a delivery takes inside the node's own. The limit holds for each pass, not for all of
+    // them: a busy machine (a sanitizer's build beside others) takes its time over every pass, and a thumbnail
+    // whose passes keep coming is on its way.
     int seen = 0;
     bool finished = false;
     std::vector<unsigned char> rgb;
     while (!finished) {
         {
             std::unique_lock<std::mutex> hold(shared->lock);
-            if (!shared->arrived.wait_until(hold, give_up, [&] { return shared->deliveries != seen; }))
+            if (!shared->arrived.wait_for(hold, limit, [&] { return shared->deliveries != seen; }))
                 break;
             seen = shared->deliveries;
         }
@@ -61,7 +62,7 @@ std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unkno
     }
     preview->cancel_preview(id);
     if (!finished)
-        throw std::runtime_error("a thumbnail did not finish within " +
+        throw std::runtime_error("a thumbnail delivered no pass within " +
                                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s");
     if (rgb.size() != std::size_t(size) * size * 3)
         return {};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -18,11 +19,14 @@ namespace {
 // A thumbnail whose passes come from a thread of its own, each a flat grey, delivered under the thumbnail's
 // lock as the preview manager delivers under its own. Every pass after the first waits until the requester
 // has asked whether the one before was the last: a requester that takes a quiet spell for the end takes an
-// early pass.
+// early pass. `pass_time` goes by before each pass after the first, as a busy machine takes it.
 class staged_preview_t final
     : public iface::listed_object_t<quorvel::api::i_image_preview_t, quorvel::api::i_preview_finished_t> {
 public:
-    explicit staged_preview_t(std::vector<float> passes) : passes_(std::move(passes)) {}
+    explicit staged_preview_t(std::vector<float> passes, std::chrono::milliseconds pass_time = {})
+        : passes_(std::move(passes)), pass_time_(pass_time)
+    {
+    }
     ~staged_preview_t() override
     {
         {
@@ -63,8 +67,10 @@ private:
         std::unique_lock<std::mutex> hold(lock_);
         int asked_before = 0;
         for (std::size_t pass = 0; pass < passes_.size(); ++pass) {
-            if (pass > 0)
+            if (pass > 0) {
                 changed_.wait(hold, [&] { return cancelled_ || asked_ > asked_before; });
+                changed_.wait_for(hold, pass_time_, [&] { return cancelled_; });
+            }
             if (cancelled_)
                 return;
             const std::vector<float> pixels(std::size_t(width) * height * 3, passes_[pass]);
@@ -76,6 +82,7 @@ private:
     }
 
     const std::vector<float> passes_;
+    const std::chrono::milliseconds pass_time_;
     std::mutex lock_;
     std::condition_variable changed_;
     int asked_ = 0;
@@ -84,9 +91,9 @@ private:
     std::thread thread_;
 };
 
-iface::iptr<iface::i_unknown_t> staged(std::vector<float> passes)
+iface::iptr<iface::i_unknown_t> staged(std::vector<float> passes, std::chrono::milliseconds pass_time = {})
 {
-    auto* preview = new staged_preview_t(std::move(passes));
+    auto* preview = new staged_preview_t(std::move(passes), pass_time);
     return iface::iptr<iface::i_unknown_t>(static_cast<quorvel::api::i_image_preview_t*>(preview));
 }
 
@@ -113,6 +120,16 @@ TEST(FinishedPreview, IsTheLastPassEvenWhenItComesLate)
     EXPECT_EQ(std::set<int>(rgb.begin(), rgb.end()), std::set<int>{204});
 }
 
+// The limit is a pass's: six passes 200 ms apart take a second in all, past a limit of 700 ms.
+TEST(FinishedPreview, PassesThatEachComeWithinTheLimitAreWaitedForHoweverLongTheyTakeInAll)
+{
+    const int size = 4;
+    std::vector<unsigned char> rgb;
+    ASSERT_NO_THROW(rgb = finished_preview_rgb(staged({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.8f}, std::chrono::milliseconds(200)),
+                                               size, std::chrono::milliseconds(700)));
+    EXPECT_EQ(std::set<int>(rgb.begin(), rgb.end()), std::set<int>{204});
+}
+
 TEST(FinishedPreview, ANodeWithoutThumbnailsHasNone)
 {
     iface::iptr<iface::i_unknown_t> text;
@@ -126,9 +143,12 @@ TEST(FinishedPreview, ANodeWithoutThumbnailsHasNone)
     EXPECT_EQ(unfinishing->requests, 0);
 }
 
+// No pass at all, or a pass that does not come within the limit after the one before.
 TEST(FinishedPreview, AThumbnailThatDoesNotFinishInTimeIsAnError)
 {
     EXPECT_THROW(finished_preview_rgb(staged({}), 4, std::chrono::milliseconds(0)), std::runtime_error);
+    EXPECT_THROW(finished_preview_rgb(staged({0.2f, 0.8f}, std::chrono::minutes(1)), 4, std::chrono::milliseconds(300)),
+                 std::runtime_error);
 }
 
 } // namespace dorevezuvi
