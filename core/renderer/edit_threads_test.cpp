@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/api/wavelength_values.h"
 #include "core/framework/class_table.h"
 #include "core/framework/core.h"
+#include "core/framework/testing/thread_stacks.h"
 #include "core/renderer/renderer_testing.h"
 #include "core/scene/scene_node.h"
 
@@ -28,26 +30,48 @@ using iface::query;
 
 namespace {
 
-// Runs each body on a thread of its own and waits for all of them. A thread still running after `limit`
-// is a hang (a resume waiting for ever for a pass to end, a bracket waiting for a gate never given back):
-// the case fails and the program ends there, since the threads cannot be joined.
-void run_side_by_side(const std::vector<std::function<void()>>& bodies, std::chrono::seconds limit)
+// What a body of run_side_by_side calls after each of its rounds.
+using round_ended_t = std::function<void()>;
+
+// Runs each body on a thread of its own and waits for all of them. A thread still running that has ended no
+// round for `limit` is a hang (a resume waiting for ever for a pass to end, a bracket waiting for a gate never
+// given back), however long the rounds take in all on a busy machine or under a sanitizer: the case fails
+// with every thread's stack, and the program ends there, since the threads cannot be joined.
+void run_side_by_side(const std::vector<std::function<void(const round_ended_t&)>>& bodies, std::chrono::seconds limit)
 {
-    std::atomic<std::size_t> finished{0};
+    using clock = std::chrono::steady_clock;
+    struct progress_t {
+        std::atomic<clock::rep> last_round{clock::now().time_since_epoch().count()};
+        std::atomic<bool> ended{false};
+    };
+    const std::unique_ptr<progress_t[]> progress(new progress_t[bodies.size()]);
     std::vector<std::thread> threads;
-    for (const auto& body : bodies)
-        threads.emplace_back([&finished, &body] {
-            body();
-            finished.fetch_add(1);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        threads.emplace_back([i, &body = bodies[i], &mine = progress[i]] {
+            try {
+                body([&mine] { mine.last_round.store(clock::now().time_since_epoch().count()); });
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "thread " << i << " failed: " << e.what();
+            }
+            mine.ended.store(true);
         });
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (finished.load() < bodies.size()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            ADD_FAILURE() << finished.load() << " of " << bodies.size() << " threads ended within " << limit.count()
-                          << " s: the others hang";
-            std::fflush(stdout);
-            std::_Exit(1);
+    for (;;) {
+        std::size_t ended = 0;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (progress[i].ended.load()) {
+                ++ended;
+                continue;
+            }
+            const clock::time_point last{clock::duration(progress[i].last_round.load())};
+            if (clock::now() - last > limit) {
+                ADD_FAILURE() << "thread " << i << " ended no round within " << limit.count() << " s (" << ended
+                              << " of " << bodies.size() << " threads ended so far): it hangs";
+                quorvel::testing::print_thread_stacks();
+                std::_Exit(1);
+            }
         }
+        if (ended == bodies.size())
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (std::thread& thread : threads)
@@ -114,7 +138,8 @@ struct rendering_scene_t {
 } // namespace
 
 // Two threads edit the same nodes at once, each in brackets of its own (nested, as a command's are), while a
-// renderer renders: no edit waits for ever, and the renderer renders again after the last.
+// renderer renders: the brackets of the two never overlap, no edit waits for ever, and the renderer renders
+// again after the last.
 TEST(EditThreads, TwoThreadsEditingWhileARendererRendersLeaveItRendering)
 {
     rendering_scene_t rendering;
@@ -125,22 +150,34 @@ TEST(EditThreads, TwoThreadsEditingWhileARendererRendersLeaveItRendering)
         if (open.load() > 0)
             announced_inside.fetch_add(1);
     });
+    // the thread whose bracket is open (-1 for none), and how often another's was found open beside it
+    std::atomic<int> editing{-1}, overlaps{0};
     constexpr int rounds = 3000;
     const auto editor = [&](int thread) {
-        return [&rendering, &open, thread] {
+        return [&, thread](const round_ended_t& round_ended) {
             for (int round = 0; round < rounds; ++round) {
                 rendering.entry.root->begin_edit();
+                if (editing.exchange(thread) != -1)
+                    overlaps.fetch_add(1);
                 open.fetch_add(1);
+                // now and then a bracket is held a while, as a long command holds it: the other thread comes
+                // to its own meanwhile
+                if (round % 8 == thread)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
                 rendering.entry.root->begin_edit();
                 rendering.edit(thread, round);
                 rendering.entry.root->end_edit();
                 open.fetch_sub(1);
+                if (editing.exchange(-1) != thread)
+                    overlaps.fetch_add(1);
                 rendering.entry.root->end_edit();
+                round_ended();
             }
         };
     };
-    run_side_by_side({editor(0), editor(1)}, std::chrono::seconds(120));
+    run_side_by_side({editor(0), editor(1)}, std::chrono::seconds(60));
     rendering.renderer->remove_progress_callback(watch);
+    EXPECT_EQ(overlaps.load(), 0) << "brackets of the two threads were open at once";
     EXPECT_EQ(announced_inside.load(), 0) << "passes were announced while an edit was open";
     rendering.expect_rendering();
 }
@@ -159,23 +196,27 @@ TEST(EditThreads, ThumbnailRequestsFromASecondThreadBesideEditsRunBetweenThem)
 
     constexpr int rounds = 300;
     std::atomic<bool> requesting{true};
-    const auto editor = [&] {
+    const auto editor = [&](const round_ended_t& round_ended) {
         for (int round = 0; requesting.load() || round < rounds; ++round) {
-            const api::edit_scope_t edit(rendering.entry.root);
-            rendering.edit(0, round);
+            {
+                const api::edit_scope_t edit(rendering.entry.root);
+                rendering.edit(0, round);
+            }
+            round_ended();
         }
     };
-    const auto requester = [&] {
+    const auto requester = [&](const round_ended_t& round_ended) {
         for (int round = 0; round < rounds; ++round) {
             // a size not asked for before: the request updates the node and builds its preview scene
             const std::int32_t size[2] = {4 + round % 61, 4 + round / 61};
             const std::uint32_t id = preview->request_preview(size, count);
             std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
             preview->cancel_preview(id);
+            round_ended();
         }
         requesting.store(false);
     };
-    run_side_by_side({editor, requester}, std::chrono::seconds(120));
+    run_side_by_side({editor, requester}, std::chrono::seconds(60));
     rendering.expect_rendering();
 
     // the thumbnails still render after the rounds
