@@ -8,8 +8,6 @@
 // first pass: the time counts from the move, and from its quiet time on the scene builds its hierarchy again
 // in the background. Any end but exit status 0 is the fault (a crash in static destruction, an abort, or a
 // report of the thread checker).
-#include <dlfcn.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,105 +17,34 @@
 #include <thread>
 #include <vector>
 
-#include "core/api/mesh.h"
-#include "core/api/quorvel.h"
 #include "core/api/renderer.h"
-#include "core/api/values.h"
+#include "core/framework/testing/host_entry.h"
 
 namespace {
 
 using iface::iptr;
 using namespace quorvel;
+using quorvel::testing::attach;
+using quorvel::testing::host_fail;
 
 // Made before main, so destroyed after everything the library made after its load.
 struct root_holder_t {
     iptr<api::i_quorvel_t> root;
 } static_root;
 
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "test_exit_host: %s\n", what.c_str());
-    std::fflush(stderr);
-    std::_Exit(2);
-}
-
-struct entry_t {
-    iptr<iface::i_object_factory_t> registry;
-
-    iptr<api::i_node1_t> make(const iface::guid_t& clsid) const
-    {
-        iptr<api::i_node1_t> node;
-        if (!registry->create(clsid, nullptr, nullptr, api::i_node1_t::iid, node.slot()) || !node)
-            fail("a class is not registered");
-        return node;
-    }
-    iptr<api::i_node1_t> float3(float x, float y, float z) const
-    {
-        iptr<api::i_node1_t> node = make(api::clsids::Float3);
-        iface::query<api::i_float3_t>(node)->set_value(sml::float3{{x, y, z}});
-        return node;
-    }
-};
-
-// A rippled grid of n x n cells over [x, x + 1] x [-0.5, 0.5] at z = -1: 2 n² triangles, enough for its
-// hierarchy to take a while to build.
-iptr<api::i_node1_t> make_grid(const entry_t& entry, int n, float x)
-{
-    std::vector<float> positions;
-    std::vector<std::uint32_t> triangles;
-    const float step = 1.0f / static_cast<float>(n);
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            positions.insert(positions.end(), {x + step * static_cast<float>(i), step * static_cast<float>(j) - 0.5f,
-                                               -1.0f + 0.01f * static_cast<float>((3 * i + 5 * j) % 7)});
-    const auto at = [n](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            triangles.insert(triangles.end(),
-                             {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    const std::vector<std::int32_t> groups(triangles.size() / 3, 0);
-    const auto mesh = entry.make(api::clsids::TriangleMeshSurface);
-    iface::query<api::i_triangle_mesh_t>(mesh)->set_mesh_data(
-        positions.size() / 3, positions.data(), 12, nullptr, 12, nullptr, 8, triangles.size() / 3, triangles.data(), 12,
-        1, groups.data(), 4);
-    return mesh;
-}
-
-void attach(const iptr<api::i_node1_t>& node, const char* plug_name, const iptr<api::i_node1_t>& source)
-{
-    const iptr<api::i_plug1_t> plug = node->find_plug(plug_name);
-    if (!plug)
-        fail(std::string("no plug ") + plug_name);
-    if (!plug->is_multiple())
-        while (!plug->connections().empty())
-            node->disconnect(plug, *plug->connections().begin());
-    if (!node->connect(plug, source))
-        fail(std::string("cannot connect ") + plug_name);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 4)
-        fail("usage: test_exit_host <core library> <milliseconds> keep|static-root|move");
+        host_fail("usage: test_exit_host <core library> <milliseconds> keep|static-root|move");
     const std::string mode = argv[3];
     if (mode != "keep" && mode != "static-root" && mode != "move")
-        fail("unknown mode " + mode);
+        host_fail("unknown mode " + mode);
     const int milliseconds = std::atoi(argv[2]);
 
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        fail(dlerror());
-    using create_t = void (*)(iptr<api::i_quorvel_t>*);
-    const auto create = reinterpret_cast<create_t>(dlsym(library, "quorvel_create"));
-    if (!create)
-        fail("no quorvel_create");
-    iptr<api::i_quorvel_t> root;
-    create(&root);
-    if (!root)
-        fail("no engine root");
-    entry_t entry{root->object_factory()};
+    quorvel::testing::host_entry_t entry(argv[1]);
+    iptr<api::i_quorvel_t>& root = entry.root;
 
     root->begin_edit();
     const auto scene = entry.make(api::clsids::Scene);
@@ -128,28 +55,16 @@ int main(int argc, char** argv)
     const auto moved_translation = entry.float3(0.0f, 0.0f, 0.0f);
     if (mode == "move") {
         const auto still = entry.make(api::clsids::SurfaceInstance);
-        attach(still, "geometry", make_grid(entry, 300, -1.5f));
+        attach(still, "geometry", quorvel::testing::make_grid(entry, 300, -1.5f));
         attach(scene, "instances", still);
         const auto moving = entry.make(api::clsids::SurfaceInstance);
-        attach(moving, "geometry", make_grid(entry, 300, 0.5f));
+        attach(moving, "geometry", quorvel::testing::make_grid(entry, 300, 0.5f));
         const auto placement = entry.make(api::clsids::SRTTransform);
         attach(placement, "translation", moved_translation);
         attach(moving, "transform", placement);
         attach(scene, "instances", moving);
     }
-    const auto camera = entry.make(api::clsids::PinholeCamera);
-    const auto look = entry.make(api::clsids::LookAtTransform);
-    attach(look, "eye", entry.float3(0.0f, 0.0f, 5.0f));
-    attach(look, "target", entry.float3(0.0f, 0.0f, 0.0f));
-    attach(look, "up", entry.float3(0.0f, 1.0f, 0.0f));
-    attach(camera, "transform", look);
-    const auto renderer = entry.make(api::clsids::IntegratorRenderer);
-    attach(renderer, "scene", scene);
-    attach(renderer, "camera", camera);
-    const auto resolution = entry.make(api::clsids::Int2);
-    iface::query<api::i_int2_t>(resolution)->set_value(sml::int2{{64, 48}});
-    attach(renderer, "resolution", resolution);
-    attach(renderer, "integrator", entry.make(api::clsids::PathTraceIntegrator));
+    const auto renderer = quorvel::testing::make_renderer(entry, scene, 64, 48);
     root->end_edit();
 
     if (mode == "static-root") {
@@ -164,7 +79,7 @@ int main(int argc, char** argv)
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (passes.load() == 0)
         if (std::chrono::steady_clock::now() > give_up)
-            fail("the renderer announced no pass");
+            host_fail("the renderer announced no pass");
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (mode == "move") {
