@@ -88,10 +88,6 @@ TEST(Iptr, AssigningTheOnlyKeeperOfAnObjectKeepsItAlive)
     EXPECT_FALSE(p);
 }
 
-// Two threads, each holding one reference, release one object at the same moment, many times over.
-// Each release must report the count it left, one 1 and one 0, and the object dies once. A release that
-// read the count again after giving its reference up would see the other's 0, or freed memory, which the
-// sanitizers report.
 // A test's failure names the objects of the pointers it compares, in vectors too, instead of their bytes.
 TEST(Iptr, PrintsItsObjectsClassAndAddress)
 {
@@ -103,6 +99,10 @@ TEST(Iptr, PrintsItsObjectsClassAndAddress)
               "{ iface::outer_t<(anonymous namespace)::tracked_imp_t> at " + address.str() + ", null }");
 }
 
+// Two threads, each holding one reference, release one object at the same moment, many times over.
+// Each release must report the count it left, one 1 and one 0, and the object dies once. A release that
+// read the count again after giving its reference up would see the other's 0, or freed memory, which the
+// sanitizers report.
 TEST(Release, FromTwoThreadsAtOnceReportsWhatEachLeft)
 {
     struct kind_t {

@@ -878,7 +878,9 @@ TEST_F(view_test, DeleteRemovesTheSelectionAsOneStep)
     EXPECT_EQ(c->root_graph()->nodes().size(), nodes);
 }
 
-// The application's event filter, as its application object installs it.
+// Under the application's event filter, Delete and M held over the picture reach the view whichever window
+// holds the keyboard, a slider as the attribute editor's or a search field, but for Delete in a text field
+// and M away from the picture.
 TEST_F(view_test, DeleteAndMActWhereverTheKeyboardIsUnlessATextFieldTakesDelete)
 {
     ASSERT_TRUE(bound);
