@@ -17,6 +17,7 @@
 
 #include "app/GraphEditor/contexts.h"
 #include "app/GraphEditor/icon_list.h"
+#include "app/GraphEditor/own_context.h"
 #include "app/GraphEditor/queries.h"
 #include "app/GraphEditor/view_math.h"
 #include "object_model/object.h"
@@ -188,9 +189,9 @@ GLCanvas::~GLCanvas()
     if (HasCapture())
         ReleaseMouse();
     static_cast<event_handler_imp_t*>(event_handler_.get())->canvas = nullptr;
-    // the font's lists and textures belong to this context
-    if (font_ && context_ && context_->prepared && IsShownOnScreen())
-        SetCurrent(*context_);
+    // The font frees its lists and textures only in this context, the textures of the context go with it.
+    if (font_ && context_)
+        make_current_to_free(*this, *context_);
     font_.reset();
     context_.reset();
 }

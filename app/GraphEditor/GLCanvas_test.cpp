@@ -326,6 +326,60 @@ TEST(GLCanvas, APressOnADrawnPointStartsAnEdgeAndHoverNamesThePoint)
     EXPECT_EQ(iface::query<i_shape_t>(node)->position(), (vector2f{{0, 0}}));
 }
 
+// A canvas that goes frees its font's lists and textures in its own context or not at all: the lists and
+// textures of another canvas, whose context was current last and which holds the same names, all stay,
+// also when the going canvas was hidden first, as a closing pane is.
+TEST(GLCanvas, AGoingCanvasLeavesTheObjectsOfTheContextCurrentLast)
+{
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden before it goes" : "shown when it goes");
+        panel_fixture f;
+        set_name(f.add_node({{0, 0}}), "labelled");
+        ASSERT_TRUE(f.show());
+        f.canvas->fit_content();
+        f.canvas->Refresh();
+        ASSERT_TRUE(pump_until([&] { return f.canvas->font() != nullptr; })) << "the canvas made no font";
+
+        // more lists and textures than the font's 128 of each, in a context of their own
+        test_frame_t other_frame(wxSize(200, 200), wxColour(20, 20, 20), wxPoint(900, 50));
+        auto* other = new wxGLCanvas(other_frame.panel, wxID_ANY, GLCanvas::attributes(0).data(), wxPoint(0, 0),
+                                     wxSize(200, 200));
+        ASSERT_TRUE(other_frame.show());
+        ASSERT_TRUE(pump_until([&] { return other->IsShownOnScreen(); }));
+        wxGLContext other_context(other);
+        ASSERT_TRUE(other->SetCurrent(other_context));
+        const GLuint lists = glGenLists(140);
+        ASSERT_NE(lists, 0u);
+        for (GLuint i = 0; i < 140; ++i) {
+            glNewList(lists + i, GL_COMPILE);
+            glEndList();
+        }
+        std::vector<GLuint> textures(140);
+        glGenTextures(GLsizei(textures.size()), textures.data());
+        for (const GLuint texture : textures)
+            glBindTexture(GL_TEXTURE_2D, texture);
+
+        if (hidden) {
+            f.panel->Hide();
+            pump_events();
+            ASSERT_FALSE(f.canvas->IsShownOnScreen());
+        }
+        delete f.panel;
+        f.panel = nullptr;
+        f.canvas = nullptr;
+        pump_events();
+
+        ASSERT_TRUE(other->SetCurrent(other_context));
+        int lists_left = 0, textures_left = 0;
+        for (GLuint i = 0; i < 140; ++i)
+            lists_left += glIsList(lists + i) ? 1 : 0;
+        for (const GLuint texture : textures)
+            textures_left += glIsTexture(texture) ? 1 : 0;
+        EXPECT_EQ(lists_left, 140) << "of the other context's display lists are left";
+        EXPECT_EQ(textures_left, 140) << "of the other context's textures are left";
+    }
+}
+
 TEST(icon_list, PicturesAreFilledOutlinedAndKeyed)
 {
     auto list = icon_list_make(16, 16);

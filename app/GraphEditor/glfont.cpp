@@ -8,6 +8,7 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -78,7 +79,8 @@ float font_t::width_of(const std::vector<std::uint64_t>& advances, const std::ve
     return static_cast<float>(widest);
 }
 
-font_t::font_t(const char* file_name, unsigned height) : height_(static_cast<float>(height))
+font_t::font_t(const char* file_name, unsigned height)
+    : height_(static_cast<float>(height)), context_(glXGetCurrentContext())
 {
     library_holder_t freetype;
     if (FT_Init_FreeType(&freetype.library))
@@ -149,6 +151,8 @@ font_t::font_t(const char* file_name, unsigned height) : height_(static_cast<flo
 
 font_t::~font_t()
 {
+    if (!context_ || glXGetCurrentContext() != context_)
+        return;
     glDeleteLists(list_base_, 128);
     glDeleteTextures(128, textures_.data());
 }

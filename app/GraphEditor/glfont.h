@@ -11,9 +11,11 @@ namespace glfont {
 
 class font_t {
 public:
-    // Renders the font file at `height` points (96 dots per inch). Needs a current GL context; throws a
+    // Renders the font file at `height` points (96 dots per inch) into the current GL context; throws a
     // runtime error when FreeType cannot read the file.
     font_t(const char* file_name, unsigned height);
+    // Frees the lists and textures when the context they were made in is current; in any other they would
+    // be another's, so they are left to go with their own context.
     virtual ~font_t();
     font_t(const font_t&) = delete;
     font_t& operator=(const font_t&) = delete;
@@ -33,6 +35,7 @@ public:
 
 private:
     float height_;
+    const void* context_; // the GL context the lists and textures were made in
     std::array<unsigned, 128> textures_{};
     unsigned list_base_ = 0;
     std::vector<std::uint64_t> advances_;

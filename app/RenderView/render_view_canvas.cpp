@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 
 #include "app/GraphEditor/events.h"
+#include "app/GraphEditor/own_context.h"
 #include "app/GraphEditor/queries.h"
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
@@ -373,7 +374,8 @@ RenderViewGLCanvas::~RenderViewGLCanvas()
 {
     if (HasCapture())
         ReleaseMouse();
-    if (prepared_ && manipulator_ && IsShownOnScreen() && SetCurrent(*context_))
+    // the manipulator's lists are freed in this context only; the textures and the program go with it
+    if (prepared_ && manipulator_ && make_current_to_free(*this, *context_))
         manipulator_->destroy();
     context_.reset();
     manipulator_.reset();
