@@ -375,7 +375,7 @@ RenderViewGLCanvas::~RenderViewGLCanvas()
     if (HasCapture())
         ReleaseMouse();
     // the manipulator's lists are freed in this context only; the textures and the program go with it
-    if (prepared_ && manipulator_ && make_current_to_free(*this, *context_))
+    if (prepared_ && manipulator_ && GraphEditor::make_current_to_free(*this, *context_))
         manipulator_->destroy();
     context_.reset();
     manipulator_.reset();
