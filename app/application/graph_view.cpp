@@ -29,6 +29,9 @@ void gv_event_handler_t::handle(const iface::iptr<iface::i_event_t>& event)
             view->focus_item(focus->items());
             view->refresh_path();
         }
+    } else if (auto renamed = iface::query<GraphEditor::i_renamed_event_t>(event)) {
+        if (on_graph_path(view->main_panel_data(), iface::query<iface::i_unknown_t>(renamed->item())))
+            view->refresh_path();
     }
     const auto shown = view->main_panel_data();
     if (auto& canvas_handler = view->canvas_state())

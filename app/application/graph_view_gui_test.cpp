@@ -26,6 +26,7 @@
 #include "app/application/test_folder.h"
 #include "app/commands/connections.h"
 #include "app/commands/node_helpers.h"
+#include "app/graph_editing/graph_operations.h"
 #include "app/graph_editing/node_icons.h"
 #include "app/graph_editing/node_placement.h"
 #include "app/main_window/main_frame.h"
@@ -70,9 +71,9 @@ struct graph_view_gui_test : ::testing::Test {
         attach_node_to_graph(node);
         return node;
     }
-    iptr<GraphEditor::i_graph_t> add_container(const char* name)
+    iptr<GraphEditor::i_graph_t> add_container(const char* name, const iptr<GraphEditor::i_graph_t>& parent = nullptr)
     {
-        auto container = make_container_node(c->root_graph(), name, GraphEditor::vector2f{{30, 0}}, 1, 0);
+        auto container = make_container_node(parent ? parent : c->root_graph(), name, GraphEditor::vector2f{{30, 0}}, 1, 0);
         attach_node_to_graph(container);
         return iface::query<GraphEditor::i_graph_t>(container);
     }
@@ -194,6 +195,59 @@ TEST_F(graph_view_gui_test, ThePathLabelsPlaceFollowsThePathShown)
     c->new_project();
     ASSERT_EQ(label(view), "/Project/");
     EXPECT_EQ(widths(), short_path) << "the label, its tool and the bar keep the long path's width";
+}
+
+// The path is made again when a graph on it is renamed, by the rename itself and by its undo and redo; a
+// rename elsewhere leaves it, and a view showing another graph keeps its own path.
+TEST_F(graph_view_gui_test, ThePathFollowsTheRenamesOfTheGraphsOnIt)
+{
+    ASSERT_TRUE(bound);
+    auto* inside = add_view();
+    auto* top = add_view();
+    auto outer = add_container("Outer");
+    auto inner = add_container("Inner", outer);
+    auto sibling = add_container("Sibling");
+    auto lamp = add("lamp", inner);
+    top->tool_bar()->ToggleTool(GraphEditor::MainPanelGUI::lock_view_tool, true); // stays at the top
+    c->handle(as_event(new GraphEditor::focus_event_t(items_of(lamp))));
+    ASSERT_EQ(label(inside), "/Project/Outer/Inner/");
+    ASSERT_EQ(label(top), "/Project/");
+
+    struct rename_t {
+        const char* what;
+        iptr<iface::i_unknown_map_t> item;
+        const char* name;
+        const char* path; // the inner view's after the rename
+    };
+    const auto map_of = [](const auto& item) { return iface::query<iface::i_unknown_map_t>(item); };
+    const rename_t renames[] = {
+        {"the shown graph", map_of(inner), "Lamps", "/Project/Outer/Lamps/"},
+        {"a graph that holds it", map_of(outer), "Rooms", "/Project/Rooms/Lamps/"},
+        {"a graph beside the path", map_of(sibling), "Elsewhere", "/Project/Rooms/Lamps/"},
+        {"a node of the shown graph", map_of(lamp), "bulb", "/Project/Rooms/Lamps/"},
+    };
+    std::vector<std::string> paths{"/Project/Outer/Inner/"}; // before each rename and after the last
+    for (const rename_t& rename : renames) {
+        SCOPED_TRACE(rename.what);
+        // one undo step, as the menu's Rename makes it
+        GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
+        rename_node(*c.controller, rename.item, rename.name);
+        GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
+        EXPECT_EQ(label(inside), rename.path);
+        EXPECT_EQ(label(top), "/Project/");
+        paths.push_back(rename.path);
+    }
+    for (std::size_t step = std::size(renames); step > 0; --step) {
+        SCOPED_TRACE(std::string("undo of the rename of ") + renames[step - 1].what);
+        c->undo();
+        EXPECT_EQ(label(inside), paths[step - 1]);
+    }
+    for (std::size_t step = 1; step <= std::size(renames); ++step) {
+        SCOPED_TRACE(std::string("redo of the rename of ") + renames[step - 1].what);
+        c->redo();
+        EXPECT_EQ(label(inside), paths[step]);
+    }
+    EXPECT_EQ(label(top), "/Project/");
 }
 
 TEST_F(graph_view_gui_test, ToolsOfADockedViewAndOfAViewInItsOwnFrame)

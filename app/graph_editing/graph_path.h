@@ -11,4 +11,7 @@ namespace dorevezuvi {
 // "/". An owner chain that comes back to itself is followed to its first repeat.
 std::string graph_path(const iface::iptr<GraphEditor::i_graph_t>& shown);
 
+// Whether `item` is `shown` or one of the graphs that hold it, whose names the path shows.
+bool on_graph_path(const iface::iptr<GraphEditor::i_graph_t>& shown, const iface::iptr<iface::i_unknown_t>& item);
+
 } // namespace dorevezuvi
