@@ -43,6 +43,7 @@
 #include "app/GraphEditor/queries.h"
 #include "app/LibraryPanel/Browser.h"
 #include "app/RenderView/render_view.h"
+#include "app/RenderView/testing/render_view_testing.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
 #include "app/application/core_binding.h"
@@ -94,22 +95,8 @@ using testing::feed_in_core;
 using testing::message_recorder_t;
 using testing::pump_events;
 using testing::pump_until;
+using testing::sample_project;
 using testing::temp_folder_t;
-
-// One project for the whole program: the sample, written once by the sample maker, rendering on the two
-// processors the test is given.
-const std::filesystem::path& sample_project()
-{
-    static const std::filesystem::path path = [] {
-        const auto file = std::filesystem::temp_directory_path() / ("render_view_sample_" + std::to_string(getpid()) + ".qvt");
-        const std::string command =
-            std::string(QUORVEL_SAMPLE_MAKER) + " --threads 2 " + QUORVEL_SAMPLE_SCENE + " " + file.string() + " >/dev/null";
-        if (std::system(command.c_str()) != 0)
-            ADD_FAILURE() << "the sample maker failed";
-        return file;
-    }();
-    return path;
-}
 
 struct view_test : ::testing::Test {
     view_test()
@@ -224,24 +211,7 @@ struct view_test : ::testing::Test {
         value->get_value(v);
         return v;
     }
-    // Where a world point shows on the canvas (window coordinates, y down), through the renderer's camera.
-    wxPoint project(const sml::float3& world)
-    {
-        auto node = iface::query<api::i_node1_t>(renderer_node());
-        auto camera = iface::query<api::i_projection_camera_t>(*node->find_plug("camera")->connections().begin());
-        float v[16], p[16];
-        camera->get_view_matrix(v);
-        camera->get_projection_matrix(p, 0.01f, 10000.0f);
-        float eye_space[4], clip[4];
-        for (int r = 0; r < 4; ++r)
-            eye_space[r] = v[4 * r] * world[0] + v[4 * r + 1] * world[1] + v[4 * r + 2] * world[2] + v[4 * r + 3];
-        for (int r = 0; r < 4; ++r)
-            clip[r] = p[4 * r] * eye_space[0] + p[4 * r + 1] * eye_space[1] + p[4 * r + 2] * eye_space[2] + p[4 * r + 3] * eye_space[3];
-        const view_math::rect_t rect = page()->image_rect();
-        const double x = rect.x + (clip[0] / clip[3] + 1) * 0.5 * rect.width;
-        const double y = rect.y + (clip[1] / clip[3] + 1) * 0.5 * rect.height;
-        return wxPoint(int(std::lround(x)), canvas()->GetClientSize().y - int(std::lround(y)));
-    }
+    wxPoint project(const sml::float3& world) { return testing::canvas_point(*page(), world); }
 
     // Sets the renderer camera's look-at values (in one edit) and waits until a pick sees the new camera.
     void aim_camera(const sml::float3& at_eye, const sml::float3& at_target)
