@@ -493,7 +493,8 @@ namespace {
 // hidden from every ray: the ray goes on to what lies behind, and neither a hit nor an occlusion names it.
 // What comes after the first commit, under a removed geometry's id too, is found with that id; the rest
 // answers as it did, to the bit. Each way of placing a geometry in turn: a mesh in place, a world copy, a
-// shape in place, an instance.
+// shape in place, an instance. A removal with nothing added since, when the scene has no second hierarchy
+// yet, hides the geometry as well.
 TEST_F(EmbreeAdapter, APiecesSceneHidesWhatGoesAfterItsFirstCommitAndFindsWhatComesLater)
 {
     unit_quad_t quad, beside, big;
@@ -553,10 +554,17 @@ TEST_F(EmbreeAdapter, APiecesSceneHidesWhatGoesAfterItsFirstCommitAndFindsWhatCo
             before.push_back(scene.intersect(each.over, down, 0, INFINITY));
         ASSERT_EQ(before[way.id].instance_id, way.id);
 
+        // removed alone: the floor is met where it was
+        scene.remove(way.id);
+        scene.commit();
+        const embree::query_hit_t gone = scene.intersect(way.over, down, 0, INFINITY);
+        EXPECT_EQ(gone.instance_id, 4u);
+        EXPECT_NEAR(gone.t, 15.0f, 1e-4f);
+        EXPECT_FALSE(scene.occluded(way.over, down, 0, 14.0f));
+
         // moved 20 along y: found there with its id, no longer where it was, where the floor is met instead
         float aside[4][4];
         translation(aside, way.x, 20, 0);
-        scene.remove(way.id);
         ASSERT_EQ(scene.add_instance(way.child, aside, way.id), way.id);
         scene.commit();
         const embree::query_hit_t there = scene.intersect(way.over, down, 0, INFINITY);
