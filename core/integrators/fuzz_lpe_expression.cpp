@@ -19,6 +19,13 @@ using namespace quorvel;
 // Expressions of projects are short; longer ones only slow the search without reaching new code.
 constexpr std::size_t longest = 512;
 
+// CI's limit per input is wall time on a shared machine. The core's own work budget is refused after some
+// 0.8 s of this target's instrumented code (an alternation of counted tails, fuzz_corpus/'s counted_tails),
+// which a loaded machine stretches past that limit. A sixteenth of it takes some 50 ms: every step of the
+// construction still draws on the budget and is refused the same way, and an input that runs long despite
+// the budget, the fault this target looks for, still meets the limit with a margin that no load eats.
+constexpr std::uint64_t work_budget = AccumAutomata::default_max_work / 16;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -26,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > longest)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    AccumAutomata automaton(4096);
+    AccumAutomata automaton(4096, work_budget);
     automaton.add_rule("C<.>*SDS<.>*L", -1);
     bool negated = false;
     for (const std::string& expression : parse_label_list(text, negated))
