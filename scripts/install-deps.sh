@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   clang libclang-rt-14-dev
+  # the stacks that a hung test prints (core/framework/testing/thread_stacks.h, drive_program.sh)
+  gdb
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
   libembree-dev libtbb-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-regex-dev

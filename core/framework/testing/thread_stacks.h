@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -15,23 +16,38 @@ extern char** environ;
 
 namespace quorvel::testing {
 
-inline void print_thread_stacks()
+// The debugger stops every thread of the process while it reads them, the one waiting here too, so the time
+// limit is kept by processes outside: `timeout` asks a debugger that has not ended within `limit` to end
+// (it detaches first), kills it a few seconds later, and the shell around it lets the process go on if the
+// debugger's stop outlived it. A loaded machine, or a debugger that cannot read the process, then costs the
+// case `limit` instead of its whole time-out.
+inline void print_thread_stacks(std::chrono::seconds limit = std::chrono::seconds(60))
 {
     std::fflush(stdout);
     std::fflush(stderr);
     // a process that restricts tracing to its ancestors lets the debugger, its child, attach all the same
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     const std::string pid = std::to_string(::getpid());
-    const char* argv[] = {"gdb", "-batch", "-nx", "-p", pid.c_str(), "-ex", "thread apply all bt", nullptr};
-    pid_t debugger = -1;
-    if (::posix_spawnp(&debugger, "gdb", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-        std::printf("the threads' stacks cannot be printed: no debugger (gdb) could be started\n");
-        std::fflush(stdout);
-        return;
-    }
+    const std::string seconds = std::to_string(limit.count());
+    const char* script = "timeout --kill-after=5 \"$0\" gdb -batch -nx -p \"$1\" -ex 'thread apply all bt'; "
+                         "status=$?; kill -CONT \"$1\"; exit $status";
+    const char* argv[] = {"/bin/sh", "-c", script, seconds.c_str(), pid.c_str(), nullptr};
+    pid_t shell = -1;
     int status = 0;
-    while (::waitpid(debugger, &status, 0) < 0 && errno == EINTR) {
+    if (::posix_spawn(&shell, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0) {
+        while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+        }
+    } else {
+        status = 127 << 8;
     }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // timeout's own statuses: the debugger not found (or not run), asked to end, killed
+    if (code == 127 || code == 126)
+        std::printf("the threads' stacks cannot be printed: no debugger (gdb) could be started\n");
+    else if (code == 124 || code == 137)
+        std::printf("the debugger printed no stacks within %lld s and was stopped\n",
+                    static_cast<long long>(limit.count()));
+    std::fflush(stdout);
 }
 
 } // namespace quorvel::testing
