@@ -1,6 +1,7 @@
 // The finished thumbnail of a material or texture.
 #include "app/library/finished_preview.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -12,9 +13,25 @@
 
 namespace dorevezuvi {
 
-std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unknown_t>& node, int size,
-                                                std::chrono::milliseconds limit)
+namespace {
+
+// A duration as a message gives it, exact: "700 ms", "2 s", "5 min".
+std::string duration_text(std::chrono::milliseconds duration)
 {
+    const auto ms = duration.count();
+    if (ms != 0 && ms % 60000 == 0)
+        return std::to_string(ms / 60000) + " min";
+    if (ms != 0 && ms % 1000 == 0)
+        return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms) + " ms";
+}
+
+} // namespace
+
+std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unknown_t>& node, int size,
+                                                std::chrono::milliseconds pass_limit, std::chrono::milliseconds limit)
+{
+    using clock = std::chrono::steady_clock;
     const auto preview = iface::query<quorvel::api::i_image_preview_t>(node);
     if (!preview)
         return {};
@@ -30,6 +47,7 @@ std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unkno
     };
     const auto shared = std::make_shared<shared_t>();
     const std::int32_t wanted[2] = {size, size};
+    const auto give_up = clock::now() + limit;
     const std::uint32_t id = preview->request_preview(wanted, [shared](const std::int32_t* got, const float* pixels) {
         auto rgb = preview_to_rgb(got, pixels);
         const std::lock_guard<std::mutex> hold(shared->lock);
@@ -40,16 +58,19 @@ std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unkno
         shared->arrived.notify_all();
     });
     // Asked after each delivery, the node answers for the pass that delivery ended; it is asked outside the
-    // lock above, which a delivery takes inside the node's own. The limit holds for each pass, not for all of
-    // them: a busy machine (a sanitizer's build beside others) takes its time over every pass, and a thumbnail
-    // whose passes keep coming is on its way.
+    // lock above, which a delivery takes inside the node's own.
     int seen = 0;
     bool finished = false;
+    bool too_long = false;
     std::vector<unsigned char> rgb;
     while (!finished) {
         {
             std::unique_lock<std::mutex> hold(shared->lock);
-            if (!shared->arrived.wait_for(hold, limit, [&] { return shared->deliveries != seen; }))
+            const auto now = clock::now();
+            const auto next_pass = now + pass_limit;
+            too_long = now >= give_up || give_up < next_pass;
+            if (now >= give_up ||
+                !shared->arrived.wait_until(hold, std::min(give_up, next_pass), [&] { return shared->deliveries != seen; }))
                 break;
             seen = shared->deliveries;
         }
@@ -61,9 +82,11 @@ std::vector<unsigned char> finished_preview_rgb(const iface::iptr<iface::i_unkno
         }
     }
     preview->cancel_preview(id);
+    if (!finished && too_long)
+        throw std::runtime_error("a thumbnail did not finish within " + duration_text(limit) + " (" +
+                                 std::to_string(seen) + (seen == 1 ? " pass" : " passes") + " came)");
     if (!finished)
-        throw std::runtime_error("a thumbnail delivered no pass within " +
-                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s");
+        throw std::runtime_error("a thumbnail delivered no pass within " + duration_text(pass_limit));
     if (rgb.size() != std::size_t(size) * size * 3)
         return {};
     return rgb;

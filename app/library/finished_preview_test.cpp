@@ -1,6 +1,7 @@
 // The finished thumbnail is the last pass's picture, however long the passes take.
 #include "app/library/finished_preview.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -143,12 +144,38 @@ TEST(FinishedPreview, ANodeWithoutThumbnailsHasNone)
     EXPECT_EQ(unfinishing->requests, 0);
 }
 
-// No pass at all, or a pass that does not come within the limit after the one before.
+// No pass at all, a pass that does not come within the limit after the one before, or passes that keep
+// coming past the limit of the whole: each an error that gives its limit exactly.
 TEST(FinishedPreview, AThumbnailThatDoesNotFinishInTimeIsAnError)
 {
-    EXPECT_THROW(finished_preview_rgb(staged({}), 4, std::chrono::milliseconds(0)), std::runtime_error);
-    EXPECT_THROW(finished_preview_rgb(staged({0.2f, 0.8f}, std::chrono::minutes(1)), 4, std::chrono::milliseconds(300)),
-                 std::runtime_error);
+    using std::chrono::milliseconds;
+    const struct {
+        std::vector<float> passes;
+        milliseconds pass_time, pass_limit, limit;
+        const char* message;
+    } cases[] = {
+        {{}, {}, milliseconds(0), std::chrono::minutes(20), "a thumbnail delivered no pass within 0 ms"},
+        {{0.2f, 0.8f}, std::chrono::minutes(1), milliseconds(700), std::chrono::minutes(20),
+         "a thumbnail delivered no pass within 700 ms"},
+        {{0.2f, 0.8f}, std::chrono::minutes(1), milliseconds(2000), std::chrono::minutes(20),
+         "a thumbnail delivered no pass within 2 s"},
+        // forty passes 50 ms apart, past a limit of 300 ms for the whole thumbnail
+        {std::vector<float>(40, 0.5f), milliseconds(50), milliseconds(1000), milliseconds(300), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "passes that keep coming");
+        try {
+            finished_preview_rgb(staged(c.passes, c.pass_time), 4, c.pass_limit, c.limit);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            if (c.message) {
+                EXPECT_STREQ(e.what(), c.message);
+                continue;
+            }
+            // how many passes came before the limit depends on the machine
+            EXPECT_THAT(e.what(), ::testing::MatchesRegex("a thumbnail did not finish within 300 ms \\([0-9]+ passes? came\\)"));
+        }
+    }
 }
 
 } // namespace dorevezuvi
