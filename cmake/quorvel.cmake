@@ -36,12 +36,18 @@ if(QUORVEL_TESTS)
   # a ThreadSanitizer report fails the case during which it was made (tsan_reports.cpp)
   add_library(quorvel_tsan_reports OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan_reports.cpp)
   target_link_libraries(quorvel_tsan_reports PRIVATE GTest::gtest)
-  # and the task scheduler runs every task on the thread that waits for it (tsan_serial_tasks.cpp)
-  if(QUORVEL_SANITIZE STREQUAL "thread")
-    find_package(TBB REQUIRED)
-    add_library(quorvel_tsan_serial_tasks OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan_serial_tasks.cpp)
-    target_link_libraries(quorvel_tsan_serial_tasks PUBLIC TBB::tbb)
-  endif()
+endif()
+
+# What every program of a ThreadSanitizer tree links, the test programs and the program itself, so that a
+# program run by hand reports what the tests do: the task scheduler runs every task on the thread that waits
+# for it (tsan_serial_tasks.cpp), and the reports' frames are symbolized in libraries opened late, the core
+# among them (tsan_symbolizer.cpp, which runs inside the sanitizer and is not instrumented itself).
+if(QUORVEL_SANITIZE STREQUAL "thread")
+  find_package(TBB REQUIRED)
+  add_library(quorvel_tsan_serial_tasks OBJECT ${CMAKE_CURRENT_LIST_DIR}/tsan_serial_tasks.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/tsan_symbolizer.cpp)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tsan_symbolizer.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=thread)
+  target_link_libraries(quorvel_tsan_serial_tasks PUBLIC TBB::tbb)
 endif()
 
 # The properties of a test that runs on `count` processors of its own (at most the machine's).

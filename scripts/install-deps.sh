@@ -5,8 +5,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   clang libclang-rt-14-dev
-  # the stacks that a hung test prints (core/framework/testing/thread_stacks.h, drive_program.sh)
-  gdb
+  # the stacks that a hung test prints (core/framework/testing/thread_stacks.h, drive_program.sh), and the
+  # thread checker's symbolizer (cmake/tsan_symbolizer.cpp)
+  gdb llvm
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
   libembree-dev libtbb-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-regex-dev
