@@ -221,10 +221,8 @@ struct gl_panes_test : ::testing::Test {
         c->main_frame()->GetEventHandler()->ProcessEvent(item);
         for (std::size_t i = 0; i < panes.GetCount(); ++i)
             if (!before.count(panes[i].window)) {
-                if (panes[i].frame) {
-                    panes[i].frame->SetSize(c->main_frame()->ClientToScreen(wxPoint(10, 60)).x,
-                                            c->main_frame()->ClientToScreen(wxPoint(10, 60)).y, 500, 360);
-                }
+                if (panes[i].frame)
+                    panes[i].frame->SetSize(wxRect(c->main_frame()->ClientToScreen(wxPoint(10, 60)), wxSize(500, 360)));
                 return panes[i].window;
             }
         return nullptr;
