@@ -77,10 +77,11 @@ find_window() {
   [ -n "$window" ]
 }
 
-# Prints the threads' stacks of a program ($1) that does not go on.
+# Prints the threads' stacks of a program ($1) that does not go on; the debugger has a minute, and is killed
+# five seconds after it was asked to end.
 print_stacks() {
   if command -v gdb >/dev/null; then
-    timeout 60 gdb -p "$1" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
+    timeout --kill-after=5 60 gdb -p "$1" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
   fi
 }
 
