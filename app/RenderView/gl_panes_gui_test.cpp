@@ -1,8 +1,8 @@
 // The main window's OpenGL panes, graph views and render views, closed floating, docked, hidden and
-// maximised, in either order, over the sample project with the short block picked: after every close the
-// main render view still draws the block's manipulator, and a drag on its arrow through the X server moves
-// the block. Each pane has painted, its lists and textures made, and the main view painted last before the
-// pane goes, so that the main view's context is the current one while it goes.
+// maximised, in either order, over the sample project with the short block picked: after every close each
+// render view on the screen still draws the block's manipulator, and a drag on its arrow through the X server
+// moves the block. Each pane has painted, its lists and textures made, and every other canvas on the screen
+// painted after it, the main view last, so that another canvas's context is the current one while it goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,28 +125,31 @@ struct gl_panes_test : ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    // Whether the window of a floating pane stands over a part of the screen, as the X server has it.
-    bool floating_over(const wxRect& area)
+    // Whether the window of a floating pane other than `own` stands over a part of the screen, as the X
+    // server has it.
+    bool floating_over(const wxRect& area, const wxWindow* own)
     {
         const wxAuiPaneInfoArray& panes = docking().GetAllPanes();
         for (std::size_t i = 0; i < panes.GetCount(); ++i)
-            if (panes[i].IsFloating() && panes[i].frame && screen_place(panes[i].frame).frame.Intersects(area))
+            if (panes[i].IsFloating() && panes[i].frame && panes[i].frame != own &&
+                screen_place(panes[i].frame).frame.Intersects(area))
                 return true;
         return false;
     }
 
-    // The main view's Z arrow as the screen shows it: of the pixels straight above the manipulator's centre
-    // that show its blue, the one nearest half the arrow's length.
-    ::testing::AssertionResult find_z_arrow(const std::string& after, wxPoint& at)
+    // A view's Z arrow as the screen shows it: of the pixels straight above the manipulator's centre that
+    // show its blue, the one nearest half the arrow's length.
+    ::testing::AssertionResult find_z_arrow(RenderViewPage& view, const std::string& name, const std::string& after, wxPoint& at)
     {
-        if (auto laid_out = testing::wait_until_laid_out(canvas()); !laid_out)
+        RenderViewGLCanvas* canvas = view.canvas();
+        if (auto laid_out = testing::wait_until_laid_out(canvas); !laid_out)
             return laid_out;
-        const wxPoint centre = testing::canvas_point(*page(), block_translation());
-        const wxRect arrow_reach(canvas()->ClientToScreen(centre - wxPoint(5, 100)), wxSize(11, 100));
-        if (!pump_until([&] { return !floating_over(arrow_reach); }))
+        const wxPoint centre = testing::canvas_point(view, block_translation());
+        const wxRect arrow_reach(canvas->ClientToScreen(centre - wxPoint(5, 100)), wxSize(11, 100));
+        if (!pump_until([&] { return !floating_over(arrow_reach, wxGetTopLevelParent(canvas)); }))
             return ::testing::AssertionFailure() << "after " << after << " a floating pane covers the manipulator";
-        canvas()->Refresh();
-        const wxImage shown = testing::grab_window(canvas());
+        canvas->Refresh();
+        const wxImage shown = testing::grab_window(canvas);
         int blue = 0, best = -1;
         for (int up = 12; up <= 100; ++up)
             for (int across = -4; across <= 4; ++across) {
@@ -163,36 +166,37 @@ struct gl_panes_test : ::testing::Test {
             }
         if (blue >= 20)
             return ::testing::AssertionSuccess();
-        std::string file_name = "gl_panes after " + after;
+        std::string file_name = "gl_panes " + name + " after " + after;
         std::replace(file_name.begin(), file_name.end(), ' ', '_');
         std::filesystem::create_directories(testing::failure_folder());
         const std::string file = testing::failure_folder() + "/" + file_name + ".png";
         shown.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-        return ::testing::AssertionFailure() << "after " << after << " the main view shows no manipulator: " << blue
+        return ::testing::AssertionFailure() << "after " << after << " " << name << " shows no manipulator: " << blue
                                              << " pixels of its Z arrow's blue above its centre at " << centre.x << ", "
                                              << centre.y << " (" << file << ")";
     }
 
-    // The main view draws the block's manipulator, a press on its Z arrow grabs it and a drag of the arrow
-    // moves the block up; undo puts the block back.
-    ::testing::AssertionResult manipulator_works(const std::string& after)
+    // The view draws the block's manipulator, a press on its Z arrow grabs it and a drag of the arrow moves
+    // the block up; undo puts the block back.
+    ::testing::AssertionResult manipulator_works(RenderViewPage& view, const std::string& name, const std::string& after)
     {
+        RenderViewGLCanvas* canvas = view.canvas();
         wxPoint arrow;
-        if (auto found = find_z_arrow(after, arrow); !found)
+        if (auto found = find_z_arrow(view, name, after, arrow); !found)
             return found;
         int handle = -1;
-        if (!canvas()->hit_manipulator(arrow, handle) || handle != 2)
+        if (!canvas->hit_manipulator(arrow, handle) || handle != 2)
             return ::testing::AssertionFailure() << "after " << after << " a press on the Z arrow at " << arrow.x << ", "
                                                  << arrow.y << " grabs " << handle << ", not the arrow";
         const sml::float3 before = block_translation();
         const std::size_t steps = c->command_manager().undo_stack().size();
-        if (!testing::move_mouse_to(canvas(), arrow))
+        if (!testing::move_mouse_to(canvas, arrow))
             return ::testing::AssertionFailure() << "the pointer did not reach the arrow";
         {
             testing::left_button_t press;
             pump_events();
             for (int step = 1; step <= 6; ++step)
-                if (!testing::move_mouse_to(canvas(), arrow - wxPoint(0, 5 * step)))
+                if (!testing::move_mouse_to(canvas, arrow - wxPoint(0, 5 * step)))
                     return ::testing::AssertionFailure() << "the pointer did not follow the drag";
             press.release();
         }
@@ -209,9 +213,9 @@ struct gl_panes_test : ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    // Opens a pane through the Window menu (it floats) and puts its window over the main window's left side,
-    // off the main view.
-    wxWindow* open(int command)
+    // Opens a pane through the Window menu (it floats) and puts its window at a place of the main window
+    // off the main view's manipulator.
+    wxWindow* open(int command, const wxRect& place)
     {
         std::set<wxWindow*> before;
         const wxAuiPaneInfoArray& panes = docking().GetAllPanes();
@@ -222,7 +226,7 @@ struct gl_panes_test : ::testing::Test {
         for (std::size_t i = 0; i < panes.GetCount(); ++i)
             if (!before.count(panes[i].window)) {
                 if (panes[i].frame)
-                    panes[i].frame->SetSize(wxRect(c->main_frame()->ClientToScreen(wxPoint(10, 60)), wxSize(500, 360)));
+                    panes[i].frame->SetSize(wxRect(c->main_frame()->ClientToScreen(place.GetPosition()), place.GetSize()));
                 return panes[i].window;
             }
         return nullptr;
@@ -271,16 +275,23 @@ struct gl_panes_test : ::testing::Test {
         }
         return ::testing::AssertionSuccess();
     }
-    // Closes the pane as a user does, the main view painted just before: a floating pane as its window's
-    // close box closes it, a docked or maximised one with the close button of its caption; a hidden one
-    // shows neither and goes as the program closes it.
+    // Closes the pane as a user does, every other canvas on the screen painted just before, the main view's
+    // last: a floating pane as its window's close box closes it, a docked or maximised one with the close
+    // button of its caption; a hidden one shows neither and goes as the program closes it.
     void close(wxWindow* pane, shown_as state)
     {
-        wxAuiPaneInfo& info = docking().GetPane(pane);
-        if (canvas()) {
-            canvas()->Refresh(false);
-            canvas()->Update();
+        std::vector<wxGLCanvas*> others;
+        const wxAuiPaneInfoArray& panes = docking().GetAllPanes();
+        for (std::size_t i = 0; i < panes.GetCount(); ++i)
+            if (wxGLCanvas* other = panes[i].window != pane ? gl_canvas_of(panes[i].window) : nullptr;
+                other && other != canvas())
+                others.push_back(other);
+        others.push_back(canvas());
+        for (wxGLCanvas* other : others) {
+            other->Refresh(false);
+            other->Update();
         }
+        wxAuiPaneInfo& info = docking().GetPane(pane);
         switch (state) {
         case shown_as::floating: info.frame->Close(); break;
         case shown_as::docked:
@@ -299,18 +310,21 @@ struct gl_panes_test : ::testing::Test {
     iface::iptr<GraphEditor::i_node_t> block;
 };
 
-TEST_F(gl_panes_test, ClosingAGlPaneLeavesTheMainViewsManipulator)
+TEST_F(gl_panes_test, ClosingAGlPaneLeavesTheManipulatorOfEveryRenderView)
 {
     ASSERT_TRUE(bound);
     ASSERT_TRUE(pick_block());
-    ASSERT_TRUE(manipulator_works("the pick"));
+    ASSERT_TRUE(manipulator_works(*page(), "the main view", "the pick"));
     for (const shown_as state : {shown_as::floating, shown_as::docked, shown_as::hidden, shown_as::maximised})
         for (const bool graph_view_first : {true, false}) {
             const std::string order = graph_view_first ? "the graph view first" : "the render view first";
             SCOPED_TRACE(std::string(name_of(state)) + ", " + order);
-            wxWindow* graph_view = open(window_ids::new_graph_view);
-            wxWindow* render_view = open(window_ids::new_render_view);
-            ASSERT_TRUE(graph_view && render_view);
+            // the render view large enough for the whole picture, over the left column; the graph view at the
+            // top right
+            const wxSize client = c->main_frame()->GetClientSize();
+            wxWindow* graph_view = open(window_ids::new_graph_view, wxRect(client.x - 400, 60, 380, 300));
+            auto* render_view = dynamic_cast<RenderView*>(open(window_ids::new_render_view, wxRect(10, 60, 600, 700)));
+            ASSERT_TRUE(graph_view && render_view && render_view->current_page());
             const std::pair<wxWindow*, const char*> panes[2] = {
                 {graph_view_first ? graph_view : render_view, graph_view_first ? "the graph view" : "the render view"},
                 {graph_view_first ? render_view : graph_view, graph_view_first ? "the render view" : "the graph view"}};
@@ -318,7 +332,12 @@ TEST_F(gl_panes_test, ClosingAGlPaneLeavesTheMainViewsManipulator)
                 ASSERT_TRUE(show_as(pane, state)) << what;
                 close(pane, state);
                 ASSERT_FALSE(docking().GetPane(pane).IsOk()) << what << " stays open";
-                EXPECT_TRUE(manipulator_works(std::string("closing ") + what + " " + name_of(state)));
+                const std::string after = std::string("closing ") + what + " " + name_of(state);
+                EXPECT_TRUE(manipulator_works(*page(), "the main view", after));
+                // the new render view, while it is open and on the screen
+                if (pane == graph_view && docking().GetPane(render_view).IsOk() &&
+                    render_view->current_page()->canvas()->IsShownOnScreen())
+                    EXPECT_TRUE(manipulator_works(*render_view->current_page(), "the new render view", after));
             }
         }
 }
