@@ -603,9 +603,17 @@ TEST_F(new_pane_test, EveryNewPaneIsNamedInItsCaptionDocksAtASideAndClosesFromIt
 }
 
 // A pane carried by its caption docks at a side of the main window with the pointer a few pixels inside
-// that side, as far in as the side's zone goes, and floats on where the pointer is let go beyond it.
+// that side, as far in as the help page says the side's zone goes, and floats on where the pointer is let
+// go a pixel beyond it or in the middle of the window.
 TEST_F(new_pane_test, APaneDocksAtASideWithThePointerInsideThatSidesZone)
 {
+    std::ifstream file("doc/En_US/interface.html");
+    ASSERT_TRUE(file) << "doc/En_US/interface.html";
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(page, found, std::regex("up to\\s+(\\d+)\\s+pixels\\s+inside it")))
+        << "interface.html does not say how far inside a side a panel docks";
+    const int depth = std::stoi(found[1]);
     struct case_t {
         int direction;
         const char* side;
@@ -615,16 +623,22 @@ TEST_F(new_pane_test, APaneDocksAtASideWithThePointerInsideThatSidesZone)
     MainFrame* main = c->main_frame();
     int number = 0;
     for (const case_t& side : sides)
-        for (int pixels : {8, 26}) {
+        for (const auto& [pixels, docks] : {std::pair{8, true}, std::pair{26, true}, std::pair{depth, true}, std::pair{depth + 1, false}}) {
             const wxString name = wxString::Format("Outliner %d", number++);
             wxWindow* floating = open_at_rest(window_ids::new_outliner, name);
             ASSERT_TRUE(floating) << name;
             ASSERT_TRUE(wait_until_laid_out(main));
             EXPECT_TRUE(drag_caption(floating, inside(side.direction, pixels))) << name << " to the " << side.side;
-            EXPECT_TRUE(pump_until([&] {
-                const wxAuiPaneInfo& pane = docking().GetPane(name);
-                return pane.IsOk() && pane.IsDocked() && pane.dock_direction == side.direction;
-            })) << name << " does not dock at the " << side.side << " with the pointer " << pixels << " pixels inside it";
+            if (docks) {
+                EXPECT_TRUE(pump_until([&] {
+                    const wxAuiPaneInfo& pane = docking().GetPane(name);
+                    return pane.IsOk() && pane.IsDocked() && pane.dock_direction == side.direction;
+                })) << name << " does not dock at the " << side.side << " with the pointer " << pixels << " pixels inside it";
+            } else {
+                testing::pump_for(std::chrono::milliseconds(300));
+                EXPECT_TRUE(docking().GetPane(name).IsFloating())
+                    << name << " docked at the " << side.side << " with the pointer " << pixels << " pixels inside it";
+            }
             if (docking().GetPane(name).IsOk())
                 docking().ClosePane(docking().GetPane(name));
             pump_events();

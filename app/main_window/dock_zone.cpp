@@ -23,7 +23,7 @@ std::optional<client_point_t> side_drop_point(client_point_t at, int width, int 
                             {height - 1 - at.y, side_zone_depth(height), {along_x, height - 1}}};
     const side_t* nearest = nullptr;
     for (const side_t& side : sides)
-        if (side.distance < side.depth && (!nearest || side.distance < nearest->distance))
+        if (side.distance <= side.depth && (!nearest || side.distance < nearest->distance))
             nearest = &side;
     if (!nearest)
         return std::nullopt;

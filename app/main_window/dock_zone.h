@@ -12,8 +12,8 @@ struct client_point_t {
 };
 
 // How far in from a side of a client area `across` pixels wide (or high) across that side a carried pane
-// docks at it: 40 pixels, at most a fifth of the area, as deep as the toolkit's own zones along a centre
-// pane's sides.
+// docks at it: up to 40 pixels in from its outer pixels (the help page's figure), at most a fifth of the
+// area, about as deep as the toolkit's own zones along a centre pane's sides.
 int side_zone_depth(int across);
 
 // The side of a client area of `width` x `height` whose zone holds `at` (the nearest side where two zones

@@ -15,19 +15,19 @@ TEST(DockZone, APointInASidesZoneDocksAtThatSidesOuterPixels)
         int width, height;
         std::optional<client_point_t> drop;
     } cases[] = {
-        // 800 x 600: every zone 40 pixels deep
+        // 800 x 600: every zone up to 40 pixels in from the outer pixels
         {{0, 300}, 800, 600, client_point_t{0, 300}},
         {{5, 300}, 800, 600, client_point_t{0, 300}},
-        {{39, 300}, 800, 600, client_point_t{0, 300}},
-        {{40, 300}, 800, 600, std::nullopt},
+        {{40, 300}, 800, 600, client_point_t{0, 300}},
+        {{41, 300}, 800, 600, std::nullopt},
         {{799, 300}, 800, 600, client_point_t{799, 300}},
-        {{760, 300}, 800, 600, client_point_t{799, 300}},
-        {{759, 300}, 800, 600, std::nullopt},
+        {{759, 300}, 800, 600, client_point_t{799, 300}},
+        {{758, 300}, 800, 600, std::nullopt},
         {{400, 0}, 800, 600, client_point_t{400, 0}},
-        {{400, 39}, 800, 600, client_point_t{400, 0}},
-        {{400, 40}, 800, 600, std::nullopt},
-        {{400, 560}, 800, 600, client_point_t{400, 599}},
-        {{400, 559}, 800, 600, std::nullopt},
+        {{400, 40}, 800, 600, client_point_t{400, 0}},
+        {{400, 41}, 800, 600, std::nullopt},
+        {{400, 559}, 800, 600, client_point_t{400, 599}},
+        {{400, 558}, 800, 600, std::nullopt},
         {{400, 300}, 800, 600, std::nullopt},
         // where two zones meet, the nearer side; its point stays off the corner
         {{10, 5}, 800, 600, client_point_t{10, 0}},
@@ -40,10 +40,10 @@ TEST(DockZone, APointInASidesZoneDocksAtThatSidesOuterPixels)
         {{400, 600}, 800, 600, std::nullopt},
         {{400, -3}, 800, 600, std::nullopt},
         // a small area: a fifth of it across each side
-        {{19, 25}, 100, 50, client_point_t{0, 25}},
-        {{20, 25}, 100, 50, std::nullopt},
-        {{50, 9}, 100, 50, client_point_t{50, 0}},
-        {{50, 10}, 100, 50, std::nullopt},
+        {{20, 25}, 100, 50, client_point_t{0, 25}},
+        {{21, 25}, 100, 50, std::nullopt},
+        {{50, 10}, 100, 50, client_point_t{50, 0}},
+        {{50, 11}, 100, 50, std::nullopt},
         {{1, 1}, 2, 2, std::nullopt},
     };
     for (const case_t& c : cases) {
