@@ -950,6 +950,163 @@ TEST_F(default_layout_test, TheHelpPageNamesTheButtonsOfEachCaption)
     EXPECT_EQ(rows, program);
 }
 
+// The default layout, as start-up makes it, under panes carried over it by their captions.
+struct default_layout_carry_test : new_pane_test {
+    default_layout_carry_test()
+    {
+        c->create_default_panels();
+        // clear of the display's edges, where the window manager would hold a carried window back
+        MainFrame* main = c->main_frame();
+        main->SetSize(1100, 850);
+        main->Move(150, 100);
+        EXPECT_TRUE(pump_until([main] { return main->GetPosition() == wxPoint(150, 100) && main->GetSize() == wxSize(1100, 850); }));
+        EXPECT_TRUE(wait_until_laid_out(main));
+    }
+    // Where every shown pane is on the screen: a docked pane's whole, caption and border included, as its
+    // hint shows it; the tool bar's window.
+    std::map<std::string, wxRect> panes_on_screen()
+    {
+        wxAuiDockArt* art = docking().GetArtProvider();
+        const int border = art->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE), caption = art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+        std::map<std::string, wxRect> rects;
+        const wxAuiPaneInfoArray& panes = docking().GetAllPanes();
+        for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+            const wxAuiPaneInfo& pane = panes[i];
+            if (!pane.IsShown() || !pane.IsDocked() || !pane.window)
+                continue;
+            const wxRect window = pane.window->GetScreenRect();
+            if (pane.window == c->main_frame()->tool_bar())
+                rects["tool bar"] = window;
+            else
+                rects[wx_to_utf8(pane.name)] = wxRect(window.x - border, window.y - border - (pane.HasCaption() ? caption : 0),
+                                                      window.width + 2 * border,
+                                                      window.height + 2 * border + (pane.HasCaption() ? caption : 0));
+        }
+        return rects;
+    }
+    static std::string text(const wxRect& r)
+    {
+        return std::to_string(r.width) + " x " + std::to_string(r.height) + " at " + std::to_string(r.x) + ", " + std::to_string(r.y);
+    }
+    static std::string text(const std::map<std::string, wxRect>& rects)
+    {
+        std::string out;
+        for (const auto& [name, r] : rects)
+            out += "\n  " + name + ": " + text(r);
+        return out;
+    }
+    // The hint on the screen once it stays where it is for a while; empty when none shows.
+    wxRect settled_hint()
+    {
+        wxRect shown;
+        pump_until([&] {
+            wxWindow* hint = docking().hint_window();
+            const wxRect before = hint && hint->IsShown() ? hint->GetScreenRect() : wxRect();
+            testing::pump_for(std::chrono::milliseconds(200));
+            hint = docking().hint_window();
+            shown = hint && hint->IsShown() ? hint->GetScreenRect() : wxRect();
+            return !shown.IsEmpty() && shown == before;
+        }, std::chrono::seconds(3));
+        return shown;
+    }
+};
+
+// After any pane was maximized and restored, a pane carried to each side's outer pixels, onto the tool bar,
+// beside each docked pane or along the render view's edge docks where its hint shows, the hint that the
+// same carry shows without the maximize; every pane keeps its caption and a window in sight, none covers
+// another, and the tool bar keeps its row alone across the window's top.
+TEST_F(default_layout_carry_test, ADockAfterAMaximizeGoesWhereItsHintShowsAndLeavesEveryPaneInSight)
+{
+    MainFrame* main = c->main_frame();
+    // a client point over a pane's window, as a fraction of its width and height
+    const auto over = [&](const char* name, double across, double down) {
+        wxWindow* window = docking().GetPane(name).window;
+        const wxSize size = window->GetSize();
+        return main->ScreenToClient(window->ClientToScreen(wxPoint(int(size.x * across), int(size.y * down))));
+    };
+    struct target_t {
+        const char* what;
+        int docks; // the side where the carried pane docks
+        std::function<wxPoint()> at;
+    };
+    // (the docks into the bottom row first: the first grows the row to the carried pane's height, which it
+    // keeps, and the others then meet the same layout every round)
+    const target_t targets[] = {
+        {"beside the graph view", wxAUI_DOCK_BOTTOM, [&] { return over("GraphView 0", 0.25, 0.5); }},
+        {"beside the browser", wxAUI_DOCK_BOTTOM, [&] { return over("Browser 0", 0.25, 0.5); }},
+        {"the bottom's outer pixels", wxAUI_DOCK_BOTTOM, [&] { return inside(wxAUI_DOCK_BOTTOM, 2); }},
+        {"the left side's outer pixels", wxAUI_DOCK_LEFT, [&] { return inside(wxAUI_DOCK_LEFT, 2); }},
+        {"the right side's outer pixels", wxAUI_DOCK_RIGHT, [&] { return inside(wxAUI_DOCK_RIGHT, 2); }},
+        {"the top's outer pixels, on the tool bar", wxAUI_DOCK_TOP, [&] { return inside(wxAUI_DOCK_TOP, 2); }},
+        {"the tool bar's row", wxAUI_DOCK_TOP, [&] {
+             wxWindow* bar = main->tool_bar();
+             return main->ScreenToClient(bar->ClientToScreen(wxPoint(bar->GetSize().x * 3 / 4, bar->GetSize().y / 2)));
+         }},
+        {"beside the attribute editor", wxAUI_DOCK_LEFT, [&] { return over("AttributeEditor 0", 0.5, 0.25); }},
+        {"10 pixels inside the left side over the library", wxAUI_DOCK_LEFT,
+         [&] { return wxPoint(10, over("Library 0", 0, 0.25).y); }},
+        {"along the render view's left edge", wxAUI_DOCK_LEFT, [&] { return over("RenderView 0", 0.02, 0.5); }},
+    };
+    const char* const maximized[] = {nullptr, "AttributeEditor 0", "Library 0", "GraphView 0", "Browser 0", "RenderView 0"};
+    std::map<std::string, wxRect> first_hints; // of each target, without a maximize
+    int number = 0;
+    for (const char* kind : maximized) {
+        const std::string round = kind ? std::string("after ") + kind + " was maximized and restored" : "without a maximize";
+        if (kind) {
+            ASSERT_TRUE(click_caption_button(docking(), kind, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << kind;
+            ASSERT_TRUE(pump_until([&] { return docking().GetPane(kind).IsMaximized(); })) << kind << " is not maximized";
+            ASSERT_TRUE(click_caption_button(docking(), kind, wxAUI_BUTTON_MAXIMIZE_RESTORE)) << kind;
+            ASSERT_TRUE(pump_until([&] { return !docking().GetPane(kind).IsMaximized(); })) << kind << " stays maximized";
+        }
+        for (const target_t& target : targets) {
+            SCOPED_TRACE(round + ", carried to " + target.what);
+            const wxString name = wxString::Format("Outliner %d", number++);
+            ASSERT_TRUE(wait_until_laid_out(main));
+            const std::map<std::string, wxRect> before = panes_on_screen();
+            wxWindow* floating = open_at_rest(window_ids::new_outliner, name);
+            ASSERT_TRUE(floating);
+            const wxPoint to = target.at();
+            std::vector<wxPoint> path;
+            for (int x = 24; x >= 0; x -= 2)
+                path.push_back(to + wxPoint(to.x + x < main->GetClientSize().x ? x : -x, 0));
+            wxRect hint;
+            EXPECT_TRUE(carry_caption(floating, path, [&] { hint = settled_hint(); }));
+            EXPECT_FALSE(hint.IsEmpty()) << "no hint shows";
+            ASSERT_TRUE(pump_until([&] {
+                const wxAuiPaneInfo& pane = docking().GetPane(name);
+                return pane.IsOk() && pane.IsDocked() && pane.dock_direction == target.docks;
+            })) << name << " does not dock at side " << target.docks;
+            ASSERT_TRUE(wait_until_laid_out(docking().GetPane(name).window));
+            const std::map<std::string, wxRect> after = panes_on_screen();
+            const std::string layout = "\nbefore:" + text(before) + "\nafter:" + text(after);
+            EXPECT_EQ(text(after.at(wx_to_utf8(name))), text(hint)) << "the pane docks elsewhere than its hint showed" << layout;
+            if (!kind)
+                first_hints[target.what] = hint;
+            else {
+                const wxRect first = first_hints[target.what];
+                EXPECT_TRUE(std::abs(hint.GetLeft() - first.GetLeft()) <= 2 && std::abs(hint.GetRight() - first.GetRight()) <= 2 &&
+                            std::abs(hint.GetTop() - first.GetTop()) <= 2 && std::abs(hint.GetBottom() - first.GetBottom()) <= 2)
+                    << "the hint shows at " << text(hint) << ", without the maximize at " << text(first) << layout;
+            }
+            EXPECT_EQ(text(after.at("tool bar")), text(before.at("tool bar"))) << "the tool bar's row changed" << layout;
+            const wxRect client(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+            for (const auto& [pane, rect] : after) {
+                EXPECT_TRUE(client.Contains(rect)) << pane << " leaves the window" << layout;
+                if (pane != "tool bar") {
+                    EXPECT_TRUE(docking().GetPane(pane).HasCaption()) << pane << " lost its caption";
+                    const wxSize window = docking().GetPane(pane).window->GetSize();
+                    EXPECT_TRUE(window.x >= 20 && window.y >= 20) << pane << "'s window is " << window.x << " x " << window.y << layout;
+                }
+                for (const auto& [other, other_rect] : after)
+                    EXPECT_TRUE(pane == other || !rect.Intersects(other_rect)) << pane << " and " << other << " overlap" << layout;
+            }
+            docking().ClosePane(docking().GetPane(name));
+            docking().Update();
+            pump_events();
+        }
+    }
+}
+
 TEST_F(frame_test, ExitQuestion)
 {
     struct case_t {

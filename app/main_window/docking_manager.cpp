@@ -1,9 +1,15 @@
 // The docking manager that keeps its docks' sizes across a maximized pane.
 #include "app/main_window/docking_manager.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <wx/aui/floatpane.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 
 #include "app/main_window/dock_zone.h"
@@ -64,6 +70,59 @@ private:
     bool carrying_ = false;
 };
 
+// Copies docks and panes, each copied dock holding the copies of its panes.
+void copy_docks_and_panes(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, const wxAuiDockInfoArray& from_docks,
+                          const wxAuiPaneInfoArray& from_panes)
+{
+    docks = from_docks;
+    panes = from_panes;
+    for (std::size_t i = 0; i < docks.GetCount(); ++i)
+        for (std::size_t j = 0; j < docks[i].panes.GetCount(); ++j)
+            for (std::size_t k = 0; k < from_panes.GetCount(); ++k)
+                if (docks[i].panes[j] == &from_panes[k])
+                    docks[i].panes[j] = &panes[k];
+}
+
+// A docked pane that cannot be moved, the tool bar, keeps its row for itself and stays outside every other
+// pane: a pane dropped in its row, or in a row before it at its side and layer, goes to a row of its own
+// just inside it, and once a pane docks in a layer outside it (a pane at a side's outer pixels makes one),
+// the bar goes out to a layer of its own beyond that one, with its dock and the dock's size.
+void keep_immovable_panes_outside(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, wxAuiPaneInfo& dropped)
+{
+    if (!dropped.IsDocked())
+        return;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        wxAuiPaneInfo& bar = panes[i];
+        if (&bar == &dropped || bar.IsMovable() || !bar.IsDocked() || bar.dock_direction == wxAUI_DOCK_CENTER)
+            continue;
+        if (dropped.dock_direction == bar.dock_direction && dropped.dock_layer == bar.dock_layer &&
+            dropped.dock_row <= bar.dock_row) {
+            for (std::size_t j = 0; j < panes.GetCount(); ++j) {
+                wxAuiPaneInfo& other = panes[j];
+                if (&other != &bar && &other != &dropped && other.IsDocked() &&
+                    other.dock_direction == bar.dock_direction && other.dock_layer == bar.dock_layer &&
+                    other.dock_row > bar.dock_row)
+                    ++other.dock_row;
+            }
+            dropped.dock_row = bar.dock_row + 1;
+            dropped.dock_pos = 0;
+        }
+        // (the dropped pane is not among `panes` while a hint is measured)
+        int outside = dropped.dock_direction == wxAUI_DOCK_CENTER ? bar.dock_layer : std::max(bar.dock_layer, dropped.dock_layer + 1);
+        for (std::size_t j = 0; j < panes.GetCount(); ++j) {
+            const wxAuiPaneInfo& other = panes[j];
+            if (&other != &bar && other.IsDocked() && other.dock_direction != wxAUI_DOCK_CENTER)
+                outside = std::max(outside, other.dock_layer + 1);
+        }
+        if (outside == bar.dock_layer)
+            continue;
+        for (std::size_t d = 0; d < docks.GetCount(); ++d)
+            if (docks[d].panes.GetCount() == 1 && docks[d].panes[0] == &bar)
+                docks[d].dock_layer = outside;
+        bar.dock_layer = outside;
+    }
+}
+
 } // namespace
 
 docking_manager_t::docking_manager_t(wxWindow* managed, unsigned int flags) : wxAuiManager(managed, flags)
@@ -90,11 +149,11 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
     std::optional<wxPoint> drop;
     wxRect hint;
     if (CanDockPanel(pane)) {
-        hint = CalculateHintRect(pane_window, at, offset);
+        hint = drop_hint(pane_window, at, offset);
         if (!hint.IsEmpty()) {
             drop = at;
         } else if (const auto side = side_drop_point({at.x, at.y}, m_frame->GetClientSize().x, m_frame->GetClientSize().y)) {
-            hint = CalculateHintRect(pane_window, wxPoint(side->x, side->y), offset);
+            hint = drop_hint(pane_window, wxPoint(side->x, side->y), offset);
             if (!hint.IsEmpty())
                 drop = wxPoint(side->x, side->y);
         }
@@ -108,7 +167,7 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
     }
     // as the toolkit ends a carry, with the drop where the hint showed
     if (drop)
-        DoDrop(m_docks, m_panes, pane, *drop, offset);
+        drop_pane(m_docks, m_panes, pane, *drop, offset);
     if (pane.IsFloating()) {
         pane.floating_pos = pane.frame->GetPosition();
         if (m_flags & wxAUI_MGR_TRANSPARENT_DRAG)
@@ -118,6 +177,54 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
     }
     Update();
     HideHint();
+}
+
+bool docking_manager_t::drop_pane(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, wxAuiPaneInfo& pane,
+                                  wxPoint at, wxPoint offset)
+{
+    if (!DoDrop(docks, panes, pane, at, offset))
+        return false;
+    keep_immovable_panes_outside(docks, panes, pane);
+    return true;
+}
+
+wxRect docking_manager_t::drop_hint(wxWindow* pane_window, wxPoint at, wxPoint offset)
+{
+    // as the toolkit measures its hint: the drop made in a copy of the layout, laid out with spacers
+    wxAuiPaneInfo hint = GetPane(pane_window);
+    if (!hint.IsOk())
+        return wxRect();
+    hint.name = "__HINT__";
+    hint.PaneBorder(true);
+    hint.Show();
+    wxAuiDockInfoArray docks;
+    wxAuiPaneInfoArray panes;
+    copy_docks_and_panes(docks, panes, m_docks, m_panes);
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        if (panes[i].window != pane_window)
+            continue;
+        for (std::size_t d = 0; d < docks.GetCount(); ++d)
+            if (const int index = docks[d].panes.Index(&panes[i]); index != wxNOT_FOUND)
+                docks[d].panes.RemoveAt(index);
+        panes.RemoveAt(i);
+        break;
+    }
+    if (!drop_pane(docks, panes, hint, at, offset))
+        return wxRect();
+    panes.Add(hint);
+    wxAuiDockUIPartArray parts;
+    const std::unique_ptr<wxSizer> sizer(LayoutAll(panes, docks, parts, true));
+    const wxSize client = m_frame->GetClientSize();
+    sizer->SetDimension(0, 0, client.x, client.y);
+    sizer->Layout();
+    for (std::size_t i = 0; i < parts.GetCount(); ++i) {
+        const wxAuiDockUIPart& part = parts[i];
+        if (part.type == wxAuiDockUIPart::typePaneBorder && part.pane && part.pane->name == "__HINT__") {
+            const wxRect rect(part.sizer_item->GetPosition(), part.sizer_item->GetSize());
+            return rect.IsEmpty() ? rect : wxRect(m_frame->ClientToScreen(rect.GetPosition()), rect.GetSize());
+        }
+    }
+    return wxRect();
 }
 
 void docking_manager_t::on_maximize(wxAuiManagerEvent& event)
@@ -133,9 +240,13 @@ void docking_manager_t::on_maximize(wxAuiManagerEvent& event)
         kept_.push_back({dock.dock_direction, dock.dock_layer, dock.dock_row, dock.size});
     }
     // The panes of a dock share it by their proportions, which need not be how it is shared now: the
-    // start-up's minimum sizes, lowered since, placed them. Their lengths become their proportions, each
-    // pane's whole, caption and border included, as the dock shares it (a pane's rectangle is its window's
-    // alone, and those lengths would move the sash a little at every restore).
+    // start-up's minimum sizes, lowered since, placed them. Their proportions become their lengths, each
+    // pane's whole, caption and border included (a pane's rectangle is its window's alone, and those lengths
+    // would move the sash a little at every restore), times one factor that keeps about the sum they had,
+    // the toolkit's scale: a pane docked there later comes with the toolkit's proportion and takes a share
+    // beside them, where lengths alone gave it nearly the whole dock and the others their captions only.
+    // With one whole factor the sizer's division gives back each length exactly, whichever way it rounds.
+    std::map<wxAuiDockInfo*, std::vector<std::pair<wxAuiPaneInfo*, int>>> lengths;
     for (std::size_t i = 0; i < m_uiParts.GetCount(); ++i) {
         wxAuiDockUIPart& part = m_uiParts[i];
         if (part.type != wxAuiDockUIPart::typePaneBorder || !part.pane || !part.dock || part.dock->toolbar ||
@@ -143,7 +254,17 @@ void docking_manager_t::on_maximize(wxAuiManagerEvent& event)
             continue;
         const int length = part.dock->IsHorizontal() ? part.rect.width : part.rect.height;
         if (length > 0)
-            part.pane->dock_proportion = length;
+            lengths[part.dock].emplace_back(part.pane, length);
+    }
+    for (const auto& [dock, panes] : lengths) {
+        long long proportions = 0, total = 0;
+        for (const auto& [pane, length] : panes) {
+            proportions += pane->dock_proportion;
+            total += length;
+        }
+        const long long factor = std::max(1LL, (proportions + total / 2) / total);
+        for (const auto& [pane, length] : panes)
+            pane->dock_proportion = int(length * factor);
     }
 }
 

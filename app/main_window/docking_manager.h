@@ -5,7 +5,10 @@
 // caption shows, wherever the pointer is and however fast it came there, the hint of where it would dock,
 // and docks where that hint shows when it is let go: at a side of the window also with the pointer a few
 // tens of pixels inside that side. The toolkit takes only a side's outer few pixels, and looks at the
-// pointer only after slow moves, so that a pane carried fast showed a stale hint or none.
+// pointer only after slow moves, so that a pane carried fast showed a stale hint or none. The tool bar
+// keeps its row across the window's top: a pane let go over it docks in a row of its own below it, and
+// one docked at a side's outer pixels stays inside it, where the toolkit put the first into the tool
+// bar's row and the second beside or above the tool bar.
 #pragma once
 
 #include <vector>
@@ -32,6 +35,12 @@ private:
     struct dock_size_t {
         int direction, layer, row, size;
     };
+    // The toolkit's drop of `pane` at the client point `at`, into `docks` and `panes`, then the tool bar kept
+    // outside it; false when the pane docks nowhere there.
+    bool drop_pane(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, wxAuiPaneInfo& pane, wxPoint at, wxPoint offset);
+    // Where on the screen the drop of `drop_pane` puts the pane's window with its caption and border; empty
+    // when it docks nowhere.
+    wxRect drop_hint(wxWindow* pane_window, wxPoint at, wxPoint offset);
     void on_maximize(wxAuiManagerEvent& event);
     void on_restore(wxAuiManagerEvent& event);
     void on_close(wxAuiManagerEvent& event);
