@@ -189,7 +189,8 @@ GLCanvas::~GLCanvas()
     if (HasCapture())
         ReleaseMouse();
     static_cast<event_handler_imp_t*>(event_handler_.get())->canvas = nullptr;
-    // The font frees its lists and textures only in this context, the textures of the context go with it.
+    // The font frees its lists and textures only while this context is current; the context's own textures
+    // go with it.
     if (font_ && context_)
         make_current_to_free(*this, *context_);
     font_.reset();
