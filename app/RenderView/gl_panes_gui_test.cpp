@@ -22,8 +22,8 @@
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
 #include "app/application/graph_view.h"
-#include "app/application/screen_place.h"
 #include "app/application/gui_testing.h"
+#include "app/application/screen_place.h"
 #include "app/application/test_folder.h"
 #include "app/commands/node_helpers.h"
 #include "app/commands/view_helpers.h"
@@ -87,13 +87,8 @@ struct gl_panes_test : ::testing::Test {
                 return node;
         return nullptr;
     }
-    bool block_selected()
-    {
-        for (const auto& item : c->selection())
-            if (iface::query<api::i_transform_t>(item))
-                return true;
-        return false;
-    }
+    // The block is picked: itself, its material and its transform, whose manipulator the views draw.
+    bool block_selected() { return c->selection().count(iface::query<GraphEditor::i_item_t>(block)) == 1; }
     sml::float3 block_translation()
     {
         iface::iptr<api::i_float3_t> scale, rotation, translation;
