@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "core/framework/core_log.h"
 #include "core/framework/embree_device.h"
+#include "core/framework/joined_thread.h"
 #include "core/framework/legacy_block_pool.h"
 #include "core/framework/object_factory.h"
 #include "core/framework/preview_requests.h"
@@ -45,39 +47,54 @@ namespace {
 
 void stop_engines_at_end() { core().end_of_process(); }
 
-// Runs `end` once for each member of `members`, those that join meanwhile too, one at a time with `lock` let
-// go (what a thread does at its end may make or drop others), the member in `ending` meanwhile: its removal
-// waits (wait_while_ending) until the end is done with it.
-template <class Lock, class Member, class End>
-void end_each(std::unique_lock<Lock>& lock, const std::set<Member*>& members, core_t::ending_t<Member>& ending, End end)
+// Lets go of a set's lock whole for a wait, and takes it back as it was: the engines' lock at every depth
+// its thread holds it, the background lock once.
+std::int64_t let_go(std::unique_lock<std::mutex>& lock)
 {
-    std::set<Member*> done;
+    lock.unlock();
+    return 1;
+}
+void take_back(std::unique_lock<std::mutex>& lock, std::int64_t) { lock.lock(); }
+std::int64_t let_go(std::unique_lock<reentrant_lock_t>& lock) { return lock.mutex()->release_all(); }
+void take_back(std::unique_lock<reentrant_lock_t>& lock, std::int64_t depth) { lock.mutex()->restore(depth); }
+
+// Runs `end` once for each member of `members`, one at a time with `lock` let go whole (what a thread does at
+// its end may take it, or make and drop others), the member in `ending` meanwhile: its removal waits
+// (wait_while_ending) until the end is done with it. A member is known by its registration's serial, so that
+// one registered at the address of one already ended is ended too.
+template <class Lock, class Member, class End>
+void end_each(std::unique_lock<Lock>& lock, const std::map<Member*, std::uint64_t>& members,
+              core_t::ending_t<Member>& ending, End end)
+{
+    std::set<std::uint64_t> done;
     for (;;) {
-        const auto next = std::find_if(members.begin(), members.end(), [&](Member* m) { return !done.count(m); });
+        const auto next =
+            std::find_if(members.begin(), members.end(), [&](const auto& member) { return !done.count(member.second); });
         if (next == members.end())
             return;
-        Member* const member = *next;
-        done.insert(member);
+        Member* const member = next->first;
+        done.insert(next->second);
         {
             const std::lock_guard<std::mutex> hold(ending.lock);
             ending.member = member;
         }
-        lock.unlock();
+        const std::int64_t depth = let_go(lock);
         try {
             end(*member);
         } catch (...) {
             // an exit handler must not fail: what could not end is left to the process's end
         }
-        lock.lock();
+        // done with before the set's lock is taken back: a removal that waits for it may hold that lock
         {
             const std::lock_guard<std::mutex> hold(ending.lock);
             ending.member = nullptr;
         }
         ending.ended.notify_all();
+        take_back(lock, depth);
     }
 }
 
-// Returns, `lock` held, once the end no longer works on `member`.
+// Returns, `lock` held as it was, once the end no longer works on `member`; `lock` is let go whole meanwhile.
 template <class Lock, class Member>
 void wait_while_ending(std::unique_lock<Lock>& lock, core_t::ending_t<Member>& ending, const Member* member)
 {
@@ -85,12 +102,14 @@ void wait_while_ending(std::unique_lock<Lock>& lock, core_t::ending_t<Member>& e
         std::unique_lock<std::mutex> hold(ending.lock);
         if (ending.member != member)
             return;
-        lock.unlock();
+        const std::int64_t depth = let_go(lock);
         ending.ended.wait(hold, [&] { return ending.member != member; });
         hold.unlock();
-        lock.lock();
+        take_back(lock, depth);
     }
 }
+
+thread_local i_engine_t* current_pass = nullptr;
 
 } // namespace
 
@@ -148,16 +167,19 @@ void core_t::exit()
     embree::release_device();
 }
 
-std::int64_t core_t::add_engine(i_engine_t* engine)
+std::optional<std::int64_t> core_t::add_engine(i_engine_t* engine)
 {
-    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
-    engines_.insert(engine);
+    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
+    // the end stops the engines registered before it began; it reads `ending_` after it set it, under this lock
+    if (ending_.load())
+        return std::nullopt;
+    engines_.emplace(engine, next_serial_.fetch_add(1));
     return edit_depth();
 }
 
 void core_t::remove_engine(i_engine_t* engine)
 {
-    std::unique_lock<std::recursive_mutex> lock(engines_lock_);
+    std::unique_lock<reentrant_lock_t> lock(engines_lock_);
     wait_while_ending(lock, joining_engine_, engine);
     engines_.erase(engine);
 }
@@ -167,7 +189,7 @@ bool core_t::add_background_work(i_background_work_t* work)
     const std::lock_guard<std::mutex> lock(background_lock_);
     if (ending_.load())
         return false;
-    background_.insert(work);
+    background_.emplace(work, next_serial_.fetch_add(1));
     return true;
 }
 
@@ -188,6 +210,9 @@ bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::st
     // a thread that came after the last hand-over waits while the gate is kept for those before it
     const std::uint64_t round = gate_round_;
     const auto free = [&] { return gate_holds_ == 0 && (gate_reserved_ == 0 || round != gate_round_); };
+    // a try that would not wait is no waiter: work that gives way to waiters does not give way to it
+    if (!free() && deadline && *deadline <= std::chrono::steady_clock::now())
+        return false;
     if (!free()) {
         ++gate_waiters_;
         const auto start = std::chrono::steady_clock::now();
@@ -247,11 +272,11 @@ void core_t::release_edits()
 void core_t::begin_edit()
 {
     hold_edits();
-    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
     // the bracket that raises the depth from 0 pauses the engines; one that a set-up opens while the
     // outermost end resumes them nests in that end
     if (edit_depth_.fetch_add(1) == 0 && !resuming_.load())
-        for (i_engine_t* engine : engines_)
+        for (const auto& [engine, serial] : engines_)
             engine->pause();
 }
 
@@ -267,14 +292,14 @@ void core_t::end_edit()
         gate_owner_ = std::this_thread::get_id();
     }
     const edit_hold_t gate_release(edit_hold_t::adopt);
-    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
     if (edit_depth_.fetch_sub(1) != 1 || resuming_.load())
         return;
     // The depth reads 1 again while the engines resume. Each engine is resumed whatever an earlier one
     // threw; the first failure is passed on afterwards.
     resuming_.store(true);
     std::exception_ptr failure;
-    for (i_engine_t* engine : engines_) {
+    for (const auto& [engine, serial] : engines_) {
         try {
             engine->resume();
         } catch (...) {
@@ -289,9 +314,9 @@ void core_t::end_edit()
 
 void core_t::change_scene_paused(const void* scene, const std::function<void()>& change)
 {
-    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
+    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
     std::vector<i_engine_t*> readers;
-    for (i_engine_t* engine : engines_)
+    for (const auto& [engine, serial] : engines_)
         if (engine->reads_scene(scene))
             readers.push_back(engine);
     for (i_engine_t* engine : readers)
@@ -308,8 +333,8 @@ void core_t::change_scene_paused(const void* scene, const std::function<void()>&
 
 void core_t::stop_engines()
 {
-    const std::lock_guard<std::recursive_mutex> lock(engines_lock_);
-    for (i_engine_t* engine : engines_)
+    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
+    for (const auto& [engine, serial] : engines_)
         engine->stop();
 }
 
@@ -321,6 +346,10 @@ void core_t::end_of_process()
         if (ending_.exchange(true))
             return;
     }
+    // A pass of the ending thread's own (a callback that ends the process) never goes on: whoever waits for
+    // it, an edit's pause or a take-in, goes on, and the end below does not wait for them in vain.
+    if (i_engine_t* engine = pass_scope_t::current())
+        engine->end_in_pass();
     // the background builds first: the take-in of one pauses and resumes the engines
     {
         std::unique_lock<std::mutex> lock(background_lock_);
@@ -331,16 +360,23 @@ void core_t::end_of_process()
     } catch (...) {
         // an engine's stop throws nothing; an exit handler must not fail all the same
     }
-    std::unique_lock<std::recursive_mutex> lock(engines_lock_);
-    // joined outside the lock; one made since the stops above is stopped first, under it as every stop is
-    end_each(lock, engines_, joining_engine_, [this](i_engine_t& engine) {
-        {
-            const std::lock_guard<std::recursive_mutex> stop_lock(engines_lock_);
-            engine.stop();
-        }
-        engine.join();
-    });
+    // every engine was registered before the end began, so stopped above; joined with the engines' lock let
+    // go whole, since what a thread releases at its end may take it
+    std::unique_lock<reentrant_lock_t> lock(engines_lock_);
+    end_each(lock, engines_, joining_engine_, [](i_engine_t& engine) { engine.join(); });
+    lock.unlock();
+    // What goes on from here races the statics' destruction: a fault, told to whoever reads the log.
+    ended_.store(true);
+    const int left = unjoined_core_threads().load() - (on_core_thread() ? 1 : 0);
+    if (left > 0)
+        core_log("threads of the core may run on after the process's end: " + std::to_string(left) + " not joined");
 }
+
+pass_scope_t::pass_scope_t(i_engine_t& engine) : outer_(current_pass) { current_pass = &engine; }
+
+pass_scope_t::~pass_scope_t() { current_pass = outer_; }
+
+i_engine_t* pass_scope_t::current() { return current_pass; }
 
 void core_t::release_preview_manager()
 {

@@ -6,13 +6,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "core/framework/engine.h"
+#include "core/framework/reentrant_lock.h"
 #include "object_model/interfaces.h"
 
 namespace quorvel {
@@ -32,8 +34,9 @@ public:
 
     // Registers an engine and returns the edit depth it joins at, both under the lock of the edits' pauses
     // and resumes: an engine that joins inside a bracket is resumed by its end, never paused by its start.
-    std::int64_t add_engine(i_engine_t* engine);
-    // Waits while the process's end waits for the engine's threads.
+    // Empty once the process's end has begun: nothing would stop the engine, which must not start.
+    std::optional<std::int64_t> add_engine(i_engine_t* engine);
+    // Waits while the process's end waits for the engine's threads, with the engines' lock let go whole.
     void remove_engine(i_engine_t* engine);
 
     // Registers work on a thread of its own that the process's end stops and waits for (see
@@ -60,7 +63,18 @@ public:
     // first root was made, the tables of the spectra and the samplers among them, Embree's and the task
     // scheduler's: stops every background work and every engine for good and waits for their threads, so
     // that nothing reads what static destruction frees. Runs once; later calls return.
+    //
+    // It may run on any thread that the core calls back on, holding what that call holds: a render thread
+    // inside its pass (a progress or update callback), the thread that ends an edit inside a renderer's
+    // set-up (a node's observer), a background build's thread. It waits for no thread that waits for the
+    // ending one: the pass of a thread that ends the process is over (its engine's end_in_pass), a renderer
+    // whose set-up the ending thread runs is stopped without its lock and not joined (its render thread waits
+    // for that lock, which is never given back), the engines' lock is let go whole while a thread is joined,
+    // and no thread joins itself. See the lock order above core_t.
     void end_of_process();
+    // Whether end_of_process has begun, and whether it has returned.
+    bool ending() const { return ending_.load(); }
+    bool ended() const { return ended_.load(); }
 
     // Holds the edit gate without pausing the engines: for work that walks the graph off the thread that
     // edits it (a thumbnail request), so that no bracket of another thread is open meanwhile. Nests with
@@ -99,12 +113,15 @@ private:
 
     // Guards the engine set, and is held through each pause, resume and stop of the engines, so that an
     // engine joins or leaves between two of them. Re-entrant: an engine's set-up may make or drop others.
-    std::recursive_mutex engines_lock_;
-    std::set<i_engine_t*> engines_;
+    reentrant_lock_t engines_lock_;
+    // each member with the serial of its registration, by which the process's end tells a member it ended
+    // from one registered later at the same address
+    std::map<i_engine_t*, std::uint64_t> engines_;
+    std::atomic<std::uint64_t> next_serial_{0};
     // The engine whose threads the process's end waits for now, outside the lock; its removal waits.
     ending_t<i_engine_t> joining_engine_;
     std::mutex background_lock_;
-    std::set<i_background_work_t*> background_;
+    std::map<i_background_work_t*, std::uint64_t> background_;
     ending_t<i_background_work_t> stopping_background_;
     iface::iptr<i_preview_manager_t> preview_manager_;
     iface::iptr<iface::i_object_factory_t> object_factory_;
@@ -117,6 +134,7 @@ private:
     // open initialisations; roots are made and released on the thread that edits the graph
     std::int64_t initialisations_ = 0;
     std::atomic<bool> ending_{false};
+    std::atomic<bool> ended_{false};
     // The edit gate: a re-entrant lock that passes from thread to thread with its brackets (a bracket may
     // be closed on another thread than its own), hence a state under a mutex, not a mutex held through.
     std::mutex gate_lock_;
@@ -149,6 +167,23 @@ private:
 // of the host releases after the library's own statics went still finds it; after the last exit it owns no
 // memory.
 core_t& core();
+
+// Marks the calling thread, for a scope, as inside a pass of `engine`: a render thread from the start of its
+// pass to the end of the pass's notifications, its progress callbacks among them. Every edit, and every
+// take-in of a scene that the engine renders, waits for that pass to end: what the thread calls meanwhile
+// must wait for neither (see trace_hold_t), and a process that ends on it ends the pass with it.
+class pass_scope_t {
+public:
+    explicit pass_scope_t(i_engine_t& engine);
+    ~pass_scope_t();
+    pass_scope_t(const pass_scope_t&) = delete;
+    pass_scope_t& operator=(const pass_scope_t&) = delete;
+    // The engine whose pass the calling thread is inside; null outside any.
+    static i_engine_t* current();
+
+private:
+    i_engine_t* outer_;
+};
 
 // Holds the edit gate (core_t::hold_edits) for a scope, or lets go at the scope's end of a hold already taken
 // (a try_hold_edits_for that succeeded, a bracket's own).

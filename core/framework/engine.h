@@ -25,6 +25,10 @@ struct i_engine_t : iface::i_unknown_t {
     virtual void join() = 0;
     // Whether the engine's renders read `scene` (a scene's `i_scene_t`, as a plain address).
     virtual bool reads_scene(const void* scene) = 0;
+    // The process ends on the engine's own thread inside its pass (pass_scope_t), from a callback of the
+    // pass: the pass never goes on, and whoever waits for it to end stops waiting. The engine renders no
+    // more. Called on that thread, before the end stops anything.
+    virtual void end_in_pass() {}
 };
 
 // Work on a thread of its own that reads the graph beside the engines (a scene's hierarchy built again in the

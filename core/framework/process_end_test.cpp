@@ -29,7 +29,8 @@ struct run_end_t {
     bool timed_out = false;
     std::string errors;
 
-    bool clean() const { return exited && status == 0; }
+    // what the core logs of anything of its own that goes on after its end is a fault as well
+    bool clean() const { return exited && status == 0 && errors.find("after the process's end") == std::string::npos; }
     std::string describe() const
     {
         std::string text = timed_out ? "did not end within its time and was killed"
@@ -137,4 +138,20 @@ TEST(ProcessEnd, AHostThatExitsWhileARendererRendersEndsWithStatusZero)
 TEST(ProcessEnd, AHostThatExitsWhileASceneBuildsItsHierarchyAgainEndsWithStatusZero)
 {
     expect_clean_ends("move", 24, 450, 1600, std::chrono::seconds(120));
+}
+
+// The exit from the renderer's progress callback, from just before the moved scene's quiet time ends to well
+// into the take-in of its hierarchy, which waits for the pass that the callback is part of: an end that waits
+// for the build, while the build waits for that pass, never ends (a run killed after its time).
+TEST(ProcessEnd, AHostThatExitsFromAProgressCallbackDuringTheTakeInEndsWithStatusZero)
+{
+    expect_clean_ends("callback-exit", 30, 450, 1600, std::chrono::seconds(120));
+}
+
+// The exit from an observer of the scene, which the end of a bracket updates inside the renderer's set-up on
+// the thread that ends the bracket: an end that stops that renderer under the lock its set-up holds, or
+// waits for its render thread while that thread waits for the lock, never ends.
+TEST(ProcessEnd, AHostThatExitsFromAnObserverDuringARenderersSetUpEndsWithStatusZero)
+{
+    expect_clean_ends("observer-exit", 8, 0, 0, std::chrono::seconds(60));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/cameras/film_node.h"
@@ -155,13 +156,21 @@ integrator_renderer_imp_t::integrator_renderer_imp_t(iface::i_unknown_t* control
     stats_.start_time = boost::posix_time::microsec_clock::local_time();
     if (!image_film_t::create(nullptr, iids::i_film_t, film_.slot()))
         throw std::runtime_error("IntegratorRenderer: no film");
-    {
-        // A renderer made inside nested edits is resumed once, when the outermost edit ends. It joins under the
-        // edit gate, so that no other thread's edit begins or ends between the depth read and the joining.
-        const edit_hold_t hold;
-        edit_depth_ = std::min<std::int64_t>(core().add_engine(&engine_face_), 1);
-    }
-    thread_ = std::thread([this] { render_loop(); });
+    // A renderer made inside nested edits is resumed once, when the outermost edit ends. It joins under the
+    // edit gate, so that no other thread's edit begins or ends between the depth read and the joining, and its
+    // thread starts under the thread's join lock, so that an end that comes meanwhile joins it.
+    const edit_hold_t hold;
+    const bool started = thread_.start_if(
+        [this] {
+            const std::optional<std::int64_t> depth = core().add_engine(&engine_face_);
+            if (depth)
+                edit_depth_ = std::min<std::int64_t>(*depth, 1);
+            return depth.has_value();
+        },
+        [this] { render_loop(); });
+    // made once the process's end has begun: stopped from the start, with no thread
+    if (!started)
+        state_.store(2);
 }
 
 integrator_renderer_imp_t::~integrator_renderer_imp_t()
@@ -217,24 +226,36 @@ bool integrator_renderer_imp_t::engine_face_t::query_interface(const iface::guid
 
 void integrator_renderer_imp_t::wait_for_pass_end(std::unique_lock<std::mutex>& lock)
 {
-    if (std::this_thread::get_id() == thread_.get_id())
+    // a progress callback, or what the set-up calls on its own thread, would wait for itself
+    if (thread_.is_current() || setting_up_on_.load() == std::this_thread::get_id())
         return;
-    pass_ended_.wait(lock, [this] { return !in_pass_; });
+    pass_ended_.wait(lock, [this] { return !in_pass_ && !setting_up_; });
 }
 
-bool integrator_renderer_imp_t::set_up(const char* what)
+bool integrator_renderer_imp_t::set_up(std::unique_lock<std::mutex>& lock, const char* what)
 {
+    // With the lock let go, as a pass runs: what the set-up calls (an observer of a node it updates) may
+    // pause, stop or end the process on this thread. No pass starts meanwhile, and whoever waits for the end
+    // of a pass waits for the set-up's.
+    setting_up_ = true;
+    setting_up_on_.store(std::this_thread::get_id());
+    lock.unlock();
+    bool done = false;
     try {
         // a renderer whose last set-up failed tries it again even when nothing changed since
         update(nullptr, !set_up_done_.load());
-        return true;
+        done = true;
     } catch (const std::exception& e) {
         core_log(std::string("IntegratorRenderer: the render set-up failed on ") + what + ": " + e.what() +
                  "; the renderer is paused");
     } catch (...) {
         core_log(std::string("IntegratorRenderer: the render set-up failed on ") + what + "; the renderer is paused");
     }
-    return false;
+    lock.lock();
+    setting_up_on_.store(std::thread::id());
+    setting_up_ = false;
+    pass_ended_.notify_all();
+    return done;
 }
 
 void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
@@ -271,17 +292,20 @@ void integrator_renderer_imp_t::resume()
     if (state_.load() == 2)
         return;
     if (is_dirty() || !set_up_done_.load()) {
-        if (std::this_thread::get_id() == thread_.get_id()) {
+        if (thread_.is_current()) {
             // a progress callback cannot change what its own pass reads: the set-up waits for the next call
             return;
         }
         // the set-up changes what a pass reads: the running pass is cut short first
         state_.store(1);
         wait_for_pass_end(lock);
-        if (edit_depth_ == 0 && !set_up("resume")) {
+        if (edit_depth_ == 0 && !set_up(lock, "resume")) {
             wake_.notify_all();
             return;
         }
+        // stopped while the set-up ran
+        if (state_.load() == 2)
+            return;
     }
     state_.store(0);
     wake_.notify_all();
@@ -308,9 +332,13 @@ void integrator_renderer_imp_t::engine_resume()
         --edit_depth_;
     if (edit_depth_ == 0) {
         // the engine core has nobody to hand a failure to: it is logged and the renderer paused
-        if (!set_up("the end of an edit"))
-            state_.store(1);
-        stop_.store(0);
+        const bool set = set_up(lock, "the end of an edit");
+        // unless stopped, or paused by another edit, while the set-up ran
+        if (state_.load() != 2 && edit_depth_ == 0) {
+            if (!set)
+                state_.store(1);
+            stop_.store(0);
+        }
     }
     wake_.notify_all();
 }
@@ -326,12 +354,29 @@ void integrator_renderer_imp_t::engine_stop()
 
 void integrator_renderer_imp_t::engine_join()
 {
-    const std::lock_guard<std::mutex> hold(join_lock_);
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+    thread_.join();
+}
+
+void integrator_renderer_imp_t::engine_end_in_pass()
+{
+    stop_.store(1);
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        state_.store(2);
+        in_pass_ = false;
+    }
+    pass_ended_.notify_all();
+    wake_.notify_all();
 }
 
 // --- render view queries ---
+
+trace_hold_t::trace_hold_t(const i_scene_t& scene)
+{
+    if (!pass_scope_t::current())
+        gate_.emplace();
+    hierarchy_ = scene.read_hierarchy();
+}
 
 api::i_renderer_t::camera_ray_t integrator_renderer_imp_t::get_camera_ray(const sml::float2& pixel)
 {
@@ -339,8 +384,10 @@ api::i_renderer_t::camera_ray_t integrator_renderer_imp_t::get_camera_ray(const 
     result.t_far = std::numeric_limits<float>::max();
     if (!camera_factory_)
         return result; // nothing to look through before the first update: a zero ray
-    // a camera that focuses on what it sees traces the scene, whose hierarchy changes hands under the gate
-    const edit_hold_t hold;
+    // a camera that focuses on what it sees traces the scene
+    std::optional<trace_hold_t> hold;
+    if (scene_)
+        hold.emplace(*scene_);
     scoped_camera_instance_t camera(camera_factory_);
     if (!camera.get())
         return result;

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,13 +20,16 @@
 #include "core/cameras/camera.h"
 #include "core/cameras/film.h"
 #include "core/cameras/filter.h"
+#include "core/framework/core.h"
 #include "core/framework/engine.h"
+#include "core/framework/joined_thread.h"
 #include "core/framework/memory_pool.h"
 #include "core/framework/node.h"
 #include "core/framework/wavelengths.h"
 #include "core/imaging/renderer_output_image.h"
 #include "core/integrators/integrator.h"
 #include "core/samplers/sampler.h"
+#include "core/scene/scene_interfaces.h"
 
 namespace quorvel {
 
@@ -77,6 +82,22 @@ std::int32_t free_callback_id(const std::map<std::int32_t, Value>& table)
         ++id;
     return id;
 }
+
+// What a query that traces the scene beside the renders holds while it traces (a pick, a selection mask, a
+// camera ray): the edit gate, so that no other thread's edit and no background build changes what it reads;
+// on a thread inside a pass (a progress callback) not the gate, since every edit and every take-in of a
+// scene that the pass renders waits for that pass, while the callback would wait for them; and the scene's
+// hierarchy, which the take-in of a scene that the pass does not render exchanges meanwhile.
+class trace_hold_t {
+public:
+    explicit trace_hold_t(const i_scene_t& scene);
+    trace_hold_t(const trace_hold_t&) = delete;
+    trace_hold_t& operator=(const trace_hold_t&) = delete;
+
+private:
+    std::optional<edit_hold_t> gate_;
+    std::shared_lock<std::shared_mutex> hierarchy_;
+};
 
 // The render driver and the current renderer node. The older renderer classes derive from it with plug
 // lists of their own; the plug constants below name each plug's role, which is its index in the current
@@ -145,6 +166,8 @@ public:
     void engine_stop();
     // After the stop: returns once the render thread has ended (on any thread but that one).
     void engine_join();
+    // The process ends inside this renderer's pass, on its render thread (a progress callback).
+    void engine_end_in_pass();
 
     // What tests read of the render-time state.
     std::int32_t width() const { return width_; }
@@ -193,6 +216,7 @@ private:
         void stop() override { owner.engine_stop(); }
         void join() override { owner.engine_join(); }
         bool reads_scene(const void* scene) override { return scene == owner.scene_; }
+        void end_in_pass() override { owner.engine_end_in_pass(); }
         integrator_renderer_imp_t& owner;
     };
 
@@ -218,8 +242,9 @@ private:
     // Waits, with `lock` held on entry and on return, until no pass runs; on the render thread itself (a
     // progress callback) it returns at once.
     void wait_for_pass_end(std::unique_lock<std::mutex>& lock);
-    // The node update under the lock with no pass running: false, logged, when the set-up failed.
-    bool set_up(const char* what);
+    // The node update with no pass running, `lock` held on entry and on return and let go meanwhile: false,
+    // logged, when the set-up failed. The state may have changed meanwhile (a stop).
+    bool set_up(std::unique_lock<std::mutex>& lock, const char* what);
     void rebuild_outputs();
 
     // from the plugs
@@ -235,7 +260,7 @@ private:
     std::vector<i_output_desc_t*> output_descriptions_;
     bool rebuild_ = true;
 
-    // Guards the state, the edit depth and whether a pass runs; never held across a pass.
+    // Guards the state, the edit depth and whether a pass or a set-up runs; never held across either.
     std::mutex lock_;
     std::condition_variable wake_;
     std::condition_variable pass_ended_;
@@ -244,6 +269,9 @@ private:
     std::int64_t edit_depth_ = 0;
     // whether the last set-up ran to its end: a pass needs one
     std::atomic<bool> set_up_done_{false};
+    // whether a set-up runs, which no pass overlaps, and the thread that runs it
+    bool setting_up_ = false;
+    std::atomic<std::thread::id> setting_up_on_{};
     api::i_renderer_t::stats_t stats_;
     // the samples of the announced passes since pass 0
     std::int64_t announced_samples_ = 0;
@@ -293,8 +321,7 @@ private:
     bool shut_down_ = false;
     engine_face_t engine_face_{*this};
     // the process's end and the destruction may both join the render thread
-    std::mutex join_lock_;
-    std::thread thread_;
+    joined_thread_t thread_;
 };
 
 class integrator_renderer_t final : public node_object_t<integrator_renderer_imp_t> {

@@ -35,10 +35,9 @@ trace_end_t trace_camera_ray(const i_scene_t& scene, std::int32_t render_mode, f
 bool integrator_renderer_imp_t::pick(const sml::float2& point, api::screen_hit_t& out)
 {
     out = api::screen_hit_t{};
-    // the scene's hierarchy changes hands (after its background build) under the edit gate
-    const edit_hold_t hold;
     if (!scene_ || !camera_factory_)
         return false;
+    const trace_hold_t hold(*scene_);
     scoped_camera_instance_t camera(camera_factory_);
     if (!camera.get())
         return false;
@@ -73,7 +72,6 @@ void integrator_renderer_imp_t::get_selection_mask(const api::selection_t& selec
 {
     if (!mask || size[0] <= 0 || size[1] <= 0)
         return;
-    const edit_hold_t hold;
     const std::int32_t across = (size[0] + mask_tile - 1) / mask_tile;
     const std::int64_t tiles = static_cast<std::int64_t>(across) * ((size[1] + mask_tile - 1) / mask_tile);
     if (!scene_ || !camera_factory_) {
@@ -82,6 +80,8 @@ void integrator_renderer_imp_t::get_selection_mask(const api::selection_t& selec
             std::fill_n(mask + static_cast<std::ptrdiff_t>(y) * row_stride, size[0], std::uint8_t(0));
         return;
     }
+    // held by this thread while the tasks trace
+    const trace_hold_t hold(*scene_);
     std::unordered_set<const i_material_t*> materials;
     for (iface::i_unknown_t* object : selection) {
         iface::iptr<i_material_t> material;

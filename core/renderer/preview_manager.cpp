@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
 #include "core/framework/core_object.h"
+#include "core/framework/joined_thread.h"
 
 namespace quorvel {
 
@@ -142,9 +144,18 @@ public:
             // end. It joins under the edit gate, so that no other thread's bracket begins or ends between the depth
             // read and the joining.
             const edit_hold_t hold;
-            pause_depth_ = std::min<std::int64_t>(core().add_engine(this), 1);
+            const bool started = worker_.start_if(
+                [this] {
+                    const std::optional<std::int64_t> depth = core().add_engine(this);
+                    if (depth)
+                        pause_depth_ = std::min<std::int64_t>(*depth, 1);
+                    return depth.has_value();
+                },
+                [this] { worker_loop(); });
+            // made once the process's end has begun: stopped from the start, with no worker
+            if (!started)
+                stopped_ = true;
         }
-        worker_ = std::thread([this] { worker_loop(); });
     }
 
     ~preview_manager_imp_t() override
@@ -376,9 +387,7 @@ public:
     // which may hold the last reference of a node, come first.
     void join() override
     {
-        const std::lock_guard<std::mutex> lock(join_lock_);
-        if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id())
-            worker_.join();
+        worker_.join();
     }
 
     void node_changed(iface::i_unknown_t* node) override
@@ -754,8 +763,7 @@ private:
 
     preview_manager_options_t options_;
     // the process's end and the destruction may both join the worker
-    std::mutex join_lock_;
-    std::thread worker_;
+    joined_thread_t worker_;
 
     std::recursive_mutex data_;
     queue_t queue_;

@@ -48,7 +48,7 @@ void integrator_renderer_imp_t::render_loop()
     for (;;) {
         if (state_.load() == 2)
             return;
-        if (state_.load() == 1 || edit_depth_ != 0 || stop_.load() != 0) {
+        if (state_.load() == 1 || edit_depth_ != 0 || stop_.load() != 0 || setting_up_) {
             wake_.wait_for(lock, std::chrono::seconds(20));
             continue;
         }
@@ -60,6 +60,7 @@ void integrator_renderer_imp_t::render_loop()
         // A failure inside a pass must not end the process: it is reported and the renderer paused, so that
         // the application can change the scene and resume.
         try {
+            const pass_scope_t in_pass(engine_face_);
             run_pass();
         } catch (const std::exception& e) {
             failure = std::string("IntegratorRenderer: the render failed: ") + e.what() + "; the renderer is paused";
@@ -212,6 +213,9 @@ void integrator_renderer_imp_t::run_worker(std::uint64_t task)
 
 void integrator_renderer_imp_t::notify(const boost::posix_time::ptime& pass_end)
 {
+    // every render thread has ended, or ends the process, by then: a fault, told to whoever reads the log
+    if (core().ended())
+        core_log("IntegratorRenderer: a pass was announced after the process's end");
     for (const auto& image : output_images_)
         image->notify_update(api::i_output_t::pass_finished, pass_end);
     const dependents_t dependents = this->dependents();

@@ -16,6 +16,7 @@
 #include "core/framework/class_table.h"
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/framework/joined_thread.h"
 #include "core/framework/node_class.h"
 #include "core/framework/vector.h"
 #include "core/media/vacuum_medium.h"
@@ -214,9 +215,14 @@ bool scene_imp_t::placement_current() const
 
 void scene_imp_t::take_still(still_scene_t&& built)
 {
-    embree_scene_ = std::move(built.scene);
-    for (std::size_t i = 0; i < placed_.size(); ++i)
-        placed_[i].placement = built.placements[i];
+    // the hierarchy it replaces goes after the exchange, outside the lock
+    std::optional<embree::scene_t> replaced = std::move(built.scene);
+    {
+        const std::unique_lock<std::shared_mutex> exchange(hierarchy_lock_);
+        embree_scene_.swap(replaced);
+        for (std::size_t i = 0; i < placed_.size(); ++i)
+            placed_[i].placement = built.placements[i];
+    }
 }
 
 namespace {
@@ -243,9 +249,9 @@ constexpr std::chrono::milliseconds rebuild_poll{50};
 struct scene_imp_t::rebuild_t final : i_background_work_t {
     explicit rebuild_t(scene_imp_t& owner) : scene(owner)
     {
-        // once the process's end has begun nothing is built: the libraries a build calls may be gone
-        if (core().add_background_work(this))
-            thread = std::thread([this] { run(); });
+        // Once the process's end has begun nothing is built: the libraries a build calls may be gone. The thread
+        // starts under its join lock, so that an end that comes between the registration and the start joins it.
+        thread.start_if([this] { return core().add_background_work(this); }, [this] { run(); });
     }
     ~rebuild_t()
     {
@@ -262,9 +268,7 @@ struct scene_imp_t::rebuild_t final : i_background_work_t {
             stop.store(true);
         }
         wake.notify_all();
-        const std::lock_guard<std::mutex> joining(join_lock);
-        if (thread.joinable())
-            thread.join();
+        thread.join();
     }
 
     // The scene's update moved an instance, or placed the scene anew.
@@ -352,8 +356,12 @@ private:
             return outcome_t::stale;
         if (!scene.placement_current())
             return outcome_t::not_current;
-        const std::function<bool()> cancelled = [this, gives_way] {
-            return stop.load() || (gives_way && core().edits_waiting());
+        // once asked, for good: a build cancelled for a thread that has had the gate since is no failure
+        std::atomic<bool> asked{false};
+        const std::function<bool()> cancelled = [this, gives_way, &asked] {
+            if (stop.load() || (gives_way && core().edits_waiting()))
+                asked.store(true);
+            return asked.load();
         };
         std::optional<still_scene_t> built;
         try {
@@ -390,8 +398,7 @@ private:
     std::uint64_t first_try_changes = 0;
     std::chrono::steady_clock::time_point first_try;
     // the process's end and the destruction may both join the thread
-    std::mutex join_lock;
-    std::thread thread;
+    joined_thread_t thread;
 };
 
 scene_imp_t::scene_imp_t(iface::i_unknown_t* controller) : node_t(controller) {}

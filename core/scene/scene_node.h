@@ -77,6 +77,10 @@ public:
     // bounding sphere when the context has no camera).
     void intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const override;
     i_medium_t* medium() const override { return medium_; }
+    std::shared_lock<std::shared_mutex> read_hierarchy() const override
+    {
+        return std::shared_lock<std::shared_mutex>(hierarchy_lock_);
+    }
 
 private:
     // What Embree finds for the ray; no hit for a ray that Embree would not accept.
@@ -111,13 +115,17 @@ private:
     std::optional<still_scene_t> build_still(const std::function<bool()>& cancelled) const;
     // Whether `placed_` is the scene as it is: nothing upstream changed since the update that placed it.
     bool placement_current() const;
-    // Takes the background build in; no query may run meanwhile.
+    // Takes the background build in, while no pass reads the scene, under the exclusive side of
+    // `hierarchy_lock_`.
     void take_still(still_scene_t&& built);
     struct rebuild_t;
 
     bounding_box_t bounds_;
     bounding_sphere_t sphere_;
     std::optional<embree::scene_t> embree_scene_;
+    // Shared by the queries that trace beside the renders, exclusive while the background build's
+    // hierarchy is taken in (see read_hierarchy).
+    mutable std::shared_mutex hierarchy_lock_;
     // by geometry id: how each placed surface instance was placed
     std::vector<placed_t> placed_;
     std::vector<i_instance_t*> instances_;

@@ -75,8 +75,9 @@ inline void attach(const iface::iptr<api::i_node1_t>& node, const char* plug_nam
 }
 
 // A rippled grid of n x n cells over [x, x + 1] x [-0.5, 0.5] at z = -1: 2 n² triangles, enough for its
-// hierarchy to take a while to build.
-inline iface::iptr<api::i_node1_t> make_grid(const host_entry_t& entry, int n, float x)
+// hierarchy to take a while to build. Made through any entry that makes nodes by class.
+template <class Entry>
+iface::iptr<api::i_node1_t> make_grid(const Entry& entry, int n, float x)
 {
     std::vector<float> positions;
     std::vector<std::uint32_t> triangles;

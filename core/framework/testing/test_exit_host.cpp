@@ -1,18 +1,29 @@
 // A host of the core's public entry alone that ends the process while a renderer renders, as a host that
 // never releases what it made may:
-//     test_exit_host <core library> <milliseconds> keep|static-root|move
+//     test_exit_host <core library> <milliseconds> keep|static-root|move|callback-exit|observer-exit
 // It loads the library, renders a small lit scene and calls exit(0) the given time after the renderer announced
 // its first pass, keeping every reference it made. With "static-root" the engine root is held by a static object made
 // before the library was loaded, so that the root goes at exit after every static object of the core and of
 // its libraries. With "move" the scene holds two large meshes as well, one of which the host moves after the
 // first pass: the time counts from the move, and from its quiet time on the scene builds its hierarchy again
-// in the background. Any end but exit status 0 is the fault (a crash in static destruction, an abort, or a
-// report of the thread checker).
+// in the background. "callback-exit" moves as "move" does, and the exit comes from the renderer's progress
+// callback, on the render thread inside its pass, at its first pass once the time has gone by since the move;
+// the callback sleeps 100 to 200 ms a pass, as a host that writes a large image does, so that the take-in of
+// the moved scene's hierarchy most likely waits for a pass that is inside the callback. "observer-exit" calls exit(0)
+// from an observer of the scene node when the end of the move's bracket updates the scene, inside the
+// renderer's set-up (the time is not used).
+//
+// Any end but exit status 0 is the fault (a crash in static destruction, an abort, a report of the thread
+// checker, a hang that the test kills), and so is what the core logs of its own threads running on after its
+// end. So is a progress callback that the host sees run once the core's end has returned (an exit handler
+// registered before the library was loaded runs after the core's own): the host says so on the standard
+// error stream and ends with status 3.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,16 +43,35 @@ struct root_holder_t {
     iptr<api::i_quorvel_t> root;
 } static_root;
 
+// the passes the renderer announced, counted by its progress callback
+std::atomic<int> passes{0};
+
+// Runs once the core's end has returned: no progress callback runs any more.
+void check_after_the_end()
+{
+    const int passes_at_the_end = passes.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (passes.load() != passes_at_the_end) {
+        std::fprintf(stderr, "test_exit_host: a progress callback ran after the core's end had returned\n");
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 4)
-        host_fail("usage: test_exit_host <core library> <milliseconds> keep|static-root|move");
+        host_fail("usage: test_exit_host <core library> <milliseconds> keep|static-root|move|callback-exit|observer-exit");
     const std::string mode = argv[3];
-    if (mode != "keep" && mode != "static-root" && mode != "move")
+    if (mode != "keep" && mode != "static-root" && mode != "move" && mode != "callback-exit" && mode != "observer-exit")
         host_fail("unknown mode " + mode);
     const int milliseconds = std::atoi(argv[2]);
+    const bool moves = mode == "move" || mode == "callback-exit" || mode == "observer-exit";
+    // before the library registers its end, so run after it
+    if (std::atexit(&check_after_the_end) != 0)
+        host_fail("the check after the end could not be registered");
 
     quorvel::testing::host_entry_t entry(argv[1]);
     iptr<api::i_quorvel_t>& root = entry.root;
@@ -53,7 +83,7 @@ int main(int argc, char** argv)
     attach(scene, "environment", entry.make(api::clsids::SunSkyEnvironment));
     // the grids: one where it stands, one placed by a transform that the host moves
     const auto moved_translation = entry.float3(0.0f, 0.0f, 0.0f);
-    if (mode == "move") {
+    if (moves) {
         const auto still = entry.make(api::clsids::SurfaceInstance);
         attach(still, "geometry", quorvel::testing::make_grid(entry, 300, -1.5f));
         attach(scene, "instances", still);
@@ -73,8 +103,19 @@ int main(int argc, char** argv)
     }
     const auto rendering = iface::query<api::i_renderer_t>(renderer);
     // the callback stays registered to the end, as the renderer does
-    static std::atomic<int> passes{0};
-    rendering->add_progress_callback([](const api::i_renderer_t::stats_t&) { passes.fetch_add(1); });
+    static std::atomic<std::int64_t> moved_at{0};
+    const bool exits_in_callback = mode == "callback-exit";
+    rendering->add_progress_callback([exits_in_callback, milliseconds](const api::i_renderer_t::stats_t&) {
+        passes.fetch_add(1);
+        if (!exits_in_callback)
+            return;
+        thread_local std::minstd_rand random(std::random_device{}());
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 200)(random)));
+        const std::int64_t moved = moved_at.load();
+        const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        if (moved != 0 && now - moved >= std::chrono::nanoseconds(std::chrono::milliseconds(milliseconds)).count())
+            std::exit(0);
+    });
     rendering->resume();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (passes.load() == 0)
@@ -82,10 +123,19 @@ int main(int argc, char** argv)
             host_fail("the renderer announced no pass");
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (mode == "move") {
+    if (mode == "observer-exit")
+        scene->add_observer([] { std::exit(0); });
+    if (moves) {
         root->begin_edit();
         iface::query<api::i_float3_t>(moved_translation)->set_value(sml::float3{{0.0f, 0.2f, 0.0f}});
         root->end_edit();
+        moved_at.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    if (mode == "observer-exit")
+        host_fail("the scene's observer did not run at the end of the bracket");
+    if (exits_in_callback) {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        host_fail("the progress callback did not end the process within a minute");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     // every reference above stays: exit runs no destructor of this frame

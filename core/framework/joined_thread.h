@@ -1,0 +1,78 @@
+// A thread that more than one party may join: the process's end and its owner's destruction.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace quorvel {
+
+// The threads that joined_thread_t started and that nobody has joined yet: the process's end tells of any
+// left after it, but the one it runs on. (A thread that was told to stop and not joined may still run, into
+// the statics' destruction.)
+inline std::atomic<int>& unjoined_core_threads()
+{
+    static std::atomic<int> unjoined{0};
+    return unjoined;
+}
+// Whether the calling thread is one of them.
+inline bool& on_core_thread()
+{
+    thread_local bool on = false;
+    return on;
+}
+
+// Joined once, by whichever party comes first, the others returning once it has ended; never by the thread
+// itself (a process that ends on it, from a callback it runs), which then stays unjoined: the process ends
+// with it. A thread started under `start_if` is started under the lock that `join` takes, so that a join
+// that comes between its registration and its start waits for the start and joins it.
+class joined_thread_t {
+public:
+    joined_thread_t() = default;
+    joined_thread_t(const joined_thread_t&) = delete;
+    joined_thread_t& operator=(const joined_thread_t&) = delete;
+    // the owner joins before its members go; a thread left unjoined here ends the process
+    ~joined_thread_t() = default;
+
+    // Starts `body` on the thread when `registered()` (called under the lock) answers true; returns that.
+    template <class Registered, class Body>
+    bool start_if(Registered registered, Body body)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!registered())
+            return false;
+        unjoined_core_threads().fetch_add(1);
+        try {
+            thread_ = std::thread([body = std::move(body)]() mutable {
+                on_core_thread() = true;
+                body();
+            });
+        } catch (...) {
+            unjoined_core_threads().fetch_sub(1);
+            throw;
+        }
+        id_.store(thread_.get_id());
+        return true;
+    }
+
+    // Returns once the thread has ended, at once on the thread itself or when none was started.
+    void join()
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+            thread_.join();
+            unjoined_core_threads().fetch_sub(1);
+        }
+    }
+
+    // Whether the calling thread is this one.
+    bool is_current() const { return id_.load() == std::this_thread::get_id(); }
+
+private:
+    std::mutex lock_;
+    std::thread thread_;
+    std::atomic<std::thread::id> id_{};
+};
+
+} // namespace quorvel
