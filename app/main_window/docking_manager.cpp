@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "app/main_window/dock_zone.h"
+#include "app/main_window/menu_shortcuts.h"
 
 namespace dorevezuvi {
 
@@ -135,7 +136,9 @@ docking_manager_t::docking_manager_t(wxWindow* managed, unsigned int flags) : wx
 
 wxAuiFloatingFrame* docking_manager_t::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane)
 {
-    return new floating_frame_t(parent, this, pane);
+    auto* frame = new floating_frame_t(parent, this, pane);
+    share_menu_shortcuts(*frame, parent);
+    return frame;
 }
 
 void docking_manager_t::carry(wxWindow* pane_window, bool released)

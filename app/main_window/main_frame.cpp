@@ -18,6 +18,7 @@
 #include "app/graph_editing/graph_operations.h"
 #include "app/integration/integration_event.h"
 #include "app/main_window/aui_art.h"
+#include "app/main_window/menu_shortcuts.h"
 #include "app/main_window/plain_keys.h"
 #include "app/main_window/preferences_dialog.h"
 #include "app/main_window/tool_bar_items.h"
@@ -99,6 +100,8 @@ MainFrame::MainFrame(app_manager_t* controller, long style)
     Bind(wxEVT_INTEGRATION_CLOSE, &MainFrame::on_host_close_event, this);
     Bind(wxEVT_MENU, &MainFrame::on_recent_file, this, wxID_FILE1, wxID_FILE9);
     Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
+    // the menus' shortcuts with a modifier before any control's own use of them (a tree's Ctrl+N)
+    share_menu_shortcuts(*this, this);
     Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
         ++m_openMenus;
         event.Skip();
@@ -144,6 +147,7 @@ void MainFrame::adapt_for_integration()
     // the two separators that now follow "Save As..."
     for (int i = 0; i < 2; ++i)
         m_fileMenu->Destroy(m_fileMenu->FindItemByPosition(1));
+    share_menu_shortcuts(*this, this);
 }
 
 // --- saving and the save question

@@ -1,6 +1,7 @@
 // The main window: its layout's menu and tool tables, the commands bound to the controller, the save
 // question through the message-box and file-dialog seams, recent files, the undo guard, the plain
-// shortcuts in text fields, the host-link form, help, About, closing and the order of destruction.
+// shortcuts in text fields, the menu shortcuts in a floating pane, the host-link form, help, About, closing
+// and the order of destruction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/html/htmlcell.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -732,6 +735,114 @@ TEST_F(main_frame_test, PlainShortcutsStayInAFocusedField)
     pump_events();
     EXPECT_EQ(ran, (std::vector<int>{ids::parent_selected, ids::select_geometry, ids::select_instance, ids::select_transform}));
     EXPECT_EQ(grid->arrows, (std::vector<int>{WXK_UP, WXK_DOWN}));
+}
+
+TEST_F(main_frame_test, MenuShortcutsActInAFloatingPaneAsInTheWindow)
+{
+    // A floating pane, a window of its own, holding a field, a window the program draws itself, a tree and
+    // one with an accelerator of its own for Ctrl+Z; and a tree docked in the main window.
+    auto* panel = new wxPanel(frame);
+    auto* field = new wxTextCtrl(panel, wxID_ANY);
+    auto* drawn = new wxWindow(panel, wxID_ANY, wxDefaultPosition, wxSize(100, 40), wxWANTS_CHARS);
+    const auto new_tree = [](wxWindow* parent) {
+        auto* tree = new wxDataViewListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 80));
+        tree->AppendTextColumn("name");
+        for (const char* name : {"one", "two", "three"}) {
+            wxVector<wxVariant> row;
+            row.push_back(wxVariant(name));
+            tree->AppendItem(row);
+        }
+        return tree;
+    };
+    auto* tree = new_tree(panel);
+    auto* undoing = new wxWindow(panel, wxID_ANY, wxDefaultPosition, wxSize(100, 40), wxWANTS_CHARS);
+    const int own_undo = wxWindow::NewControlId();
+    wxAcceleratorEntry own_key(wxACCEL_CTRL, 'Z', own_undo);
+    undoing->SetAcceleratorTable(wxAcceleratorTable(1, &own_key));
+    int own_undos = 0;
+    undoing->Bind(wxEVT_MENU, [&own_undos](wxCommandEvent&) { ++own_undos; }, own_undo);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* window : {static_cast<wxWindow*>(field), drawn, static_cast<wxWindow*>(tree), undoing})
+        sizer->Add(window, 0, wxEXPAND);
+    panel->SetSizer(sizer);
+    auto* docked_tree = new_tree(frame);
+    frame->docking_manager().AddPane(docked_tree, wxAuiPaneInfo().Name("docked").Left());
+    frame->docking_manager().AddPane(
+        panel, wxAuiPaneInfo().Name("floating").Float().FloatingPosition(frame->GetPosition() + wxPoint(200, 200)).FloatingSize(300, 300));
+    frame->docking_manager().Update();
+    auto* floating = dynamic_cast<wxFrame*>(frame->docking_manager().GetPane(panel).frame);
+    ASSERT_NE(floating, nullptr);
+    ASSERT_NE(floating, frame);
+
+    // the shortcuts with a modifier, in the menus' order; their commands are recorded, and not run: New and
+    // Open would ask and show their dialogs
+    struct shortcut_t {
+        char key;
+        int modifiers, command;
+    };
+    const shortcut_t shortcuts[] = {
+        {'n', wxMOD_CONTROL, ids::new_project}, {'o', wxMOD_CONTROL, ids::open},      {'s', wxMOD_CONTROL, ids::save},
+        {'z', wxMOD_CONTROL, ids::undo},        {'y', wxMOD_CONTROL, ids::redo},      {'h', wxMOD_CONTROL, ids::hide},
+        {'h', wxMOD_CONTROL | wxMOD_SHIFT, ids::unhide_all},
+    };
+    std::vector<int> ran, every;
+    const auto record = [&ran](wxCommandEvent& e) { ran.push_back(e.GetId()); };
+    for (const shortcut_t& shortcut : shortcuts) {
+        every.push_back(shortcut.command);
+        frame->Bind(wxEVT_MENU, record, shortcut.command);
+    }
+    for (int id : {int(ids::parent_selected), int(ids::select_geometry), int(ids::select_instance), int(ids::select_transform)})
+        frame->Bind(wxEVT_MENU, record, id);
+    wxUIActionSimulator keys;
+    const auto give_keyboard = [&](wxWindow* window) {
+        ran.clear();
+        wxFrame* holder = window->GetParent() == frame ? static_cast<wxFrame*>(frame) : floating;
+        holder->Raise();
+        window->SetFocus();
+        return pump_until([&] { return wxWindow::FindFocus() == window && holder->IsActive(); });
+    };
+    const auto name = [panel](wxWindow* window) {
+        return wx_to_utf8(window->GetClassInfo()->GetClassName()) + (window->GetParent() == panel ? " in the floating pane" : " in the window");
+    };
+    // the tree's own Ctrl+N moves its cursor: the menu's has it first
+    for (wxWindow* window : {static_cast<wxWindow*>(field), drawn, static_cast<wxWindow*>(tree), static_cast<wxWindow*>(docked_tree)}) {
+        ASSERT_TRUE(give_keyboard(window)) << name(window);
+        for (const shortcut_t& shortcut : shortcuts)
+            keys.Char(shortcut.key, shortcut.modifiers);
+        ASSERT_TRUE(pump_until([&] { return ran.size() >= every.size(); })) << name(window) << ": " << ran.size() << " commands";
+        pump_events();
+        EXPECT_EQ(ran, every) << name(window);
+    }
+
+    // the field keeps the letters of the plain shortcuts, which the main window takes elsewhere
+    ASSERT_TRUE(give_keyboard(field));
+    field->Clear();
+    keys.Text("pgit");
+    ASSERT_TRUE(pump_until([&] { return field->GetValue() == "pgit"; })) << field->GetValue();
+    pump_events();
+    EXPECT_TRUE(ran.empty()) << ran.front();
+
+    // a window's own accelerator has its key first: the menu's Undo does not run
+    ASSERT_TRUE(give_keyboard(undoing));
+    keys.Char('z', wxMOD_CONTROL);
+    keys.Char('y', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return !ran.empty(); }));
+    pump_events();
+    EXPECT_EQ(own_undos, 1);
+    EXPECT_EQ(ran, std::vector<int>{ids::redo});
+
+    // linked to a host, the window's New, Open and Save are gone with their menu items, their keys too
+    frame->adapt_for_integration();
+    const auto command_of = [this](int key) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        event.SetControlDown(true);
+        return frame->GetAcceleratorTable()->GetCommand(event);
+    };
+    EXPECT_EQ(command_of('N'), -1);
+    EXPECT_EQ(command_of('O'), -1);
+    EXPECT_EQ(command_of('S'), -1);
+    EXPECT_EQ(command_of('Z'), ids::undo);
 }
 
 TEST_F(main_frame_test, PlainShortcutRule)
