@@ -131,6 +131,20 @@ find_graph_canvas() {
   read -r _ cw ch cx cy <<<"$line"
 }
 
+# The middle of the render canvas of the main window ($window): of its child X windows of some size
+# (OpenGL needs a window of its own), the largest, as the render view fills the middle of the window, once
+# the graph canvas has one too (the render canvas gets its window when it is first shown). Sets rx ry.
+find_render_canvas() {
+  local lines
+  lines=$(xwininfo -tree -id "$window" 2>/dev/null |
+    sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
+    awk '$1 >= 200 && $2 >= 100 { print $1 * $2, $0 }' | sort -n) || true
+  [ "$(wc -l <<<"$lines")" -ge 2 ] || return 1
+  local w h x y
+  read -r _ w h x y < <(tail -n 1 <<<"$lines")
+  rx=$((x + w / 2)) ry=$((y + h / 2))
+}
+
 # Closes the program's main window ($window) with Alt+F4, answering No to the save question when it comes;
 # the program ($program_pid) ends well and its output ($home/out.txt) holds no toolkit warning, or the
 # script's own fail says what went wrong.

@@ -32,19 +32,6 @@ topmost=$(feeding "$lower" parent)
   fail "the project is not one instance under two transforms: $(cat "$home/before.txt")"
 
 find_main_window() { find_window '^Quorvel RT - '; }
-# The middle of the render canvas: of the main window's child X windows of some size (OpenGL needs a window
-# of its own), the largest, as the render view fills the middle of the window, once the graph canvas has
-# one too (the render canvas gets its window when it is first shown). Sets rx ry.
-find_render_canvas() {
-  local lines
-  lines=$(xwininfo -tree -id "$window" 2>/dev/null |
-    sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
-    awk '$1 >= 200 && $2 >= 100 { print $1 * $2, $0 }' | sort -n) || true
-  [ "$(wc -l <<<"$lines")" -ge 2 ] || return 1
-  local w h x y
-  read -r _ w h x y < <(tail -n 1 <<<"$lines")
-  rx=$((x + w / 2)) ry=$((y + h / 2))
-}
 node_names() { sed -n 's/^node \(.*\) [^ ]* [^ ]*$/\1/p' "$1" | sort; }
 removed() { comm -23 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd ' '; }
 added() { comm -13 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd '|'; }

@@ -53,11 +53,16 @@ void list(const iface::iptr<GraphEditor::i_graph_t>& graph, const std::string& p
         }
         if (auto core = iface::query<quorvel::api::i_node1_t>(node))
             for (const auto& [index, plug] : core->plugs())
-                for (const auto& source : plug->connections())
+                for (const auto& source : plug->connections()) {
+                    const bool own = !iface::query<GraphEditor::i_node_t>(source);
                     lines.push_back("plug " + path + ":" + plug->name() + " <- " +
-                                    (iface::query<GraphEditor::i_node_t>(source)
-                                         ? name_of(iface::query<iface::i_unknown_t>(source))
-                                         : std::string("(own)")));
+                                    (own ? std::string("(own)") : name_of(iface::query<iface::i_unknown_t>(source))));
+                    if (const auto flag = iface::query<quorvel::api::i_bool_t>(source); own && flag) {
+                        bool on = false;
+                        flag->get_value(on);
+                        lines.push_back("flag " + path + ":" + plug->name() + (on ? " on" : " off"));
+                    }
+                }
         if (auto value = iface::query<quorvel::api::i_float_t>(node)) {
             float stored = 0.0f;
             value->get_value(stored);

@@ -5,7 +5,8 @@
 // for a node of a kind the selection keys pick, "kind <path> instance|geometry|transform|material"; one
 // per source feeding a plug, "plug <path>:<plug name> <- <source's name>" (the render core's own
 // connections, which the graph's edges need not show), a source without a node of the graph (a value its
-// node made for itself) named "(own)".
+// node made for itself) named "(own)", and when that source is a yes-or-no value (a material's "visible"),
+// "flag <path>:<plug name> on|off".
 #pragma once
 
 #include <string>
