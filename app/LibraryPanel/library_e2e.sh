@@ -61,7 +61,9 @@ save() { # $1: what is being saved, for the message; done once the file was writ
   saved() { [ -f "$home/project.qvt" ] && [ "$(stat -c %y "$home/project.qvt" 2>/dev/null)" != "$before" ]; }
   wait_for 300 saved || fail "Ctrl+S wrote nothing $1"
 }
-holds() { "$dump" "$home/project.qvt" | grep -q "^node $1 "; }
+# (the listing is read whole first: a grep that stops at its line would end the reader on a broken pipe,
+# which pipefail takes for a failure)
+holds() { "$dump" "$home/project.qvt" >"$home/listing.txt" && grep -q "^node $1 " "$home/listing.txt"; }
 
 start
 grep -q '^Updating StandardLibrary...done$' "$log" || fail "the first start did not bring the standard library up to date"

@@ -153,6 +153,8 @@ wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the
 wait "$pid" || fail "the program ended with $?"
 program_pid=
 ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
-# read back once more after the program ended: the file is the last one saved
-"$dump" "$home/sample.qvt" | grep -qx "value $name 0.5000${rest:+ $rest}" || fail "the reopened file does not hold $name = 0.5"
+# read back once more after the program ended: the file is the last one saved (read whole first: a grep
+# that stops at its line would end the reader on a broken pipe, which pipefail takes for a failure)
+"$dump" "$home/sample.qvt" >"$home/reopened.txt" || fail "the reopened file cannot be read"
+grep -qx "value $name 0.5000${rest:+ $rest}" "$home/reopened.txt" || fail "the reopened file does not hold $name = 0.5"
 echo "attribute editor e2e: passed ($name typed 0.25, undone, then 0.5)"
