@@ -3,7 +3,9 @@
 // at its first report or suppressed report, and a library opened after that (the core, which its hosts load
 // with dlopen; the GL driver) prints as `<null>` from then on. The runtime asks these hooks first: they hand
 // each frame's module and offset to one llvm-symbolizer process, which opens every module when it is first
-// named, and give back its answer in the runtime's own format.
+// named, and give back its answer in the runtime's own format. The runtime then asks nothing else: without
+// llvm-symbolizer (Debian's llvm, which scripts/install-deps.sh installs) every frame prints as `<null>` with
+// its module and offset.
 //
 // They run inside the runtime's report, under its symbolizer's lock, on whichever thread reports: only raw
 // system calls and static buffers, nothing that the runtime intercepts or that could report in turn.
