@@ -31,7 +31,9 @@ struct i_output_t : iface::i_unknown_t {
     // removal on another thread waits for a delivery that is running. Callbacks run on the thread that
     // delivers (a renderer's render thread), one delivery at a time, with no lock of the output held: a
     // callback may take locks of its own (a toolkit's event queue's) without nesting them inside the
-    // output's, as long as the thread that removes it holds none of them while it removes.
+    // output's, as long as the thread that removes it holds none of them while it removes. A renderer's
+    // output calls back inside the render thread's pass: the callback may call what a progress callback may
+    // (renderer.h), its own region fills among them, and may end the process.
     virtual std::int32_t add_update_callback(update_callback_t callback) = 0;
     // Negative ids and ids not in use are ignored.
     virtual void remove_update_callback(std::int32_t id) = 0;

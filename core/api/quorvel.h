@@ -30,12 +30,22 @@ struct i_quorvel_t : iface::i_unknown_t {
     //   the thread that edits, or while no other thread edits: they read, and a resume updates, what an
     //   edit changes.
     // - Never open a bracket in a callback (a renderer's progress, an output's update, a thumbnail's
-    //   delivery): a callback runs on an engine's thread inside its pass, which a bracket of another thread
-    //   waits for, while the callback would wait for that bracket.
+    //   delivery), nor ask for or withdraw a thumbnail there: a callback runs on an engine's thread inside its
+    //   pass, which a bracket of another thread (and the take-in of a scene's rebuilt hierarchy) waits for
+    //   holding the edit gate, while the callback would wait for the gate. What a progress callback may call
+    //   instead is listed in renderer.h.
+    // - begin_edit, end_edit, a thumbnail request or withdrawal, get_camera_ray, pick and get_selection_mask
+    //   (off a render thread) take the edit gate; begin_edit and end_edit also take the engines' lock, under
+    //   which they pause or resume every engine, waiting for its running pass. An observer of a node that an
+    //   end_edit updates runs inside that end, on its thread, while every engine is paused.
     // - stop_engines may come from any thread. Roots are made and released on the thread that edits; the
     //   last release may also come at the process's end, from a static object destroyed after the core's
     //   own (the engines have stopped by then and it releases nothing). A process may end with renderers
     //   rendering: the engines stop before the core's static objects go.
+    // - The process may end (std::exit) on any thread, a callback's included: a progress or update callback
+    //   on a render thread inside its pass, an observer inside the end of a bracket, a thumbnail's delivery.
+    //   The core's end stops and joins every thread of its own but the one that ends, and waits for none that
+    //   waits for that one. What the host's other threads are doing in the core meanwhile is theirs to end.
     virtual void begin_edit() = 0;
     virtual void end_edit() = 0;
     // Stops every engine for good; returns once their running passes have ended. Throws nothing.

@@ -8,12 +8,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/framework/lock_order.h"
+
 namespace quorvel {
 
 // --- lock ---
 
 void film_lock_t::lock()
 {
+    lock_order::taken(lock_order::film, this);
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(mutex_);
     if (count_ > 0 && owner_ == self) {
@@ -30,6 +33,7 @@ void film_lock_t::unlock()
     std::unique_lock<std::mutex> guard(mutex_);
     if (count_ == 0 || owner_ != std::this_thread::get_id())
         throw std::logic_error("the film lock is released by a thread that does not hold it");
+    lock_order::released(lock_order::film, this);
     if (--count_ > 0)
         return;
     owner_ = std::thread::id();

@@ -49,12 +49,12 @@ void stop_engines_at_end() { core().end_of_process(); }
 
 // Lets go of a set's lock whole for a wait, and takes it back as it was: the engines' lock at every depth
 // its thread holds it, the background lock once.
-std::int64_t let_go(std::unique_lock<std::mutex>& lock)
+std::int64_t let_go(std::unique_lock<lock_order::ranked_mutex_t>& lock)
 {
     lock.unlock();
     return 1;
 }
-void take_back(std::unique_lock<std::mutex>& lock, std::int64_t) { lock.lock(); }
+void take_back(std::unique_lock<lock_order::ranked_mutex_t>& lock, std::int64_t) { lock.lock(); }
 std::int64_t let_go(std::unique_lock<reentrant_lock_t>& lock) { return lock.mutex()->release_all(); }
 void take_back(std::unique_lock<reentrant_lock_t>& lock, std::int64_t depth) { lock.mutex()->restore(depth); }
 
@@ -186,7 +186,7 @@ void core_t::remove_engine(i_engine_t* engine)
 
 bool core_t::add_background_work(i_background_work_t* work)
 {
-    const std::lock_guard<std::mutex> lock(background_lock_);
+    const std::lock_guard<lock_order::ranked_mutex_t> lock(background_lock_);
     if (ending_.load())
         return false;
     background_.emplace(work, next_serial_.fetch_add(1));
@@ -195,7 +195,7 @@ bool core_t::add_background_work(i_background_work_t* work)
 
 void core_t::remove_background_work(i_background_work_t* work)
 {
-    std::unique_lock<std::mutex> lock(background_lock_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(background_lock_);
     wait_while_ending(lock, stopping_background_, work);
     background_.erase(work);
 }
@@ -203,6 +203,8 @@ void core_t::remove_background_work(i_background_work_t* work)
 bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* deadline)
 {
     const std::thread::id self = std::this_thread::get_id();
+    // told before any wait, so that a take out of order is reported rather than only hanging
+    lock_order::taken(lock_order::edit_gate, &gate_lock_);
     if (gate_holds_ > 0 && gate_owner_ == self) {
         ++gate_holds_;
         return true;
@@ -211,8 +213,10 @@ bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::st
     const std::uint64_t round = gate_round_;
     const auto free = [&] { return gate_holds_ == 0 && (gate_reserved_ == 0 || round != gate_round_); };
     // a try that would not wait is no waiter: work that gives way to waiters does not give way to it
-    if (!free() && deadline && *deadline <= std::chrono::steady_clock::now())
+    if (!free() && deadline && *deadline <= std::chrono::steady_clock::now()) {
+        lock_order::released(lock_order::edit_gate, &gate_lock_);
         return false;
+    }
     if (!free()) {
         ++gate_waiters_;
         const auto start = std::chrono::steady_clock::now();
@@ -228,6 +232,7 @@ bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::st
             // one the gate was kept for gives up its place; once none is left, anyone may take it
             if (round != gate_round_ && gate_reserved_ > 0 && --gate_reserved_ == 0 && gate_holds_ == 0)
                 gate_free_.notify_all();
+            lock_order::released(lock_order::edit_gate, &gate_lock_);
             return false;
         }
     }
@@ -254,6 +259,8 @@ void core_t::release_edits()
 {
     {
         const std::lock_guard<std::mutex> lock(gate_lock_);
+        if (gate_holds_ > 0)
+            lock_order::released(lock_order::edit_gate, &gate_lock_);
         if (gate_holds_ == 0 || --gate_holds_ > 0)
             return;
         gate_owner_ = std::thread::id();
@@ -342,17 +349,19 @@ void core_t::end_of_process()
 {
     {
         // under the lock, so that no work is registered after the stops below began
-        const std::lock_guard<std::mutex> lock(background_lock_);
+        const std::lock_guard<lock_order::ranked_mutex_t> lock(background_lock_);
         if (ending_.exchange(true))
             return;
     }
     // A pass of the ending thread's own (a callback that ends the process) never goes on: whoever waits for
-    // it, an edit's pause or a take-in, goes on, and the end below does not wait for them in vain.
+    // it, an edit's pause or a take-in, goes on, and the end below does not wait for them in vain. Nor do the
+    // frames the end was called from, whose locks are held for good.
+    lock_order::forget_held();
     if (i_engine_t* engine = pass_scope_t::current())
         engine->end_in_pass();
     // the background builds first: the take-in of one pauses and resumes the engines
     {
-        std::unique_lock<std::mutex> lock(background_lock_);
+        std::unique_lock<lock_order::ranked_mutex_t> lock(background_lock_);
         end_each(lock, background_, stopping_background_, [](i_background_work_t& work) { work.stop_and_join(); });
     }
     try {
@@ -372,9 +381,17 @@ void core_t::end_of_process()
         core_log("threads of the core may run on after the process's end: " + std::to_string(left) + " not joined");
 }
 
-pass_scope_t::pass_scope_t(i_engine_t& engine) : outer_(current_pass) { current_pass = &engine; }
+pass_scope_t::pass_scope_t(i_engine_t& engine) : outer_(current_pass)
+{
+    current_pass = &engine;
+    lock_order::taken(lock_order::pass, &engine);
+}
 
-pass_scope_t::~pass_scope_t() { current_pass = outer_; }
+pass_scope_t::~pass_scope_t()
+{
+    lock_order::released(lock_order::pass, current_pass);
+    current_pass = outer_;
+}
 
 i_engine_t* pass_scope_t::current() { return current_pass; }
 

@@ -113,14 +113,14 @@ private:
 
     // Guards the engine set, and is held through each pause, resume and stop of the engines, so that an
     // engine joins or leaves between two of them. Re-entrant: an engine's set-up may make or drop others.
-    reentrant_lock_t engines_lock_;
+    reentrant_lock_t engines_lock_{lock_order::engines};
     // each member with the serial of its registration, by which the process's end tells a member it ended
     // from one registered later at the same address
     std::map<i_engine_t*, std::uint64_t> engines_;
     std::atomic<std::uint64_t> next_serial_{0};
     // The engine whose threads the process's end waits for now, outside the lock; its removal waits.
     ending_t<i_engine_t> joining_engine_;
-    std::mutex background_lock_;
+    lock_order::ranked_mutex_t background_lock_{lock_order::background};
     std::map<i_background_work_t*, std::uint64_t> background_;
     ending_t<i_background_work_t> stopping_background_;
     iface::iptr<i_preview_manager_t> preview_manager_;

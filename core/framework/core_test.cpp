@@ -14,40 +14,19 @@
 
 #include "core/api/quorvel.h"
 #include "core/framework/core_object.h"
+#include "core/framework/testing/test_engine.h"
 
 using namespace quorvel;
 
 namespace {
 
 // An engine that logs its calls and the edit depth it saw.
-class logging_engine_imp_t : public iface::inner_t<i_engine_t> {
-public:
-    logging_engine_imp_t(iface::i_unknown_t* controller, std::string name, std::vector<std::string>* log)
-        : inner_t(controller), name_(std::move(name)), log_(log)
-    {
-    }
-    void pause() override { log_->push_back(name_ + " pause@" + std::to_string(core().edit_depth())); }
-    void resume() override { log_->push_back(name_ + " resume@" + std::to_string(core().edit_depth())); }
-    void stop() override { log_->push_back(name_ + " stop"); }
-    void join() override {}
-    bool reads_scene(const void*) override { return false; }
-
-private:
-    std::string name_;
-    std::vector<std::string>* log_;
-};
-using logging_engine_t = core_object_t<logging_engine_imp_t>;
-
 struct registered_engine_t {
     registered_engine_t(const std::string& name, std::vector<std::string>* log)
-        : object(new logging_engine_t(nullptr, name, log)), engine(object->imp().as<i_engine_t>())
+        : engine(quorvel::testing::log_calls(*log, name))
     {
-        core().add_engine(engine);
     }
-    ~registered_engine_t() { core().remove_engine(engine); }
-    logging_engine_t* object;
-    i_engine_t* engine;
-    iface::iptr<iface::i_unknown_t> keep{object};
+    quorvel::testing::test_engine_t engine;
 };
 
 } // namespace
@@ -93,7 +72,7 @@ TEST(EngineCore, StopReachesPausedEngines)
     core().begin_edit();
     core().stop_engines();
     core().end_edit();
-    EXPECT_EQ(log, (std::vector<std::string>{"e pause@1", "e stop", "e resume@1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"e pause@1", "e stop@1", "e resume@1"}));
 }
 
 TEST(EngineCore, EditBracketClosesOnException)
@@ -148,7 +127,7 @@ TEST(EngineCore, AlignedObjects)
 {
     std::vector<std::string> log;
     for (int i = 0; i < 8; ++i) {
-        auto* engine = new logging_engine_t(nullptr, "a", &log);
+        auto* engine = new quorvel::testing::test_engine_object_t(nullptr, quorvel::testing::log_calls(log, "a"), nullptr);
         iface::iptr<iface::i_unknown_t> hold(engine);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(engine) % 64, 0u);
     }

@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/framework/lock_order.h"
+
 namespace quorvel {
 
 // The threads that joined_thread_t started and that nobody has joined yet: the process's end tells of any
@@ -61,6 +63,7 @@ public:
     {
         const std::lock_guard<std::mutex> hold(lock_);
         if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+            lock_order::joining();
             thread_.join();
             unjoined_core_threads().fetch_sub(1);
         }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/framework/lock_order.h"
+
 namespace quorvel {
 
 // What std::recursive_mutex does, and what it cannot: a thread that waits for another while it holds the lock
@@ -14,21 +16,28 @@ namespace quorvel {
 // std::unique_lock.
 class reentrant_lock_t {
 public:
+    explicit reentrant_lock_t(lock_order::rank_t rank) : rank_(rank) {}
+
+    // told before the wait, so that a take out of order is reported rather than only hanging
     void lock()
     {
+        lock_order::taken(rank_, this);
         const std::thread::id self = std::this_thread::get_id();
-        std::unique_lock<std::mutex> hold(state_);
-        if (depth_ > 0 && owner_ == self) {
-            ++depth_;
-            return;
+        {
+            std::unique_lock<std::mutex> hold(state_);
+            if (depth_ > 0 && owner_ == self) {
+                ++depth_;
+            } else {
+                free_.wait(hold, [this] { return depth_ == 0; });
+                owner_ = self;
+                depth_ = 1;
+            }
         }
-        free_.wait(hold, [this] { return depth_ == 0; });
-        owner_ = self;
-        depth_ = 1;
     }
 
     void unlock()
     {
+        lock_order::released(rank_, this);
         {
             const std::lock_guard<std::mutex> hold(state_);
             if (--depth_ > 0)
@@ -50,6 +59,8 @@ public:
             depth_ = 0;
             owner_ = std::thread::id();
         }
+        for (std::int64_t level = 0; level < depth; ++level)
+            lock_order::released(rank_, this);
         free_.notify_one();
         return depth;
     }
@@ -59,10 +70,14 @@ public:
     {
         if (depth <= 0)
             return;
-        std::unique_lock<std::mutex> hold(state_);
-        free_.wait(hold, [this] { return depth_ == 0; });
-        owner_ = std::this_thread::get_id();
-        depth_ = depth;
+        {
+            std::unique_lock<std::mutex> hold(state_);
+            free_.wait(hold, [this] { return depth_ == 0; });
+            owner_ = std::this_thread::get_id();
+            depth_ = depth;
+        }
+        for (std::int64_t level = 0; level < depth; ++level)
+            lock_order::taken(rank_, this);
     }
 
     bool held_by_this_thread()
@@ -76,6 +91,7 @@ private:
     std::condition_variable free_;
     std::thread::id owner_;
     std::int64_t depth_ = 0;
+    const lock_order::rank_t rank_;
 };
 
 } // namespace quorvel

@@ -185,7 +185,7 @@ void integrator_renderer_imp_t::shut_down()
     shut_down_ = true;
     stop_.store(1);
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<lock_order::ranked_mutex_t> hold(lock_);
         state_.store(2);
     }
     wake_.notify_all();
@@ -224,15 +224,17 @@ bool integrator_renderer_imp_t::engine_face_t::query_interface(const iface::guid
 
 // --- state ---
 
-void integrator_renderer_imp_t::wait_for_pass_end(std::unique_lock<std::mutex>& lock)
+void integrator_renderer_imp_t::wait_for_pass_end(std::unique_lock<lock_order::ranked_mutex_t>& lock)
 {
     // a progress callback, or what the set-up calls on its own thread, would wait for itself
     if (thread_.is_current() || setting_up_on_.load() == std::this_thread::get_id())
         return;
+    if (in_pass_ || setting_up_)
+        lock_order::waiting_for_pass(&lock_);
     pass_ended_.wait(lock, [this] { return !in_pass_ && !setting_up_; });
 }
 
-bool integrator_renderer_imp_t::set_up(std::unique_lock<std::mutex>& lock, const char* what)
+bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex_t>& lock, const char* what)
 {
     // With the lock let go, as a pass runs: what the set-up calls (an observer of a node it updates) may
     // pause, stop or end the process on this thread. No pass starts meanwhile, and whoever waits for the end
@@ -278,7 +280,7 @@ bool integrator_renderer_imp_t::is_paused()
 
 void integrator_renderer_imp_t::pause()
 {
-    std::unique_lock<std::mutex> lock(lock_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
     if (state_.load() != 2)
         state_.store(1);
     wake_.notify_all();
@@ -288,7 +290,7 @@ void integrator_renderer_imp_t::pause()
 
 void integrator_renderer_imp_t::resume()
 {
-    std::unique_lock<std::mutex> lock(lock_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
     if (state_.load() == 2)
         return;
     if (is_dirty() || !set_up_done_.load()) {
@@ -314,7 +316,7 @@ void integrator_renderer_imp_t::resume()
 void integrator_renderer_imp_t::engine_pause()
 {
     stop_.store(1);
-    std::unique_lock<std::mutex> lock(lock_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
     if (state_.load() != 2)
         ++edit_depth_;
     wake_.notify_all();
@@ -323,7 +325,7 @@ void integrator_renderer_imp_t::engine_pause()
 
 void integrator_renderer_imp_t::engine_resume()
 {
-    std::unique_lock<std::mutex> lock(lock_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
     if (state_.load() == 2)
         return;
     wait_for_pass_end(lock);
@@ -346,7 +348,7 @@ void integrator_renderer_imp_t::engine_resume()
 void integrator_renderer_imp_t::engine_stop()
 {
     stop_.store(1);
-    std::unique_lock<std::mutex> lock(lock_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
     state_.store(2);
     wake_.notify_all();
     wait_for_pass_end(lock);
@@ -361,7 +363,7 @@ void integrator_renderer_imp_t::engine_end_in_pass()
 {
     stop_.store(1);
     {
-        const std::lock_guard<std::mutex> hold(lock_);
+        const std::lock_guard<lock_order::ranked_mutex_t> hold(lock_);
         state_.store(2);
         in_pass_ = false;
     }
@@ -371,23 +373,29 @@ void integrator_renderer_imp_t::engine_end_in_pass()
 
 // --- render view queries ---
 
-trace_hold_t::trace_hold_t(const i_scene_t& scene)
+trace_hold_t::trace_hold_t()
 {
     if (!pass_scope_t::current())
         gate_.emplace();
+}
+
+void trace_hold_t::hold_hierarchy(const i_scene_t& scene)
+{
     hierarchy_ = scene.read_hierarchy();
+    if (hierarchy_.owns_lock())
+        hierarchy_order_.emplace(lock_order::hierarchy, hierarchy_.mutex());
 }
 
 api::i_renderer_t::camera_ray_t integrator_renderer_imp_t::get_camera_ray(const sml::float2& pixel)
 {
     camera_ray_t result{};
     result.t_far = std::numeric_limits<float>::max();
+    trace_hold_t hold;
     if (!camera_factory_)
         return result; // nothing to look through before the first update: a zero ray
     // a camera that focuses on what it sees traces the scene
-    std::optional<trace_hold_t> hold;
     if (scene_)
-        hold.emplace(*scene_);
+        hold.hold_hierarchy(*scene_);
     scoped_camera_instance_t camera(camera_factory_);
     if (!camera.get())
         return result;
@@ -422,6 +430,7 @@ api::i_renderer_t::bounds_t integrator_renderer_imp_t::get_scene_bounds()
 std::int32_t integrator_renderer_imp_t::add_progress_callback(const progress_callback_t& callback)
 {
     std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
+    const lock_order::held_t order(lock_order::callbacks, &callbacks_lock_);
     const std::int32_t id = free_callback_id(progress_callbacks_);
     progress_callbacks_[id] = callback;
     return id;
@@ -430,6 +439,7 @@ std::int32_t integrator_renderer_imp_t::add_progress_callback(const progress_cal
 void integrator_renderer_imp_t::remove_progress_callback(std::int32_t id)
 {
     std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
+    const lock_order::held_t order(lock_order::callbacks, &callbacks_lock_);
     if (id >= 0)
         progress_callbacks_.erase(id);
 }

@@ -23,6 +23,7 @@
 #include "core/framework/core.h"
 #include "core/framework/engine.h"
 #include "core/framework/joined_thread.h"
+#include "core/framework/lock_order.h"
 #include "core/framework/memory_pool.h"
 #include "core/framework/node.h"
 #include "core/framework/wavelengths.h"
@@ -90,13 +91,17 @@ std::int32_t free_callback_id(const std::map<std::int32_t, Value>& table)
 // hierarchy, which the take-in of a scene that the pass does not render exchanges meanwhile.
 class trace_hold_t {
 public:
-    explicit trace_hold_t(const i_scene_t& scene);
+    // The gate, before anything of the renderer is read (its scene and camera change in an edit's set-up).
+    trace_hold_t();
+    // Then the hierarchy of the scene to trace.
+    void hold_hierarchy(const i_scene_t& scene);
     trace_hold_t(const trace_hold_t&) = delete;
     trace_hold_t& operator=(const trace_hold_t&) = delete;
 
 private:
     std::optional<edit_hold_t> gate_;
     std::shared_lock<std::shared_mutex> hierarchy_;
+    std::optional<lock_order::held_t> hierarchy_order_;
 };
 
 // The render driver and the current renderer node. The older renderer classes derive from it with plug
@@ -241,10 +246,10 @@ private:
     }
     // Waits, with `lock` held on entry and on return, until no pass runs; on the render thread itself (a
     // progress callback) it returns at once.
-    void wait_for_pass_end(std::unique_lock<std::mutex>& lock);
+    void wait_for_pass_end(std::unique_lock<lock_order::ranked_mutex_t>& lock);
     // The node update with no pass running, `lock` held on entry and on return and let go meanwhile: false,
     // logged, when the set-up failed. The state may have changed meanwhile (a stop).
-    bool set_up(std::unique_lock<std::mutex>& lock, const char* what);
+    bool set_up(std::unique_lock<lock_order::ranked_mutex_t>& lock, const char* what);
     void rebuild_outputs();
 
     // from the plugs
@@ -261,9 +266,9 @@ private:
     bool rebuild_ = true;
 
     // Guards the state, the edit depth and whether a pass or a set-up runs; never held across either.
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::condition_variable pass_ended_;
+    lock_order::ranked_mutex_t lock_{lock_order::renderer};
+    std::condition_variable_any wake_;
+    std::condition_variable_any pass_ended_;
     bool in_pass_ = false;
     std::atomic<std::int32_t> state_{1};
     std::int64_t edit_depth_ = 0;

@@ -35,9 +35,10 @@ trace_end_t trace_camera_ray(const i_scene_t& scene, std::int32_t render_mode, f
 bool integrator_renderer_imp_t::pick(const sml::float2& point, api::screen_hit_t& out)
 {
     out = api::screen_hit_t{};
+    trace_hold_t hold;
     if (!scene_ || !camera_factory_)
         return false;
-    const trace_hold_t hold(*scene_);
+    hold.hold_hierarchy(*scene_);
     scoped_camera_instance_t camera(camera_factory_);
     if (!camera.get())
         return false;
@@ -72,6 +73,7 @@ void integrator_renderer_imp_t::get_selection_mask(const api::selection_t& selec
 {
     if (!mask || size[0] <= 0 || size[1] <= 0)
         return;
+    trace_hold_t hold;
     const std::int32_t across = (size[0] + mask_tile - 1) / mask_tile;
     const std::int64_t tiles = static_cast<std::int64_t>(across) * ((size[1] + mask_tile - 1) / mask_tile);
     if (!scene_ || !camera_factory_) {
@@ -81,7 +83,7 @@ void integrator_renderer_imp_t::get_selection_mask(const api::selection_t& selec
         return;
     }
     // held by this thread while the tasks trace
-    const trace_hold_t hold(*scene_);
+    hold.hold_hierarchy(*scene_);
     std::unordered_set<const i_material_t*> materials;
     for (iface::i_unknown_t* object : selection) {
         iface::iptr<i_material_t> material;

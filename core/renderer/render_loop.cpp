@@ -44,7 +44,7 @@ boost::posix_time::ptime now()
 void integrator_renderer_imp_t::render_loop()
 {
     lower_thread_priority();
-    std::unique_lock<std::mutex> lock(lock_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
     for (;;) {
         if (state_.load() == 2)
             return;
@@ -225,6 +225,7 @@ void integrator_renderer_imp_t::notify(const boost::posix_time::ptime& pass_end)
             output->update(api::i_output_t::pass_finished, pass_end);
     }
     std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
+    const lock_order::held_t order(lock_order::callbacks, &callbacks_lock_);
     // a callback may add or remove callbacks, itself included, while it runs
     for (auto it = progress_callbacks_.begin(); it != progress_callbacks_.end();) {
         const std::int32_t id = it->first;

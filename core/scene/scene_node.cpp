@@ -17,6 +17,7 @@
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
 #include "core/framework/joined_thread.h"
+#include "core/framework/lock_order.h"
 #include "core/framework/node_class.h"
 #include "core/framework/vector.h"
 #include "core/media/vacuum_medium.h"
@@ -218,6 +219,7 @@ void scene_imp_t::take_still(still_scene_t&& built)
     // the hierarchy it replaces goes after the exchange, outside the lock
     std::optional<embree::scene_t> replaced = std::move(built.scene);
     {
+        const lock_order::held_t order(lock_order::hierarchy, &hierarchy_lock_);
         const std::unique_lock<std::shared_mutex> exchange(hierarchy_lock_);
         embree_scene_.swap(replaced);
         for (std::size_t i = 0; i < placed_.size(); ++i)
@@ -230,7 +232,7 @@ namespace {
 // One background build takes the edit gate at a time: two builds that each waited for the other's gate
 // would give way to each other. (Polled with try_lock rather than a timed mutex, whose timed wait the thread
 // checker cannot follow.)
-std::mutex rebuild_turn;
+lock_order::ranked_mutex_t rebuild_turn{lock_order::build_turn};
 
 constexpr std::chrono::milliseconds rebuild_poll{50};
 
@@ -347,7 +349,7 @@ private:
             if (stop.load())
                 return outcome_t::stopped;
         }
-        const std::lock_guard<std::mutex> turn(rebuild_turn, std::adopt_lock);
+        const std::lock_guard<lock_order::ranked_mutex_t> turn(rebuild_turn, std::adopt_lock);
         while (!core().try_hold_edits_for(rebuild_poll))
             if (stop.load())
                 return outcome_t::stopped;

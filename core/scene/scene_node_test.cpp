@@ -16,6 +16,7 @@
 
 #include "core/framework/core.h"
 #include "core/framework/testing/core_log_capture.h"
+#include "core/framework/testing/test_engine.h"
 #include "core/media/vacuum_medium.h"
 #include "core/scene/scene_node_testing.h"
 #include "core/scene/triangle_mesh_testing.h"
@@ -815,34 +816,22 @@ TEST_F(Scene, ThreadsThatKeepAskingForTheGateHoldTheBackgroundBuildBackOnlyForIt
 }
 
 // An engine registered for a test's scope that renders one scene (or none) and counts its pauses.
-class counting_engine_imp_t : public iface::inner_t<i_engine_t> {
-public:
-    counting_engine_imp_t(iface::i_unknown_t* controller, const void* scene) : inner_t(controller), scene_(scene) {}
-    void pause() override { ++pauses; }
-    void resume() override {}
-    void stop() override {}
-    void join() override {}
-    bool reads_scene(const void* scene) override { return scene == scene_; }
-    std::atomic<int> pauses{0};
-
-private:
-    const void* scene_;
-};
-
 class counting_engine_t {
 public:
-    explicit counting_engine_t(const void* scene) : object_(new core_object_t<counting_engine_imp_t>(nullptr, scene))
+    explicit counting_engine_t(const void* scene)
+        : engine_(
+              [this](const std::string& call) {
+                  if (call == "pause")
+                      pauses_.fetch_add(1);
+              },
+              scene)
     {
-        core().add_engine(object_->imp().as<i_engine_t>());
     }
-    ~counting_engine_t() { core().remove_engine(object_->imp().as<i_engine_t>()); }
-    counting_engine_t(const counting_engine_t&) = delete;
-    counting_engine_t& operator=(const counting_engine_t&) = delete;
-    int pauses() const { return object_->imp().pauses.load(); }
+    int pauses() const { return pauses_.load(); }
 
 private:
-    core_object_t<counting_engine_imp_t>* object_;
-    iptr<iface::i_unknown_t> keep_{object_};
+    std::atomic<int> pauses_{0};
+    quorvel::testing::test_engine_t engine_;
 };
 
 // The hierarchy built in the background changes hands while the engines that render the scene pause; an

@@ -12,6 +12,7 @@
 #include "core/framework/node_test_classes.h"
 #include "core/framework/object_factory.h"
 #include "core/framework/testing/node_body.h"
+#include "core/framework/testing/test_engine.h"
 #include "object_model/basic_serializer.h"
 #include "object_model/test_bytes.h"
 
@@ -59,36 +60,12 @@ bool read_body(const iptr<Object>& object, const std::string& body)
 
 // An engine that logs "engine pause@<depth>" and "engine resume@<depth>" into the node tests' hook log
 // while it is registered.
-class logging_engine_imp_t : public iface::inner_t<i_engine_t> {
-public:
-    using inner_t::inner_t;
-    void pause() override { log("pause"); }
-    void resume() override { log("resume"); }
-    void stop() override { log("stop"); }
-    void join() override {}
-    bool reads_scene(const void*) override { return false; }
-
-private:
-    static void log(const char* event)
-    {
-        node_testing::hook_log().push_back(std::string("engine ") + event + "@" + std::to_string(core().edit_depth()));
-    }
-};
-
 class registered_engine_t {
 public:
-    registered_engine_t() : object_(new core_object_t<logging_engine_imp_t>(nullptr))
-    {
-        keep_ = iptr<iface::i_unknown_t>(object_);
-        core().add_engine(object_->imp().as<i_engine_t>());
-    }
-    ~registered_engine_t() { core().remove_engine(object_->imp().as<i_engine_t>()); }
-    registered_engine_t(const registered_engine_t&) = delete;
-    registered_engine_t& operator=(const registered_engine_t&) = delete;
+    registered_engine_t() : engine_(quorvel::testing::log_calls(node_testing::hook_log(), "engine")) {}
 
 private:
-    core_object_t<logging_engine_imp_t>* object_;
-    iptr<iface::i_unknown_t> keep_;
+    quorvel::testing::test_engine_t engine_;
 };
 
 } // namespace value_testing

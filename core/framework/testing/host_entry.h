@@ -27,8 +27,10 @@ namespace quorvel::testing {
 
 struct host_entry_t {
     // Loads the core build at `library` and makes its engine root.
+    // The core checks its lock order in a test's host, and ends it with a report where it is broken.
     explicit host_entry_t(const char* library)
     {
+        ::setenv("QUORVEL_LOCK_ORDER_CHECK", "1", 0);
         void* loaded = dlopen(library, RTLD_NOW | RTLD_LOCAL);
         if (!loaded)
             host_fail(dlerror());
