@@ -812,7 +812,13 @@ TEST_F(Scene, ThreadsThatKeepAskingForTheGateHoldTheBackgroundBuildBackOnlyForIt
         picker.join();
     EXPECT_EQ(now, (std::vector<placement_t>{in_place, copy, copy}))
         << "not built within " << std::chrono::duration_cast<std::chrono::milliseconds>(4 * bound).count() << " ms";
-    RecordProperty("waited_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+    // The build itself takes milliseconds: what it may take beyond the bound is a margin for a loaded machine,
+    // well short of what a patience even twice as long would add.
+    const auto allowed = bound + scene_imp_t::rebuild_patience * 3 / 4;
+    const auto ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
+    EXPECT_LE(waited, allowed) << "built " << ms(waited) << " ms after the move: its patience held it back longer than "
+                               << ms(scene_imp_t::rebuild_patience) << " ms";
+    RecordProperty("waited_ms", static_cast<int>(ms(waited)));
 }
 
 // An engine registered for a test's scope that renders one scene (or none) and counts its pauses.
