@@ -802,7 +802,8 @@ TEST_F(main_frame_test, MenuShortcutsActInAFloatingPaneAsInTheWindow)
         return pump_until([&] { return wxWindow::FindFocus() == window && holder->IsActive(); });
     };
     const auto name = [panel](wxWindow* window) {
-        return wx_to_utf8(window->GetClassInfo()->GetClassName()) + (window->GetParent() == panel ? " in the floating pane" : " in the window");
+        return wx_to_utf8(window->GetClassInfo()->GetClassName()) +
+               (window->IsTopLevel() ? "" : window->GetParent() == panel ? " in the floating pane" : " in the window");
     };
     // the tree's own Ctrl+N moves its cursor: the menu's has it first
     for (wxWindow* window : {static_cast<wxWindow*>(field), drawn, static_cast<wxWindow*>(tree), static_cast<wxWindow*>(docked_tree)}) {
@@ -831,18 +832,21 @@ TEST_F(main_frame_test, MenuShortcutsActInAFloatingPaneAsInTheWindow)
     EXPECT_EQ(own_undos, 1);
     EXPECT_EQ(ran, std::vector<int>{ids::redo});
 
-    // linked to a host, the window's New, Open and Save are gone with their menu items, their keys too
+    // linked to a host, the window's New, Open and Save are gone with their menu items, their keys too, in
+    // the window and in the floating pane
     frame->adapt_for_integration();
-    const auto command_of = [this](int key) {
-        wxKeyEvent event(wxEVT_KEY_DOWN);
-        event.m_keyCode = key;
-        event.SetControlDown(true);
-        return frame->GetAcceleratorTable()->GetCommand(event);
-    };
-    EXPECT_EQ(command_of('N'), -1);
-    EXPECT_EQ(command_of('O'), -1);
-    EXPECT_EQ(command_of('S'), -1);
-    EXPECT_EQ(command_of('Z'), ids::undo);
+    for (wxWindow* window : {static_cast<wxWindow*>(frame), static_cast<wxWindow*>(floating)}) {
+        const auto command_of = [window](int key) {
+            wxKeyEvent event(wxEVT_KEY_DOWN);
+            event.m_keyCode = key;
+            event.SetControlDown(true);
+            return window->GetAcceleratorTable()->GetCommand(event);
+        };
+        EXPECT_EQ(command_of('N'), -1) << name(window);
+        EXPECT_EQ(command_of('O'), -1) << name(window);
+        EXPECT_EQ(command_of('S'), -1) << name(window);
+        EXPECT_EQ(command_of('Z'), ids::undo) << name(window);
+    }
 }
 
 TEST_F(main_frame_test, PlainShortcutRule)
