@@ -1,15 +1,15 @@
 // The check of the core's lock order: what each thread holds, with the stack where it took it.
-#define BOOST_STACKTRACE_USE_ADDR2LINE
 #include "core/framework/lock_order.h"
 
+#include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
-
-#include <boost/stacktrace.hpp>
 
 namespace quorvel::lock_order {
 
@@ -64,11 +64,28 @@ const char* name_of(rank_t rank)
     return "a lock";
 }
 
-// `own` frames at the top are this file's
+// Each frame as its library and offset, which `addr2line -Cfpe <library> <offset>` reads (a report comes in
+// the middle of a test's run: no debugger's reading of a large program's lines is waited for), with the
+// function's name where the library exports it. `own` frames at the top are this file's.
 void print_frames(std::ostringstream& out, void* const* frame, int frames, int own)
 {
-    for (int i = own; i < frames; ++i)
-        out << "\n      #" << i - own << " " << boost::stacktrace::frame(frame[i]);
+    for (int i = own; i < frames; ++i) {
+        out << "\n      #" << i - own << " ";
+        Dl_info info{};
+        if (!::dladdr(frame[i], &info) || !info.dli_fname) {
+            out << frame[i];
+            continue;
+        }
+        // a return address: the call is the byte before it
+        const auto offset = reinterpret_cast<std::uintptr_t>(frame[i]) - reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
+        out << info.dli_fname << " +0x" << std::hex << offset << std::dec;
+        if (info.dli_sname) {
+            int status = 0;
+            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+            out << " " << (status == 0 && demangled ? demangled : info.dli_sname);
+            std::free(demangled);
+        }
+    }
 }
 
 void report(report_t to, const std::string& rule, const entry_t* held_entry)
@@ -76,7 +93,7 @@ void report(report_t to, const std::string& rule, const entry_t* held_entry)
     void* frame[max_frames];
     const int frames = ::backtrace(frame, max_frames);
     std::ostringstream out;
-    out << "lock order: " << rule;
+    out << "lock order: " << rule << " (frames as library +offset, which addr2line -Cfpe names)";
     if (held_entry) {
         out << "\n  where this thread took " << name_of(held_entry->rank) << ":";
         print_frames(out, held_entry->frame, held_entry->frames, 1);
