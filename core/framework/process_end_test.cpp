@@ -17,6 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/framework/core.h"
+#include "core/framework/joined_thread.h"
+#include "core/framework/testing/test_engine.h"
+#include "core/renderer/renderer_testing.h"
+
 extern char** environ;
 
 namespace {
@@ -154,4 +159,32 @@ TEST(ProcessEnd, AHostThatExitsFromAProgressCallbackDuringTheTakeInEndsWithStatu
 TEST(ProcessEnd, AHostThatExitsFromAnObserverDuringARenderersSetUpEndsWithStatusZero)
 {
     expect_clean_ends("observer-exit", 8, 0, 0, std::chrono::seconds(60));
+}
+
+// Once the end has begun, an engine that registers is refused (the engines' stop no longer reaches it), and a
+// renderer made then (a host's thread that makes one while another ends the process) is stopped from the start:
+// resumed, it does not render, and it has no thread that the end would have had to join. In a child process,
+// whose core the end leaves ended.
+TEST(ProcessEnd, AnEngineMadeOnceTheEndHasBegunIsRefusedAndARendererNeverStarts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const quorvel::renderer_testing::public_entry_t entry;
+            quorvel::core().end_of_process();
+            int stops = 0;
+            const quorvel::testing::test_engine_t late([&](const std::string& call) { stops += call == "stop"; });
+            quorvel::core().stop_engines();
+            const int unjoined = quorvel::unjoined_core_threads().load();
+            entry.root->begin_edit();
+            const quorvel::renderer_testing::small_scene_t scene(entry);
+            entry.root->end_edit();
+            const auto rendering = iface::query<quorvel::api::i_renderer_t>(scene.renderer);
+            rendering->resume();
+            const int started = quorvel::unjoined_core_threads().load() - unjoined;
+            std::fprintf(stderr, "late engine stopped: %d, renderer paused: %d, threads started: %d\n", stops,
+                         rendering->is_paused() ? 1 : 0, started);
+            std::_Exit(stops == 0 && rendering->is_paused() && started == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "late engine stopped: 0, renderer paused: 1, threads started: 0");
 }
