@@ -72,8 +72,7 @@ public:
     // for that lock, which is never given back), the engines' lock is let go whole while a thread is joined,
     // and no thread joins itself. See the lock order above core_t.
     void end_of_process();
-    // Whether end_of_process has begun, and whether it has returned.
-    bool ending() const { return ending_.load(); }
+    // Whether end_of_process has returned.
     bool ended() const { return ended_.load(); }
 
     // Holds the edit gate without pausing the engines: for work that walks the graph off the thread that

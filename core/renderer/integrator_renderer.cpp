@@ -229,9 +229,9 @@ void integrator_renderer_imp_t::wait_for_pass_end(std::unique_lock<lock_order::r
     // a progress callback, or what the set-up calls on its own thread, would wait for itself
     if (thread_.is_current() || setting_up_on_.load() == std::this_thread::get_id())
         return;
-    if (in_pass_ || setting_up_)
+    if (in_pass_ || setting_up())
         lock_order::waiting_for_pass(&lock_);
-    pass_ended_.wait(lock, [this] { return !in_pass_ && !setting_up_; });
+    pass_ended_.wait(lock, [this] { return !in_pass_ && !setting_up(); });
 }
 
 bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex_t>& lock, const char* what)
@@ -239,7 +239,6 @@ bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex
     // With the lock let go, as a pass runs: what the set-up calls (an observer of a node it updates) may
     // pause, stop or end the process on this thread. No pass starts meanwhile, and whoever waits for the end
     // of a pass waits for the set-up's.
-    setting_up_ = true;
     setting_up_on_.store(std::this_thread::get_id());
     lock.unlock();
     bool done = false;
@@ -255,7 +254,6 @@ bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex
     }
     lock.lock();
     setting_up_on_.store(std::thread::id());
-    setting_up_ = false;
     pass_ended_.notify_all();
     return done;
 }

@@ -274,9 +274,9 @@ private:
     std::int64_t edit_depth_ = 0;
     // whether the last set-up ran to its end: a pass needs one
     std::atomic<bool> set_up_done_{false};
-    // whether a set-up runs, which no pass overlaps, and the thread that runs it
-    bool setting_up_ = false;
+    // the thread that runs a set-up now, which no pass overlaps; none between set-ups (changed under the lock)
     std::atomic<std::thread::id> setting_up_on_{};
+    bool setting_up() const { return setting_up_on_.load() != std::thread::id(); }
     api::i_renderer_t::stats_t stats_;
     // the samples of the announced passes since pass 0
     std::int64_t announced_samples_ = 0;

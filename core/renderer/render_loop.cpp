@@ -48,7 +48,7 @@ void integrator_renderer_imp_t::render_loop()
     for (;;) {
         if (state_.load() == 2)
             return;
-        if (state_.load() == 1 || edit_depth_ != 0 || stop_.load() != 0 || setting_up_) {
+        if (state_.load() == 1 || edit_depth_ != 0 || stop_.load() != 0 || setting_up()) {
             wake_.wait_for(lock, std::chrono::seconds(20));
             continue;
         }
