@@ -26,6 +26,15 @@ fail() {
 
 
 notice_up() { xdotool search --name '^Quorvel RT Perfomance$' >/dev/null 2>&1; }
+# A search can come back empty while other windows come and go, so the notice counts as gone only when a
+# second of searches does not find it.
+notice_still_up() {
+  for _ in $(seq 1 10); do
+    notice_up && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Answers the first-start notice whenever it is up (unless $leave_notice is set); true once the host
 # wrote the line $1.
 leave_notice=
@@ -47,15 +56,15 @@ find_main_window() { find_window '^Quorvel RT - Rhino$'; }
 link_objects() { ls /dev/shm | grep -F -- "$base" || true; }
 
 # --- 1. a whole session, closed by the user
+# the notice of the fresh user folder stays up, unread, while the link serves the host
+leave_notice=1
 "$peer" "$program" "$QUORVELRT_TEST_FRAME" closes >"$home/peer.txt" 2>&1 &
 peer_pid=$!
 wait_for_host "base " 100
 base=$(sed -n 's/^base //p' "$home/peer.txt")
-# the notice of the fresh user folder stays up, unread, while the link serves the host
-leave_notice=1
 wait_for 600 notice_up || fail "no first-start notice"
 wait_for_host "default project sent" 600
-notice_up || fail "the first-start notice went away by itself"
+notice_still_up || fail "the first-start notice went away by itself"
 leave_notice=
 # the notice answered and gone before the host sends the scene it refuses, so that its box is the only
 # one up when it comes
