@@ -578,7 +578,12 @@ TEST(IntegratorRendererEndToEnd, CoverageFallsOffWithTheColourOverTheSilhouette)
         const auto control = query<api::i_renderer_t>(scene.renderer);
         progress_recorder_t progress(control);
         control->resume();
-        ASSERT_TRUE(progress.wait_for_samples(16u * side * side));
+        // The bidirectional integrator's light paths reach the film at places of their own, and beside a
+        // corner of the outline, where the camera samples' filtered coverage nets out at 0 or less, they
+        // leave a trace of colour that is noise: up to 3.4 % of the mean in one pixel after 16 samples a
+        // pixel, 0.37 % after 128.
+        const bool light_paths = c.integrator == clsids::BidirectionalIntegrator;
+        ASSERT_TRUE(progress.wait_for_samples((light_paths ? 128u : 16u) * side * side));
         control->pause();
         sml::int2 size{};
         const std::vector<float> pixels = read_output(scene.renderer, "beauty(rgba)", size);
