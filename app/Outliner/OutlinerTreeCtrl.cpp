@@ -3,6 +3,7 @@
 
 #include "app/GraphEditor/commands.h"
 #include "app/GraphEditor/events.h"
+#include "app/GraphEditor/queries.h"
 #include "app/Outliner/Outliner.h"
 #include "app/application/app_manager.h"
 #include "app/commands/commands.h"
@@ -83,8 +84,9 @@ int OutlinerTreeStore::Compare(const wxDataViewItem& item1, const wxDataViewItem
         return 0;
     if (node1->IsContainer() != node2->IsContainer())
         return node1->IsContainer() ? -1 : 1;
-    // By name as a reader orders them ("s2" before "s10"), then by place in the graph: one project lists its
-    // nodes in one order however often it is opened, which the store nodes' addresses did not.
+    // By name as a reader orders them ("s2" before "s10"), then by place in the graph when the items were
+    // made: one project lists its nodes in one order however often it is opened, which the store nodes'
+    // addresses did not.
     const int by_name = wxCmpNatural(node1->GetText(), node2->GetText());
     if (by_name != 0)
         return by_name < 0 ? -1 : 1;
@@ -93,8 +95,7 @@ int OutlinerTreeStore::Compare(const wxDataViewItem& item1, const wxDataViewItem
         return by_text < 0 ? -1 : 1;
     const auto place = [](const wxDataViewTreeStoreNode* node) {
         const auto* data = dynamic_cast<const OutlinerTreeItemData*>(node->GetData());
-        const auto shape = data ? iface::query<GraphEditor::i_shape_t>(data->m_node) : nullptr;
-        return shape ? shape->position() : GraphEditor::vector2f{{0.0f, 0.0f}};
+        return data ? data->m_place : GraphEditor::vector2f{{0.0f, 0.0f}};
     };
     const GraphEditor::vector2f place1 = place(node1), place2 = place(node2);
     for (const int axis : {0, 1})
@@ -257,10 +258,14 @@ wxDataViewItem OutlinerTreeCtrl::add_node_item(const wxDataViewItem& parent, con
     const std::string label = label_of(node);
     const wxString text = wxString::FromUTF8(label);
     const int icon = m_icons && m_icons->image_list ? m_panel->controller()->icon_index(m_icons.get(), node) : -1;
+    // The data goes in with the item: the control places the item among its siblings when it is told of it,
+    // by the place the data holds. The picture is drawn from the image list by the index in the data, never
+    // stored in the item.
+    const auto data = [&] { return new OutlinerTreeItemData(node, icon, GraphEditor::shape_position(node)); };
     wxDataViewItem item;
     if (const auto graph = iface::query<GraphEditor::i_graph_t>(node)) {
-        // the picture is drawn from the image list by the index in the item data, never stored in the item
-        item = m_building ? GetStore()->AppendContainer(parent, text) : AppendContainer(parent, text);
+        item = m_building ? GetStore()->AppendContainer(parent, text, wxBitmapBundle(), wxBitmapBundle(), data())
+                          : AppendContainer(parent, text, NO_IMAGE, NO_IMAGE, data());
         for (const auto& child : graph->nodes())
             add_node_item(item, iface::query<i_item_t>(child));
         if (GetChildCount(item) == 0 && !m_panel->passes_filter(label, node)) {
@@ -273,9 +278,9 @@ wxDataViewItem OutlinerTreeCtrl::add_node_item(const wxDataViewItem& parent, con
     } else {
         if (!m_panel->passes_filter(label, node))
             return {};
-        item = m_building ? GetStore()->AppendItem(parent, text) : AppendItem(parent, text);
+        item = m_building ? GetStore()->AppendItem(parent, text, wxBitmapBundle(), data())
+                          : AppendItem(parent, text, NO_IMAGE, data());
     }
-    SetItemData(item, new OutlinerTreeItemData(node, icon));
     m_nodeItems[node] = item;
     return item;
 }

@@ -101,12 +101,16 @@ private:
 
 class OutlinerTreeItemData : public wxClientData {
 public:
-    OutlinerTreeItemData(iface::iptr<GraphEditor::i_item_t> node, int iconIndex)
-        : m_node(std::move(node)), m_iconIndex(iconIndex)
+    OutlinerTreeItemData(iface::iptr<GraphEditor::i_item_t> node, int iconIndex, const GraphEditor::vector2f& place)
+        : m_node(std::move(node)), m_iconIndex(iconIndex), m_place(place)
     {
     }
     iface::iptr<GraphEditor::i_item_t> m_node;
     int m_iconIndex;
+    // Where the node stood in its graph when the item was made: it orders siblings of one name. A node
+    // moved later keeps its row, since the control is told of no move and must never find the order it
+    // was given changed under it.
+    GraphEditor::vector2f m_place;
 };
 
 class OutlinerTreeCtrl : public wxDataViewTreeCtrl {

@@ -1,12 +1,14 @@
 // The attribute editor panel over a controller bound to the AVX build: its tools reach the page, its tree
-// keeps the outliner's order through renames, and a floating panel's tool bar is the window's title bar
-// (run under a window manager).
+// keeps the outliner's order through renames, drags and drops, and a floating panel's tool bar is the
+// window's title bar (run under a window manager).
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include "app/GraphEditor/commands.h"
 #include "app/LibraryPanel/title_bar_testing.h"
 #include "app/Outliner/Outliner.h"
 #include "app/application/controller_testing.h"
@@ -163,7 +165,11 @@ struct editor_tree_test : editor_test {
                     return false; // a row not drawn yet stands nowhere
                 rows.emplace_back(rect.y, tree()->GetItemText(child).utf8_string());
             }
-            return true;
+            // rows the control has yet to measure stand at the place of the row before them
+            std::set<int> places;
+            for (const auto& row : rows)
+                places.insert(row.first);
+            return places.size() == rows.size();
         });
         if (!measured) {
             ADD_FAILURE() << "not laid out: the tree has not drawn the rows below \"" << tree()->GetItemText(item) << "\"";
@@ -266,6 +272,69 @@ TEST_F(editor_tree_test, ARenamedNodeTakesItsPlaceKeepingTheSelectionAndExpanded
         c->undo();
         EXPECT_EQ(rows_of(top()), listed) << where;
         EXPECT_EQ(tree()->GetSelection(), item_of(box)) << where;
+    }
+}
+
+// Two containers of one name (a model dropped twice) stand in the order of their places in the graph. One
+// dragged past the other, or one dropped beside the other, then a drop of another node and the undos: the
+// open branch stays with its own container and the other stays closed. The control moves no row unless
+// it is told to, so the order it was given must never change under it.
+TEST_F(editor_tree_test, TwinsKeepTheirBranchesThroughDragsDropsAndUndos)
+{
+    using GraphEditor::vector2f;
+    const struct {
+        const char* what;
+        float first_at, second_at;
+        bool second_dropped;    // the second twin comes by a drop once the tree shows, else it is there already
+        float first_dragged_by; // then the first is dragged this far in the graph view
+    } cases[] = {
+        {"a twin dragged past the other", 0, 10, false, 20},
+        {"a twin dropped beside the other", 3, 5, true, 0},
+    };
+    const auto push = [&](const iface::iptr<iface::i_command_t>& command) { c->execute_and_push(command); };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        c->new_project();
+        const auto twin = [&](float x, std::initializer_list<const char*> inside) {
+            auto node = make_container_node(c->root_graph(), "model", vector2f{{x, 0}}, 1, 0);
+            for (const char* name : inside)
+                add(name, iface::query<GraphEditor::i_graph_t>(node));
+            return node;
+        };
+        const auto first = twin(row.first_at, {"a 1", "a 2", "a 3"});
+        attach_node_to_graph(first);
+        add("brick");
+        const auto second = twin(row.second_at, {"b 1"});
+        if (!row.second_dropped)
+            attach_node_to_graph(second);
+        if (!editor)
+            make(false);
+        c->broadcast_event(iface::iptr<iface::i_event_t>(static_cast<iface::i_event_t*>(new file_opened_event_t)));
+        tree()->Expand(item_of(first));
+        const auto check = [&](const char* when) {
+            ASSERT_TRUE(tree()->IsExpanded(item_of(first))) << when;
+            EXPECT_EQ(rows_of(item_of(first)), (std::vector<std::string>{"a 1", "a 2", "a 3"})) << when;
+            if (item_of(second).IsOk())
+                EXPECT_FALSE(tree()->IsExpanded(item_of(second))) << when;
+        };
+        check("at the start");
+        const std::size_t steps = c->command_manager().undo_stack().size();
+        if (row.second_dropped)
+            push(GraphEditor::make_command<GraphEditor::add_node_command_t>(c->event_handler(), second));
+        if (row.first_dragged_by != 0)
+            push(GraphEditor::make_command<GraphEditor::move_nodes_command_t>(
+                c->event_handler(), GraphEditor::item_set{iface::query<GraphEditor::i_item_t>(first)},
+                vector2f{{row.first_dragged_by, 0}}));
+        check("after the twins' change");
+        const auto stone = make_graph_node(iface::query<iface::i_unknown_t>(c->root_graph()), c->get_object_factory(),
+                                           quorvel::api::clsids::GenericMaterial, "stone", vector2f{{0, 0}});
+        push(GraphEditor::make_command<GraphEditor::add_node_command_t>(c->event_handler(), stone));
+        EXPECT_EQ(rows_of(top()), (std::vector<std::string>{"model", "model", "brick", "stone"}));
+        check("after a drop");
+        while (c->command_manager().undo_stack().size() > steps) {
+            c->undo();
+            check("after an undo");
+        }
     }
 }
 
