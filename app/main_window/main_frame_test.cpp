@@ -835,17 +835,13 @@ TEST_F(main_frame_test, MenuShortcutsActInAFloatingPaneAsInTheWindow)
     // linked to a host, the window's New, Open and Save are gone with their menu items, their keys too, in
     // the window and in the floating pane
     frame->adapt_for_integration();
-    for (wxWindow* window : {static_cast<wxWindow*>(frame), static_cast<wxWindow*>(floating)}) {
-        const auto command_of = [window](int key) {
-            wxKeyEvent event(wxEVT_KEY_DOWN);
-            event.m_keyCode = key;
-            event.SetControlDown(true);
-            return window->GetAcceleratorTable()->GetCommand(event);
-        };
-        EXPECT_EQ(command_of('N'), -1) << name(window);
-        EXPECT_EQ(command_of('O'), -1) << name(window);
-        EXPECT_EQ(command_of('S'), -1) << name(window);
-        EXPECT_EQ(command_of('Z'), ids::undo) << name(window);
+    for (wxWindow* window : {static_cast<wxWindow*>(docked_tree), static_cast<wxWindow*>(tree)}) {
+        ASSERT_TRUE(give_keyboard(window)) << name(window);
+        for (const char key : {'n', 'o', 's', 'z'})
+            keys.Char(key, wxMOD_CONTROL);
+        ASSERT_TRUE(pump_until([&] { return !ran.empty(); })) << name(window);
+        pump_events();
+        EXPECT_EQ(ran, std::vector<int>{ids::undo}) << name(window);
     }
 }
 
