@@ -145,6 +145,23 @@ find_render_canvas() {
   rx=$((x + w / 2)) ry=$((y + h / 2))
 }
 
+# A project's listing as dump_project prints it: $home/before.txt before the steps, $home/after.txt after one.
+# What feeds the plug $2 of the node $1 before the steps.
+feeding() { sed -n "s/^plug $1:$2 <- //p" "$home/before.txt"; }
+# The nodes that the selection keys pick, by their connections before the steps: the instance, its mesh, its
+# material and its own transform. Sets instance mesh material lower.
+find_instance() {
+  instance=$(awk '$1 == "kind" && $3 == "instance" { print $2 }' "$home/before.txt")
+  mesh=$(feeding "$instance" geometry)
+  material=$(feeding "$instance" material)
+  lower=$(feeding "$instance" transform)
+}
+# The names of the nodes of a listing ($1), sorted.
+node_names() { sed -n 's/^node \(.*\) [^ ]* [^ ]*$/\1/p' "$1" | sort; }
+# The nodes that the step took away and those it added, sorted and joined by ";".
+removed() { comm -23 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd ';'; }
+added() { comm -13 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd ';'; }
+
 # Closes the program's main window ($window) with Alt+F4, answering No to the save question when it comes;
 # the program ($program_pid) ends well and its output ($home/out.txt) holds no toolkit warning, or the
 # script's own fail says what went wrong.

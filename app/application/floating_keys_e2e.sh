@@ -27,11 +27,7 @@ missed() { failures+=("$kind: $*"); echo "floating keys e2e: $kind: $*" >&2; }
 project=$home/wall.qvt
 "$maker" --threads 2 --transforms 2 "$scene" "$project" >/dev/null
 "$dump" "$project" >"$home/before.txt"
-feeding() { sed -n "s/^plug $1:$2 <- //p" "$home/before.txt"; }
-instance=$(awk '$1 == "kind" && $3 == "instance" { print $2 }' "$home/before.txt")
-mesh=$(feeding "$instance" geometry)
-material=$(feeding "$instance" material)
-lower=$(feeding "$instance" transform)
+find_instance
 middle=$(feeding "$lower" parent)
 topmost=$(feeding "$middle" parent)
 [ -n "$instance" ] && [ -n "$mesh" ] && [ -n "$material" ] && [ -n "$lower" ] && [ -n "$middle" ] &&
@@ -40,11 +36,8 @@ grep -qx "flag $material:visible on" "$home/before.txt" || fail "the wall's mate
 
 # What a project holds for these steps: its nodes by name and its materials' visibility.
 held() { sed -n 's/^node \(.*\) [^ ]* [^ ]*$/\1/p; /^flag .*:visible /p' "$1" | sort; }
-node_names() { sed -n 's/^node \(.*\) [^ ]* [^ ]*$/\1/p' "$1" | sort; }
 # Names, sorted and joined by ";", as removed and added give them.
 names() { printf '%s\n' "$@" | sort | paste -sd ';'; }
-removed() { comm -23 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd ';'; }
-added() { comm -13 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd ';'; }
 saved() { [ "$(stat -c %Y "$project" 2>/dev/null)" != 0 ]; }
 
 find_main_window() { find_window '^Quorvel RT - '; }

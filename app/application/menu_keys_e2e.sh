@@ -23,18 +23,12 @@ project=$home/wall.qvt
 "$maker" --threads 2 --transforms 1 "$scene" "$project" >/dev/null # the wall's own transform and one above it
 "$dump" "$project" >"$home/before.txt"
 # the nodes the keys pick, by their connections: the instance, its mesh, its transforms up to the topmost
-feeding() { sed -n "s/^plug $1:$2 <- //p" "$home/before.txt"; }
-instance=$(awk '$1 == "kind" && $3 == "instance" { print $2 }' "$home/before.txt")
-mesh=$(feeding "$instance" geometry)
-lower=$(feeding "$instance" transform)
+find_instance
 topmost=$(feeding "$lower" parent)
 [ -n "$instance" ] && [ -n "$mesh" ] && [ -n "$lower" ] && [ -n "$topmost" ] ||
   fail "the project is not one instance under two transforms: $(cat "$home/before.txt")"
 
 find_main_window() { find_window '^Quorvel RT - '; }
-node_names() { sed -n 's/^node \(.*\) [^ ]* [^ ]*$/\1/p' "$1" | sort; }
-removed() { comm -23 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd ' '; }
-added() { comm -13 <(node_names "$home/before.txt") <(node_names "$home/after.txt") | paste -sd '|'; }
 saved() { [ "$(stat -c %Y "$project" 2>/dev/null)" != 0 ]; }
 # One step, named $1: Ctrl+Z takes the step before back, a click in the render view picks the wall, then
 # the rest of the arguments (xdotool's) and Ctrl+S, all in one run, so that the server takes them in order;
@@ -59,7 +53,7 @@ deleted_only() {
 parented() {
   local new
   new=$(added)
-  [ -n "$new" ] && [ "${new#*|}" = "$new" ] && [ -z "$(removed)" ] ||
+  [ -n "$new" ] && [ "${new#*;}" = "$new" ] && [ -z "$(removed)" ] ||
     fail "$what: added \"$new\" and deleted \"$(removed)\", not one parent transform"
   grep -qx "kind $new transform" "$home/after.txt" || fail "$what: the added node $new is no transform"
   grep -qx "plug $topmost:parent <- $new" "$home/after.txt" || fail "$what: $new is not the parent of $topmost"
