@@ -133,16 +133,16 @@ find_graph_canvas() {
 
 # The middle of the render canvas of the main window ($window): of its child X windows of some size
 # (OpenGL needs a window of its own), the largest, as the render view fills the middle of the window, once
-# the graph canvas has one too (the render canvas gets its window when it is first shown). Sets rx ry.
+# the graph canvas has one too (the render canvas gets its window when it is first shown). Sets rx ry, and
+# the canvas's size and top-left corner on the screen in rw rh rx0 ry0.
 find_render_canvas() {
   local lines
   lines=$(xwininfo -tree -id "$window" 2>/dev/null |
     sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
     awk '$1 >= 200 && $2 >= 100 { print $1 * $2, $0 }' | sort -n) || true
   [ "$(wc -l <<<"$lines")" -ge 2 ] || return 1
-  local w h x y
-  read -r _ w h x y < <(tail -n 1 <<<"$lines")
-  rx=$((x + w / 2)) ry=$((y + h / 2))
+  read -r _ rw rh rx0 ry0 < <(tail -n 1 <<<"$lines")
+  rx=$((rx0 + rw / 2)) ry=$((ry0 + rh / 2))
 }
 
 # A project's listing as dump_project prints it: $home/before.txt before the steps, $home/after.txt after one.

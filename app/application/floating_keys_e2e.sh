@@ -53,14 +53,27 @@ save() {
   wait_for 300 saved || fail "$kind, $what: Ctrl+S in the main window saved nothing"
   "$dump" "$project" >"$home/after.txt" || fail "$kind, $what: the saved project cannot be read"
 }
-# A click in the main render view picks the wall (its instance, material and topmost transform). Each pick
-# lies a little beside the one before, in the upper half of the view, above the floating panels: two
-# clicks in one place would make a double click.
+# A click in the main render view picks the wall (its instance, material and topmost transform): in the
+# picture, which stands at the canvas's middle, 256 pixels square or less where the canvas is smaller, and
+# where the floating panel and its title bar ($X $Y $W $H, read once it stood still) leave it free, on a
+# display of any size. The picks go round the twelve free places nearest to a point above the middle,
+# 10 pixels apart: two clicks in one place would make a double click.
 picks=0
+under_panel() { (($1 >= X - 10 && $1 <= X + W + 10 && $2 >= Y - 40 && $2 <= Y + H + 10)); }
 pick() {
   window=$main
   find_render_canvas || fail "$kind, $what: no render canvas in the main window"
-  xdotool windowactivate --sync "$main" mousemove $((rx - 60 + 10 * (picks % 12))) $((ry - 90)) click 1
+  local reach=$((128 - 18)) x y places
+  ((rw / 2 - 18 < reach)) && reach=$((rw / 2 - 18))
+  ((rh / 2 - 18 < reach)) && reach=$((rh / 2 - 18))
+  places=$(for ((y = ry - reach; y <= ry + reach; y += 10)); do
+    for ((x = rx - reach; x <= rx + reach; x += 10)); do
+      under_panel "$x" "$y" || echo "$(((x - rx) ** 2 + (y - ry + 80) ** 2)) $x $y"
+    done
+  done | sort -n | sed -n 1,12p)
+  [ "$(wc -l <<<"$places")" -ge 2 ] || fail "$kind, $what: the floating panel covers the main render view's picture"
+  read -r _ x y < <(sed -n "$((picks % $(wc -l <<<"$places") + 1))p" <<<"$places")
+  xdotool windowactivate --sync "$main" mousemove "$x" "$y" click 1
   picks=$((picks + 1))
 }
 # Takes the step back with the main window's Ctrl+Z until the project holds what it held at the start.
