@@ -1,6 +1,6 @@
-// What the test hosts of the core's public entry share (test_exit_host, test_edit_load_host): the library
-// loaded and its engine root made, nodes made and connected, a large mesh, a renderer. Any failure ends the host with
-// status 2 and a line on the standard error stream.
+// What the test hosts of the core's public entry share (test_exit_host, test_edit_load_host, test_threads_host):
+// the library loaded and its engine root made, nodes made and connected, a large mesh, a renderer. Any failure
+// ends the host with status 2 and a line on the standard error stream.
 #pragma once
 
 #include <dlfcn.h>
@@ -74,6 +74,14 @@ inline void attach(const iface::iptr<api::i_node1_t>& node, const char* plug_nam
             node->disconnect(plug, *plug->connections().begin());
     if (!node->connect(plug, source))
         host_fail(std::string("cannot connect ") + plug_name);
+}
+
+// Gives `instance` its material: the instance's material plugs come with its face groups, which its first
+// update makes.
+inline void attach_material(const iface::iptr<api::i_node1_t>& instance, const iface::iptr<api::i_node1_t>& material)
+{
+    instance->update(nullptr, false);
+    attach(instance, "material", material);
 }
 
 // A rippled grid of n x n cells over [x, x + 1] x [-0.5, 0.5] at z = -1: 2 n² triangles, enough for its

@@ -34,16 +34,9 @@ namespace {
 using iface::iptr;
 using namespace quorvel;
 using quorvel::testing::attach;
+using quorvel::testing::attach_material;
 using quorvel::testing::host_fail;
 using clock_type = std::chrono::steady_clock;
-
-// Gives `instance` its material: the instance's material plugs come with its face groups, which its first
-// update makes.
-void attach_material(const iptr<api::i_node1_t>& instance, const iptr<api::i_node1_t>& material)
-{
-    instance->update(nullptr, false);
-    attach(instance, "material", material);
-}
 
 enum kind_t { move_kind, pick_kind, thumbnail_kind, kinds };
 const char* const kind_names[kinds] = {"move bracket", "pick", "thumbnail request"};
