@@ -15,6 +15,8 @@
 #include <wx/imaglist.h>
 #include <wx/scopeguard.h>
 
+#include <gtk/gtk.h>
+
 namespace dorevezuvi {
 
 using GraphEditor::i_item_t;
@@ -409,10 +411,31 @@ void OutlinerTreeCtrl::on_selection_changed(const GraphEditor::item_set& selecti
     } else {
         collapse_recursive(wxDataViewItem());
         Select(found->second);
+        make_selected_row_current();
         EnsureVisible(found->second);
         m_visiblePending = found->second;
     }
     m_selecting = false;
+}
+
+void OutlinerTreeCtrl::make_selected_row_current()
+{
+    // The arrow keys go on from the native view's cursor row, which selecting a row leaves where it was,
+    // or moves to the branch that a collapse closed over it. The toolkit's SetCurrentItem only selects in
+    // a control of single selection, so the cursor is set on the native view.
+    GtkWidget* widget = GtkGetTreeView();
+    if (!widget || !GTK_IS_TREE_VIEW(widget))
+        return;
+    GtkTreeView* view = GTK_TREE_VIEW(widget);
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view), &model, &iter))
+        return;
+    GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+    if (!path)
+        return;
+    gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+    gtk_tree_path_free(path);
 }
 
 void OutlinerTreeCtrl::on_start_editing(wxDataViewEvent& event)

@@ -143,6 +143,7 @@ private:
     void on_tree_selection_changed(wxDataViewEvent& event);
     void forget_branch(const wxDataViewItem& item);
     void settle_pending_scroll();
+    void make_selected_row_current();
 
     OutlinerPanel* m_panel;
     OutlinerRenderer* m_renderer = nullptr; // owned by the column

@@ -430,5 +430,58 @@ TEST_F(editor_tree_test, ARenamedRowIsScrolledIntoView)
     }
 }
 
+// A row marked by a command, not by a click (an undo gives a selection back, G selects the mesh): the
+// arrow keys go on from that row, not from the row clicked before, nor from the top of the tree.
+TEST_F(editor_tree_test, TheArrowKeysGoOnFromTheRowACommandMarked)
+{
+    const auto nodes = open_project_of(numbered("node", 10));
+    ASSERT_TRUE(wait_until_laid_out(tree()));
+    const std::vector<std::string> order = rows_of(top());
+    ASSERT_EQ(order.size(), nodes.size());
+    const auto node_named = [&](const std::string& name) {
+        return *std::find_if(nodes.begin(), nodes.end(), [&](const auto& node) { return tree()->GetItemText(item_of(node)) == name; });
+    };
+    const auto selected = [&]() -> std::string {
+        return c->selection().size() == 1 ? tree()->GetItemText(tree()->item_of(*c->selection().begin())).utf8_string() : "not one node";
+    };
+    // the row clicked, then the row a command marks, both some way from the top and from each other
+    const std::size_t clicked = 2, marked = 6;
+    const struct {
+        const char* how;
+        bool by_undo; // the marked row's node was selected before the click, and an undo gives it back
+        int key;
+        std::size_t expected;
+    } cases[] = {
+        {"an undo, then Down", true, WXK_DOWN, marked + 1},
+        {"an undo, then Up", true, WXK_UP, marked - 1},
+        {"a selection command, then Down", false, WXK_DOWN, marked + 1},
+        {"a selection command, then Up", false, WXK_UP, marked - 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.how);
+        const auto marked_node = iface::query<GraphEditor::i_item_t>(node_named(order[marked]));
+        if (row.by_undo)
+            select({marked_node});
+        pump_for(std::chrono::milliseconds(600)); // no double click with the click of the case before
+        const wxDataViewItem item = item_of(node_named(order[clicked]));
+        tree()->EnsureVisible(item);
+        ASSERT_TRUE(pump_until([&] { return row_in_view(item); })) << "not laid out: the clicked row is not drawn";
+        const wxRect rect = tree()->GetItemRect(item);
+        ASSERT_TRUE(move_mouse_to(tree(), wxPoint(rect.x + 20, rect.y + rect.height / 2)));
+        wxUIActionSimulator().MouseClick();
+        ASSERT_TRUE(pump_until([&] { return selected() == order[clicked]; })) << "the click selected " << selected();
+        if (row.by_undo)
+            c->undo();
+        else
+            select({marked_node});
+        ASSERT_EQ(selected(), order[marked]);
+        ASSERT_TRUE(pump_until([&] { return tree()->GetSelection() == item_of(node_named(order[marked])); }))
+            << "the tree does not mark " << order[marked];
+        wxUIActionSimulator().Char(row.key);
+        EXPECT_TRUE(pump_until([&] { return selected() != order[marked]; })) << "the key selected nothing";
+        EXPECT_EQ(selected(), order[row.expected]) << "the key went on from another row than " << order[marked];
+    }
+}
+
 } // namespace
 } // namespace dorevezuvi
