@@ -67,9 +67,13 @@ struct i_renderer_t : iface::i_unknown_t {
     // another renderer (its pause, resume or set_max_pixels): each waits for whatever waits for this pass.
     // An output's update callback may do the same (output.h). A node's observer (node.h) runs on the thread that
     // updates the node: inside the end of a bracket, in a renderer's set-up, it may do what that thread may,
-    // and may end the process.
+    // and may end the process. Of the renderer whose set-up it runs in, a resume is what that set-up does (the
+    // render goes on once the set-up ends, unless the set-up fails), a pause holds once the set-up ends, and
+    // set_max_pixels is applied by that set-up, which runs once more for it when it had read the cap already;
+    // none of them waits for the set-up.
 
     // Applies the cap through the set-up at once, or at the end of the open edit; below 1 it is 1 (logged).
+    // Inside the renderer's own set-up, the cap in force changes nothing.
     virtual void set_max_pixels(std::int32_t pixels) = 0;
     // True while the renderer does not render: paused, never resumed, paused by a failure, or stopped.
     virtual bool is_paused() = 0;

@@ -237,14 +237,17 @@ void integrator_renderer_imp_t::wait_for_pass_end(std::unique_lock<lock_order::r
 bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex_t>& lock, const char* what)
 {
     // With the lock let go, as a pass runs: what the set-up calls (an observer of a node it updates) may
-    // pause, stop or end the process on this thread. No pass starts meanwhile, and whoever waits for the end
-    // of a pass waits for the set-up's.
+    // pause, resume, cap, stop or end the process on this thread. No pass starts meanwhile, and whoever waits
+    // for the end of a pass waits for the set-up's.
     setting_up_on_.store(std::this_thread::get_id());
     lock.unlock();
     bool done = false;
     try {
-        // a renderer whose last set-up failed tries it again even when nothing changed since
+        // a renderer whose last set-up failed tries it again even when nothing changed since; one whose cap
+        // changed after its hook had read it (an observer's set_max_pixels) runs it once more
         update(nullptr, !set_up_done_.load());
+        while (pixel_cap_ != applied_cap_)
+            update(nullptr, true);
         done = true;
     } catch (const std::exception& e) {
         core_log(std::string("IntegratorRenderer: the render set-up failed on ") + what + ": " + e.what() +
@@ -258,16 +261,29 @@ bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex
     return done;
 }
 
+bool integrator_renderer_imp_t::in_own_set_up() const
+{
+    // only this thread sets its own id, and clears it
+    return setting_up_on_.load() == std::this_thread::get_id();
+}
+
 void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
 {
     if (pixels < 1)
         core_log("IntegratorRenderer: a pixel cap of " + std::to_string(pixels) + " is held to 1 pixel");
-    engine_pause();
+    const bool inside_set_up = in_own_set_up();
+    // Inside its own set-up (an observer of a node it updates) the set-up in hand applies a new cap, or runs
+    // once more when its hook has read the old one; the cap in force changes nothing there.
+    if (inside_set_up && pixels == pixel_cap_)
+        return;
+    if (!inside_set_up)
+        engine_pause();
     invalidate();
     rebuild_ = true;
     pass_index_.store(0);
     pixel_cap_ = pixels;
-    engine_resume();
+    if (!inside_set_up)
+        engine_resume();
 }
 
 bool integrator_renderer_imp_t::is_paused()
@@ -279,10 +295,12 @@ bool integrator_renderer_imp_t::is_paused()
 void integrator_renderer_imp_t::pause()
 {
     std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
+    ++controls_;
     if (state_.load() != 2)
         state_.store(1);
     wake_.notify_all();
-    // the pass reads the state between tiles and ends
+    // the pass reads the state between tiles and ends (inside its own set-up there is none to wait for, and
+    // the pause holds once the set-up ends)
     wait_for_pass_end(lock);
 }
 
@@ -291,6 +309,13 @@ void integrator_renderer_imp_t::resume()
     std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
     if (state_.load() == 2)
         return;
+    ++controls_;
+    // Inside its own set-up (an observer of a node it updates) the set-up in hand is the one a resume would
+    // run: the render goes on once it ends, unless it fails.
+    if (in_own_set_up()) {
+        state_.store(0);
+        return;
+    }
     if (is_dirty() || !set_up_done_.load()) {
         if (thread_.is_current()) {
             // a progress callback cannot change what its own pass reads: the set-up waits for the next call
@@ -299,13 +324,20 @@ void integrator_renderer_imp_t::resume()
         // the set-up changes what a pass reads: the running pass is cut short first
         state_.store(1);
         wait_for_pass_end(lock);
-        if (edit_depth_ == 0 && !set_up(lock, "resume")) {
-            wake_.notify_all();
-            return;
+        if (edit_depth_ == 0) {
+            const std::uint64_t controls = controls_;
+            const bool set = set_up(lock, "resume");
+            // stopped while the set-up ran
+            if (state_.load() == 2)
+                return;
+            if (!set)
+                state_.store(1);
+            // a pause or resume while the set-up ran (its own observers' or another thread's) came after this one
+            if (!set || controls_ != controls) {
+                wake_.notify_all();
+                return;
+            }
         }
-        // stopped while the set-up ran
-        if (state_.load() == 2)
-            return;
     }
     state_.store(0);
     wake_.notify_all();

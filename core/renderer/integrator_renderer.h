@@ -277,6 +277,10 @@ private:
     // the thread that runs a set-up now, which no pass overlaps; none between set-ups (changed under the lock)
     std::atomic<std::thread::id> setting_up_on_{};
     bool setting_up() const { return setting_up_on_.load() != std::thread::id(); }
+    // whether the calling thread runs this renderer's set-up now (an observer of a node it updates calls)
+    bool in_own_set_up() const;
+    // counts the calls of pause and resume, so that a resume tells one that came during its set-up
+    std::uint64_t controls_ = 0;
     api::i_renderer_t::stats_t stats_;
     // the samples of the announced passes since pass 0
     std::int64_t announced_samples_ = 0;
@@ -310,6 +314,8 @@ private:
     std::atomic<std::int64_t> pass_rays_{0};
     std::atomic<std::int64_t> stop_{0};
     std::int32_t pixel_cap_ = 2147483647;
+    // the cap that the last run of the set-up's hook applied
+    std::int32_t applied_cap_ = 2147483647;
 
     // from the set-up
     std::vector<lpe_rule_set_t> rule_sets_;

@@ -171,7 +171,8 @@ TEST(RenderControl, PauseEditAndStopEndTheRunningPassBetweenTiles)
             after_the_call = gate().after_open.load();
             // the first pass was cut short: nothing of it was announced
             EXPECT_EQ(progress.count(), 0u);
-            EXPECT_EQ(renderer->is_paused(), c.paused);
+            const bool paused = renderer->is_paused();
+            EXPECT_EQ(paused, c.paused) << (c.paused ? "the pause did not hold" : "the render stopped");
 
             if (c.go_on) {
                 c.go_on(entry, renderer);
@@ -423,6 +424,153 @@ TEST(RenderControl, ACycleThroughOutputListsIsRefusedAtConnection)
     EXPECT_FALSE(first->connect(plug, first));
     EXPECT_TRUE(first->connect(plug, renderer));
     EXPECT_NO_THROW(second->update(nullptr, false));
+}
+
+// An integrator whose preparation fails while `refused` is set, and that otherwise adds nothing to the image.
+std::atomic<bool> refused{false};
+
+class refusing_factory_t final : public integrator_factory_base_t {
+public:
+    using integrator_factory_base_t::integrator_factory_base_t;
+    void prepare(const sml::int2& resolution, const std::vector<lpe_rule_set_t>& rules,
+                 i_sampler_factory_t* sampler_factory, i_camera_factory_t* camera_factory, i_scene_t* scene,
+                 i_2d_spectrum_t* background_image, i_2d_numeric_t* background_opacity,
+                 const emission_sampler_t* emission_sampler) override
+    {
+        if (refused.load())
+            throw std::runtime_error("the integrator is refused");
+        integrator_factory_base_t::prepare(resolution, rules, sampler_factory, camera_factory, scene, background_image,
+                                           background_opacity, emission_sampler);
+    }
+    void request_sample_arrays() override
+    {
+        light_pick_array_1d_ = sampler_factory()->request_1d(1, 0);
+        light_pick_array_2d_ = sampler_factory()->request_2d(1, 0);
+    }
+    i_integrator_instance_t* create_instance() override { return new instance_t(*this); }
+
+private:
+    struct instance_t final : integrator_instance_base_t {
+        explicit instance_t(const integrator_factory_base_t& factory) : integrator_instance_base_t(factory, 2) {}
+        void trace_sample(film_sample_list_t&, render_context_t&) override {}
+    };
+    std::int32_t light_sample_count() const override { return 1; }
+};
+
+class refusing_integrator_imp_t final : public node_t<refusing_integrator_imp_t, i_integrator_t> {
+public:
+    using node_t::node_t;
+    static const node_class_data_t& class_data()
+    {
+        static const node_class_data_t data(node_class_description_t{
+            iface::guid_t{},
+            iface::any_map{{"class_name", std::string("RefusingIntegrator")},
+                           {"supported_interfaces",
+                            iface::guid_set{iids::i_integrator_t, api::i_node1_t::iid, iface::i_serializable_t::iid}}}});
+        return data;
+    }
+    iptr<i_integrator_factory_t> create_factory() override { return make_integrator_factory<refusing_factory_t>(); }
+};
+using refusing_integrator_t = node_object_t<refusing_integrator_imp_t>;
+
+// An observer runs inside the renderer's set-up: one of the scene while the renderer's update walks its sources,
+// one of the renderer node once the set-up's hook has read what it reads, at the end of a bracket or on a
+// resume after a set-up that failed. Of its own renderer,
+// a resume (or a pause then a resume) leaves the render going, a pause holds once the set-up ends, and a cap
+// is applied by a set-up that runs again before the call returns; no cycle is reported. (A second set-up ran
+// inside the first: its update found the node updating and failed with a cycle, leaving the renderer paused,
+// or the cap's own set-up called the observer again without end; a resume's set-up took back an observer's
+// pause.)
+TEST(RenderControl, ItsOwnRendererCalledFromInsideItsSetUpGoesOnOrHoldsAsCalled)
+{
+    struct call_case {
+        const char* label;
+        std::function<void(api::i_renderer_t&)> call;
+        bool paused;
+        sml::int2 size;
+    };
+    const call_case calls[] = {
+        {"resume", [](api::i_renderer_t& r) { r.resume(); }, false, {{32, 24}}},
+        {"pause then resume",
+         [](api::i_renderer_t& r) {
+             r.pause();
+             r.resume();
+         },
+         false,
+         {{32, 24}}},
+        {"pause", [](api::i_renderer_t& r) { r.pause(); }, true, {{32, 24}}},
+        // 200 pixels of 32 x 24: sqrt(200 / 0.75) = 16.3, so 16 x 12
+        {"a cap", [](api::i_renderer_t& r) { r.set_max_pixels(200); }, false, {{16, 12}}},
+    };
+    struct way_case {
+        const char* label;
+        bool on_scene;
+        bool after_failure;
+    };
+    const way_case ways[] = {
+        {"the scene's observer at the end of a bracket", true, false},
+        {"the renderer's observer at the end of a bracket", false, false},
+        {"the renderer's observer on a resume after a failed set-up", false, true},
+    };
+    for (const way_case& way : ways)
+        for (const call_case& c : calls) {
+            SCOPED_TRACE(std::string(c.label) + " by " + way.label);
+            const bool after_failure = way.after_failure;
+            testing::core_log_capture_t log;
+            public_entry_t entry;
+            entry.root->begin_edit();
+            small_scene_t scene(entry);
+            iptr<api::i_node1_t> integrator;
+            ASSERT_TRUE(create_node<refusing_integrator_t>(nullptr, api::i_node1_t::iid, integrator.slot()));
+            attach(scene.renderer, "integrator", integrator);
+            entry.root->end_edit();
+            const auto renderer = query<api::i_renderer_t>(scene.renderer);
+            progress_recorder_t progress(renderer);
+            renderer->resume();
+            ASSERT_TRUE(progress.wait_for(1));
+
+            std::atomic<int> observer_calls{0};
+            std::atomic<bool> armed{true};
+            const iptr<api::i_node1_t>& observed = way.on_scene ? scene.scene : scene.renderer;
+            const std::int32_t observer = observed->add_observer([&] {
+                if (!armed.exchange(false))
+                    return;
+                observer_calls.fetch_add(1);
+                c.call(*renderer);
+            });
+            refused.store(after_failure);
+            entry.root->begin_edit();
+            query<api::i_float_t>(scene.lamp_power)->set_value(30.0f);
+            entry.root->end_edit();
+            if (after_failure) {
+                ASSERT_EQ(count_holding(log.take(), "the render set-up failed on the end of an edit"), 1u);
+                ASSERT_TRUE(renderer->is_paused());
+                EXPECT_EQ(observer_calls.load(), 0) << "an observer ran after a failed set-up";
+                refused.store(false);
+                renderer->resume();
+            }
+            EXPECT_EQ(observer_calls.load(), 1);
+            const std::vector<std::string> lines = log.take();
+            EXPECT_EQ(count_holding(lines, "failed"), 0u) << ::testing::PrintToString(lines);
+            EXPECT_EQ(count_holding(lines, "cycle"), 0u) << ::testing::PrintToString(lines);
+            const bool paused = renderer->is_paused();
+            EXPECT_EQ(paused, c.paused) << (c.paused ? "the pause did not hold" : "the render stopped");
+            sml::int2 size{};
+            read_output(scene.renderer, "beauty(rgba)", size);
+            EXPECT_EQ(size[0], c.size[0]);
+            EXPECT_EQ(size[1], c.size[1]);
+            const std::size_t seen = progress.count();
+            if (c.paused && paused) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                EXPECT_EQ(progress.count(), seen) << "a renderer paused by its observer announced passes";
+                renderer->resume();
+            }
+            // a renderer left paused by mistake is not waited for
+            if (paused == c.paused)
+                EXPECT_TRUE(progress.wait_for(seen + 2)) << "the render did not go on";
+            observed->remove_observer(observer);
+            entry.root->stop_engines();
+        }
 }
 
 } // namespace

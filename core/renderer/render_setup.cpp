@@ -119,6 +119,7 @@ void integrator_renderer_imp_t::on_update(update_context_t)
     if (!scene_ || !camera_factory_ || !integrator_factory_ || !sampler_factory_)
         throw std::logic_error("IntegratorRenderer: the render set-up ran before its plugs were read");
 
+    applied_cap_ = pixel_cap_;
     const sml::int2 size = capped_resolution(sml::int2{{width_, height_}}, pixel_cap_);
     width_ = size[0];
     height_ = size[1];

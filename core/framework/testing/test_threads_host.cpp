@@ -639,6 +639,82 @@ void update_callback_calls(run_t& run)
     std::printf("%d deliveries\n", deliveries.load());
 }
 
+// What an observer calls of its renderer, inside the renderer's set-up at the end of a bracket.
+enum class observer_call_t { resume, pause_then_resume, pause, cap };
+
+// Three moves in brackets while an observer of `observed` (the scene, or the renderer node itself, whose
+// observers run once its set-up has read what it reads) calls the renderer that it is set up for: a resume or
+// a pause then a resume leave the render going, a pause holds once the bracket has ended, and a cap is
+// applied by the end of the bracket; the render goes on after each. (The set-up ran a second set-up inside
+// itself, which failed with a cycle that the graph does not hold, and the render stopped for good.)
+void observer_calls(run_t& run, bool on_renderer, observer_call_t call)
+{
+    stage_t& stage = *new stage_t(run.library);
+    judge_t judge(stage);
+    pass_counter_t passes(stage.renderer, run.watch);
+    start_rendering(stage, judge, passes, run);
+    const iptr<api::i_node1_t>& observed = on_renderer ? stage.renderer_node : stage.scene;
+    std::atomic<bool> armed{false};
+    std::atomic<int> observed_calls{0};
+    std::atomic<std::int32_t> cap{0};
+    observed->add_observer([&] {
+        if (!armed.load())
+            return;
+        observed_calls.fetch_add(1);
+        switch (call) {
+        case observer_call_t::resume: stage.renderer->resume(); break;
+        case observer_call_t::pause_then_resume:
+            stage.renderer->pause();
+            stage.renderer->resume();
+            break;
+        case observer_call_t::pause: stage.renderer->pause(); break;
+        case observer_call_t::cap: stage.renderer->set_max_pixels(cap.load()); break;
+        }
+    });
+    std::mt19937 random(announced_seed());
+    // the caps of the three moves, and the image sizes they leave of 96 x 72
+    const std::int32_t caps[] = {96 * 72 / 4, 96 * 72 / 9, 96 * 72 / 16};
+    const sml::int2 capped[] = {{{48, 36}}, {{32, 24}}, {{24, 18}}};
+    for (int move = 0; move < 3; ++move) {
+        const std::string after = "after move " + std::to_string(move + 1) + ", ";
+        cap.store(caps[move]);
+        armed.store(true);
+        run.watch.time(main_slot, "a move in a bracket", [&] { stage.change(random); });
+        armed.store(false);
+        if (observed_calls.load() == 0)
+            host_fail(after + "the observer was not called");
+        if (call == observer_call_t::pause) {
+            if (!stage.renderer->is_paused())
+                host_fail(after + "an observer's pause inside the set-up did not hold");
+            run.watch.expect_passes(false);
+            const int seen = passes.passes();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (passes.passes() != seen)
+                host_fail(after + "the renderer paused by its observer announced passes");
+            run.watch.expect_passes(true);
+            stage.renderer->resume();
+        } else if (stage.renderer->is_paused()) {
+            host_fail(after + "the renderer is paused");
+        }
+        if (call == observer_call_t::cap) {
+            const sml::int2 size = iface::query<api::i_output_image_t>(
+                iface::query<api::i_output_list_t>(stage.renderer_node)->get_outputs().at("beauty(rgba)"))->get_size();
+            if (size[0] != capped[move][0] || size[1] != capped[move][1])
+                host_fail(after + "the image is " + std::to_string(size[0]) + " x " + std::to_string(size[1]) +
+                          " under a cap of " + std::to_string(caps[move]) + " pixels, not " +
+                          std::to_string(capped[move][0]) + " x " + std::to_string(capped[move][1]));
+        }
+        // the render goes on: the watch ends the host when no pass comes for a minute
+        passes.wait_for(passes.passes(), 3, run.watch);
+        // and traces where the grids stand (a capped image has other pixels: its picks are not judged)
+        for (int pick = 0; pick < 20 && call != observer_call_t::cap; ++pick)
+            judge.judge_pick(random_point(random));
+    }
+    if (call != observer_call_t::cap)
+        judge.report(false);
+    std::printf("%d passes, %d observer calls\n", passes.passes(), observed_calls.load());
+}
+
 // --- the table ---
 
 struct case_t {
@@ -646,10 +722,16 @@ struct case_t {
     void (*run)(run_t& run);
 };
 
-// One row a case; the build registers a test of each row's name (core/CMakeLists.txt reads them from here).
+// One row a case, `{"name", function},` on a line of its own: the build registers a test of each row's name
+// (core/CMakeLists.txt reads them from here).
 const case_t cases[] = {
     {"traces-after-moves", &traces_after_moves},
     {"update-callback-calls", &update_callback_calls},
+    {"scene-observer-resumes", [](run_t& run) { observer_calls(run, false, observer_call_t::resume); }},
+    {"scene-observer-pauses-and-resumes", [](run_t& run) { observer_calls(run, false, observer_call_t::pause_then_resume); }},
+    {"scene-observer-pauses", [](run_t& run) { observer_calls(run, false, observer_call_t::pause); }},
+    {"scene-observer-caps-pixels", [](run_t& run) { observer_calls(run, false, observer_call_t::cap); }},
+    {"renderer-observer-caps-pixels", [](run_t& run) { observer_calls(run, true, observer_call_t::cap); }},
 };
 
 } // namespace
