@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -27,8 +28,10 @@ inline bool& on_core_thread()
 
 // Joined once, by whichever party comes first, the others returning once it has ended; never by the thread
 // itself (a process that ends on it, from a callback it runs), which then stays unjoined: the process ends
-// with it. A thread started under `start_if` is started under the lock that `join` takes, so that a join
-// that comes between its registration and its start waits for the start and joins it.
+// with it. A join that comes between the registration of a thread started under `start_if` and its start
+// waits for the start, and joins it. No lock is held while a party waits: what the joined thread does at its
+// end (the process's end, from a callback of its own) may join it too, and its registration may take the
+// locks of the one who joins.
 class joined_thread_t {
 public:
     joined_thread_t() = default;
@@ -37,16 +40,32 @@ public:
     // the owner joins before its members go; a thread left unjoined here ends the process
     ~joined_thread_t() = default;
 
-    // Starts `body` on the thread when `registered()` (called under the lock) answers true; returns that.
+    // Starts `body` on the thread when `registered()` answers true; returns that.
     template <class Registered, class Body>
     bool start_if(Registered registered, Body body)
     {
-        const std::lock_guard<std::mutex> hold(lock_);
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            starting_ = true;
+        }
+        struct started_t {
+            joined_thread_t& thread;
+            ~started_t()
+            {
+                {
+                    const std::lock_guard<std::mutex> hold(thread.lock_);
+                    thread.starting_ = false;
+                }
+                thread.changed_.notify_all();
+            }
+        } started{*this};
         if (!registered())
             return false;
+        const std::lock_guard<std::mutex> hold(lock_);
         unjoined_core_threads().fetch_add(1);
         try {
-            thread_ = std::thread([body = std::move(body)]() mutable {
+            thread_ = std::thread([this, body = std::move(body)]() mutable {
+                id_.store(std::this_thread::get_id());
                 on_core_thread() = true;
                 body();
             });
@@ -61,12 +80,25 @@ public:
     // Returns once the thread has ended, at once on the thread itself or when none was started.
     void join()
     {
-        const std::lock_guard<std::mutex> hold(lock_);
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+        // before anything another party holds: that party may be joining this very thread
+        if (is_current())
+            return;
+        std::unique_lock<std::mutex> hold(lock_);
+        if (starting_ || joining_) {
             lock_order::joining();
-            thread_.join();
-            unjoined_core_threads().fetch_sub(1);
+            changed_.wait(hold, [this] { return !starting_ && !joining_; });
         }
+        if (!thread_.joinable())
+            return;
+        joining_ = true;
+        hold.unlock();
+        lock_order::joining();
+        thread_.join();
+        unjoined_core_threads().fetch_sub(1);
+        hold.lock();
+        joining_ = false;
+        hold.unlock();
+        changed_.notify_all();
     }
 
     // Whether the calling thread is this one.
@@ -74,6 +106,10 @@ public:
 
 private:
     std::mutex lock_;
+    std::condition_variable changed_;
+    // a start_if between its registration and its start, and a party that joins now (under lock_)
+    bool starting_ = false;
+    bool joining_ = false;
     std::thread thread_;
     std::atomic<std::thread::id> id_{};
 };

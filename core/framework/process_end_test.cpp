@@ -161,6 +161,20 @@ TEST(ProcessEnd, AHostThatExitsFromAnObserverDuringARenderersSetUpEndsWithStatus
     expect_clean_ends("observer-exit", 8, 0, 0, std::chrono::seconds(60));
 }
 
+// The exit from a progress callback while the main thread waits for the callback's thread: a bracket's pause,
+// which waits for the callback's pass holding the engines' lock that the end takes, and the renderer's
+// destruction by the host's last reference, which joins the render thread that the end runs on (a join that
+// waited for the lock of the destruction's own join never ended).
+TEST(ProcessEnd, AHostThatExitsFromAProgressCallbackThatTheMainThreadWaitsForEndsWithStatusZero)
+{
+    for (const auto& [mode, label] :
+         {std::pair{"bracket-exit", "the main thread begins a bracket, whose pause waits for the callback's pass"},
+          {"drop-exit", "the main thread drops its last reference to the renderer, whose end joins the render thread"}}) {
+        SCOPED_TRACE(label);
+        expect_clean_ends(mode, 6, 0, 0, std::chrono::seconds(60));
+    }
+}
+
 // Once the end has begun, an engine that registers is refused (the engines' stop no longer reaches it), and a
 // renderer made then (a host's thread that makes one while another ends the process) is stopped from the start:
 // resumed, it does not render, and it has no thread that the end would have had to join. In a child process,

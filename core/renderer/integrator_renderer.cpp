@@ -157,8 +157,8 @@ integrator_renderer_imp_t::integrator_renderer_imp_t(iface::i_unknown_t* control
     if (!image_film_t::create(nullptr, iids::i_film_t, film_.slot()))
         throw std::runtime_error("IntegratorRenderer: no film");
     // A renderer made inside nested edits is resumed once, when the outermost edit ends. It joins under the
-    // edit gate, so that no other thread's edit begins or ends between the depth read and the joining, and its
-    // thread starts under the thread's join lock, so that an end that comes meanwhile joins it.
+    // edit gate, so that no other thread's edit begins or ends between the depth read and the joining; an end
+    // that comes between its registration and its thread's start waits for the start and joins it.
     const edit_hold_t hold;
     const bool started = thread_.start_if(
         [this] {

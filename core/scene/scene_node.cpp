@@ -251,8 +251,8 @@ constexpr std::chrono::milliseconds rebuild_poll{50};
 struct scene_imp_t::rebuild_t final : i_background_work_t {
     explicit rebuild_t(scene_imp_t& owner) : scene(owner)
     {
-        // Once the process's end has begun nothing is built: the libraries a build calls may be gone. The thread
-        // starts under its join lock, so that an end that comes between the registration and the start joins it.
+        // Once the process's end has begun nothing is built: the libraries a build calls may be gone. An end that
+        // comes between the registration and the thread's start waits for the start and joins it.
         thread.start_if([this] { return core().add_background_work(this); }, [this] { run(); });
     }
     ~rebuild_t()

@@ -1,23 +1,33 @@
 // A host of the core's public entry alone that ends the process while a renderer renders, as a host that
 // never releases what it made may:
-//     test_exit_host <core library> <milliseconds> keep|static-root|move|callback-exit|observer-exit
+//     test_exit_host <core library> <milliseconds> <mode>
 // It loads the library, renders a small lit scene and calls exit(0) the given time after the renderer announced
-// its first pass, keeping every reference it made. With "static-root" the engine root is held by a static object made
-// before the library was loaded, so that the root goes at exit after every static object of the core and of
-// its libraries. With "move" the scene holds two large meshes as well, one of which the host moves after the
-// first pass: the time counts from the move, and from its quiet time on the scene builds its hierarchy again
-// in the background. "callback-exit" moves as "move" does, and the exit comes from the renderer's progress
-// callback, on the render thread inside its pass, at its first pass once the time has gone by since the move;
-// the callback sleeps 100 to 200 ms a pass, as a host that writes a large image does, so that the take-in of
-// the moved scene's hierarchy most likely waits for a pass that is inside the callback. "observer-exit" calls exit(0)
-// from an observer of the scene node when the end of the move's bracket updates the scene, inside the
-// renderer's set-up (the time is not used).
+// its first pass, keeping every reference it made. The modes:
+// - "keep": as above.
+// - "static-root": the engine root is held by a static object made before the library was loaded, so that the
+//   root goes at exit after every static object of the core and of its libraries.
+// - "move": the scene holds two large meshes as well, one of which the host moves after the first pass: the
+//   time counts from the move, and from its quiet time on the scene builds its hierarchy again in the
+//   background.
+// - "callback-exit": moves as "move" does, and the exit comes from the renderer's progress callback, on the
+//   render thread inside its pass, at its first pass once the time has gone by since the move; the callback
+//   sleeps 100 to 200 ms a pass, as a host that writes a large image does, so that the take-in of the moved
+//   scene's hierarchy most likely waits for a pass that is inside the callback.
+// - "observer-exit": exit(0) from an observer of the scene node when the end of the move's bracket updates the
+//   scene, inside the renderer's set-up (the time is not used).
+// - "bracket-exit": the progress callback ends the process while the main thread begins a bracket, whose pause
+//   waits for the pass that the callback is part of, holding the engines' lock that the end takes.
+// - "drop-exit": the progress callback ends the process while the main thread drops its last reference to the
+//   renderer, whose destruction joins the render thread that the callback runs on.
 //
 // Any end but exit status 0 is the fault (a crash in static destruction, an abort, a report of the thread
-// checker, a hang that the test kills), and so is what the core logs of its own threads running on after its
-// end. So is a progress callback that the host sees run once the core's end has returned (an exit handler
-// registered before the library was loaded runs after the core's own): the host says so on the standard
-// error stream and ends with status 3.
+// checker or of the lock-order check, a hang that the test kills), and so is what the core logs of its own
+// threads running on after its end. So is a progress callback that the host sees run once the core's end has
+// returned (an exit handler registered before the library was loaded runs after the core's own): the host says
+// so on the standard error stream and ends with status 3. A process still there some time after its exit was
+// called hangs in the end: the host says from where the exit came, prints every thread's stack and ends with
+// status 4.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +40,7 @@
 
 #include "core/api/renderer.h"
 #include "core/framework/testing/host_entry.h"
+#include "core/framework/testing/thread_stacks.h"
 
 namespace {
 
@@ -58,14 +69,47 @@ void check_after_the_end()
     }
 }
 
+// The core's end joins a render pass and a build that each stop between two tiles: seconds at most, on a loaded
+// machine and under a sanitizer.
+constexpr std::chrono::seconds end_limit{15};
+
+// Ends the process from `where`; a process still there after end_limit says so with every thread's stack. The
+// watch uses nothing that the statics' destruction frees.
+[[noreturn]] void exit_from(const char* where)
+{
+    std::thread([where] {
+        std::this_thread::sleep_for(end_limit);
+        std::fprintf(stderr, "test_exit_host: the process had not ended %lld s after the exit from %s\n",
+                     static_cast<long long>(end_limit.count()), where);
+        std::fflush(stderr);
+        quorvel::testing::print_thread_stacks(std::chrono::seconds(30));
+        std::_Exit(4);
+    }).detach();
+    std::exit(0);
+}
+
+// Waits until `flag` is set; the host fails when it is not within a minute.
+void wait_for(const std::atomic<bool>& flag, const char* what)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!flag.load())
+        if (std::chrono::steady_clock::now() > give_up)
+            host_fail(std::string("no ") + what + " within a minute");
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+const std::vector<std::string> modes = {"keep",          "static-root",  "move",     "callback-exit",
+                                        "observer-exit", "bracket-exit", "drop-exit"};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 4)
-        host_fail("usage: test_exit_host <core library> <milliseconds> keep|static-root|move|callback-exit|observer-exit");
+        host_fail("usage: test_exit_host <core library> <milliseconds> <mode>");
     const std::string mode = argv[3];
-    if (mode != "keep" && mode != "static-root" && mode != "move" && mode != "callback-exit" && mode != "observer-exit")
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end())
         host_fail("unknown mode " + mode);
     const int milliseconds = std::atoi(argv[2]);
     const bool moves = mode == "move" || mode == "callback-exit" || mode == "observer-exit";
@@ -94,27 +138,36 @@ int main(int argc, char** argv)
         attach(moving, "transform", placement);
         attach(scene, "instances", moving);
     }
-    const auto renderer = quorvel::testing::make_renderer(entry, scene, 64, 48);
+    iptr<api::i_node1_t> renderer = quorvel::testing::make_renderer(entry, scene, 64, 48);
     root->end_edit();
 
     if (mode == "static-root") {
         static_root.root = root;
         root = nullptr;
     }
-    const auto rendering = iface::query<api::i_renderer_t>(renderer);
+    iptr<api::i_renderer_t> rendering = iface::query<api::i_renderer_t>(renderer);
+    // what the main thread does now, which the progress callback waits for in some modes
+    static std::atomic<bool> main_goes_on{false}, in_callback{false};
     // the callback stays registered to the end, as the renderer does
     static std::atomic<std::int64_t> moved_at{0};
-    const bool exits_in_callback = mode == "callback-exit";
-    rendering->add_progress_callback([exits_in_callback, milliseconds](const api::i_renderer_t::stats_t&) {
+    rendering->add_progress_callback([mode, milliseconds](const api::i_renderer_t::stats_t&) {
         passes.fetch_add(1);
-        if (!exits_in_callback)
+        if (mode == "bracket-exit" || mode == "drop-exit") {
+            in_callback.store(true);
+            wait_for(main_goes_on, "move of the main thread");
+            // the main thread's bracket waits for this pass, or its destruction of the renderer for this thread
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            exit_from(mode == "bracket-exit" ? "a progress callback whose pass a bracket waits for"
+                                             : "a progress callback whose renderer the main thread destroys");
+        }
+        if (mode != "callback-exit")
             return;
         thread_local std::minstd_rand random(std::random_device{}());
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 200)(random)));
         const std::int64_t moved = moved_at.load();
         const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
         if (moved != 0 && now - moved >= std::chrono::nanoseconds(std::chrono::milliseconds(milliseconds)).count())
-            std::exit(0);
+            exit_from("a progress callback during the take-in of the scene's hierarchy");
     });
     rendering->resume();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -123,8 +176,22 @@ int main(int argc, char** argv)
             host_fail("the renderer announced no pass");
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    if (mode == "bracket-exit" || mode == "drop-exit") {
+        wait_for(in_callback, "progress callback");
+        main_goes_on.store(true);
+        if (mode == "bracket-exit") {
+            root->begin_edit();
+        } else {
+            // outside a bracket, as a host that drops its renderer on the thread that renders its view may
+            rendering = nullptr;
+            renderer = nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        host_fail("the progress callback did not end the process within a minute");
+    }
     if (mode == "observer-exit")
-        scene->add_observer([] { std::exit(0); });
+        scene->add_observer([] { exit_from("an observer inside a renderer's set-up"); });
     if (moves) {
         root->begin_edit();
         iface::query<api::i_float3_t>(moved_translation)->set_value(sml::float3{{0.0f, 0.2f, 0.0f}});
@@ -133,11 +200,11 @@ int main(int argc, char** argv)
     }
     if (mode == "observer-exit")
         host_fail("the scene's observer did not run at the end of the bracket");
-    if (exits_in_callback) {
+    if (mode == "callback-exit") {
         std::this_thread::sleep_for(std::chrono::seconds(60));
         host_fail("the progress callback did not end the process within a minute");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     // every reference above stays: exit runs no destructor of this frame
-    std::exit(0);
+    exit_from("the main thread");
 }
