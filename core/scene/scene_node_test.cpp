@@ -803,8 +803,11 @@ TEST_F(Scene, ThreadsThatKeepAskingForTheGateHoldTheBackgroundBuildBackOnlyForIt
             }
         });
     const auto start = std::chrono::steady_clock::now();
-    // the quiet time, the patience, and one more quiet time before the try that no longer gives way
-    const auto bound = 2 * scene_imp_t::rebuild_quiet_time + scene_imp_t::rebuild_patience;
+    // The patience the scene promises (two seconds), a figure of the test's own: bounded by the constant itself,
+    // the bound grew with it. The quiet time, the patience, and one more quiet time before the try that no
+    // longer gives way.
+    constexpr std::chrono::milliseconds patience{2000};
+    const auto bound = 2 * scene_imp_t::rebuild_quiet_time + patience;
     const auto now = ways_when(placed_three.scene, placed_three.nodes, {in_place, copy, copy}, 4 * bound);
     const auto waited = std::chrono::steady_clock::now() - start;
     picking = false;
@@ -814,10 +817,10 @@ TEST_F(Scene, ThreadsThatKeepAskingForTheGateHoldTheBackgroundBuildBackOnlyForIt
         << "not built within " << std::chrono::duration_cast<std::chrono::milliseconds>(4 * bound).count() << " ms";
     // The build itself takes milliseconds: what it may take beyond the bound is a margin for a loaded machine,
     // well short of what a patience even twice as long would add.
-    const auto allowed = bound + scene_imp_t::rebuild_patience * 3 / 4;
+    const auto allowed = bound + patience * 3 / 4;
     const auto ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
     EXPECT_LE(waited, allowed) << "built " << ms(waited) << " ms after the move: its patience held it back longer than "
-                               << ms(scene_imp_t::rebuild_patience) << " ms";
+                               << ms(patience) << " ms";
     RecordProperty("waited_ms", static_cast<int>(ms(waited)));
 }
 
