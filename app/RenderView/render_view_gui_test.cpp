@@ -849,9 +849,9 @@ TEST_F(view_test, DeleteRemovesTheSelectionAsOneStep)
 }
 
 // Under the application's event filter, Delete and M held over the picture reach the view whichever window
-// holds the keyboard, a slider as the attribute editor's or a search field, but for Delete in a text field
-// and M away from the picture.
-TEST_F(view_test, DeleteAndMActWhereverTheKeyboardIsUnlessATextFieldTakesDelete)
+// holds the keyboard, a slider as the attribute editor's, but for a text field holding it, which types
+// every letter, and for M away from the picture.
+TEST_F(view_test, DeleteAndMActWhereverTheKeyboardIsButInATextField)
 {
     ASSERT_TRUE(bound);
     // a slider, as the attribute editor's, and a search field beside the view: each takes the keyboard
@@ -869,25 +869,39 @@ TEST_F(view_test, DeleteAndMActWhereverTheKeyboardIsUnlessATextFieldTakesDelete)
         return pump_until([&] { return wxWindow::FindFocus() == window; });
     };
 
-    // M held with the pointer over the picture: the square preview, whatever holds the keyboard; the
-    // field types nothing
+    // M held with the pointer over the picture: the square preview with the slider holding the keyboard;
+    // the field types it, and the view renders on as it was
     std::array<std::int32_t, 2> resolution{}, shown{};
     float aspect = 0;
     ASSERT_TRUE(get_render_resolution(renderer_node(), resolution, aspect));
-    for (wxWindow* holder : {static_cast<wxWindow*>(field), static_cast<wxWindow*>(slider)}) {
-        ASSERT_TRUE(focus_on(holder));
-        ASSERT_TRUE(testing::move_mouse_to(canvas(), image_point(100, 100)));
+    const struct {
+        wxWindow* holder;
+        bool previews;
+        const char* typed; // what the field holds with M down
+    } holders[] = {{slider, true, ""}, {field, false, "m"}};
+    for (const auto& row : holders) {
+        const std::string name = wxString(row.holder->GetClassInfo()->GetClassName()).utf8_string();
+        field->Clear();
+        ASSERT_TRUE(focus_on(row.holder)) << name;
+        ASSERT_TRUE(testing::move_mouse_to(canvas(), image_point(100, 100))) << name;
         keys.KeyDown('M');
-        EXPECT_TRUE(pump_until([&] { return canvas()->state()->square_preview; })) << holder->GetClassInfo()->GetClassName();
-        get_render_resolution(renderer_node(), shown, aspect);
-        EXPECT_EQ(shown, (std::array<std::int32_t, 2>{128, 128}));
+        if (row.previews) {
+            EXPECT_TRUE(pump_until([&] { return canvas()->state()->square_preview; })) << name << ": no preview";
+            get_render_resolution(renderer_node(), shown, aspect);
+            EXPECT_EQ(shown, (std::array<std::int32_t, 2>{128, 128})) << name;
+        } else {
+            EXPECT_TRUE(pump_until([&] { return field->GetValue() == row.typed; }))
+                << name << " holds \"" << field->GetValue() << "\" with M down";
+            EXPECT_FALSE(canvas()->state()->square_preview) << name << ": a preview";
+        }
         keys.KeyUp('M');
-        EXPECT_TRUE(pump_until([&] { return !canvas()->state()->square_preview; }));
+        EXPECT_TRUE(pump_until([&] { return !canvas()->state()->square_preview; })) << name << ": the preview stays";
         get_render_resolution(renderer_node(), shown, aspect);
-        EXPECT_EQ(shown, resolution);
-        EXPECT_EQ(field->GetValue(), "");
+        EXPECT_EQ(shown, resolution) << name;
+        EXPECT_EQ(field->GetValue().utf8_string(), row.typed) << name;
     }
     // away from the picture M is the field's
+    field->Clear();
     ASSERT_TRUE(focus_on(field));
     ASSERT_TRUE(testing::move_mouse_to(field, wxPoint(5, 5)));
     keys.Char('m');

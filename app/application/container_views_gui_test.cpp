@@ -2,7 +2,8 @@
 // main window as the program lays it out, on the model library's duck opened with File > Import: whichever
 // way the container leaves the project (an undone drop, an undone add, a delete, File > New), every view
 // goes to the nearest container still in it, and a node added afterwards is in the saved project, as
-// dump_project reads it, or is refused with a message.
+// dump_project reads it, or is refused with a message. In the same window a text field types every letter,
+// whichever view the pointer is over.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "app/GraphEditor/events.h"
@@ -31,6 +33,7 @@
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
 #include "app/attribute_editor/attribute_editor2.h"
+#include "app/attribute_editor/attribute_editor_panel.h"
 #include "app/attribute_editor/node_panel.h"
 #include "app/commands/node_helpers.h"
 #include "app/graph_editing/graph_operations.h"
@@ -525,6 +528,64 @@ TEST_F(container_views_test, AnAddAfterAContainerLeftTheProjectIsSavedWhereTheVi
             else
                 EXPECT_EQ(checkers, std::vector<std::string>{expected}) << "saved elsewhere than " << shown << ", or lost";
         }
+}
+
+// A text field of the main window that holds the keyboard types every letter that the views and the menus
+// take elsewhere (the render view's M, the menus' P, G, I and T), whichever view the pointer is over; the
+// selection, the project and the render stay as they were.
+TEST_F(container_views_test, ATextFieldTypesEveryLetterWhicheverViewThePointerIsOver)
+{
+    ASSERT_TRUE(bound);
+    if (!fs::exists(duck))
+        GTEST_SKIP() << duck << " is not installed";
+    ASSERT_TRUE(import_duck());
+    RenderViewPage* page = render_view()->current_page();
+    RenderViewGLCanvas* picture = page->canvas();
+    ASSERT_TRUE(testing::wait_until_laid_out(picture));
+    ASSERT_TRUE(testing::wait_until_laid_out(graph_view()->canvas()));
+    // the duck picked in the middle of the picture, as a click picks it: its instance, material and transform
+    // (with which each of I, T and G changes the selection, and P adds a node)
+    const view_math::rect_t r = page->image_rect();
+    const wxSize size = picture->GetClientSize();
+    const wxPoint middle(r.x + r.width / 2, size.y - (r.y + r.height / 2));
+    ASSERT_TRUE(testing::move_mouse_to(picture, middle));
+    application_filter_t filter(c.controller);
+    wxUIActionSimulator keys;
+    keys.MouseClick();
+    ASSERT_TRUE(pump_until([&] { return c->selection().size() == 3; })) << c->selection().size() << " nodes picked";
+    const GraphEditor::item_set picked = c->selection();
+    ASSERT_TRUE(pump_until([&] { return !editor()->page()->sections().empty(); })) << "the page shows no section";
+    wxTextCtrl* field = editor()->page()->sections().front()->name_field();
+    ASSERT_TRUE(field && testing::wait_until_laid_out(field));
+    const wxString name = field->GetValue();
+    const std::size_t steps = undo_steps();
+    const std::size_t nodes = c->root_graph()->nodes().size();
+
+    const std::string letters = "mpgitm";
+    const struct {
+        const char* view;
+        wxWindow* canvas;
+        wxPoint at;
+    } views[] = {{"the render view", picture, middle},
+                 {"the graph view", graph_view()->canvas(), wxPoint(graph_view()->canvas()->GetClientSize().x / 2,
+                                                                     graph_view()->canvas()->GetClientSize().y / 2)}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(std::string("the pointer over ") + view.view);
+        field->ChangeValue("");
+        field->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == field; })) << "the field does not take the keyboard";
+        ASSERT_TRUE(testing::move_mouse_to(view.canvas, view.at));
+        ASSERT_TRUE(view.canvas->GetScreenRect().Contains(wxGetMousePosition())) << "the pointer is not over the canvas";
+        for (const char letter : letters)
+            keys.Char(letter);
+        EXPECT_TRUE(pump_until([&] { return field->GetValue().utf8_string() == letters; }))
+            << "the field holds \"" << field->GetValue() << "\" of \"" << letters << "\"";
+        EXPECT_FALSE(picture->state()->square_preview) << "M began a square preview";
+        EXPECT_EQ(c->selection(), picked) << "a letter changed the selection";
+        EXPECT_EQ(undo_steps(), steps) << "a letter ran a command";
+        EXPECT_EQ(c->root_graph()->nodes().size(), nodes) << "a letter added a node";
+    }
+    field->ChangeValue(name); // the field commits what it holds when it loses the keyboard
 }
 
 } // namespace

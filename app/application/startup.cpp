@@ -18,7 +18,6 @@
 #include <wx/socket.h>
 #include <wx/stdpaths.h>
 #include <wx/sysopt.h>
-#include <wx/textentry.h>
 #include <wx/wfstream.h>
 #include <xmmintrin.h>
 
@@ -459,9 +458,10 @@ bool app_manager_t::filter_assert(const wxString& function, const wxString& cond
 
 bool app_manager_t::route_view_key(wxKeyEvent& key)
 {
-    // Keys the views own, wherever the keyboard is: M belongs to the render canvas under the pointer (held,
-    // it shows the square preview there; a text field holding the keyboard does not type it), Delete to
-    // the selection unless a text field or a canvas with a delete key of its own holds the keyboard.
+    // Keys the views own, wherever the keyboard is, but for a text field holding it, which types every
+    // letter: M belongs to the render canvas under the pointer (held, it shows the square preview there;
+    // its release ends it also when a field took the keyboard meanwhile), Delete to the selection unless a
+    // canvas with a delete key of its own holds the keyboard.
     if (key.GetModifiers() != wxMOD_NONE)
         return false;
     const int code = key.GetKeyCode();
@@ -470,16 +470,19 @@ bool app_manager_t::route_view_key(wxKeyEvent& key)
         auto* canvas = dynamic_cast<RenderViewGLCanvas*>(wxFindWindowAtPointer(at));
         if (!canvas || key.GetEventObject() == canvas)
             return false;
-        if (key.GetEventType() == wxEVT_KEY_DOWN)
+        if (key.GetEventType() == wxEVT_KEY_DOWN) {
+            if (focus_is_text_field())
+                return false;
             canvas->on_key_down(key);
-        else
+        } else {
             canvas->on_key_up(key);
+        }
         return true;
     }
     if (code != WXK_DELETE || key.GetEventType() != wxEVT_KEY_DOWN)
         return false;
     wxWindow* focus = wxWindow::FindFocus();
-    if (dynamic_cast<wxTextEntry*>(focus) || dynamic_cast<GraphEditor::GLCanvas*>(focus) ||
+    if (focus_is_text_field() || dynamic_cast<GraphEditor::GLCanvas*>(focus) ||
         dynamic_cast<RenderViewGLCanvas*>(focus))
         return false;
     GraphEditor::post_event<GraphEditor::begin_action_event_t>(this);

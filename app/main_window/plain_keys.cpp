@@ -27,6 +27,8 @@ bool focus_is_list()
 
 } // namespace
 
+bool focus_is_text_field() { return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr; }
+
 bool focus_walks_with_arrows()
 {
     const auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
@@ -39,9 +41,9 @@ bool plain_shortcut_kept_by_focus(const wxKeyEvent& key)
         return false;
     switch (key.GetKeyCode()) {
     case 'P': case 'G': case 'I': case 'T': case 'p': case 'g': case 'i': case 't':
-        return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr;
+        return focus_is_text_field();
     case WXK_UP: case WXK_DOWN:
-        return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr || focus_is_list();
+        return focus_is_text_field() || focus_is_list();
     default: return false;
     }
 }

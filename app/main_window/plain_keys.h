@@ -14,6 +14,9 @@ public:
     virtual ~arrow_keys_list_t() = default;
 };
 
+// Whether the focused window is a text field, which types every letter it is given.
+bool focus_is_text_field();
+
 // Whether the key is one of the plain shortcuts and the focused window keeps it.
 bool plain_shortcut_kept_by_focus(const wxKeyEvent& key);
 
