@@ -32,6 +32,10 @@ void gv_event_handler_t::handle(const iface::iptr<iface::i_event_t>& event)
     } else if (auto renamed = iface::query<GraphEditor::i_renamed_event_t>(event)) {
         if (on_graph_path(view->main_panel_data(), iface::query<iface::i_unknown_t>(renamed->item())))
             view->refresh_path();
+    } else if (auto added = iface::query<GraphEditor::i_node_added_event_t>(event)) {
+        // a graph on the path moved into another one (a drop, its undo or redo) arrives there last
+        if (on_graph_path(view->main_panel_data(), iface::query<iface::i_unknown_t>(added->item())))
+            view->refresh_path();
     }
     const auto shown = view->main_panel_data();
     if (auto& canvas_handler = view->canvas_state())

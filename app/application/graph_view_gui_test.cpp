@@ -250,6 +250,54 @@ TEST_F(graph_view_gui_test, ThePathFollowsTheRenamesOfTheGraphsOnIt)
     EXPECT_EQ(label(top), "/Project/");
 }
 
+// A locked view's path follows the moves of the graphs on it into other graphs, as the graph view's drop
+// makes them, their undos and redos; a move elsewhere leaves it.
+TEST_F(graph_view_gui_test, ALockedViewsPathFollowsTheMovesOfTheGraphsOnIt)
+{
+    ASSERT_TRUE(bound);
+    auto* view = add_view();
+    auto outer = add_container("Outer");
+    auto rooms = add_container("Rooms");
+    auto container = add_container("Container");
+    auto sibling = add_container("Sibling");
+    c->handle(as_event(new GraphEditor::focus_event_t(items_of(add("lamp", container)))));
+    view->tool_bar()->ToggleTool(GraphEditor::MainPanelGUI::lock_view_tool, true);
+    ASSERT_EQ(label(view), "/Project/Container/");
+
+    const auto item_of = [](const auto& graph) { return GraphEditor::item_set{GraphEditor::to_item(graph)}; };
+    const struct {
+        const char* what;
+        GraphEditor::item_set moved;
+        iptr<GraphEditor::i_graph_t> into;
+        const char* path; // after the move
+    } moves[] = {
+        {"the shown graph", item_of(container), outer, "/Project/Outer/Container/"},
+        {"a graph that holds it", item_of(outer), rooms, "/Project/Rooms/Outer/Container/"},
+        {"a graph beside the path", item_of(sibling), outer, "/Project/Rooms/Outer/Container/"},
+    };
+    std::vector<std::string> paths{"/Project/Container/"}; // before each move and after the last
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        GraphEditor::post_event<GraphEditor::begin_action_event_t>(c.controller);
+        c->handle(as_event(new GraphEditor::drop_nodes_on_graph_event_t(move.moved, move.into)));
+        GraphEditor::post_event<GraphEditor::end_action_event_t>(c.controller);
+        ASSERT_EQ(GraphEditor::to_item((*move.moved.begin())->owner()), GraphEditor::to_item(move.into)) << "not moved";
+        EXPECT_EQ(view->main_panel_data(), container);
+        EXPECT_EQ(label(view), move.path);
+        paths.push_back(move.path);
+    }
+    for (std::size_t step = std::size(moves); step > 0; --step) {
+        SCOPED_TRACE(std::string("undo of the move of ") + moves[step - 1].what);
+        c->undo();
+        EXPECT_EQ(label(view), paths[step - 1]);
+    }
+    for (std::size_t step = 1; step <= std::size(moves); ++step) {
+        SCOPED_TRACE(std::string("redo of the move of ") + moves[step - 1].what);
+        c->redo();
+        EXPECT_EQ(label(view), paths[step]);
+    }
+}
+
 TEST_F(graph_view_gui_test, ToolsOfADockedViewAndOfAViewInItsOwnFrame)
 {
     auto* docked = add_view(false);
