@@ -93,6 +93,8 @@ OutlinerPanel::OutlinerPanel(wxWindow* parent, app_manager_t* controller, app_ma
     SetSizer(outer);
     Layout();
     m_controller->register_panel(this);
+    // a panel opened while nodes are selected marks them as it marks every selection after it
+    m_tree->on_selection_changed(m_controller->selection());
 }
 
 OutlinerPanel::~OutlinerPanel() { m_controller->unregister_panel(this); }

@@ -87,6 +87,8 @@ AttributeEditor2::AttributeEditor2(wxWindow* parent, app_manager_t* controller, 
     GetSizer()->Add(splitter_, 1, wxEXPAND);
     Layout();
     controller_->register_panel(this);
+    // an editor opened while nodes are selected shows them as it shows every selection after it
+    page_->on_selection_changed();
 }
 
 AttributeEditor2::~AttributeEditor2()

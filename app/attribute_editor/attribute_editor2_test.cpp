@@ -430,6 +430,41 @@ TEST_F(editor_tree_test, ARenamedRowIsScrolledIntoView)
     }
 }
 
+// An editor opened while nodes are selected shows them at once, as it shows every selection after it: the
+// page a section for each, the tree the one node it marks.
+TEST_F(editor_tree_test, ANewEditorShowsTheSelectionAtOnce)
+{
+    const auto first = add("first"), second = add("second");
+    add("third");
+    const auto as_item = [](const auto& node) { return iface::query<GraphEditor::i_item_t>(node); };
+    const struct {
+        const char* what;
+        GraphEditor::item_set selection;
+        std::vector<std::string> sections;
+    } cases[] = {
+        {"one node", {as_item(second)}, {"second"}},
+        {"two nodes", {as_item(first), as_item(second)}, {"first", "second"}},
+        {"none", {}, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        select(row.selection);
+        make(false);
+        std::vector<std::string> shown;
+        for (NodePanel* section : editor->page()->sections())
+            shown.push_back(section->name_field()->GetValue().utf8_string());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, row.sections) << "the page shows another selection";
+        const wxDataViewItem marked = tree()->GetSelection();
+        // the tree marks the first node of the set
+        const wxDataViewItem expected = row.selection.empty() ? wxDataViewItem() : tree()->item_of(*row.selection.begin());
+        EXPECT_EQ(marked, expected) << "the tree marks " << (marked.IsOk() ? tree()->GetItemText(marked) : "nothing");
+        frame->Destroy();
+        frame = nullptr;
+        pump_events();
+    }
+}
+
 // A row marked by a command, not by a click (an undo gives a selection back, G selects the mesh): the
 // arrow keys go on from that row, not from the row clicked before, nor from the top of the tree.
 TEST_F(editor_tree_test, TheArrowKeysGoOnFromTheRowACommandMarked)
