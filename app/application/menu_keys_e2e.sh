@@ -6,8 +6,8 @@
 # selection, and the view's own delete key deletes what it holds (Delete in the render view; Backspace in
 # the graph view, which the render view does not take, so a key sent to the wrong view shows); or P parents
 # it. The project saved after each step shows what the key did: I leaves the instance, G its mesh, T its
-# topmost transform to be deleted, P adds a transform above that one. Ctrl+Z takes each step back before
-# the next.
+# topmost transform to be deleted, P adds a transform above that one, also with the instance alone
+# selected. Ctrl+Z takes each step back before the next.
 # Usage: run_under_xvfb.sh --window-manager -- menu_keys_e2e.sh quorvelrt make_sample_project scene.json \
 #          dump_project
 set -euo pipefail
@@ -82,12 +82,16 @@ step "render view, G" key g key Delete
 deleted_only "$mesh"
 step "render view, P" key p
 parented
+step "render view, P on the instance alone" key i key p
+parented
 
 # from the graph view: a node picked there, which the key before brought to the middle of the graph
 # canvas, or the wall picked in the render view and the graph canvas given the keyboard with a middle click
 step "graph view, G on the instance picked there" key i mousemove "$gx" "$gy" click 1 key g key BackSpace
 deleted_only "$mesh"
 step "graph view, P on the transform picked there" key t mousemove "$gx" "$gy" click 1 key p
+parented
+step "graph view, P on the instance picked there" key i mousemove "$gx" "$gy" click 1 key p
 parented
 step "graph view, I" mousemove "$gx" "$gy" click 2 key i key BackSpace
 deleted_only "$instance"

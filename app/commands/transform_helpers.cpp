@@ -29,6 +29,35 @@ bool answers(const iptr<iface::i_unknown_t>& object, const iface::guid_t& iid)
 using graph_ptr = iptr<GraphEditor::i_graph_t>;
 using graph_set = std::set<graph_ptr, GraphEditor::by_pointer<GraphEditor::i_graph_t>>;
 
+// The topmost transform of an object's chain, reached from its "transform" plug through the transforms'
+// "parent" plugs, as far as they are the editor's nodes; `object` itself when its "transform" plug is
+// free or fed by something that is not an editor node. A chain that comes back to itself ends at its first
+// repeat.
+iptr<GraphEditor::i_node_t> chain_top(const iptr<iface::i_unknown_t>& object)
+{
+    auto core = iface::query<api::i_node1_t>(object);
+    const auto plug = core ? core->find_plug("transform") : nullptr;
+    if (!plug)
+        return nullptr;
+    auto top = iface::query<GraphEditor::i_node_t>(object);
+    if (plug->connections().empty())
+        return top;
+    std::set<iface::i_unknown_t*> visited;
+    for (auto source = iface::query<iface::i_unknown_t>(*plug->connections().begin());
+         source && visited.insert(source.get()).second;) {
+        auto node = iface::query<GraphEditor::i_node_t>(source);
+        auto transform = iface::query<api::i_node1_t>(source);
+        if (!node || !transform)
+            break;
+        top = node;
+        const auto parent = transform->find_plug("parent");
+        if (!parent || parent->connections().empty())
+            break;
+        source = iface::query<iface::i_unknown_t>(*parent->connections().begin());
+    }
+    return top;
+}
+
 } // namespace
 
 void collect_root_transforms(const iptr<iface::i_unknown_t>& item, node_set& roots)
@@ -57,9 +86,20 @@ void collect_root_transforms(const iptr<iface::i_unknown_t>& item, node_set& roo
 iptr<iface::i_command_t> parent_selected_nodes(command_host_t* controller, const GraphEditor::item_set& selection)
 {
     std::vector<iptr<iface::i_command_t>> commands;
-    node_set roots;
-    for (const auto& item : selection)
-        collect_root_transforms(iface::query<iface::i_unknown_t>(item), roots);
+    // the root transforms, and the selected objects: an object with a chain of transforms has its chain's
+    // top parented, one without takes the new transform as its own ("bare")
+    node_set roots, bare;
+    for (const auto& item : selection) {
+        const auto object = iface::query<iface::i_unknown_t>(item);
+        collect_root_transforms(object, roots);
+        if (!answers(object, api::iids::i_surface_instance_t))
+            continue;
+        if (auto top = chain_top(object)) {
+            roots.insert(top);
+            if (top == iface::query<GraphEditor::i_node_t>(object))
+                bare.insert(top);
+        }
+    }
     if (roots.empty())
         return make_app_command<multi_command_t>(controller, commands);
 
@@ -104,7 +144,7 @@ iptr<iface::i_command_t> parent_selected_nodes(command_host_t* controller, const
         return true;
     };
     for (const auto& root : roots) {
-        point_t input = find_plug_by_name(root, "parent");
+        point_t input = find_plug_by_name(root, bare.count(root) ? "transform" : "parent");
         for (auto graph = GraphEditor::owner_graph_of(root); graph != common; graph = GraphEditor::owner_graph_of(graph)) {
             auto& point = made_points[graph.get()];
             if (!point) {

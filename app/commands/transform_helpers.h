@@ -14,7 +14,9 @@ using core_node_set = std::set<iface::iptr<quorvel::api::i_node1_t>, GraphEditor
 void collect_root_transforms(const iface::iptr<iface::i_unknown_t>& item, node_set& roots);
 
 // One group that makes a new "SRT Transform" in the innermost graph holding every selected root
-// transform and makes it their parent, through one "Parent Transform" input per container on the way.
+// transform and makes it their parent, through one "Parent Transform" input per container on the way. A
+// selected object (a surface instance) counts as the top of its chain of transforms, or, with none, takes
+// the new transform on its own "transform" plug.
 // Nothing changes until the group runs; no root gives an empty group. A root outside the project's top
 // graph is refused with std::invalid_argument.
 iface::iptr<iface::i_command_t> parent_selected_nodes(command_host_t* controller, const GraphEditor::item_set& selection);

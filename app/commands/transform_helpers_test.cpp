@@ -137,6 +137,49 @@ TEST_F(transform_helpers_test, NestedRootsShareOneInputPerLevel)
         EXPECT_EQ(core_of(child)->find_plug("parent")->connections().size(), 1u);
 }
 
+// An object (a surface instance) selected alone, or beside a transform of its chain as a pick selects it,
+// is parented at the top of its chain: the chain moves with the new transform; an object without a chain
+// takes the new transform as its own; its chain in a container is reached through one input.
+TEST_F(transform_helpers_test, AnObjectIsParentedAtTheTopOfItsChain)
+{
+    auto box = container("box");
+    auto top = transform("top"), lower = transform("lower"), inner = transform("inner", box);
+    auto chained = node(api::clsids::SurfaceInstance, "chained"), bare = node(api::clsids::SurfaceInstance, "bare");
+    auto boxed = node(api::clsids::SurfaceInstance, "boxed", box);
+    connect(out(top), plug(lower, "parent"));
+    connect(out(lower), plug(chained, "transform"));
+    connect(out(inner), plug(boxed, "transform"));
+    const struct {
+        const char* what;
+        GraphEditor::item_set selection;
+        iptr<GraphEditor::i_node_t> target;
+        const char* plug; // of the target, which the new transform feeds
+        iptr<GraphEditor::i_graph_t> graph; // where the new transform stands
+    } cases[] = {
+        {"an object under a chain", {item(chained)}, top, "parent", root},
+        {"an object and a lower transform of its chain", {item(chained), item(lower)}, top, "parent", root},
+        {"an object and the top of its chain", {item(chained), item(top)}, top, "parent", root},
+        {"an object without a chain", {item(bare)}, bare, "transform", root},
+        {"an object in a container", {item(boxed)}, inner, "parent", box},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const auto before = row.graph->nodes();
+        const auto inputs = core_of(row.target)->find_plug(row.plug)->connections();
+        manager.execute_and_push(parent_selected_nodes(&host, row.selection));
+        auto parent = made_in(row.graph, before);
+        ASSERT_TRUE(parent) << "no new transform";
+        EXPECT_EQ(get_node_display_name(parent), "SRT Transform");
+        EXPECT_TRUE(feeds(parent, row.target, row.plug)) << "the new transform feeds another plug";
+        EXPECT_EQ(core_of(row.target)->find_plug(row.plug)->connections().size(), 1u);
+        EXPECT_TRUE(feeds(lower, chained, "transform")) << "the chain was broken";
+        EXPECT_EQ(host.selected, (GraphEditor::item_set{item(parent)}));
+        manager.undo();
+        EXPECT_EQ(row.graph->nodes(), before);
+        EXPECT_EQ(core_of(row.target)->find_plug(row.plug)->connections(), inputs);
+    }
+}
+
 TEST_F(transform_helpers_test, ChainFindsInstancesThroughChildTransforms)
 {
     auto top = transform("top"), left = transform("left"), right = transform("right");
