@@ -2,8 +2,10 @@
 #include "app/application/app_manager.h"
 
 #include <algorithm>
+#include <functional>
 #include <wx/aui/aui.h>
 #include <wx/display.h>
+#include <wx/filehistory.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/sizer.h>
@@ -51,9 +53,56 @@ std::string wx_to_utf8(const wxString& text)
     return converted.data() ? std::string(converted.data(), converted.length()) : std::string();
 }
 
+namespace {
+
+// The File menu's recent files, each listed by its file name alone, with its whole path as the entry's
+// help text. The toolkit's own form lists an entry by its whole path only where its folder differs from
+// the first entry's, so that one list mixed the two.
+class recent_files_t final : public wxFileHistory {
+public:
+    explicit recent_files_t(std::function<fs::path(const wxString&)> whole_path)
+        : wxFileHistory(9, 5051), whole_path_(std::move(whole_path))
+    {
+        SetMenuPathStyle(wxFH_PATH_SHOW_NEVER);
+    }
+    void AddFileToHistory(const wxString& file) override
+    {
+        wxFileHistory::AddFileToHistory(file);
+        describe_entries();
+    }
+    void RemoveFileFromHistory(size_t i) override
+    {
+        wxFileHistory::RemoveFileFromHistory(i);
+        describe_entries();
+    }
+    void AddFilesToMenu() override
+    {
+        wxFileHistory::AddFilesToMenu();
+        describe_entries();
+    }
+    void AddFilesToMenu(wxMenu* menu) override
+    {
+        wxFileHistory::AddFilesToMenu(menu);
+        describe_entries();
+    }
+
+private:
+    // The entries' places in the menus move with each change: every entry is described again.
+    void describe_entries()
+    {
+        for (auto node = GetMenus().GetFirst(); node; node = node->GetNext())
+            for (std::size_t i = 0; i < GetCount(); ++i)
+                if (wxMenuItem* item = static_cast<wxMenu*>(node->GetData())->FindItem(GetBaseId() + int(i)))
+                    item->SetHelp(wxString::FromUTF8(whole_path_(GetHistoryFile(i)).string()));
+    }
+    std::function<fs::path(const wxString&)> whole_path_;
+};
+
+} // namespace
+
 app_manager_t::app_manager_t(wxEvtHandler* owner)
     : owner_(owner), state_(std::make_shared<app_idle_t>()), file_name_(wxGetTranslation("untitled")), commands_(*this),
-      file_history_(std::make_shared<wxFileHistory>(9, 5051))
+      file_history_(std::make_shared<recent_files_t>([this](const wxString& path) { return canonical_path(path); }))
 {
     options_["project"] = std::string();
     options_["mode"] = std::string("normal");

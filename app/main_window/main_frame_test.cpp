@@ -594,6 +594,44 @@ TEST_F(main_frame_test, EveryReplacingCommandAsksFirst)
     EXPECT_EQ(title(), "Quorvel RT - " + (folder.path / "recent.qvt").string());
 }
 
+// File > Recent Files lists every entry in one form, by its file name, whatever folder it is in (the
+// first entry's, another, or relative to the launch folder), with the whole path as its help text.
+TEST_F(main_frame_test, RecentFilesListEveryEntryByItsNameWithItsPathAsHelp)
+{
+    fs::create_directories(folder.path / "other");
+    const struct {
+        std::string added; // as the history is given it
+        const char* name;
+        fs::path path;
+    } entries[] = {
+        {(folder.path / "other" / "elsewhere.qvt").string(), "elsewhere.qvt", folder.path / "other" / "elsewhere.qvt"},
+        {"relative.qvt", "relative.qvt", folder.path / "relative.qvt"},
+        {(folder.path / "first.qvt").string(), "first.qvt", folder.path / "first.qvt"},
+    };
+    wxFileHistory& history = c->file_history();
+    while (history.GetCount())
+        history.RemoveFileFromHistory(0);
+    history.UseMenu(frame->recent_files_menu());
+    history.AddFilesToMenu();
+    for (const auto& entry : entries) // the last one added ends up the first
+        history.AddFileToHistory(wxString::FromUTF8(entry.added));
+    ASSERT_EQ(history.GetCount(), std::size(entries));
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        const auto& entry = entries[std::size(entries) - 1 - i];
+        const wxMenuItem* item = frame->recent_files_menu()->FindItem(wxID_FILE1 + int(i));
+        ASSERT_NE(item, nullptr) << entry.name << " is not in the menu";
+        EXPECT_EQ(item->GetItemLabelText().utf8_string(), std::to_string(i + 1) + " " + entry.name) << "listed in another form";
+        EXPECT_EQ(item->GetHelp().utf8_string(), entry.path.string()) << entry.name;
+    }
+    // taken out of the list, the next entries move up and keep their form
+    history.RemoveFileFromHistory(0);
+    const wxMenuItem* moved = frame->recent_files_menu()->FindItem(wxID_FILE1);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetItemLabelText().utf8_string(), "1 relative.qvt");
+    EXPECT_EQ(moved->GetHelp().utf8_string(), (folder.path / "relative.qvt").string());
+    history.RemoveMenu(frame->recent_files_menu());
+}
+
 TEST_F(main_frame_test, RecentFilesFirstAndNinth)
 {
     std::vector<std::string> files;
