@@ -120,5 +120,5 @@ start
 ! grep -q '^Updating StandardLibrary' "$log" || fail "the second start updated the standard library again"
 ! grep -q '^Updating User Libraries' "$log" || fail "the second start updated the user libraries again"
 stop
-[ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
+[ ! -f "$crash_report" ] || fail "the program crashed: $(head -n 20 "$crash_report")"
 echo "library e2e: passed"

@@ -7,6 +7,9 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/application/message_box.h"
@@ -15,6 +18,7 @@ namespace dorevezuvi {
 namespace {
 
 constexpr int hooked_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr char report_header[] = "Quorvel RT crash\n";
 char dump_file[4096];
 struct sigaction previous_actions[sizeof hooked_signals / sizeof hooked_signals[0]];
 
@@ -46,11 +50,33 @@ void write_number(int fd, long value)
     write_text(fd, digits + at);
 }
 
+// A report file of this user's that may be written or read: a plain file with one name, never a link
+// (the open does not follow one), a device or a file of another user.
+bool is_own_report(int fd)
+{
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() && status.st_nlink == 1;
+}
+
+// (async-signal-safe calls only: open, fstat, ftruncate, write, close)
+int open_report_for_writing()
+{
+    const int fd = open(dump_file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (!is_own_report(fd) || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void on_fatal_signal(int signal, siginfo_t* info, void*)
 {
-    const int fd = open(dump_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = dump_file[0] ? open_report_for_writing() : -1;
     if (fd >= 0) {
-        write_text(fd, "Quorvel RT crash\nsignal ");
+        write_text(fd, report_header);
+        write_text(fd, "signal ");
         write_number(fd, signal);
         write_text(fd, "\naddress ");
         write_number(fd, info ? long(reinterpret_cast<std::uintptr_t>(info->si_addr)) : 0);
@@ -80,8 +106,28 @@ void on_fatal_signal(int signal, siginfo_t* info, void*)
 
 std::string crash_dump_path()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    return (std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "debuginfo.mdmp").string();
+    namespace fs = std::filesystem;
+    fs::path cache;
+    if (const char* folder = std::getenv("XDG_CACHE_HOME"); folder && *folder == '/')
+        cache = folder;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        cache = fs::path(home) / ".cache";
+    else if (const passwd* user = getpwuid(geteuid()); user && user->pw_dir && *user->pw_dir == '/')
+        cache = fs::path(user->pw_dir) / ".cache";
+    else
+        return {};
+    std::error_code error;
+    fs::create_directories(cache, error);
+    // The folder of the reports is this user's alone: made so, or taken only when it is a folder (not a link)
+    // of this user, which nobody else may then write to.
+    const fs::path folder = cache / "QuorvelRT";
+    mkdir(folder.c_str(), 0700);
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
+        return {};
+    if ((status.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
+        return {};
+    return (folder / "debuginfo.mdmp").string();
 }
 
 void install_crash_hook(const std::string& dump_path)
@@ -109,20 +155,34 @@ void install_crash_hook(const std::string& dump_path)
 
 bool offer_crash_dump(const std::string& dump_path)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (!fs::exists(dump_path, error))
+    if (dump_path.empty())
+        return false;
+    // Only a report that this user's program wrote is offered, and then removed; anything else there is
+    // left as it is.
+    std::string report;
+    {
+        const int fd = open(dump_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (is_own_report(fd)) {
+            char buffer[4096];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+                report.append(buffer, std::size_t(n));
+        }
+        close(fd);
+    }
+    if (report.compare(0, sizeof report_header - 1, report_header) != 0)
         return false;
     bool saved = false;
     if (show_message("Quorvel RT Crashed. Please save the debug file and send it to us so we can solve the issue.",
                      "Crash!", message_ok | message_cancel | message_centre) == message_ok) {
         const std::string target = choose_file("Save debug info...", "MiniDump Files (*.mdmp)|*.mdmp;", true);
         if (!target.empty()) {
-            fs::copy_file(dump_path, target, fs::copy_options::overwrite_existing, error);
-            saved = !error;
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            saved = bool(out.write(report.data(), std::streamsize(report.size())).flush());
         }
     }
-    fs::remove(dump_path, error);
+    unlink(dump_path.c_str());
     return saved;
 }
 

@@ -1,17 +1,21 @@
-// The crash hook: on a fatal signal, a backtrace and the memory map go to a dump file in the temp folder
-// (async-signal-safe calls only), then the signal takes its course. The next start offers to save it.
+// The crash hook: on a fatal signal, a backtrace and the memory map go to a dump file in a folder of this
+// user's alone (async-signal-safe calls only), then the signal takes its course. The next start offers to
+// save it.
 #pragma once
 
 #include <string>
 
 namespace dorevezuvi {
 
-// "debuginfo.mdmp" in $TMPDIR, else /tmp.
+// "debuginfo.mdmp" in the folder QuorvelRT of the user's cache ($XDG_CACHE_HOME, else ~/.cache), made with
+// mode 0700; empty when that folder is not this user's (a link, another's), and then no report is written.
 std::string crash_dump_path();
-// Installs the handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT on an alternate stack.
+// Installs the handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT on an alternate stack. The report
+// is written only into a plain file of this user's or a new one: never through a link, never into another's.
 void install_crash_hook(const std::string& dump_path);
-// When a dump from an earlier run exists: "Crash!" asks to save it, a file dialog picks the place, and
-// the dump leaves the temp folder either way. Returns true when it was saved.
+// When this user's program left a report there: "Crash!" asks to save it, a file dialog picks the place,
+// and the report is removed either way. Anything else at the path (a link, another user's file, a file
+// that is no report) is neither offered nor removed. Returns true when it was saved.
 bool offer_crash_dump(const std::string& dump_path);
 
 } // namespace dorevezuvi

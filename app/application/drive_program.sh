@@ -88,8 +88,8 @@ print_stacks() {
 # True when the program's output (file $1) holds a toolkit warning; prints them.
 toolkit_warnings() { grep -E -- '-(CRITICAL|WARNING) \*\*' "$1" >&2; }
 
-# A temporary HOME for one run, named after $1, with TMPDIR inside it: the program's settings, log and
-# temporary files land there, away from the user's. Sets home and log. At exit the processes whose ids
+# A temporary HOME for one run, named after $1, with TMPDIR inside it: the program's settings, log, crash
+# report and temporary files land there, away from the user's. Sets home, log and crash_report. At exit the processes whose ids
 # stand in the variables named by the other arguments are killed and the folder removed. Shared-memory
 # objects of a link are left alone: the tests check that the programs remove their own.
 use_test_home() {
@@ -99,9 +99,11 @@ use_test_home() {
   base=
   trap remove_test_home EXIT
   mkdir -p "$home/tmp"
-  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share TMPDIR=$home/tmp
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
+    TMPDIR=$home/tmp
   unset QUORVELRT_USER_DIR QUORVELRT_COMMON_DIR
   log=$home/QuorvelRT/tmp/quorvelrt.log
+  crash_report=$home/.cache/QuorvelRT/debuginfo.mdmp
 }
 remove_test_home() {
   local name

@@ -236,5 +236,5 @@ new_edges=$(diff <(grep '^edge ' "$home/before.txt") <(grep '^edge ' "$home/afte
 [ "$new_edges" = "> edge $target:0 $added:0" ] || fail "the edges changed other than by $target -> $added: $new_edges"
 [ "$name" = "$name1" ] || fail "the moved node changed its name: $name / $name1"
 awk -v a="$x0" -v b="$x1" 'BEGIN { exit !(b > a) }' || fail "$name moved from x $x0 to $x1, not to the right"
-[ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
+[ ! -f "$crash_report" ] || fail "the program crashed: $(head -n 20 "$crash_report")"
 echo "graph view e2e: passed ($name moved from x $x0 to $x1, $added added at $ax $ay and fed by $target)"

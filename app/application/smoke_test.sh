@@ -90,5 +90,5 @@ wait "$pid" || fail "the program ended with $?"
 program_pid=
 ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
 
-[ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
+[ ! -f "$crash_report" ] || fail "the program crashed: $(head -n 20 "$crash_report")"
 echo "smoke test: passed"

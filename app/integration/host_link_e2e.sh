@@ -117,5 +117,5 @@ wait_for 300 ended || { print_stacks "$program_pid"; fail "the program did not e
 program_pid=
 [ -z "$(link_objects)" ] || fail "left in /dev/shm: $(link_objects)"
 base=
-[ ! -f "$home/tmp/debuginfo.mdmp" ] || fail "the program crashed: $(head -n 20 "$home/tmp/debuginfo.mdmp")"
+[ ! -f "$crash_report" ] || fail "the program crashed: $(head -n 20 "$crash_report")"
 echo "host link end to end: passed"
