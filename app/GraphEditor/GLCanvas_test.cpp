@@ -15,6 +15,7 @@
 
 #include "app/GraphEditor/MainPanel.h"
 #include "app/GraphEditor/canvas_testing.h"
+#include "app/GraphEditor/glfont.h"
 #include "app/GraphEditor/icon_list.h"
 #include "app/GraphEditor/model_testing.h"
 #include "app/GraphEditor/view_math.h"
@@ -378,6 +379,95 @@ TEST(GLCanvas, AGoingCanvasLeavesTheObjectsOfTheContextCurrentLast)
         EXPECT_EQ(lists_left, 140) << "of the other context's display lists are left";
         EXPECT_EQ(textures_left, 140) << "of the other context's textures are left";
     }
+}
+
+// How many of the names are display lists in the current context.
+int lists_among(GLuint first, GLuint count)
+{
+    int found = 0;
+    for (GLuint name = first; name < first + count; ++name)
+        found += glIsList(name) ? 1 : 0;
+    return found;
+}
+
+// A canvas that goes frees its font's lists in its own context, also when it was hidden first: seen from
+// a context that shares the canvas's names and so outlives them, none of the font's lists is left.
+TEST(GLCanvas, AGoingCanvasFreesItsFontInItsOwnContext)
+{
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden before it goes" : "shown when it goes");
+        panel_fixture f;
+        set_name(f.add_node({{0, 0}}), "labelled");
+        ASSERT_TRUE(f.show());
+        f.canvas->fit_content();
+        f.canvas->Refresh();
+        ASSERT_TRUE(pump_until([&] { return f.canvas->font() != nullptr; })) << "the canvas made no font";
+
+        test_frame_t other_frame(wxSize(200, 200), wxColour(20, 20, 20), wxPoint(900, 50));
+        auto* other = new wxGLCanvas(other_frame.panel, wxID_ANY, GLCanvas::attributes(0).data(), wxPoint(0, 0),
+                                     wxSize(200, 200));
+        ASSERT_TRUE(other_frame.show());
+        ASSERT_TRUE(pump_until([&] { return other->IsShownOnScreen(); }));
+        wxGLContext sharing(other, f.canvas->gl_context());
+        ASSERT_TRUE(other->SetCurrent(sharing));
+        // the font's 128 lists are the canvas's only ones
+        ASSERT_EQ(lists_among(1, 512), 128) << "lists of the canvas seen from the context that shares them";
+
+        if (hidden) {
+            f.panel->Hide();
+            pump_events();
+            ASSERT_FALSE(f.canvas->IsShownOnScreen());
+        }
+        // the sharing context is current when the canvas goes, as another canvas's may be
+        delete f.panel;
+        f.panel = nullptr;
+        f.canvas = nullptr;
+        pump_events();
+
+        ASSERT_TRUE(other->SetCurrent(sharing));
+        EXPECT_EQ(lists_among(1, 512), 0) << "of the going canvas's font lists were not freed in its own context";
+    }
+}
+
+// A font frees its lists and textures in the context it was made in and in no other: the names it holds
+// are the other context's too.
+TEST(GLCanvas, AFontFreesItsObjectsInItsOwnContextOnly)
+{
+    test_frame_t frame(wxSize(420, 200));
+    auto* own = new wxGLCanvas(frame.panel, wxID_ANY, GLCanvas::attributes(0).data(), wxPoint(0, 0), wxSize(200, 200));
+    auto* other = new wxGLCanvas(frame.panel, wxID_ANY, GLCanvas::attributes(0).data(), wxPoint(220, 0), wxSize(200, 200));
+    ASSERT_TRUE(frame.show());
+    ASSERT_TRUE(pump_until([&] { return own->IsShownOnScreen() && other->IsShownOnScreen(); }));
+    wxGLContext own_context(own), other_context(other);
+    ASSERT_TRUE(own->SetCurrent(own_context));
+    auto font = std::make_unique<glfont::font_t>("fonts/GraphEditor.ttf", 30);
+    ASSERT_EQ(lists_among(1, 512), 128);
+
+    ASSERT_TRUE(other->SetCurrent(other_context));
+    const GLuint lists = glGenLists(140);
+    ASSERT_NE(lists, 0u);
+    for (GLuint i = 0; i < 140; ++i) {
+        glNewList(lists + i, GL_COMPILE);
+        glEndList();
+    }
+    std::vector<GLuint> textures(140);
+    glGenTextures(GLsizei(textures.size()), textures.data());
+    for (const GLuint texture : textures)
+        glBindTexture(GL_TEXTURE_2D, texture);
+    font.reset();
+    int textures_left = 0;
+    for (const GLuint texture : textures)
+        textures_left += glIsTexture(texture) ? 1 : 0;
+    EXPECT_EQ(lists_among(lists, 140), 140) << "of the other context's lists are left after the font went in it";
+    EXPECT_EQ(textures_left, 140) << "of the other context's textures are left after the font went in it";
+
+    // in its own context it frees them
+    ASSERT_TRUE(own->SetCurrent(own_context));
+    font = std::make_unique<glfont::font_t>("fonts/GraphEditor.ttf", 30);
+    ASSERT_GE(lists_among(1, 512), 128);
+    const int before = lists_among(1, 512);
+    font.reset();
+    EXPECT_EQ(before - lists_among(1, 512), 128) << "lists freed by the font in its own context";
 }
 
 TEST(icon_list, PicturesAreFilledOutlinedAndKeyed)

@@ -13,7 +13,6 @@
 #include <wx/timer.h>
 
 #include "app/main_window/dock_zone.h"
-#include "app/main_window/menu_shortcuts.h"
 
 namespace dorevezuvi {
 
@@ -136,9 +135,9 @@ docking_manager_t::docking_manager_t(wxWindow* managed, unsigned int flags) : wx
 
 wxAuiFloatingFrame* docking_manager_t::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane)
 {
-    auto* frame = new floating_frame_t(parent, this, pane);
-    share_menu_shortcuts(*frame, parent);
-    return frame;
+    // The menus' shortcuts reach it from its parent: the toolkit looks for a floating pane's accelerators in
+    // its parent's table too.
+    return new floating_frame_t(parent, this, pane);
 }
 
 void docking_manager_t::carry(wxWindow* pane_window, bool released)

@@ -22,7 +22,7 @@ class docking_manager_t : public wxAuiManager {
 public:
     explicit docking_manager_t(wxWindow* managed = nullptr, unsigned int flags = wxAUI_MGR_DEFAULT);
 
-    // The floating window, which also runs the menu shortcuts of the managed window (`share_menu_shortcuts`).
+    // The floating window, which runs the menu shortcuts of the managed window as the managed window does.
     wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override;
 
     // The floating window of `pane_window` is carried with the pointer: shows the hint of where it would

@@ -147,12 +147,9 @@ void MainFrame::adapt_for_integration()
     // the two separators that now follow "Save As..."
     for (int i = 0; i < 2; ++i)
         m_fileMenu->Destroy(m_fileMenu->FindItemByPosition(1));
-    // the shortcuts of the items gone go with them, from the floating panes' windows too
+    // the shortcuts of the items gone go with them, from the floating panes' windows too, which take them
+    // from this window's table
     share_menu_shortcuts(*this, this);
-    const wxAuiPaneInfoArray& panes = m_mgr.GetAllPanes();
-    for (std::size_t i = 0; i < panes.GetCount(); ++i)
-        if (panes[i].frame)
-            share_menu_shortcuts(*panes[i].frame, this);
 }
 
 // --- saving and the save question

@@ -831,9 +831,18 @@ TEST_F(main_frame_test, MenuShortcutsActInAFloatingPaneAsInTheWindow)
     }
     for (int id : {int(ids::parent_selected), int(ids::select_geometry), int(ids::select_instance), int(ids::select_transform)})
         frame->Bind(wxEVT_MENU, record, id);
+    // the keys that pass through the floating pane's window on their way to the focused window, modifiers
+    // left out
+    int through_floating = 0;
+    floating->Bind(wxEVT_CHAR_HOOK, [&through_floating](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        through_floating += key != WXK_CONTROL && key != WXK_SHIFT && key != WXK_ALT ? 1 : 0;
+        event.Skip();
+    });
     wxUIActionSimulator keys;
     const auto give_keyboard = [&](wxWindow* window) {
         ran.clear();
+        through_floating = 0;
         wxFrame* holder = window->GetParent() == frame ? static_cast<wxFrame*>(frame) : floating;
         holder->Raise();
         window->SetFocus();
@@ -851,6 +860,8 @@ TEST_F(main_frame_test, MenuShortcutsActInAFloatingPaneAsInTheWindow)
         ASSERT_TRUE(pump_until([&] { return ran.size() >= every.size(); })) << name(window) << ": " << ran.size() << " commands";
         pump_events();
         EXPECT_EQ(ran, every) << name(window);
+        EXPECT_EQ(through_floating, window->GetParent() == panel ? int(std::size(shortcuts)) : 0)
+            << name(window) << ": keys through the floating pane's window";
     }
 
     // the field keeps the letters of the plain shortcuts, which the main window takes elsewhere
@@ -880,6 +891,7 @@ TEST_F(main_frame_test, MenuShortcutsActInAFloatingPaneAsInTheWindow)
         ASSERT_TRUE(pump_until([&] { return !ran.empty(); })) << name(window);
         pump_events();
         EXPECT_EQ(ran, std::vector<int>{ids::undo}) << name(window);
+        EXPECT_EQ(through_floating, window == tree ? 4 : 0) << name(window) << ": keys through the floating pane's window";
     }
 }
 

@@ -1,9 +1,10 @@
 // The menu bar's shortcuts with a modifier (Ctrl+Z, Ctrl+Shift+H ...) as an accelerator table, for the main
-// window and for the other windows of the program that hold a panel (the floating panes). GTK runs a menu
-// bar's shortcuts only in the window of that menu bar, so that Ctrl+Z or Ctrl+S did nothing while a
-// floating pane had the keyboard; and only after the focused control declined the key, so that a tree
-// took Ctrl+N to move its cursor. The shortcuts without a modifier need nothing here: the main window takes
-// them before the focused window (`MainFrame::on_char_hook`), also from its floating panes.
+// window. GTK runs a menu bar's shortcuts only in the window of that menu bar, so that Ctrl+Z or Ctrl+S did
+// nothing while a floating pane had the keyboard; and only after the focused control declined the key, so
+// that a tree took Ctrl+N to move its cursor. The toolkit looks for a floating pane's accelerators in the
+// table of the window it floats over too, so the main window's table serves its floating panes. The
+// shortcuts without a modifier need nothing here: the main window takes them before the focused window
+// (`MainFrame::on_char_hook`), also from its floating panes.
 #pragma once
 
 #include <wx/accel.h>
