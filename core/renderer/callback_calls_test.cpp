@@ -72,7 +72,7 @@ TEST(CallbackCalls, ACallbackAsksItsRendererForRaysPicksAndMasksWhileTheSceneTak
     const auto masking = query<api::i_selection_mask_t>(grids.scene.renderer);
     const api::selection_t selection{grids.scene.lamp_material.get()};
     std::atomic<int> asked{0}, picked{0}, lamp_pixels{0};
-    const std::int32_t id = grids.renderer->add_progress_callback([&](const api::i_renderer_t::stats_t&) {
+    scoped_progress_callback_t callback(grids.renderer, [&](const api::i_renderer_t::stats_t&) {
         const api::i_renderer_t::camera_ray_t ray = grids.renderer->get_camera_ray(sml::float2{{10.0f, 10.0f}});
         api::screen_hit_t hit;
         if (picking->pick(sml::float2{{32.0f, 24.0f}}, hit) && hit.object == grids.scene.ball)
@@ -105,7 +105,7 @@ TEST(CallbackCalls, ACallbackAsksItsRendererForRaysPicksAndMasksWhileTheSceneTak
         ASSERT_TRUE(progress.wait_for(seen + 2)) << "the render did not go on after the take-in";
         watchdog.progressed();
     }
-    grids.renderer->remove_progress_callback(id);
+    callback.remove();
     const int calls = asked.load();
     EXPECT_GT(calls, 0);
     EXPECT_EQ(picked.load(), calls) << "a pick at the image's centre found something else than the ball";

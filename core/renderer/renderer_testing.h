@@ -1,5 +1,5 @@
-// A small lit scene made through the core's public entry, as the application builds one, and a recorder
-// of a renderer's progress that tests wait on.
+// A small lit scene made through the core's public entry, as the application builds one, a recorder of a
+// renderer's progress that tests wait on, and callbacks registered for a scope.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/api/output.h"
@@ -169,6 +170,48 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<api::i_renderer_t::stats_t> passes_;
+};
+
+// A progress callback registered for a scope: removed when the scope ends, however it ends, so that a failed
+// assertion that returns early leaves no callback that the render thread calls over the test's gone locals.
+class scoped_progress_callback_t {
+public:
+    scoped_progress_callback_t(const iface::iptr<api::i_renderer_t>& renderer,
+                               api::i_renderer_t::progress_callback_t callback)
+        : renderer_(renderer), id_(renderer->add_progress_callback(std::move(callback)))
+    {
+    }
+    ~scoped_progress_callback_t() { remove(); }
+    scoped_progress_callback_t(const scoped_progress_callback_t&) = delete;
+    scoped_progress_callback_t& operator=(const scoped_progress_callback_t&) = delete;
+
+    // Removed before the scope ends: no call begins after this returns.
+    void remove()
+    {
+        if (id_ >= 0)
+            renderer_->remove_progress_callback(id_);
+        id_ = -1;
+    }
+
+private:
+    iface::iptr<api::i_renderer_t> renderer_;
+    std::int32_t id_;
+};
+
+// A node's observer registered for a scope, as above.
+class scoped_observer_t {
+public:
+    scoped_observer_t(const iface::iptr<api::i_node1_t>& node, api::i_node1_t::observer_t callback)
+        : node_(node), id_(node->add_observer(std::move(callback)))
+    {
+    }
+    ~scoped_observer_t() { node_->remove_observer(id_); }
+    scoped_observer_t(const scoped_observer_t&) = delete;
+    scoped_observer_t& operator=(const scoped_observer_t&) = delete;
+
+private:
+    iface::iptr<api::i_node1_t> node_;
+    std::int32_t id_;
 };
 
 // The named output of a renderer read as RGBA floats.
