@@ -49,28 +49,30 @@ struct i_renderer_t : iface::i_unknown_t {
     // again. A pass is never waited for whole: pause, an edit and a stop end it between tiles, and a pass
     // cut short leaves the image as the last announced pass left it.
     //
-    // Threads and locks. Each renderer has a lock of its own, over its state; it is held neither through a
-    // pass nor through a set-up. set_max_pixels, pause and resume take it; set_max_pixels, pause and a resume
-    // that needs a set-up wait for the running pass (or set-up) to end. The callbacks' calls take a lock of the
-    // table's own, which each delivery holds. get_camera_ray,
-    // pick and get_selection_mask take the engine root's edit gate (they wait while another thread's bracket
-    // is open, as a begin_edit does), except on the render thread inside its pass, where they take none: every
-    // edit waits for that pass. get_scene_bounds and get_outputs take nothing.
+    // Threads and locks. Each renderer has a lock of its own, over its state; it is held neither through a pass
+    // nor through a set-up. set_max_pixels, pause and resume take it; set_max_pixels, pause and a resume that
+    // needs a set-up wait for the running pass (or set-up) to end. The callbacks' calls take a lock of the
+    // table's own, which each delivery holds. get_camera_ray, pick and get_selection_mask take the engine
+    // root's edit gate (they wait while another thread's bracket is open, as a begin_edit does), except on a
+    // render thread inside its pass, where they take none: every edit waits for that pass. Through another
+    // renderer than the pass's they wait for nothing either: while an edit's end sets the renderers up, or that
+    // renderer is being set up, they find nothing there (a zero ray, no object, a mask of zeros), and that
+    // renderer's next set-up waits for those under way. get_scene_bounds and get_outputs take nothing.
     //
     // A progress callback runs on the render thread inside its pass, after the image of the pass is whole and
     // the output images' update callbacks have run. It may call, of its own renderer: is_paused, pause (which
     // returns at once: the pass in hand is the last), resume (which changes nothing the pass reads: a set-up it
     // needs waits for a call from another thread), get_camera_ray, get_scene_bounds, add_progress_callback and
     // remove_progress_callback (itself included), get_outputs, pick and get_selection_mask, and read its
-    // outputs' regions (output.h); and it may end the process (std::exit), as a host that has rendered enough
-    // does. It must not open an edit bracket, ask for or withdraw a thumbnail, set_max_pixels or wait for
-    // another renderer (its pause, resume or set_max_pixels): each waits for whatever waits for this pass.
-    // An output's update callback may do the same (output.h). A node's observer (node.h) runs on the thread that
-    // updates the node: inside the end of a bracket, in a renderer's set-up, it may do what that thread may,
-    // and may end the process. Of the renderer whose set-up it runs in, a resume is what that set-up does (the
-    // render goes on once the set-up ends, unless the set-up fails), a pause holds once the set-up ends, and
-    // set_max_pixels is applied by that set-up, which runs once more for it when it had read the cap already;
-    // none of them waits for the set-up.
+    // outputs' regions (output.h); of another renderer, get_camera_ray, pick and get_selection_mask (above);
+    // and it may end the process (std::exit), as a host that has rendered enough does. It must not open an edit
+    // bracket, ask for or withdraw a thumbnail, set_max_pixels or wait for another renderer (its pause, resume
+    // or set_max_pixels): each waits for whatever waits for this pass. An output's update callback may do the
+    // same (output.h). A node's observer (node.h) runs on the thread that updates the node: inside the end of a
+    // bracket, in a renderer's set-up, it may do what that thread may, and may end the process. Of the renderer
+    // whose set-up it runs in, a resume is what that set-up does (the render goes on once the set-up ends,
+    // unless the set-up fails), a pause holds once the set-up ends, and set_max_pixels is applied by that
+    // set-up, which runs once more for it when it had read the cap already; none of them waits for the set-up.
 
     // Applies the cap through the set-up at once, or at the end of the open edit; below 1 it is 1 (logged).
     // Inside the renderer's own set-up, the cap in force changes nothing.

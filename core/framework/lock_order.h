@@ -12,8 +12,8 @@
 //  3. a pass (pass_scope_t): not a lock, but what a thread inside one holds for those that wait for it;
 //  4. a renderer's progress callbacks' lock: held through each delivery, inside the pass;
 //  5. a renderer's lock: its state, edit depth and whether a pass or a set-up runs, held through neither and
-//     let go by every wait for them (a callback's pause or resume of its own renderer takes it); one
-//     renderer's at a time;
+//     let go by every wait for them (a callback's pause or resume of its own renderer takes it, and its trace
+//     through another renderer that renderer's); one renderer's at a time;
 //  6. a scene's hierarchy lock: shared by a trace beside the renders, exclusive only for the exchange of a
 //     take-in, which waits for nothing meanwhile;
 //  7. a film's lock: held through a region fill (an update callback's among them) and through a splat;
@@ -21,7 +21,9 @@
 // The waits for another thread: for a renderer's pass or set-up to end (its pause, resume and stop), which may
 // come while holding 0 to 2 and the lock of the renderer waited for, which the wait lets go; and the join of a
 // thread of the core, while holding 0 and 1 at most (the engines' lock is let go whole for it, since what a
-// thread releases at its end may take it). A set-up runs with its renderer's lock let go, as a pass does.
+// thread releases at its end may take it). A set-up runs with its renderer's lock let go, as a pass does; it
+// first waits, as for a pass, for the traces through its renderer from other passes, which wait for nothing
+// but a scene's hierarchy.
 #pragma once
 
 #include <mutex>

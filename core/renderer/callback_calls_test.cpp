@@ -3,6 +3,7 @@
 // the take-in waits for while it holds the edit gate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -110,4 +111,88 @@ TEST(CallbackCalls, ACallbackAsksItsRendererForRaysPicksAndMasksWhileTheSceneTak
     EXPECT_GT(calls, 0);
     EXPECT_EQ(picked.load(), calls) << "a pick at the image's centre found something else than the ball";
     EXPECT_GT(lamp_pixels.load(), 0) << "no mask showed the selected lamp";
+}
+
+// Two renderers, over one scene or over two: the first's progress callback picks, masks and asks for a camera
+// ray through the second. While the second is set up (a cap set from the test's thread beside the first's
+// render), an observer of its node holds the set-up until the first's callback has traced through it: those
+// traces find nothing, rather than read the scene and camera that the set-up replaces, and none waits for the
+// set-up; before and after it they find the second's ball. (A trace from another renderer's pass took neither
+// the gate nor anything else, and read the second renderer's scene and camera while its set-up replaced them.)
+TEST(CallbackCalls, ACallbackTracesThroughAnotherRendererOnlyBesideItsSetUps)
+{
+    for (const bool one_scene : {true, false}) {
+        SCOPED_TRACE(one_scene ? "one scene" : "two scenes");
+        public_entry_t entry;
+        const sml::int2 size{{64, 48}};
+        entry.root->begin_edit();
+        small_scene_t first(entry, size);
+        small_scene_t second_scene(entry, size);
+        iptr<api::i_node1_t> second = second_scene.renderer;
+        if (one_scene) {
+            second = entry.make(api::clsids::IntegratorRenderer);
+            attach(second, "scene", first.scene);
+            attach(second, "camera", first.camera);
+            attach(second, "resolution", entry.make_value<api::i_int2_t>(api::clsids::Int2, size));
+            attach(second, "integrator", entry.make(api::clsids::PathTraceIntegrator));
+        }
+        const small_scene_t& seen_by_second = one_scene ? first : second_scene;
+        for (const auto& renderer : {first.renderer, second})
+            attach(renderer, "num threads", entry.make_value<api::i_int_t>(api::clsids::Int, 2));
+        entry.root->end_edit();
+        const auto first_renderer = query<api::i_renderer_t>(first.renderer);
+        const auto second_renderer = query<api::i_renderer_t>(second);
+        const auto picking = query<api::i_screen_interceptor_t>(second);
+        const auto masking = query<api::i_selection_mask_t>(second);
+        const api::selection_t selection{seen_by_second.lamp_material.get()};
+
+        // what the traces through the second renderer found, during its set-up and outside it
+        std::atomic<bool> second_setting_up{false};
+        std::atomic<int> during{0}, found_during{0}, outside{0}, found_outside{0};
+        scoped_progress_callback_t callback(first_renderer, [&](const api::i_renderer_t::stats_t&) {
+            const bool in_set_up = second_setting_up.load();
+            api::screen_hit_t hit;
+            const bool ball = picking->pick(sml::float2{{32.0f, 24.0f}}, hit) && hit.object == seen_by_second.ball;
+            const bool ray = second_renderer->get_camera_ray(sml::float2{{10.0f, 10.0f}}).direction[2] < 0.0f;
+            std::uint8_t mask[64 * 48] = {};
+            masking->get_selection_mask(selection, sml::int2{{0, 0}}, size, size, 64, mask);
+            const bool lamp = std::any_of(std::begin(mask), std::end(mask), [](std::uint8_t byte) { return byte == 255; });
+            if (in_set_up) {
+                during.fetch_add(1);
+                found_during.fetch_add(ball || ray || lamp ? 1 : 0);
+            } else {
+                outside.fetch_add(1);
+                found_outside.fetch_add(ball && ray && lamp ? 1 : 0);
+            }
+        });
+        std::atomic<bool> armed{false};
+        const scoped_observer_t observer(second, [&] {
+            if (!armed.exchange(false))
+                return;
+            second_setting_up.store(true);
+            const int before = during.load();
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (during.load() < before + 2 && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            second_setting_up.store(false);
+        });
+        progress_recorder_t progress(first_renderer);
+        second_renderer->resume();
+        first_renderer->resume();
+        ASSERT_TRUE(progress.wait_for(3));
+        ASSERT_GT(found_outside.load(), 0) << "a trace through the other renderer found nothing before its set-up";
+
+        // a cap that changes no size, set up all the same
+        armed.store(true);
+        second_renderer->set_max_pixels(64 * 48);
+        EXPECT_FALSE(armed.load()) << "the second renderer's observer did not run";
+        EXPECT_GE(during.load(), 2) << "the first renderer's callback did not run beside the second's set-up";
+        EXPECT_EQ(found_during.load(), 0) << "a trace through the other renderer read it during its set-up";
+        const int found_before = found_outside.load();
+        ASSERT_TRUE(progress.wait_for(progress.count() + 3));
+        EXPECT_GT(found_outside.load(), found_before) << "a trace through the other renderer found nothing after its set-up";
+
+        callback.remove();
+        entry.root->stop_engines();
+    }
 }

@@ -240,6 +240,12 @@ bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex
     // pause, resume, cap, stop or end the process on this thread. No pass starts meanwhile, and whoever waits
     // for the end of a pass waits for the set-up's.
     setting_up_on_.store(std::this_thread::get_id());
+    // a trace through this renderer from another engine's pass that began before reads what the set-up
+    // replaces; none begins now
+    if (foreign_traces_ > 0) {
+        lock_order::waiting_for_pass(&lock_);
+        pass_ended_.wait(lock, [this] { return foreign_traces_ == 0; });
+    }
     lock.unlock();
     bool done = false;
     try {
@@ -363,8 +369,10 @@ void integrator_renderer_imp_t::engine_resume()
     if (edit_depth_ > 0)
         --edit_depth_;
     if (edit_depth_ == 0) {
-        // the engine core has nobody to hand a failure to: it is logged and the renderer paused
-        const bool set = set_up(lock, "the end of an edit");
+        // The engine core has nobody to hand a failure to: it is logged and the renderer paused. With nothing
+        // to set up (the take-in of a scene's hierarchy pauses and resumes its renderers) no set-up runs,
+        // which would keep the traces of other passes off for nothing.
+        const bool set = !is_dirty() && set_up_done_.load() ? true : set_up(lock, "the end of an edit");
         // unless stopped, or paused by another edit, while the set-up ran
         if (state_.load() != 2 && edit_depth_ == 0) {
             if (!set)
@@ -403,13 +411,39 @@ void integrator_renderer_imp_t::engine_end_in_pass()
 
 // --- render view queries ---
 
-trace_hold_t::trace_hold_t()
+integrator_renderer_imp_t::trace_hold_t::trace_hold_t(integrator_renderer_imp_t& renderer) : renderer_(renderer)
 {
-    if (!pass_scope_t::current())
+    const i_engine_t* pass = pass_scope_t::current();
+    if (!pass) {
         gate_.emplace();
+        return;
+    }
+    if (pass == &renderer.engine_face_)
+        return;
+    const std::lock_guard<lock_order::ranked_mutex_t> hold(renderer.lock_);
+    may_trace_ = core().edit_depth() == 0 && renderer.set_up_done_.load() && !renderer.setting_up();
+    if (may_trace_) {
+        ++renderer.foreign_traces_;
+        counted_ = true;
+    }
 }
 
-void trace_hold_t::hold_hierarchy(const i_scene_t& scene)
+integrator_renderer_imp_t::trace_hold_t::~trace_hold_t()
+{
+    if (!counted_)
+        return;
+    if (hierarchy_.owns_lock()) {
+        hierarchy_order_.reset();
+        hierarchy_.unlock();
+    }
+    {
+        const std::lock_guard<lock_order::ranked_mutex_t> hold(renderer_.lock_);
+        --renderer_.foreign_traces_;
+    }
+    renderer_.pass_ended_.notify_all();
+}
+
+void integrator_renderer_imp_t::trace_hold_t::hold_hierarchy(const i_scene_t& scene)
 {
     hierarchy_ = scene.read_hierarchy();
     if (hierarchy_.owns_lock())
@@ -420,9 +454,10 @@ api::i_renderer_t::camera_ray_t integrator_renderer_imp_t::get_camera_ray(const 
 {
     camera_ray_t result{};
     result.t_far = std::numeric_limits<float>::max();
-    trace_hold_t hold;
-    if (!camera_factory_)
-        return result; // nothing to look through before the first update: a zero ray
+    trace_hold_t hold(*this);
+    // nothing to look through before the first update: a zero ray
+    if (!camera_factory_ || !hold.may_trace())
+        return result;
     // a camera that focuses on what it sees traces the scene
     if (scene_)
         hold.hold_hierarchy(*scene_);

@@ -84,26 +84,6 @@ std::int32_t free_callback_id(const std::map<std::int32_t, Value>& table)
     return id;
 }
 
-// What a query that traces the scene beside the renders holds while it traces (a pick, a selection mask, a
-// camera ray): the edit gate, so that no other thread's edit and no background build changes what it reads;
-// on a thread inside a pass (a progress callback) not the gate, since every edit and every take-in of a
-// scene that the pass renders waits for that pass, while the callback would wait for them; and the scene's
-// hierarchy, which the take-in of a scene that the pass does not render exchanges meanwhile.
-class trace_hold_t {
-public:
-    // The gate, before anything of the renderer is read (its scene and camera change in an edit's set-up).
-    trace_hold_t();
-    // Then the hierarchy of the scene to trace.
-    void hold_hierarchy(const i_scene_t& scene);
-    trace_hold_t(const trace_hold_t&) = delete;
-    trace_hold_t& operator=(const trace_hold_t&) = delete;
-
-private:
-    std::optional<edit_hold_t> gate_;
-    std::shared_lock<std::shared_mutex> hierarchy_;
-    std::optional<lock_order::held_t> hierarchy_order_;
-};
-
 // The render driver and the current renderer node. The older renderer classes derive from it with plug
 // lists of their own; the plug constants below name each plug's role, which is its index in the current
 // class.
@@ -208,6 +188,37 @@ protected:
     void fix_background_opacity(i_2d_numeric_t* opacity) { background_opacity_ = opacity; }
 
 private:
+    // What a query that traces this renderer's scene beside the renders holds while it traces (a pick, a
+    // selection mask, a camera ray), from before it reads the scene and camera (which the set-up replaces):
+    // - off any pass, the edit gate, so that no other thread's edit and no background build changes what it
+    //   reads;
+    // - inside this renderer's own pass (its progress and update callbacks) nothing more: every edit and
+    //   every take-in of a scene that the pass renders waits for that pass, while the callback would wait for
+    //   them, and no set-up of this renderer runs beside its pass;
+    // - inside another engine's pass, not the gate either, for the same reason, but a count of this
+    //   renderer's that its set-up waits for; and no trace at all while an edit's end sets the renderers up
+    //   or this one is being set up, when it finds nothing rather than wait for a set-up that may wait for
+    //   that pass;
+    // then the hierarchy of the scene, which the take-in of a scene that the pass does not render exchanges.
+    class trace_hold_t {
+    public:
+        explicit trace_hold_t(integrator_renderer_imp_t& renderer);
+        ~trace_hold_t();
+        trace_hold_t(const trace_hold_t&) = delete;
+        trace_hold_t& operator=(const trace_hold_t&) = delete;
+        // False when the trace must find nothing.
+        bool may_trace() const { return may_trace_; }
+        void hold_hierarchy(const i_scene_t& scene);
+
+    private:
+        integrator_renderer_imp_t& renderer_;
+        bool counted_ = false;
+        bool may_trace_ = true;
+        std::optional<edit_hold_t> gate_;
+        std::shared_lock<std::shared_mutex> hierarchy_;
+        std::optional<lock_order::held_t> hierarchy_order_;
+    };
+
     std::int32_t role_of(std::int32_t index) const;
     std::int32_t index_of(std::int32_t role) const { return layout_.index_of_role[role]; }
 
@@ -281,6 +292,8 @@ private:
     bool in_own_set_up() const;
     // counts the calls of pause and resume, so that a resume tells one that came during its set-up
     std::uint64_t controls_ = 0;
+    // traces through this renderer from another engine's pass now, which a set-up waits for
+    std::int32_t foreign_traces_ = 0;
     api::i_renderer_t::stats_t stats_;
     // the samples of the announced passes since pass 0
     std::int64_t announced_samples_ = 0;

@@ -35,8 +35,8 @@ trace_end_t trace_camera_ray(const i_scene_t& scene, std::int32_t render_mode, f
 bool integrator_renderer_imp_t::pick(const sml::float2& point, api::screen_hit_t& out)
 {
     out = api::screen_hit_t{};
-    trace_hold_t hold;
-    if (!scene_ || !camera_factory_)
+    trace_hold_t hold(*this);
+    if (!scene_ || !camera_factory_ || !hold.may_trace())
         return false;
     hold.hold_hierarchy(*scene_);
     scoped_camera_instance_t camera(camera_factory_);
@@ -73,11 +73,11 @@ void integrator_renderer_imp_t::get_selection_mask(const api::selection_t& selec
 {
     if (!mask || size[0] <= 0 || size[1] <= 0)
         return;
-    trace_hold_t hold;
+    trace_hold_t hold(*this);
     const std::int32_t across = (size[0] + mask_tile - 1) / mask_tile;
     const std::int64_t tiles = static_cast<std::int64_t>(across) * ((size[1] + mask_tile - 1) / mask_tile);
-    if (!scene_ || !camera_factory_) {
-        // nothing rendered yet: nothing is shown, so nothing selected
+    if (!scene_ || !camera_factory_ || !hold.may_trace()) {
+        // nothing rendered yet, or nothing to be read now: nothing is shown, so nothing selected
         for (std::int32_t y = 0; y < size[1]; ++y)
             std::fill_n(mask + static_cast<std::ptrdiff_t>(y) * row_stride, size[0], std::uint8_t(0));
         return;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -197,22 +198,18 @@ expected_t expected_at(const camera_model_t& camera, const std::array<grid_place
 
 // --- the stage ---
 
-struct stage_t {
-    static constexpr std::int32_t width = 96, height = 72;
-
-    explicit stage_t(const char* library) : entry(library)
+// A scene of the three grids, each of its own material, visibility and translation.
+struct grid_set_t {
+    grid_set_t(const quorvel::testing::host_entry_t& entry, const std::array<grid_place_t, grid_count>& places)
     {
-        const iptr<api::i_quorvel_t>& root = entry.root;
-        root->begin_edit();
         scene = entry.make(api::clsids::Scene);
         attach(scene, "environment", entry.make(api::clsids::SunSkyEnvironment));
-        const auto places = world.grids();
         for (int i = 0; i < grid_count; ++i) {
             grids[i] = entry.make(api::clsids::SurfaceInstance);
             attach(grids[i], "geometry", quorvel::testing::make_grid(entry, grid_cells, 0.0f));
             materials[i] = entry.make(api::clsids::GenericMaterial);
             shown[i] = entry.make(api::clsids::Bool);
-            iface::query<api::i_bool_t>(shown[i])->set_value(true);
+            iface::query<api::i_bool_t>(shown[i])->set_value(places[i].shown);
             attach(materials[i], "visible", shown[i]);
             attach_material(grids[i], materials[i]);
             const auto place = entry.make(api::clsids::SRTTransform);
@@ -222,11 +219,6 @@ struct stage_t {
             attach(grids[i], "transform", place);
             attach(scene, "instances", grids[i]);
         }
-        renderer_node = quorvel::testing::make_renderer(entry, scene, width, height);
-        root->end_edit();
-        renderer = iface::query<api::i_renderer_t>(renderer_node);
-        picking = iface::query<api::i_screen_interceptor_t>(renderer_node);
-        masking = iface::query<api::i_selection_mask_t>(renderer_node);
     }
 
     int grid_of(const iptr<api::i_node1_t>& object) const
@@ -237,36 +229,91 @@ struct stage_t {
         return -1;
     }
 
-    // One change in a bracket: a grid moved to a new place, or hidden or shown.
+    iptr<api::i_node1_t> scene;
+    std::array<iptr<api::i_node1_t>, grid_count> grids, materials, shown, translations;
+};
+
+// A renderer of a set, through the stage's camera.
+struct view_t {
+    view_t(const grid_set_t& set, const iptr<api::i_node1_t>& node)
+        : set(&set),
+          renderer_node(node),
+          renderer(iface::query<api::i_renderer_t>(node)),
+          picking(iface::query<api::i_screen_interceptor_t>(node)),
+          masking(iface::query<api::i_selection_mask_t>(node))
+    {
+    }
+
+    const grid_set_t* set;
+    iptr<api::i_node1_t> renderer_node;
+    iptr<api::i_renderer_t> renderer;
+    iptr<api::i_screen_interceptor_t> picking;
+    iptr<api::i_selection_mask_t> masking;
+};
+
+// The grid sets, all placed alike and changed together, and a renderer of the first.
+struct stage_t {
+    static constexpr std::int32_t width = 96, height = 72;
+
+    explicit stage_t(const char* library, int set_count = 1) : entry(library)
+    {
+        const iptr<api::i_quorvel_t>& root = entry.root;
+        root->begin_edit();
+        for (int i = 0; i < set_count; ++i)
+            sets.emplace_back(entry, world.grids());
+        const iptr<api::i_node1_t> node = quorvel::testing::make_renderer(entry, sets[0].scene, width, height);
+        root->end_edit();
+        views.emplace_back(sets[0], node);
+    }
+
+    // Another renderer of set `set`, rendering, which views.back() then holds.
+    const view_t& add_view(int set)
+    {
+        entry.root->begin_edit();
+        const iptr<api::i_node1_t> node = quorvel::testing::make_renderer(entry, sets[set].scene, width, height);
+        entry.root->end_edit();
+        views.emplace_back(sets[set], node);
+        views.back().renderer->resume();
+        return views.back();
+    }
+
+    // One change in a bracket: a grid moved to a new place, or hidden or shown, in every set alike.
     void change(std::mt19937& random)
     {
         std::array<grid_place_t, grid_count> places = world.grids();
         const int which = static_cast<int>(random() % grid_count);
         std::uniform_real_distribution<float> offset(-0.6f, 0.6f);
+        const bool visibility = random() % 4 == 0;
+        if (visibility) {
+            places[which].shown = !places[which].shown;
+        } else {
+            places[which].left = grid_left[which] + offset(random);
+            places[which].bottom = -0.5f + offset(random);
+        }
         world.begin_change();
         entry.root->begin_edit();
-        if (random() % 4 == 0) {
-            places[which].shown = !places[which].shown;
-            iface::query<api::i_bool_t>(shown[which])->set_value(places[which].shown);
-        } else {
-            const float dx = offset(random), dy = offset(random);
-            places[which].left = grid_left[which] + dx;
-            places[which].bottom = -0.5f + dy;
-            iface::query<api::i_float3_t>(translations[which])->set_value(
-                sml::float3{{places[which].left, places[which].bottom + 0.5f, places[which].z + 1.0f}});
-        }
+        for (const grid_set_t& set : sets)
+            if (visibility)
+                iface::query<api::i_bool_t>(set.shown[which])->set_value(places[which].shown);
+            else
+                iface::query<api::i_float3_t>(set.translations[which])->set_value(
+                    sml::float3{{places[which].left, places[which].bottom + 0.5f, places[which].z + 1.0f}});
         world.publish(places);
         entry.root->end_edit();
         world.end_change();
     }
 
+    // The first set and its renderer, which most cases use alone.
+    const grid_set_t& set() const { return sets.front(); }
+    const view_t& view() const { return views.front(); }
+    const iptr<api::i_node1_t>& renderer_node() const { return view().renderer_node; }
+    const iptr<api::i_renderer_t>& renderer() const { return view().renderer; }
+
     quorvel::testing::host_entry_t entry;
     world_t world;
-    iptr<api::i_node1_t> scene, renderer_node;
-    std::array<iptr<api::i_node1_t>, grid_count> grids, materials, shown, translations;
-    iptr<api::i_renderer_t> renderer;
-    iptr<api::i_screen_interceptor_t> picking;
-    iptr<api::i_selection_mask_t> masking;
+    // never resized once made: the views point into it
+    std::vector<grid_set_t> sets;
+    std::deque<view_t> views;
 };
 
 // --- the judge ---
@@ -275,12 +322,14 @@ struct stage_t {
 // counts and the first faults.
 class judge_t {
 public:
-    explicit judge_t(stage_t& stage) : stage_(stage) {}
+    // Judges what `view` answers (the stage's first renderer unless given).
+    explicit judge_t(const stage_t& stage) : judge_t(stage, stage.view()) {}
+    judge_t(const stage_t& stage, const view_t& view) : stage_(stage), view_(view) {}
 
     // The camera model, from three rays of the renderer once it has been set up; a fourth checks it.
     void measure_camera()
     {
-        const auto ray = [&](float x, float y) { return stage_.renderer->get_camera_ray(sml::float2{{x, y}}); };
+        const auto ray = [&](float x, float y) { return view_.renderer->get_camera_ray(sml::float2{{x, y}}); };
         const auto slope = [](const api::i_renderer_t::camera_ray_t& r, int axis) {
             return r.direction[axis] / -r.direction[2];
         };
@@ -305,14 +354,14 @@ public:
         const std::uint64_t before = stage_.world.version();
         const auto grids = stage_.world.grids();
         api::screen_hit_t hit;
-        const bool found = stage_.picking->pick(point, hit);
+        const bool found = view_.picking->pick(point, hit);
         if (!settled(before))
             return;
         const expected_t expected = expected_at(camera_, grids, point[0], point[1]);
         if (!expected.judged)
             return;
         picks_.fetch_add(1);
-        const int grid = found ? stage_.grid_of(hit.object) : -1;
+        const int grid = found ? view_.set->grid_of(hit.object) : -1;
         if (found && grid < 0) {
             fault("a pick at " + where(point) + " found an object that is no grid");
             return;
@@ -334,10 +383,10 @@ public:
     void judge_mask(int grid, const sml::int2& size)
     {
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(size[0]) * size[1], 7);
-        const api::selection_t selection{stage_.materials[grid].get()};
+        const api::selection_t selection{view_.set->materials[grid].get()};
         const std::uint64_t before = stage_.world.version();
         const auto grids = stage_.world.grids();
-        stage_.masking->get_selection_mask(selection, sml::int2{{0, 0}}, sml::int2{{stage_t::width, stage_t::height}},
+        view_.masking->get_selection_mask(selection, sml::int2{{0, 0}}, sml::int2{{stage_t::width, stage_t::height}},
                                            size, size[0], mask.data());
         if (!settled(before))
             return;
@@ -366,7 +415,11 @@ public:
     // The camera ray at `point` is the model's.
     void judge_ray(const sml::float2& point)
     {
-        const api::i_renderer_t::camera_ray_t ray = stage_.renderer->get_camera_ray(point);
+        const std::uint64_t before = stage_.world.version();
+        const api::i_renderer_t::camera_ray_t ray = view_.renderer->get_camera_ray(point);
+        // (through another renderer than the pass's, a trace finds nothing while an edit's end sets it up)
+        if (!settled(before))
+            return;
         rays_.fetch_add(1);
         const vec3_t d = camera_.direction(point[0], point[1]);
         const float off = std::max({std::fabs(ray.origin[0] - camera_.eye.x), std::fabs(ray.origin[1] - camera_.eye.y),
@@ -376,12 +429,33 @@ public:
             fault("the camera ray at " + where(point) + " is off the pinhole's by " + std::to_string(off));
     }
 
+    // Inside the set-up of the judged renderer, which replaces what a trace reads, a trace from another
+    // renderer's pass finds nothing: no object at `point`, a zero ray, a mask of zeros.
+    void judge_nothing_during_set_up(const sml::float2& point)
+    {
+        api::screen_hit_t hit;
+        if (view_.picking->pick(point, hit))
+            fault("a pick at " + where(point) + " during the renderer's set-up found " +
+                  grid_name(view_.set->grid_of(hit.object)));
+        const api::i_renderer_t::camera_ray_t ray = view_.renderer->get_camera_ray(point);
+        if (ray.direction[0] != 0.0f || ray.direction[1] != 0.0f || ray.direction[2] != 0.0f)
+            fault("the camera ray at " + where(point) + " during the renderer's set-up is not a zero ray");
+        const sml::int2 size{{24, 18}};
+        std::vector<std::uint8_t> mask(static_cast<std::size_t>(size[0]) * size[1], 7);
+        const api::selection_t selection{view_.set->materials[0].get(), view_.set->materials[1].get(),
+                                         view_.set->materials[2].get()};
+        view_.masking->get_selection_mask(selection, sml::int2{{0, 0}}, sml::int2{{stage_t::width, stage_t::height}},
+                                          size, size[0], mask.data());
+        if (std::any_of(mask.begin(), mask.end(), [](std::uint8_t byte) { return byte != 0; }))
+            fault("a mask during the renderer's set-up is not all zeros");
+    }
+
     // The scene's bounds hold every grid, shown or not, and little more.
     void judge_bounds()
     {
         const std::uint64_t before = stage_.world.version();
         const auto grids = stage_.world.grids();
-        const api::i_renderer_t::bounds_t bounds = stage_.renderer->get_scene_bounds();
+        const api::i_renderer_t::bounds_t bounds = view_.renderer->get_scene_bounds();
         if (!settled(before))
             return;
         float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
@@ -444,7 +518,8 @@ private:
         return text;
     }
 
-    stage_t& stage_;
+    const stage_t& stage_;
+    const view_t& view_;
     camera_model_t camera_;
     std::atomic<std::int64_t> picks_{0}, masks_{0}, mask_pixels_{0}, rays_{0}, bounds_{0}, wrong_{0};
 };
@@ -483,13 +558,18 @@ private:
 
 // Runs the mover until `end`, changing the stage every 150 to 400 ms and resting 1.2 to 1.6 s after every
 // sixth change, so that the scene builds its hierarchy again and takes it in beside the render.
-std::thread start_mover(stage_t& stage, watch_t& watch, clock_type::time_point end, unsigned seed)
+std::thread start_mover(stage_t& stage, watch_t& watch, clock_type::time_point end, unsigned seed,
+                        std::function<void()> between = {})
 {
-    return std::thread([&stage, &watch, end, seed] {
+    return std::thread([&stage, &watch, end, seed, between] {
         std::mt19937 random(seed);
         for (int round = 1; clock_type::now() < end; ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 400)(random)));
             watch.time(mover_slot, "a change in a bracket", [&] { stage.change(random); });
+            if (between) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 150)(random)));
+                watch.time(mover_slot, "a step between the changes", between);
+            }
             if (round % 6 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1200, 1600)(random)));
         }
@@ -513,7 +593,7 @@ unsigned announced_seed()
 // The stage rendering, its first pass announced and the camera measured.
 void start_rendering(stage_t& stage, judge_t& judge, const pass_counter_t& passes, run_t& run)
 {
-    stage.renderer->resume();
+    stage.renderer()->resume();
     passes.wait_for(0, 1, run.watch);
     judge.measure_camera();
 }
@@ -526,10 +606,10 @@ void traces_after_moves(run_t& run)
 {
     stage_t& stage = *new stage_t(run.library);
     judge_t judge(stage);
-    pass_counter_t passes(stage.renderer, run.watch);
+    pass_counter_t passes(stage.renderer(), run.watch);
     start_rendering(stage, judge, passes, run);
     const unsigned seed = announced_seed();
-    const std::int32_t id = stage.renderer->add_progress_callback([&](const api::i_renderer_t::stats_t&) {
+    const std::int32_t id = stage.renderer()->add_progress_callback([&](const api::i_renderer_t::stats_t&) {
         thread_local std::mt19937 random(seed + 7);
         run.watch.time(progress_slot, "a progress callback's picks and mask", [&] {
             for (int i = 0; i < 8; ++i)
@@ -554,7 +634,7 @@ void traces_after_moves(run_t& run)
     run.watch.watch_until([&] { return clock_type::now() > end; });
     mover.join();
     tracer.join();
-    stage.renderer->remove_progress_callback(id);
+    stage.renderer()->remove_progress_callback(id);
     passes.wait_for(passes.passes(), 2, run.watch);
     judge.report(true);
 }
@@ -567,11 +647,11 @@ void update_callback_calls(run_t& run)
 {
     stage_t& stage = *new stage_t(run.library);
     judge_t judge(stage);
-    pass_counter_t passes(stage.renderer, run.watch);
+    pass_counter_t passes(stage.renderer(), run.watch);
     start_rendering(stage, judge, passes, run);
     const unsigned seed = announced_seed();
     const iptr<api::i_output_t> output =
-        iface::query<api::i_output_list_t>(stage.renderer_node)->get_outputs().at("beauty(rgba)");
+        iface::query<api::i_output_list_t>(stage.renderer_node())->get_outputs().at("beauty(rgba)");
     const iptr<api::i_output_image_t> image = iface::query<api::i_output_image_t>(output);
     std::atomic<std::int32_t> own_id{-1};
     std::atomic<bool> ending{false};
@@ -582,24 +662,24 @@ void update_callback_calls(run_t& run)
         thread_local std::mt19937 random(seed + 3);
         const int delivery = deliveries.fetch_add(1) + 1;
         run.watch.time(update_slot, "an update callback's calls", [&] {
-            if (stage.renderer->is_paused())
+            if (stage.renderer()->is_paused())
                 judge.fault("the renderer reads as paused inside its pass's delivery");
             if (delivery % 5 == 0) {
                 // the pass in hand is the last until the resume
-                stage.renderer->pause();
-                if (!stage.renderer->is_paused())
+                stage.renderer()->pause();
+                if (!stage.renderer()->is_paused())
                     judge.fault("a pause from an update callback left the renderer running");
-                stage.renderer->resume();
-                if (stage.renderer->is_paused())
+                stage.renderer()->resume();
+                if (stage.renderer()->is_paused())
                     judge.fault("a resume from an update callback left the renderer paused");
             }
             judge.judge_pick(random_point(random));
             judge.judge_ray(random_point(random));
             judge.judge_bounds();
             judge.judge_mask(delivery % grid_count, sml::int2{{24, 18}});
-            const std::int32_t progress = stage.renderer->add_progress_callback([](const api::i_renderer_t::stats_t&) {});
-            stage.renderer->remove_progress_callback(progress);
-            if (iface::query<api::i_output_list_t>(stage.renderer_node)->get_outputs().count("beauty(rgba)") != 1)
+            const std::int32_t progress = stage.renderer()->add_progress_callback([](const api::i_renderer_t::stats_t&) {});
+            stage.renderer()->remove_progress_callback(progress);
+            if (iface::query<api::i_output_list_t>(stage.renderer_node())->get_outputs().count("beauty(rgba)") != 1)
                 judge.fault("an update callback's renderer lists no beauty(rgba)");
             const sml::int2 size = image->get_size();
             if (size[0] != stage_t::width || size[1] != stage_t::height) {
@@ -639,6 +719,77 @@ void update_callback_calls(run_t& run)
     std::printf("%d deliveries\n", deliveries.load());
 }
 
+// The renderer's progress callback picks, masks and asks for camera rays through a second renderer, of the same
+// scene or of a second one placed alike, while the mover changes both: every answer is where the grids stand,
+// and no call waits for the edit gate or a set-up of the second renderer, which wait for the first one's pass.
+// Between the brackets the mover sets a cap on the second renderer that changes no size, and the renderer's
+// observer holds each such set-up until the callback has traced through it (or for half a second, as when a
+// take-in has paused the first renderer): those traces find nothing.
+void traces_through_another_renderer(run_t& run, bool one_scene)
+{
+    stage_t& stage = *new stage_t(run.library, one_scene ? 1 : 2);
+    const view_t& other = stage.add_view(one_scene ? 0 : 1);
+    judge_t judge(stage, other);
+    pass_counter_t passes(stage.renderer(), run.watch);
+    start_rendering(stage, judge, passes, run);
+    const unsigned seed = announced_seed();
+
+    // open while the observer holds a capped set-up of the other renderer; held through each trace in it
+    std::mutex window;
+    bool window_open = false;
+    std::atomic<bool> capping{false};
+    std::atomic<int> traced_in_set_up{0};
+    const std::int32_t observer = other.renderer_node->add_observer([&] {
+        if (!capping.load())
+            return;
+        const int before = traced_in_set_up.load();
+        {
+            const std::lock_guard<std::mutex> hold(window);
+            window_open = true;
+        }
+        const auto give_up = clock_type::now() + std::chrono::milliseconds(500);
+        while (traced_in_set_up.load() == before && clock_type::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::lock_guard<std::mutex> hold(window);
+        window_open = false;
+    });
+    const std::int32_t id = stage.renderer()->add_progress_callback([&](const api::i_renderer_t::stats_t&) {
+        thread_local std::mt19937 random(seed + 5);
+        run.watch.time(progress_slot, "a progress callback's traces through another renderer", [&] {
+            {
+                const std::lock_guard<std::mutex> hold(window);
+                if (window_open) {
+                    judge.judge_nothing_during_set_up(random_point(random));
+                    traced_in_set_up.fetch_add(1);
+                }
+            }
+            for (int i = 0; i < 8; ++i)
+                judge.judge_pick(random_point(random));
+            judge.judge_ray(random_point(random));
+            judge.judge_mask(static_cast<int>(random() % grid_count), sml::int2{{24, 18}});
+            judge.judge_bounds();
+        });
+    });
+    const auto end = clock_type::now() + run.seconds;
+    // the cap as a change of the world's, so that nothing found during its set-up is judged against the grids
+    std::thread mover = start_mover(stage, run.watch, end, seed, [&] {
+        stage.world.begin_change();
+        capping.store(true);
+        other.renderer->set_max_pixels(stage_t::width * stage_t::height);
+        capping.store(false);
+        stage.world.end_change();
+    });
+    run.watch.watch_until([&] { return clock_type::now() > end; });
+    mover.join();
+    stage.renderer()->remove_progress_callback(id);
+    other.renderer_node->remove_observer(observer);
+    passes.wait_for(passes.passes(), 2, run.watch);
+    std::printf("%d traces during the other renderer's set-ups\n", traced_in_set_up.load());
+    judge.report(true);
+    if (traced_in_set_up.load() == 0)
+        host_fail("no trace ran during the other renderer's set-up");
+}
+
 // What an observer calls of its renderer, inside the renderer's set-up at the end of a bracket.
 enum class observer_call_t { resume, pause_then_resume, pause, cap };
 
@@ -651,9 +802,9 @@ void observer_calls(run_t& run, bool on_renderer, observer_call_t call)
 {
     stage_t& stage = *new stage_t(run.library);
     judge_t judge(stage);
-    pass_counter_t passes(stage.renderer, run.watch);
+    pass_counter_t passes(stage.renderer(), run.watch);
     start_rendering(stage, judge, passes, run);
-    const iptr<api::i_node1_t>& observed = on_renderer ? stage.renderer_node : stage.scene;
+    const iptr<api::i_node1_t>& observed = on_renderer ? stage.renderer_node() : stage.set().scene;
     std::atomic<bool> armed{false};
     std::atomic<int> observed_calls{0};
     std::atomic<std::int32_t> cap{0};
@@ -662,13 +813,13 @@ void observer_calls(run_t& run, bool on_renderer, observer_call_t call)
             return;
         observed_calls.fetch_add(1);
         switch (call) {
-        case observer_call_t::resume: stage.renderer->resume(); break;
+        case observer_call_t::resume: stage.renderer()->resume(); break;
         case observer_call_t::pause_then_resume:
-            stage.renderer->pause();
-            stage.renderer->resume();
+            stage.renderer()->pause();
+            stage.renderer()->resume();
             break;
-        case observer_call_t::pause: stage.renderer->pause(); break;
-        case observer_call_t::cap: stage.renderer->set_max_pixels(cap.load()); break;
+        case observer_call_t::pause: stage.renderer()->pause(); break;
+        case observer_call_t::cap: stage.renderer()->set_max_pixels(cap.load()); break;
         }
     });
     std::mt19937 random(announced_seed());
@@ -684,7 +835,7 @@ void observer_calls(run_t& run, bool on_renderer, observer_call_t call)
         if (observed_calls.load() == 0)
             host_fail(after + "the observer was not called");
         if (call == observer_call_t::pause) {
-            if (!stage.renderer->is_paused())
+            if (!stage.renderer()->is_paused())
                 host_fail(after + "an observer's pause inside the set-up did not hold");
             run.watch.expect_passes(false);
             const int seen = passes.passes();
@@ -692,13 +843,13 @@ void observer_calls(run_t& run, bool on_renderer, observer_call_t call)
             if (passes.passes() != seen)
                 host_fail(after + "the renderer paused by its observer announced passes");
             run.watch.expect_passes(true);
-            stage.renderer->resume();
-        } else if (stage.renderer->is_paused()) {
+            stage.renderer()->resume();
+        } else if (stage.renderer()->is_paused()) {
             host_fail(after + "the renderer is paused");
         }
         if (call == observer_call_t::cap) {
             const sml::int2 size = iface::query<api::i_output_image_t>(
-                iface::query<api::i_output_list_t>(stage.renderer_node)->get_outputs().at("beauty(rgba)"))->get_size();
+                iface::query<api::i_output_list_t>(stage.renderer_node())->get_outputs().at("beauty(rgba)"))->get_size();
             if (size[0] != capped[move][0] || size[1] != capped[move][1])
                 host_fail(after + "the image is " + std::to_string(size[0]) + " x " + std::to_string(size[1]) +
                           " under a cap of " + std::to_string(caps[move]) + " pixels, not " +
@@ -732,6 +883,8 @@ const case_t cases[] = {
     {"scene-observer-pauses", [](run_t& run) { observer_calls(run, false, observer_call_t::pause); }},
     {"scene-observer-caps-pixels", [](run_t& run) { observer_calls(run, false, observer_call_t::cap); }},
     {"renderer-observer-caps-pixels", [](run_t& run) { observer_calls(run, true, observer_call_t::cap); }},
+    {"traces-through-another-renderer-of-one-scene", [](run_t& run) { traces_through_another_renderer(run, true); }},
+    {"traces-through-another-renderer-of-two-scenes", [](run_t& run) { traces_through_another_renderer(run, false); }},
 };
 
 } // namespace
