@@ -159,17 +159,21 @@ endfunction()
 find_program(QUORVEL_XVFB Xvfb)
 find_program(QUORVEL_OPENBOX openbox)
 set(QUORVEL_RUN_UNDER_XVFB ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh)
+set(QUORVEL_GUI_TEST_CASES ${CMAKE_CURRENT_LIST_DIR}/gui_test_cases.cmake)
 
 # quorvel_add_gui_test(name COMMAND program [args...] [WINDOW_MANAGER] [TIMEOUT seconds] [PROCESSORS count]
 #                      [COST cost] [WORKING_DIRECTORY dir] [ENVIRONMENT var=value...] [LABELS label...]
 #                      [PROPERTIES prop value...])
-# One CTest test running the command under Xvfb (1280x1024x24), with openbox when WINDOW_MANAGER is given
-# (what needs a window manager: activation, iconising, raising, close requests). The command ends a little
-# before the test's time limit (180 s unless given) so that the server goes with it. The toolkit's own
-# allocations outlive the program, so leak checks are off; the tests carry the label "gui" and any LABELS
-# given beside it ("threads" for scripts/tsan.sh, as quorvel_test_properties gives it). PROCESSORS gives
-# the test that many processors of its own (a test that renders or starts the program); the software
-# OpenGL rasterises with as many threads; a cost makes ctest start a slow test early.
+# The command runs under Xvfb (1280x1024x24), with openbox when WINDOW_MANAGER is given (what needs a window
+# manager: activation, iconising, raising, close requests). A GoogleTest program as the command
+# ($<TARGET_FILE:program> [--gtest_filter=...] [args...]) gives a CTest test for each of its cases that the
+# filter picks, "name.Suite.Case", each on an X server of its own (its cases listed by ctest from the
+# program as built, gui_test_cases.cmake); any other command is one test, "name". The command ends a little before the
+# test's time limit (180 s unless given; a program's limit holds for each case) so that the server goes with
+# it. The toolkit's own allocations outlive the program, so leak checks are off; the tests carry the label
+# "gui" and any LABELS given beside it ("threads" for scripts/tsan.sh, as quorvel_test_properties gives it).
+# PROCESSORS gives each test that many processors of its own (a test that renders or starts the program);
+# the software OpenGL rasterises with as many threads; a cost makes ctest start a slow test early.
 function(quorvel_add_gui_test name)
   if(NOT QUORVEL_TESTS)
     return()
@@ -204,9 +208,83 @@ function(quorvel_add_gui_test name)
   endif()
   set(environment ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=${ARG_PROCESSORS} ${ARG_ENVIRONMENT})
   set(labels gui ${ARG_LABELS})
-  add_test(NAME ${name} COMMAND ${wrapper} -- ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ENVIRONMENT "${environment}"
-                       ${processor_properties} ${ARG_PROPERTIES})
+  # a GoogleTest program of this project: one test a case
+  set(program)
+  list(GET ARG_COMMAND 0 executable)
+  if(executable MATCHES "^\\$<TARGET_FILE:([^>]+)>$")
+    set(program ${CMAKE_MATCH_1})
+  endif()
+  if(program AND TARGET ${program})
+    get_target_property(libraries ${program} LINK_LIBRARIES)
+    if(NOT libraries MATCHES "(^|;)(app_gui_test_main|GTest::gtest|GTest::gtest_main)(;|$)")
+      set(program)
+    endif()
+  else()
+    set(program)
+  endif()
+  if(NOT program)
+    add_test(NAME ${name} COMMAND ${wrapper} -- ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ENVIRONMENT "${environment}"
+                         ${processor_properties} ${ARG_PROPERTIES})
+    return()
+  endif()
+  # The program's filter picks the cases; each case runs with the other arguments under a filter of its own.
+  set(filter)
+  set(arguments)
+  set(rest ${ARG_COMMAND})
+  list(REMOVE_AT rest 0)
+  foreach(argument IN LISTS rest)
+    if(argument MATCHES "^--gtest_filter=(.*)$")
+      set(filter "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND arguments "${argument}")
+    endif()
+  endforeach()
+  set(cases ${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.cmake)
+  set(quoted)
+  foreach(item IN LISTS wrapper ITEMS --)
+    string(APPEND quoted " [==[${item}]==]")
+  endforeach()
+  string(APPEND quoted " [==[${executable}]==] \"--gtest_filter=\${case}\"")
+  foreach(item IN LISTS arguments)
+    string(APPEND quoted " [==[${item}]==]")
+  endforeach()
+  set(quoted_properties " WORKING_DIRECTORY [==[${ARG_WORKING_DIRECTORY}]==]")
+  # a case that GoogleTest skips is reported as skipped
+  string(APPEND quoted_properties " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+  # the lists in brackets, which ctest takes whole
+  string(APPEND quoted_properties " TIMEOUT ${ARG_TIMEOUT} LABELS [==[${labels}]==] ENVIRONMENT [==[${environment}]==]")
+  foreach(item IN LISTS processor_properties ARG_PROPERTIES)
+    string(APPEND quoted_properties " [==[${item}]==]")
+  endforeach()
+  # ctest lists the program's cases at its start when the program is newer than their list (a build, or a
+  # tree configured anew over programs built before); a program not built, or whose cases cannot be listed,
+  # is a failing test of its name
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake CONTENT
+"set(quorvel_gui_program [==[$<TARGET_FILE:${program}>]==])
+set(quorvel_gui_list [==[${cases}]==])
+set(quorvel_gui_cases)
+if(EXISTS \"\${quorvel_gui_program}\" AND (NOT EXISTS \"\${quorvel_gui_list}\" OR \"\${quorvel_gui_program}\" IS_NEWER_THAN \"\${quorvel_gui_list}\"))
+  file(REMOVE \"\${quorvel_gui_list}\")
+  execute_process(COMMAND [==[${CMAKE_COMMAND}]==] \"-DPROGRAM=\${quorvel_gui_program}\" [==[-DFILTER=${filter}]==]
+                          \"-DOUTPUT=\${quorvel_gui_list}\" -P [==[${QUORVEL_GUI_TEST_CASES}]==]
+                  OUTPUT_VARIABLE quorvel_gui_listing ERROR_VARIABLE quorvel_gui_listing RESULT_VARIABLE quorvel_gui_result)
+  if(NOT quorvel_gui_result EQUAL 0)
+    message(WARNING \"\${quorvel_gui_listing}\")
+  endif()
+endif()
+if(EXISTS \"\${quorvel_gui_list}\")
+  include(\"\${quorvel_gui_list}\")
+  foreach(case IN LISTS quorvel_gui_cases)
+    add_test(\"${name}.\${case}\"${quoted})
+    set_tests_properties(\"${name}.\${case}\" PROPERTIES${quoted_properties})
+  endforeach()
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS [==[${labels}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
 endfunction()
 
 # quorvel_link_programs_position_dependent(directory EXCEPT target...): every executable made under the

@@ -39,13 +39,14 @@ tree=$(cd "$tree" && pwd)
 # (tsan_suppressions.txt says which). Reports in our own code are never suppressed.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan_suppressions.txt second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 log="$tree/ctest.log"
-# The GUI tests of the label run their program through the X server's wrapper, registered whether or not the
-# program was built: those of programs left out of QUORVEL_TSAN_PROGRAMS are left out of the run.
+# The GUI tests of the label, a test for each case of a program ("app_main_frame_tests_threads.Suite.Case"),
+# are listed from the programs as built: the cases of programs left out of QUORVEL_TSAN_PROGRAMS, which may
+# be old or missing, are left out of the run.
 skipped=()
 for gui in app_library_panel_tests app_main_frame_tests app_controller_tests; do
   case " $programs " in
     *" $gui "*) ;;
-    *) skipped+=("^${gui}(_threads)?\$") ;;
+    *) skipped+=("^${gui}(_threads)?\\.") ;;
   esac
 done
 exclude=()
