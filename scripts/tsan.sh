@@ -17,11 +17,11 @@ if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
 fi
 # the programs that hold the labelled cases: the object model's, the core's, the host link's, the
 # application's parts that start threads, the GUI programs that receive thumbnails or link events, and the
-# check of the reports' symbolizer
+# checks of the reports' symbolizer and of the suppressions
 programs=${QUORVEL_TSAN_PROGRAMS:-iface_tests core_tests_avx core_shutdown_tests_avx standard_library_writer_tests \
   integration_link_tests integration_lock_word_tests integration_client_tests app_render_view_math_tests \
   pixel_conversion_tests app_startup_tests app_integration_tests app_library_panel_tests app_main_frame_tests \
-  app_controller_tests tsan_symbolizer_tests}
+  app_controller_tests tsan_symbolizer_tests tsan_suppressions_tests}
 # QUORVEL_JOBS bounds the build's parallel jobs and ctest's on a shared machine
 jobs=${QUORVEL_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
@@ -43,7 +43,7 @@ log="$tree/ctest.log"
 # are listed from the programs as built: the cases of programs left out of QUORVEL_TSAN_PROGRAMS, which may
 # be old or missing, are left out of the run.
 skipped=()
-for gui in app_library_panel_tests app_main_frame_tests app_controller_tests; do
+for gui in app_library_panel_tests app_main_frame_tests app_controller_tests tsan_suppressions_tests; do
   case " $programs " in
     *" $gui "*) ;;
     *) skipped+=("^${gui}(_threads)?\\.") ;;
