@@ -19,6 +19,7 @@
 #include "app/GraphEditor/queries.h"
 #include "app/RenderView/render_view.h"
 #include "app/application/app_manager.h"
+#include "app/application/window_at_point.h"
 #include "app/commands/graph_commands.h"
 #include "app/commands/instancing.h"
 #include "app/commands/node_helpers.h"
@@ -1081,8 +1082,7 @@ void RenderViewGLCanvas::on_key_down(wxKeyEvent& event)
     }
     const int key = event.GetKeyCode();
     if (!state_->square_preview && (key == 'M' || key == 'm') && renderer()) {
-        wxPoint at;
-        if (wxFindWindowAtPointer(at) != this)
+        if (window_at_pointer() != this)
             return;
         auto resolution = first_connected_as<api::i_int2_t>(renderer(), "resolution");
         auto node = iface::query<api::i_node1_t>(renderer());

@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/GraphEditor/GLCanvas.h"
 #include "app/GraphEditor/events.h"
 #include "app/GraphEditor/queries.h"
 #include "app/GraphEditor/view_math.h"
@@ -586,6 +587,100 @@ TEST_F(container_views_test, ATextFieldTypesEveryLetterWhicheverViewThePointerIs
         EXPECT_EQ(c->root_graph()->nodes().size(), nodes) << "a letter added a node";
     }
     field->ChangeValue(name); // the field commits what it holds when it loses the keyboard
+}
+
+// Wherever the pointer stands over a view of the window as the program lays it out, the wheel goes to the
+// canvas of that view and M to the render view's picture, and neither to a canvas of another view: the
+// attribute editor's sections that its view leaves out below, which lie over the graph view in their own
+// rectangles, take nothing.
+TEST_F(container_views_test, TheWheelAndMGoToTheCanvasOfTheViewUnderThePointer)
+{
+    ASSERT_TRUE(bound);
+    if (!fs::exists(duck))
+        GTEST_SKIP() << duck << " is not installed";
+    ASSERT_TRUE(import_duck());
+    RenderViewPage* page = render_view()->current_page();
+    RenderViewGLCanvas* picture = page->canvas();
+    GraphEditor::GLCanvas* graph = graph_view()->canvas();
+    ASSERT_TRUE(testing::wait_until_laid_out(picture));
+    ASSERT_TRUE(testing::wait_until_laid_out(graph));
+    // the duck picked, so that the attribute editor holds more sections than it shows
+    const view_math::rect_t r = page->image_rect();
+    ASSERT_TRUE(testing::move_mouse_to(picture, wxPoint(r.x + r.width / 2, picture->GetClientSize().y - (r.y + r.height / 2))));
+    application_filter_t filter(c.controller);
+    wxUIActionSimulator().MouseClick();
+    ASSERT_TRUE(pump_until([&] { return c->selection().size() == 3; })) << c->selection().size() << " nodes picked";
+    ASSERT_TRUE(pump_until([&] { return !editor()->page()->sections().empty(); })) << "the page shows no section";
+    ASSERT_TRUE(testing::wait_until_laid_out(editor()->page()->sections().front()));
+    // (what the editor leaves out of its view below stands over the graph view in its own rectangle)
+    const std::function<bool(wxWindow*)> over_graph = [&](wxWindow* window) {
+        if (window->IsShown() && window->GetScreenRect().Intersects(graph->GetScreenRect()))
+            return true;
+        for (wxWindow* child : window->GetChildren())
+            if (over_graph(child))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(over_graph(editor())) << "nothing of the attribute editor lies over the graph view";
+    wxWindow* graph_focus = graph_view();
+    graph_focus->SetFocus(); // the keyboard away from every text field and canvas
+    pump_events();
+
+    // which canvas the filter handed the wheel to, the graph's zooming as before, the picture's taken here
+    // (kept by the handlers, which go with the windows after the test)
+    const auto wheeled_to = std::make_shared<wxWindow*>(nullptr);
+    wxWindow*& wheeled = *wheeled_to;
+    graph->Bind(wxEVT_MOUSEWHEEL, [wheeled_to, graph](wxMouseEvent& event) { *wheeled_to = graph, event.Skip(); });
+    picture->Bind(wxEVT_MOUSEWHEEL, [wheeled_to, picture](wxMouseEvent&) { *wheeled_to = picture; });
+
+    const struct {
+        const char* view;
+        wxWindow* window;
+        wxWindow* canvas; // the canvas the wheel goes to, none for a view without one
+    } views[] = {{"the graph view", graph, graph},
+                 {"the render view", picture, picture},
+                 {"the attribute editor", editor(), nullptr},
+                 {"the library", docking().GetPane("Library 0").window, nullptr},
+                 {"the browser", docking().GetPane("Browser 0").window, nullptr},
+                 {"the outliner", outliner(), nullptr}};
+    const double at[] = {0.1, 0.5, 0.9};
+    for (const auto& view : views) {
+        ASSERT_TRUE(view.window && testing::wait_until_laid_out(view.window)) << view.view;
+        const wxSize size = view.window->GetClientSize();
+        for (const double x : at)
+            for (const double y : at) {
+                const wxPoint point(int(size.x * x), int(size.y * y));
+                SCOPED_TRACE(std::string("the pointer over ") + view.view + " at " + std::to_string(point.x) + ", " +
+                             std::to_string(point.y));
+                ASSERT_TRUE(testing::move_mouse_to(view.window, point));
+                ASSERT_TRUE(view.window->GetScreenRect().Contains(wxGetMousePosition())) << "the pointer is not there";
+
+                wheeled = nullptr;
+                const float zoom = graph->view().view(0, 0);
+                wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+                wheel.SetEventObject(c->main_frame());
+                wheel.m_wheelRotation = 120;
+                wheel.m_wheelDelta = 120;
+                EXPECT_EQ(c->filter_event(wheel), view.canvas ? 1 : -1) << "the filter's answer to the wheel";
+                EXPECT_EQ(wheeled, view.canvas) << "the wheel went to " << (wheeled ? wheeled->GetClassInfo()->GetClassName() : L"no canvas");
+                if (view.canvas == graph)
+                    EXPECT_FLOAT_EQ(graph->view().view(0, 0), zoom * 1.15f) << "the graph did not zoom";
+                else
+                    EXPECT_FLOAT_EQ(graph->view().view(0, 0), zoom) << "the graph zoomed";
+
+                wxKeyEvent press(wxEVT_KEY_DOWN);
+                press.SetEventObject(graph_focus);
+                press.m_keyCode = 'M';
+                wxKeyEvent release(wxEVT_KEY_UP);
+                release.SetEventObject(graph_focus);
+                release.m_keyCode = 'M';
+                const bool previewed = view.canvas == picture;
+                EXPECT_EQ(c->filter_event(press), previewed ? 1 : -1) << "the filter's answer to M";
+                EXPECT_EQ(picture->state()->square_preview, previewed) << "M over " << view.view;
+                EXPECT_EQ(c->filter_event(release), previewed ? 1 : -1) << "the filter's answer to M's release";
+                EXPECT_FALSE(picture->state()->square_preview) << "M's release left the square preview";
+            }
+    }
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include "app/application/settings.h"
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
+#include "app/application/window_at_point.h"
 #include "app/GraphEditor/graph.h"
 #include "app/integration/integration.h"
 
@@ -466,8 +467,7 @@ bool app_manager_t::route_view_key(wxKeyEvent& key)
         return false;
     const int code = key.GetKeyCode();
     if (code == 'M' || code == 'm') {
-        wxPoint at;
-        auto* canvas = dynamic_cast<RenderViewGLCanvas*>(wxFindWindowAtPointer(at));
+        auto* canvas = dynamic_cast<RenderViewGLCanvas*>(window_at_pointer());
         if (!canvas || key.GetEventObject() == canvas)
             return false;
         if (key.GetEventType() == wxEVT_KEY_DOWN) {
@@ -498,8 +498,7 @@ int app_manager_t::filter_event(wxEvent& event)
         // The wheel acts on the graph or render canvas under the pointer, whichever window has the focus. The event
         // passes this filter again on its way to the canvas: that pass lets it through.
         static bool redirecting = false;
-        wxPoint at;
-        wxWindow* under = wxFindWindowAtPointer(at);
+        wxWindow* under = window_at_pointer();
         if (!redirecting && (dynamic_cast<GraphEditor::GLCanvas*>(under) || dynamic_cast<RenderViewGLCanvas*>(under))) {
             redirecting = true;
             struct reset_t {
@@ -510,13 +509,11 @@ int app_manager_t::filter_event(wxEvent& event)
         }
     } else if (type == wxEVT_MOTION) {
         if (drag_cursor(nullptr)) { // only while something is dragged
-            wxPoint at;
-            update_drag_cursor(wxFindWindowAtPointer(at));
+            update_drag_cursor(window_at_pointer());
         }
     } else if (type == wxEVT_LEFT_UP) {
         if (drag_cursor(nullptr)) { // a drop ends every drag, wherever the button is released
-            wxPoint at;
-            drop_library_items(wxFindWindowAtPointer(at));
+            drop_library_items(window_at_pointer());
         }
     } else if ((type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) && route_view_key(static_cast<wxKeyEvent&>(event))) {
         return 1;
