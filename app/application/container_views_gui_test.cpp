@@ -6,6 +6,7 @@
 // whichever view the pointer is over.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "app/commands/node_helpers.h"
 #include "app/graph_editing/graph_operations.h"
 #include "app/graph_editing/graph_path.h"
+#include "app/graph_editing/interaction_states.h"
 #include "app/import/import_ui.h"
 #include "app/main_window/main_frame.h"
 #include "app/main_window/window_ids.h"
@@ -590,9 +592,9 @@ TEST_F(container_views_test, ATextFieldTypesEveryLetterWhicheverViewThePointerIs
 }
 
 // Wherever the pointer stands over a view of the window as the program lays it out, the wheel goes to the
-// canvas of that view and M to the render view's picture, and neither to a canvas of another view: the
-// attribute editor's sections that its view leaves out below, which lie over the graph view in their own
-// rectangles, take nothing.
+// canvas of that view and M to the render view's picture, neither to a canvas of another view, and a drop
+// falls on that view: the attribute editor's sections that its view leaves out below, which lie over the
+// graph view in their own rectangles, take nothing.
 TEST_F(container_views_test, TheWheelAndMGoToTheCanvasOfTheViewUnderThePointer)
 {
     ASSERT_TRUE(bound);
@@ -637,12 +639,13 @@ TEST_F(container_views_test, TheWheelAndMGoToTheCanvasOfTheViewUnderThePointer)
         const char* view;
         wxWindow* window;
         wxWindow* canvas; // the canvas the wheel goes to, none for a view without one
-    } views[] = {{"the graph view", graph, graph},
-                 {"the render view", picture, picture},
-                 {"the attribute editor", editor(), nullptr},
-                 {"the library", docking().GetPane("Library 0").window, nullptr},
-                 {"the browser", docking().GetPane("Browser 0").window, nullptr},
-                 {"the outliner", outliner(), nullptr}};
+        bool drop;        // (a drop of nothing on the library's list would write it a file)
+    } views[] = {{"the graph view", graph, graph, true},
+                 {"the render view", picture, picture, true},
+                 {"the attribute editor", editor(), nullptr, true},
+                 {"the library", docking().GetPane("Library 0").window, nullptr, false},
+                 {"the browser", docking().GetPane("Browser 0").window, nullptr, true},
+                 {"the outliner", outliner(), nullptr, true}};
     const double at[] = {0.1, 0.5, 0.9};
     for (const auto& view : views) {
         ASSERT_TRUE(view.window && testing::wait_until_laid_out(view.window)) << view.view;
@@ -652,6 +655,8 @@ TEST_F(container_views_test, TheWheelAndMGoToTheCanvasOfTheViewUnderThePointer)
                 const wxPoint point(int(size.x * x), int(size.y * y));
                 SCOPED_TRACE(std::string("the pointer over ") + view.view + " at " + std::to_string(point.x) + ", " +
                              std::to_string(point.y));
+                graph_focus->SetFocus();
+                pump_events();
                 ASSERT_TRUE(testing::move_mouse_to(view.window, point));
                 ASSERT_TRUE(view.window->GetScreenRect().Contains(wxGetMousePosition())) << "the pointer is not there";
 
@@ -679,6 +684,20 @@ TEST_F(container_views_test, TheWheelAndMGoToTheCanvasOfTheViewUnderThePointer)
                 EXPECT_EQ(picture->state()->square_preview, previewed) << "M over " << view.view;
                 EXPECT_EQ(c->filter_event(release), previewed ? 1 : -1) << "the filter's answer to M's release";
                 EXPECT_FALSE(picture->state()->square_preview) << "M's release left the square preview";
+
+                // a drop (of nothing) gives the keyboard to the window it falls on
+                if (!view.drop)
+                    continue;
+                c->set_state(std::make_shared<app_dragging_nodes_t>());
+                wxMouseEvent drop(wxEVT_LEFT_UP);
+                c->filter_event(drop);
+                const auto dropped_on_view = [&] {
+                    wxWindow* focus = wxWindow::FindFocus();
+                    return view.canvas ? focus == view.canvas : focus && view.window->IsDescendant(focus);
+                };
+                EXPECT_TRUE(pump_until(dropped_on_view, std::chrono::milliseconds(2000)))
+                    << "the drop fell on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
+                EXPECT_TRUE(dynamic_cast<app_idle_t*>(c->status().get())) << "the drop did not end the drag";
             }
     }
 }
