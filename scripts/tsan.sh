@@ -55,9 +55,10 @@ if [ ${#skipped[@]} -gt 0 ]; then
 fi
 # Cases side by side, each held to the processors that the resource file gives it (cmake/ctest_cpus.cpp), so
 # that its thread pools are sized to those and the machine is never asked for more threads than it has; the
-# slowest (the bidirectional render, a minute and a half to three minutes here) starts first. With
-# QUORVEL_JOBS=6 the 179 labelled cases took eight minutes on a shared machine beside stress -c 8, three of them
-# the end-to-end render of a lamp inside a shell.
+# slowest (the bidirectional render, a minute and a half to three minutes here) starts first. It runs every
+# labelled case of the programs above (ctest -N -L threads in the tree lists and counts them); with
+# QUORVEL_JOBS=6 the 179 there were then took eight minutes on a shared machine beside stress -c 8, three of
+# them the end-to-end render of a lamp inside a shell.
 if ! ctest --test-dir "$tree" -L threads -j "$jobs" --resource-spec-file "$tree/ctest_resources.json" \
   --output-on-failure --timeout 900 --no-tests=error "${exclude[@]}" "$@" >"$log" 2>&1; then
   # the failed cases and what they printed (ctest pads the test numbers with spaces), then the summary
