@@ -17,6 +17,7 @@
 #include "app/LibraryPanel/wxThumbnailCtrl/wxThumbnailCtrl.h"
 #include "app/commands/node_helpers.h"
 #include "app/main_window/panel_layouts.h"
+#include "app/main_window/usable_pane.h"
 #include "object_model/commands.h"
 #include "object_model/object.h"
 
@@ -156,10 +157,12 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-class Browser final : public BrowserGUI {
+class Browser final : public BrowserGUI, public usable_pane_t {
 public:
     Browser(wxWindow* parent, app_manager_t* controller, app_manager_t* drag_handler, bool title_bar_mode);
     ~Browser() override;
+    // its tool bar, the tabs and the top of the thumbnails
+    wxSize usable_size() const override { return usable_below({m_toolBar}, 240, 90); }
 
     bool passes_filter(const wxString& name) const;
     void set_filter_text(const wxString& text);

@@ -21,6 +21,7 @@
 #include "app/LibraryPanel/wxThumbnailCtrl/wxQVNThumbnailItem.h"
 #include "app/LibraryPanel/wxThumbnailCtrl/wxThumbnailCtrl.h"
 #include "app/main_window/panel_layouts.h"
+#include "app/main_window/usable_pane.h"
 #include "object_model/commands.h"
 #include "object_model/object.h"
 
@@ -99,11 +100,13 @@ private:
     LibraryPanel* m_panel;
 };
 
-class LibraryPanel final : public LibraryPanelGUI {
+class LibraryPanel final : public LibraryPanelGUI, public usable_pane_t {
 public:
     LibraryPanel(wxWindow* parent, app_manager_t* controller, app_manager_t* event_handler, const wxString& standard_library,
                  const wxString& user_libraries, bool floating);
     ~LibraryPanel() override;
+    // its tool bar, three rows of the folders and the top of the thumbnails beside them
+    wxSize usable_size() const override { return usable_below({m_toolBar}, 240, 60); }
 
     // --- what the tree, the list and the controller ask
     void refresh_items();

@@ -12,6 +12,7 @@
 #include "app/Outliner/OutlinerTreeCtrl.h"
 #include "app/Outliner/outliner_filter.h"
 #include "app/main_window/panel_layouts.h"
+#include "app/main_window/usable_pane.h"
 #include "object_model/commands.h"
 #include "object_model/object.h"
 
@@ -56,10 +57,12 @@ private:
     outliner_filter_t m_filter;
 };
 
-class Outliner final : public OutlinerGUI {
+class Outliner final : public OutlinerGUI, public usable_pane_t {
 public:
     Outliner(wxWindow* parent, app_manager_t* controller, app_manager_t* event_receiver, bool title_bar_mode);
     ~Outliner() override;
+    // its tool bar and three rows of the tree
+    wxSize usable_size() const override { return usable_below({m_toolBar}, 200, 60); }
 
     OutlinerPanel* panel() const { return m_panel; }
     iface::iptr<iface::i_event_handler_t> event_handler;

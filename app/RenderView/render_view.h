@@ -24,6 +24,7 @@
 #include "app/RenderView/view_math.h"
 #include "app/commands/commands.h"
 #include "app/main_window/render_view_gui.h"
+#include "app/main_window/usable_pane.h"
 #include "core/api/output.h"
 #include "core/api/renderer.h"
 #include "core/api/transform.h"
@@ -339,11 +340,13 @@ private:
 
 // --- the panel
 
-class RenderView final : public RenderViewGUI {
+class RenderView final : public RenderViewGUI, public usable_pane_t {
 public:
     RenderView(wxWindow* parent, app_manager_t* controller, app_manager_t* controller_events, int samples,
                bool has_title_bar);
     ~RenderView() override;
+    // its tool bar, the tabs, a strip of the picture and the status line
+    wxSize usable_size() const override { return usable_below({m_toolBar, m_statusPanel}, 240, 90); }
 
 private:
     rv_event_handler_t* m_ownHandler;

@@ -1014,7 +1014,8 @@ struct default_layout_carry_test : new_pane_test {
 // After any pane was maximized and restored, a pane carried to each side's outer pixels, onto the tool bar,
 // beside each docked pane or along the render view's edge docks where its hint shows, the hint that the
 // same carry shows without the maximize; every pane keeps its caption and a window in sight, none covers
-// another, and the tool bar keeps its row alone across the window's top.
+// another, and the tool bar keeps its row alone across the window's top. Where a docked pane would be left
+// less than the room its kind declares, no hint shows and the pane floats on.
 TEST_F(default_layout_carry_test, ADockAfterAMaximizeGoesWhereItsHintShowsAndLeavesEveryPaneInSight)
 {
     MainFrame* main = c->main_frame();
@@ -1026,26 +1027,26 @@ TEST_F(default_layout_carry_test, ADockAfterAMaximizeGoesWhereItsHintShowsAndLea
     };
     struct target_t {
         const char* what;
-        int docks; // the side where the carried pane docks
+        int docks; // the side where the carried pane docks; 0 where it has no room and floats on
         std::function<wxPoint()> at;
     };
     // (the docks into the bottom row first: the first grows the row to the carried pane's height, which it
-    // keeps, and the others then meet the same layout every round)
+    // keeps, and the others then meet the same layout every round; with that row, in a window 850 pixels
+    // high, an outliner of its least size docked anywhere else would leave a pane a strip)
     const target_t targets[] = {
         {"beside the graph view", wxAUI_DOCK_BOTTOM, [&] { return over("GraphView 0", 0.25, 0.5); }},
         {"beside the browser", wxAUI_DOCK_BOTTOM, [&] { return over("Browser 0", 0.25, 0.5); }},
-        {"the bottom's outer pixels", wxAUI_DOCK_BOTTOM, [&] { return inside(wxAUI_DOCK_BOTTOM, 2); }},
-        {"the left side's outer pixels", wxAUI_DOCK_LEFT, [&] { return inside(wxAUI_DOCK_LEFT, 2); }},
-        {"the right side's outer pixels", wxAUI_DOCK_RIGHT, [&] { return inside(wxAUI_DOCK_RIGHT, 2); }},
-        {"the top's outer pixels, on the tool bar", wxAUI_DOCK_TOP, [&] { return inside(wxAUI_DOCK_TOP, 2); }},
-        {"the tool bar's row", wxAUI_DOCK_TOP, [&] {
+        {"the bottom's outer pixels", 0, [&] { return inside(wxAUI_DOCK_BOTTOM, 2); }},
+        {"the left side's outer pixels", 0, [&] { return inside(wxAUI_DOCK_LEFT, 2); }},
+        {"the right side's outer pixels", 0, [&] { return inside(wxAUI_DOCK_RIGHT, 2); }},
+        {"the top's outer pixels, on the tool bar", 0, [&] { return inside(wxAUI_DOCK_TOP, 2); }},
+        {"the tool bar's row", 0, [&] {
              wxWindow* bar = main->tool_bar();
              return main->ScreenToClient(bar->ClientToScreen(wxPoint(bar->GetSize().x * 3 / 4, bar->GetSize().y / 2)));
          }},
-        {"beside the attribute editor", wxAUI_DOCK_LEFT, [&] { return over("AttributeEditor 0", 0.5, 0.25); }},
-        {"10 pixels inside the left side over the library", wxAUI_DOCK_LEFT,
-         [&] { return wxPoint(10, over("Library 0", 0, 0.25).y); }},
-        {"along the render view's left edge", wxAUI_DOCK_LEFT, [&] { return over("RenderView 0", 0.02, 0.5); }},
+        {"beside the attribute editor", 0, [&] { return over("AttributeEditor 0", 0.5, 0.25); }},
+        {"10 pixels inside the left side over the library", 0, [&] { return wxPoint(10, over("Library 0", 0, 0.25).y); }},
+        {"along the render view's left edge", 0, [&] { return over("RenderView 0", 0.02, 0.5); }},
     };
     const char* const maximized[] = {nullptr, "AttributeEditor 0", "Library 0", "GraphView 0", "Browser 0", "RenderView 0"};
     std::map<std::string, wxRect> first_hints; // of each target, without a maximize
@@ -1071,6 +1072,16 @@ TEST_F(default_layout_carry_test, ADockAfterAMaximizeGoesWhereItsHintShowsAndLea
                 path.push_back(to + wxPoint(to.x + x < main->GetClientSize().x ? x : -x, 0));
             wxRect hint;
             EXPECT_TRUE(carry_caption(floating, path, [&] { hint = settled_hint(); }));
+            if (!target.docks) {
+                EXPECT_TRUE(hint.IsEmpty()) << "a hint shows at " << text(hint);
+                EXPECT_TRUE(pump_until([&] { return docking().GetPane(name).IsFloating(); })) << name << " docks";
+                pump_events();
+                EXPECT_EQ(text(panes_on_screen()), text(before)) << "the layout changed";
+                docking().ClosePane(docking().GetPane(name));
+                docking().Update();
+                pump_events();
+                continue;
+            }
             EXPECT_FALSE(hint.IsEmpty()) << "no hint shows";
             ASSERT_TRUE(pump_until([&] {
                 const wxAuiPaneInfo& pane = docking().GetPane(name);

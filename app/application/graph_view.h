@@ -10,6 +10,7 @@
 
 #include "app/GraphEditor/MainPanel.h"
 #include "app/LibraryPanel/panel_title_bar.h"
+#include "app/main_window/usable_pane.h"
 #include "object_model/object.h"
 
 namespace dorevezuvi {
@@ -30,11 +31,13 @@ private:
     GraphView* view_; // cleared when the view goes: a handler kept elsewhere then does nothing
 };
 
-class GraphView final : public GraphEditor::MainPanel {
+class GraphView final : public GraphEditor::MainPanel, public usable_pane_t {
 public:
     GraphView(wxWindow* parent, app_manager_t* controller, iface::i_event_handler_t* receiver, int samples,
               bool title_bar);
     ~GraphView() override;
+    // its tool bar and a strip of the graph
+    wxSize usable_size() const override { return usable_below({tool_bar()}, 200, 60); }
 
     void show_graph(wxCommandEvent& event) override;
     void show_owner_graph(wxCommandEvent& event) override;

@@ -10,16 +10,19 @@
 #include "app/LibraryPanel/panel_title_bar.h"
 #include "app/attribute_editor/attribute_editor_panel.h"
 #include "app/main_window/panel_layouts.h"
+#include "app/main_window/usable_pane.h"
 
 namespace dorevezuvi {
 
 class app_manager_t;
 class OutlinerPanel;
 
-class AttributeEditor2 final : public AttributeEditor2GUI {
+class AttributeEditor2 final : public AttributeEditor2GUI, public usable_pane_t {
 public:
     AttributeEditor2(wxWindow* parent, app_manager_t* controller, app_manager_t* event_target, bool floating);
     ~AttributeEditor2() override;
+    // its tool bar and three rows of the tree beside the page
+    wxSize usable_size() const override { return usable_below({m_toolBar}, 260, 60); }
 
     AttributeEditorPanel* page() const { return page_; }
     OutlinerPanel* outliner() const { return outliner_; }

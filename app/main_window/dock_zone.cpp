@@ -1,4 +1,4 @@
-// The sides' docking zones of the main window's client area.
+// The sides' docking zones of the main window's client area, and a pinned pane's place.
 #include "app/main_window/dock_zone.h"
 
 #include <algorithm>
@@ -28,6 +28,58 @@ std::optional<client_point_t> side_drop_point(client_point_t at, int width, int 
     if (!nearest)
         return std::nullopt;
     return nearest->drop;
+}
+
+extent_t least_window(std::optional<extent_t> now, extent_t usable, extent_t minimum)
+{
+    extent_t least = usable;
+    if (now) {
+        least.width = std::min(least.width, now->width);
+        least.height = std::min(least.height, now->height);
+    }
+    return {std::max(least.width, minimum.width), std::max(least.height, minimum.height)};
+}
+
+std::optional<std::size_t> first_squeezed(const std::vector<pane_room_t>& rooms, int width, int height)
+{
+    const auto inside = [&](const area_t& a) {
+        return a.x >= 0 && a.y >= 0 && a.x + a.width <= width && a.y + a.height <= height;
+    };
+    const auto overlap = [](const area_t& a, const area_t& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        const pane_room_t& room = rooms[i];
+        if (room.window.width < room.least.width || room.window.height < room.least.height || !inside(room.whole))
+            return i;
+        for (std::size_t j = 0; j < rooms.size(); ++j)
+            if (j != i && overlap(room.whole, rooms[j].whole))
+                return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<int> proportions_for_lengths(const std::vector<int>& lengths, long long scale)
+{
+    long long total = 0;
+    for (const int length : lengths)
+        total += std::max(0, length);
+    const long long factor = total > 0 ? std::max(1LL, (scale + total / 2) / total) : 1;
+    std::vector<int> proportions;
+    for (const int length : lengths)
+        proportions.push_back(int(std::max(1, length) * factor)); // a pane of no length still grows with its dock
+    return proportions;
+}
+
+area_t pinned_place(area_t stood, area_t client, area_t display)
+{
+    const int top = std::max(display.y, client.y), bottom = display.y + display.height;
+    area_t place = stood;
+    place.width = std::max(0, std::min(place.width, display.width));
+    place.height = std::max(0, std::min(place.height, bottom - top));
+    place.x = std::max(display.x, std::min(place.x, display.x + display.width - place.width));
+    place.y = std::max(top, std::min(place.y, bottom - place.height));
+    return place;
 }
 
 } // namespace dorevezuvi

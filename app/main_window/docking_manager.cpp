@@ -9,10 +9,12 @@
 #include <vector>
 
 #include <wx/aui/floatpane.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
 #include "app/main_window/dock_zone.h"
+#include "app/main_window/usable_pane.h"
 
 namespace dorevezuvi {
 
@@ -107,7 +109,6 @@ void keep_immovable_panes_outside(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray&
             dropped.dock_row = bar.dock_row + 1;
             dropped.dock_pos = 0;
         }
-        // (the dropped pane is not among `panes` while a hint is measured)
         int outside = dropped.dock_direction == wxAUI_DOCK_CENTER ? bar.dock_layer : std::max(bar.dock_layer, dropped.dock_layer + 1);
         for (std::size_t j = 0; j < panes.GetCount(); ++j) {
             const wxAuiPaneInfo& other = panes[j];
@@ -123,6 +124,65 @@ void keep_immovable_panes_outside(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray&
     }
 }
 
+// Moves `pane`, docked beside others, into a row of its own just inside theirs; false when it shares its row
+// with no other pane.
+bool move_into_a_row_beside(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, wxAuiPaneInfo& pane)
+{
+    const auto same_side = [&](int direction, int layer) {
+        return direction == pane.dock_direction && layer == pane.dock_layer;
+    };
+    bool shared = false;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        shared |= &panes[i] != &pane && panes[i].IsDocked() && panes[i].IsShown() &&
+                  same_side(panes[i].dock_direction, panes[i].dock_layer) && panes[i].dock_row == pane.dock_row;
+    if (!shared)
+        return false;
+    // every side's rows count from its outer edge in, so the row inside is the next one; the docks move
+    // with their panes, keeping their sizes
+    const int row = pane.dock_row + 1;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        if (&panes[i] != &pane && panes[i].IsDocked() && same_side(panes[i].dock_direction, panes[i].dock_layer) &&
+            panes[i].dock_row >= row)
+            ++panes[i].dock_row;
+    for (std::size_t d = 0; d < docks.GetCount(); ++d)
+        if (same_side(docks[d].dock_direction, docks[d].dock_layer) && docks[d].dock_row >= row)
+            ++docks[d].dock_row;
+    pane.dock_row = row;
+    pane.dock_pos = 0;
+    keep_immovable_panes_outside(docks, panes, pane);
+    return true;
+}
+
+// A layout part's rectangle in the client area as the toolkit measures it, its border included.
+wxRect part_rect(const wxAuiDockUIPart& part)
+{
+    wxRect rect = part.sizer_item->GetRect();
+    const int flag = part.sizer_item->GetFlag(), border = part.sizer_item->GetBorder();
+    if (flag & wxTOP) {
+        rect.y -= border;
+        rect.height += border;
+    }
+    if (flag & wxLEFT) {
+        rect.x -= border;
+        rect.width += border;
+    }
+    if (flag & wxBOTTOM)
+        rect.height += border;
+    if (flag & wxRIGHT)
+        rect.width += border;
+    return rect;
+}
+
+area_t area_of(const wxRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
+wxAuiPaneInfo* find_pane(wxAuiPaneInfoArray& panes, wxWindow* window)
+{
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes[i].window == window)
+            return &panes[i];
+    return nullptr;
+}
+
 } // namespace
 
 docking_manager_t::docking_manager_t(wxWindow* managed, unsigned int flags) : wxAuiManager(managed, flags)
@@ -131,6 +191,7 @@ docking_manager_t::docking_manager_t(wxWindow* managed, unsigned int flags) : wx
     Bind(wxEVT_AUI_PANE_MAXIMIZE, &docking_manager_t::on_maximize, this);
     Bind(wxEVT_AUI_PANE_RESTORE, &docking_manager_t::on_restore, this);
     Bind(wxEVT_AUI_PANE_CLOSE, &docking_manager_t::on_close, this);
+    Bind(wxEVT_AUI_PANE_BUTTON, &docking_manager_t::on_button, this);
 }
 
 wxAuiFloatingFrame* docking_manager_t::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane)
@@ -169,7 +230,7 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
     }
     // as the toolkit ends a carry, with the drop where the hint showed
     if (drop)
-        drop_pane(m_docks, m_panes, pane, *drop, offset);
+        place_pane(m_docks, m_panes, pane_window, *drop, offset);
     if (pane.IsFloating()) {
         pane.floating_pos = pane.frame->GetPosition();
         if (m_flags & wxAUI_MGR_TRANSPARENT_DRAG)
@@ -190,13 +251,134 @@ bool docking_manager_t::drop_pane(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray&
     return true;
 }
 
+bool docking_manager_t::place_pane(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, wxWindow* pane_window,
+                                   wxPoint at, wxPoint offset)
+{
+    // each way tried on a copy, then made in `docks` and `panes` alike
+    for (const bool beside : {false, true}) {
+        wxAuiDockInfoArray trial_docks;
+        wxAuiPaneInfoArray trial_panes;
+        copy_docks_and_panes(trial_docks, trial_panes, docks, panes);
+        wxAuiPaneInfo* trial = find_pane(trial_panes, pane_window);
+        if (!trial || !drop_pane(trial_docks, trial_panes, *trial, at, offset))
+            return false;
+        if (beside && !move_into_a_row_beside(trial_docks, trial_panes, *trial))
+            return false;
+        settled_t settled;
+        if (!settle(trial_docks, trial_panes, pane_window, settled))
+            continue;
+        wxAuiPaneInfo& pane = *find_pane(panes, pane_window);
+        drop_pane(docks, panes, pane, at, offset);
+        if (beside)
+            move_into_a_row_beside(docks, panes, pane);
+        for (const auto& [window, proportion] : settled.proportions)
+            if (wxAuiPaneInfo* docked = find_pane(panes, window))
+                docked->dock_proportion = proportion;
+        for (const dock_size_t& size : settled.sizes) {
+            wxAuiDockInfo* found = nullptr;
+            for (std::size_t d = 0; d < docks.GetCount(); ++d)
+                if (docks[d].dock_direction == size.direction && docks[d].dock_layer == size.layer &&
+                    docks[d].dock_row == size.row)
+                    found = &docks[d];
+            if (!found) {
+                docks.Add(wxAuiDockInfo());
+                found = &docks.Last();
+                found->dock_direction = size.direction;
+                found->dock_layer = size.layer;
+                found->dock_row = size.row;
+            }
+            found->size = size.size;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool docking_manager_t::settle(const wxAuiDockInfoArray& from_docks, const wxAuiPaneInfoArray& from_panes,
+                               wxWindow* dropped, settled_t& settled)
+{
+    wxAuiDockInfoArray docks;
+    wxAuiPaneInfoArray panes;
+    copy_docks_and_panes(docks, panes, from_docks, from_panes);
+    std::map<const wxAuiPaneInfo*, extent_t> least;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        wxAuiPaneInfo& pane = panes[i];
+        // the tool bar keeps its own measure
+        if (!pane.IsDocked() || !pane.IsShown() || !pane.window || !pane.IsMovable())
+            continue;
+        const wxSize usable = declared_usable_size(pane.window);
+        const extent_t minimum{std::max(0, pane.min_size.x), std::max(0, pane.min_size.y)};
+        std::optional<extent_t> now;
+        if (pane.window != dropped && !pane.rect.IsEmpty())
+            now = extent_t{pane.rect.width, pane.rect.height};
+        const extent_t keeps = least_window(now, {usable.x, usable.y}, minimum);
+        least[&pane] = keeps;
+        if (keeps.width > minimum.width || keeps.height > minimum.height)
+            pane.min_size = wxSize(keeps.width, keeps.height);
+    }
+    wxAuiDockUIPartArray parts;
+    const std::unique_ptr<wxSizer> sizer(LayoutAll(panes, docks, parts, true));
+    const wxSize client = m_frame->GetClientSize();
+    sizer->SetDimension(0, 0, client.x, client.y);
+    sizer->Layout();
+
+    // every shown pane's whole (caption and border) and window
+    std::map<const wxAuiPaneInfo*, std::pair<wxRect, wxRect>> placed;
+    for (std::size_t i = 0; i < parts.GetCount(); ++i) {
+        const wxAuiDockUIPart& part = parts[i];
+        if (!part.pane || !part.sizer_item)
+            continue;
+        auto& [whole, window] = placed[part.pane];
+        const wxRect rect = part_rect(part);
+        if (part.type == wxAuiDockUIPart::typePane)
+            window = rect;
+        if (part.type == wxAuiDockUIPart::typePane || part.type == wxAuiDockUIPart::typeCaption ||
+            part.type == wxAuiDockUIPart::typePaneBorder)
+            whole = whole.IsEmpty() ? rect : whole.Union(rect);
+    }
+    std::vector<pane_room_t> rooms;
+    for (const auto& [pane, rects] : placed)
+        rooms.push_back({area_of(rects.first), area_of(rects.second), least.count(pane) ? least[pane] : extent_t{}});
+    if (first_squeezed(rooms, client.x, client.y))
+        return false;
+
+    // the lengths of the docks' panes and the docks' sizes as laid out
+    settled = settled_t();
+    for (std::size_t d = 0; d < docks.GetCount(); ++d) {
+        const wxAuiDockInfo& dock = docks[d];
+        if (dock.fixed || dock.toolbar || dock.dock_direction == wxAUI_DOCK_CENTER)
+            continue;
+        settled.sizes.push_back({dock.dock_direction, dock.dock_layer, dock.dock_row, 0});
+        if (dock.panes.GetCount() < 2)
+            continue;
+        std::vector<int> lengths;
+        for (std::size_t j = 0; j < dock.panes.GetCount(); ++j) {
+            const wxRect whole = placed[dock.panes[j]].first;
+            lengths.push_back(dock.IsHorizontal() ? whole.width : whole.height);
+        }
+        const std::vector<int> proportions = proportions_for_lengths(lengths, 100000LL * long(lengths.size()));
+        for (std::size_t j = 0; j < dock.panes.GetCount(); ++j)
+            settled.proportions.emplace_back(dock.panes[j]->window, proportions[j]);
+    }
+    for (std::size_t i = 0; i < parts.GetCount(); ++i) {
+        const wxAuiDockUIPart& part = parts[i];
+        if (part.type != wxAuiDockUIPart::typeDock || !part.dock)
+            continue;
+        const wxRect rect = part_rect(part);
+        for (dock_size_t& size : settled.sizes)
+            if (size.direction == part.dock->dock_direction && size.layer == part.dock->dock_layer &&
+                size.row == part.dock->dock_row)
+                size.size = part.dock->IsHorizontal() ? rect.height : rect.width;
+    }
+    return true;
+}
+
 wxRect docking_manager_t::drop_hint(wxWindow* pane_window, wxPoint at, wxPoint offset)
 {
     // as the toolkit measures its hint: the drop made in a copy of the layout, laid out with spacers
     wxAuiPaneInfo hint = GetPane(pane_window);
     if (!hint.IsOk())
         return wxRect();
-    hint.name = "__HINT__";
     hint.PaneBorder(true);
     hint.Show();
     wxAuiDockInfoArray docks;
@@ -211,9 +393,9 @@ wxRect docking_manager_t::drop_hint(wxWindow* pane_window, wxPoint at, wxPoint o
         panes.RemoveAt(i);
         break;
     }
-    if (!drop_pane(docks, panes, hint, at, offset))
-        return wxRect();
     panes.Add(hint);
+    if (!place_pane(docks, panes, pane_window, at, offset))
+        return wxRect();
     wxAuiDockUIPartArray parts;
     const std::unique_ptr<wxSizer> sizer(LayoutAll(panes, docks, parts, true));
     const wxSize client = m_frame->GetClientSize();
@@ -221,7 +403,7 @@ wxRect docking_manager_t::drop_hint(wxWindow* pane_window, wxPoint at, wxPoint o
     sizer->Layout();
     for (std::size_t i = 0; i < parts.GetCount(); ++i) {
         const wxAuiDockUIPart& part = parts[i];
-        if (part.type == wxAuiDockUIPart::typePaneBorder && part.pane && part.pane->name == "__HINT__") {
+        if (part.type == wxAuiDockUIPart::typePaneBorder && part.pane && part.pane->window == pane_window) {
             const wxRect rect(part.sizer_item->GetPosition(), part.sizer_item->GetSize());
             return rect.IsEmpty() ? rect : wxRect(m_frame->ClientToScreen(rect.GetPosition()), rect.GetSize());
         }
@@ -241,6 +423,13 @@ void docking_manager_t::on_maximize(wxAuiManagerEvent& event)
         wxAuiDockInfo& dock = m_docks[i];
         kept_.push_back({dock.dock_direction, dock.dock_layer, dock.dock_row, dock.size});
     }
+    // The toolkit numbers the shown panes of each dock anew at every layout, so the maximized pane, alone in
+    // its dock, comes back first in it, tied with the pane that stood first: the sort then put either first,
+    // and a pane at a column's foot came back above the others with its length, the others' lengths shifted.
+    kept_positions_.clear();
+    for (std::size_t i = 0; i < m_panes.GetCount(); ++i)
+        if (m_panes[i].IsDocked() && m_panes[i].window)
+            kept_positions_.emplace_back(m_panes[i].window, m_panes[i].dock_pos);
     // The panes of a dock share it by their proportions, which need not be how it is shared now: the
     // start-up's minimum sizes, lowered since, placed them. Their proportions become their lengths, each
     // pane's whole, caption and border included (a pane's rectangle is its window's alone, and those lengths
@@ -259,14 +448,15 @@ void docking_manager_t::on_maximize(wxAuiManagerEvent& event)
             lengths[part.dock].emplace_back(part.pane, length);
     }
     for (const auto& [dock, panes] : lengths) {
-        long long proportions = 0, total = 0;
+        long long proportions = 0;
+        std::vector<int> kept;
         for (const auto& [pane, length] : panes) {
             proportions += pane->dock_proportion;
-            total += length;
+            kept.push_back(length);
         }
-        const long long factor = std::max(1LL, (proportions + total / 2) / total);
-        for (const auto& [pane, length] : panes)
-            pane->dock_proportion = int(length * factor);
+        const std::vector<int> shares = proportions_for_lengths(kept, proportions);
+        for (std::size_t i = 0; i < panes.size(); ++i)
+            panes[i].first->dock_proportion = shares[i];
     }
 }
 
@@ -283,6 +473,40 @@ void docking_manager_t::on_close(wxAuiManagerEvent& event)
     // the toolkit restores a maximized pane that closes, without telling
     if (event.GetPane() && event.GetPane()->IsMaximized())
         restore(*event.GetPane());
+}
+
+void docking_manager_t::on_button(wxAuiManagerEvent& event)
+{
+    wxAuiPaneInfo* pane = event.GetPane();
+    if (event.GetButton() != wxAUI_BUTTON_PIN || !pane || !pane->IsDocked() || !pane->IsFloatable() ||
+        !(m_flags & wxAUI_MGR_ALLOW_FLOATING) || !m_frame) {
+        event.Skip();
+        return;
+    }
+    // the toolkit's pin, with the floating window's place and size
+    if (pane->IsMaximized()) {
+        wxAuiManagerEvent restoring(wxEVT_AUI_PANE_RESTORE);
+        restoring.SetManager(this);
+        restoring.SetPane(pane);
+        ProcessMgrEvent(restoring);
+        if (restoring.GetVeto())
+            return;
+        RestorePane(*pane);
+        // where it stands once restored
+        Update();
+    }
+    const wxAuiDockUIPart* part = GetPanePart(pane->window);
+    if (!part)
+        return;
+    const wxPoint corner = m_frame->ClientToScreen(part->rect.GetPosition());
+    const wxPoint client_corner = m_frame->ClientToScreen(wxPoint(0, 0));
+    const int index = wxDisplay::GetFromWindow(m_frame);
+    const wxRect display = wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea();
+    const area_t place = pinned_place({corner.x, corner.y, part->rect.width, part->rect.height},
+                                      {client_corner.x, client_corner.y, m_frame->GetClientSize().x, m_frame->GetClientSize().y},
+                                      {display.x, display.y, display.width, display.height});
+    pane->FloatingPosition(place.x, place.y).FloatingSize(place.width, place.height).Float();
+    Update();
 }
 
 void docking_manager_t::restore(wxAuiPaneInfo& pane)
@@ -306,6 +530,12 @@ void docking_manager_t::restore(wxAuiPaneInfo& pane)
         found->size = kept.size;
     }
     kept_.clear();
+    for (const auto& [window, position] : kept_positions_) {
+        wxAuiPaneInfo& kept = GetPane(window);
+        if (kept.IsOk() && kept.IsDocked())
+            kept.dock_pos = position;
+    }
+    kept_positions_.clear();
 }
 
 } // namespace dorevezuvi
