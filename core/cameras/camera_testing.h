@@ -200,8 +200,8 @@ public:
     }
 
     const std::vector<i_surface_instance_t*>& surface_instances() const override { return no_surfaces_; }
-    const std::vector<i_instance_t*>& instances() const override { return no_instances_; }
-    const std::vector<i_emission_t*>& emitters() const override { return no_emitters_; }
+    const instance_list_t& instances() const override { return no_instances_; }
+    const emitter_list_t& emitters() const override { return no_emitters_; }
     i_environment_emission_t* environment() const override { return nullptr; }
     bounding_box_t bounds() const override { return {}; }
     bounding_sphere_t bounding_sphere() const override { return {}; }
@@ -222,8 +222,8 @@ public:
 private:
     float distance_;
     std::vector<i_surface_instance_t*> no_surfaces_;
-    std::vector<i_instance_t*> no_instances_;
-    std::vector<i_emission_t*> no_emitters_;
+    instance_list_t no_instances_;
+    emitter_list_t no_emitters_;
 };
 
 } // namespace quorvel::camera_testing

@@ -257,7 +257,7 @@ void image_film_imp_t::add_samples(std::uint64_t thread_index, film_sample_t* co
 void image_film_imp_t::splat(std::int32_t, float scale, const std::atomic<std::int64_t>* stop_request)
 {
     std::lock_guard<film_lock_t> guard(lock_);
-    bucket_counter_.store(0);
+    bucket_counter_->store(0);
     splat_scale_ = scale;
     splat_rest(stop_request);
 }
@@ -274,7 +274,7 @@ void image_film_imp_t::splat_rest(const std::atomic<std::int64_t>* stop_request)
 {
     stop_request_ = stop_request;
     // a claim taken is splatted whole: once the claims cover every bucket, so do the splatted buckets
-    const auto taken_whole = [this] { return bucket_counter_.load() * buckets_per_claim >= bucket_count_; };
+    const auto taken_whole = [this] { return bucket_counter_->load() * buckets_per_claim >= bucket_count_; };
     if (taken_whole()) {
         splat_state_ = splat_state::whole;
         return;
@@ -307,7 +307,7 @@ void image_film_imp_t::splat_buckets(std::size_t task)
             return;
         // a few neighbouring buckets per claim: fewer trips to the shared counter, and neighbours share
         // the cache lines of their lists
-        const std::int64_t first = bucket_counter_.fetch_add(1, std::memory_order_relaxed) * buckets_per_claim;
+        const std::int64_t first = bucket_counter_->fetch_add(1, std::memory_order_relaxed) * buckets_per_claim;
         if (first >= bucket_count_)
             return;
         const std::int64_t last = std::min<std::int64_t>(first + buckets_per_claim, bucket_count_);

@@ -255,7 +255,7 @@ private:
     enum class splat_state { none, cut, whole };
     splat_state splat_state_ = splat_state::none;
     // the claims of buckets taken so far by the pass's splat, each splatted whole
-    alignas(64) std::atomic<std::int64_t> bucket_counter_{0};
+    own_lines_t<std::atomic<std::int64_t>> bucket_counter_{0};
     const std::atomic<std::int64_t>* stop_request_ = nullptr;
     color_space_record_t color_space_;
     std::vector<std::unique_ptr<filter_record_t>> filter_records_;

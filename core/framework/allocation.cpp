@@ -7,8 +7,14 @@ namespace quorvel {
 
 void* aligned_allocate(std::size_t size, std::size_t alignment)
 {
+    if (alignment < cache_line_size)
+        alignment = cache_line_size;
+    if (size > std::numeric_limits<std::size_t>::max() - cache_line_size)
+        throw memory_allocation_failed();
+    // the rest of the last line too: the heap would otherwise hand it to the next block
+    const std::size_t lines = size ? whole_lines(size) : cache_line_size;
     void* p = nullptr;
-    if (posix_memalign(&p, alignment, size ? size : alignment) != 0 || !p)
+    if (posix_memalign(&p, alignment, lines) != 0 || !p)
         throw memory_allocation_failed();
     return p;
 }

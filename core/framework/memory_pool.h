@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -95,8 +96,23 @@ private:
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
     // owned_[0, next_free_) are in use since the last reset, the rest are free
-    std::vector<void*> owned_;
+    line_vector<void*> owned_;
     std::size_t next_free_ = 0;
 };
+
+// Where each thread's pool starts: a page, so that no two threads' pools share a page, nor a cache line.
+constexpr std::size_t thread_pool_alignment = 4096;
+
+// One pool for each of `count` threads, each on an allocation of its own that starts a page and fills
+// whole lines: a pool's head changes with every piece it cuts, and every sample of its thread resets it.
+template <class Pool>
+std::vector<std::shared_ptr<Pool>> make_thread_pools(std::size_t count)
+{
+    std::vector<std::shared_ptr<Pool>> pools;
+    pools.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        pools.push_back(make_line_shared_aligned<Pool>(thread_pool_alignment));
+    return pools;
+}
 
 } // namespace quorvel::sys

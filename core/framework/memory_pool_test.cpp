@@ -1,9 +1,12 @@
 #include "core/framework/memory_pool.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "core/framework/testing/cache_lines.h"
 
 namespace quorvel::sys {
 namespace {
@@ -62,6 +65,25 @@ TEST(MemoryPoolTest, ResetOfAnUnusedPoolIsHarmless)
     ASSERT_NE(piece, nullptr);
     pool.reset();
     EXPECT_EQ(pool.allocate(32), piece);
+}
+
+TEST(MemoryPoolTest, EachThreadsPoolAndItsBlocksLieOnLinesOfTheirOwn)
+{
+    // a pool's head changes with every piece and every reset: on a line beside another thread's pool or
+    // the scene, it would make every sample of the other threads miss
+    const auto pools = make_thread_pools<small_pool_t>(4);
+    ASSERT_EQ(pools.size(), 4u);
+    std::vector<testing::line_block_t> blocks;
+    for (std::size_t i = 0; i < pools.size(); ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pools[i].get()) % thread_pool_alignment, 0u)
+            << "pool " << i << " does not start a page";
+        blocks.push_back({"pool " + std::to_string(i), pools[i].get(), sizeof(small_pool_t)});
+        // the first piece of a fresh pool starts its first block
+        blocks.push_back({"the first block of pool " + std::to_string(i), pools[i]->allocate(8), 256});
+        // a second block comes from the same allocator
+        blocks.push_back({"the second block of pool " + std::to_string(i), pools[i]->allocate(256), 256});
+    }
+    testing::expect_own_lines(blocks);
 }
 
 } // namespace

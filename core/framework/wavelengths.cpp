@@ -240,7 +240,7 @@ render_context_t::render_context_t(std::uint64_t thread_index, i_scene_t* scene,
       camera_instance(camera_instance),
       sampler(sampler),
       render_handle(render_handle),
-      medium_stack{memory_pool, std::vector<medium_stack_entry_t>(1), 0},
+      medium_stack{memory_pool, line_vector<medium_stack_entry_t>(1), 0},
       ray_count(0)
 {
 }

@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 
+#include "core/framework/allocation.h"
 #include "core/framework/wavelength_math.h"
 #include "core/framework/wavelength_tables.h"
 #include "core/framework/wavelength_value.h"
@@ -306,9 +307,10 @@ struct pixel_sample_t : pixel_sample_head_t {
     float hero_u;
     // the record's place in its pass table; -1 where there is none
     std::int32_t sample_index;
-    // request k's values start at its offset (pairs for the 2D requests)
-    std::vector<float> values_1d;
-    std::vector<sml::float2> values_2d;
+    // request k's values start at its offset (pairs for the 2D requests); a Metropolis chain rewrites its
+    // samples' values for every sample
+    line_vector<float> values_1d;
+    line_vector<sml::float2> values_2d;
 };
 
 // One entry of the medium stack; its content belongs to the integrators (medium_stack_reset).
@@ -322,7 +324,8 @@ using memory_pool_t = sys::memory_pool<65536>;
 // The media a path is inside; the integrators restart it at the start of every path.
 struct medium_stack_t {
     memory_pool_t* memory_pool = nullptr;
-    std::vector<medium_stack_entry_t> entries;
+    // written at the start of every path, so on lines of its own
+    line_vector<medium_stack_entry_t> entries;
     std::int32_t depth = 0;
 };
 

@@ -629,8 +629,8 @@ float bidirectional_integrator1_instance_t::mis_weight(std::int32_t s, std::int3
     if (y.bsdf->matches(lobe_flags::non_singular) == 0 ||
         (light_bsdf && light_bsdf->matches(lobe_flags::non_singular) == 0))
         return 0.0f;
-    const std::vector<path_event_t>& ee = eye_.events;
-    const std::vector<path_event_t>& el = light_.events;
+    const line_vector<path_event_t>& ee = eye_.events;
+    const line_vector<path_event_t>& el = light_.events;
     const double h = start_scale;
     const double v = static_cast<double>(y.pdf_fwd) * light_density;
     double sum = v * v;

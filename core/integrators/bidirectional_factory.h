@@ -79,9 +79,9 @@ struct path_event_t {
 // One side's records for one camera sample; storage of the instance, sized once for the longest subpath.
 struct subpath_t {
     std::int32_t count = 0;
-    std::vector<path_vertex_t> vertices;
-    std::vector<path_event_t> events;
-    std::vector<label_t> labels; // one per sampling, pass-throughs included
+    line_vector<path_vertex_t> vertices;
+    line_vector<path_event_t> events;
+    line_vector<label_t> labels; // one per sampling, pass-throughs included
     void reserve(std::int32_t max_length);
 };
 

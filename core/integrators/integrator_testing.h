@@ -475,8 +475,8 @@ public:
     std::int32_t add_ref() override { return 1; }
     std::int32_t release() override { return 1; }
     const std::vector<i_surface_instance_t*>& surface_instances() const override { return surfaces_; }
-    const std::vector<i_instance_t*>& instances() const override { return instances_; }
-    const std::vector<i_emission_t*>& emitters() const override { return emitters_; }
+    const instance_list_t& instances() const override { return instances_; }
+    const emitter_list_t& emitters() const override { return emitters_; }
     i_environment_emission_t* environment() const override { return const_cast<world_instance_t*>(&environment_); }
     bounding_box_t bounds() const override { return bounding_box_t{{-1, -1, -1, 0}, {1, 1, 1, 0}}; }
     bounding_sphere_t bounding_sphere() const override { return bounding_sphere_t{{0, 0, 0, 0}, 1.7320508f}; }
@@ -546,9 +546,9 @@ private:
 
     world_instance_t sphere_;
     world_instance_t environment_;
-    std::vector<i_instance_t*> instances_;
+    instance_list_t instances_;
     std::vector<i_surface_instance_t*> surfaces_;
-    std::vector<i_emission_t*> emitters_;
+    emitter_list_t emitters_;
 };
 
 // A singular camera scattering function: the direction through the film position of a pinhole at the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/framework/allocation.h"
 #include "core/integrators/accum_automata.h"
 
 namespace quorvel {
@@ -111,10 +112,11 @@ public:
 private:
     const AccumAutomata* automaton_;
     std::int32_t output_count_;
-    std::vector<spectral_value_t*> sets_;
+    // written by every sample, on lines of their own as the instance that holds them is
+    line_vector<spectral_value_t*> sets_;
     // one flag per set: its background set may hold something
-    std::vector<std::uint8_t> background_met_;
-    std::vector<std::int32_t> stack_;
+    line_vector<std::uint8_t> background_met_;
+    line_vector<std::int32_t> stack_;
     std::int32_t state_ = 0;
     std::uint8_t discard_ = 0;
 };

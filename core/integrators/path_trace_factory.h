@@ -111,7 +111,7 @@ private:
     };
     bool probe_known_ = false;
     vector4_t probe_position_;
-    std::vector<probe_crossing_t> probe_crossings_;
+    line_vector<probe_crossing_t> probe_crossings_;
 
     // Among vacuums alone a path starts in the scene's medium every time, and no pass pushes a level, so
     // the stack's reset state is kept in the instance's own pool and used again by the next sample

@@ -74,7 +74,7 @@ void path_trace_integrator_instance_t::probe_camera_medium(const surface_hit_t& 
     ++context.ray_count;
     if (!scene->occluded(probe))
         return;
-    const std::vector<i_instance_t*>& instances = scene->instances();
+    const instance_list_t& instances = scene->instances();
     for (std::int32_t i = 0; i <= settings_.max_path_length; ++i) {
         ++context.ray_count;
         surface_hit_t hit;

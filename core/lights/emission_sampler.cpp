@@ -19,7 +19,7 @@ double usable_weight(double w) { return w > 0.0 && std::isfinite(w) ? w : 0.0; }
 
 emission_sampler_t::emission_sampler_t(const i_scene_t& scene)
 {
-    const std::vector<i_instance_t*>& instances = scene.instances();
+    const instance_list_t& instances = scene.instances();
     instance_emitter_.assign(instances.size(), -1);
 
     const float r = scene.bounding_sphere().radius;

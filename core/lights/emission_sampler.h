@@ -9,6 +9,7 @@
 
 #include "core/lights/distribution.h"
 #include "core/lights/emission.h"
+#include "core/scene/scene_interfaces.h"
 
 namespace quorvel {
 
@@ -46,13 +47,13 @@ public:
         const std::int32_t k = instance_emitter_[static_cast<std::size_t>(instance)];
         return k < 0 ? nullptr : emitters_[static_cast<std::size_t>(k)];
     }
-    const std::vector<element_t>& elements() const { return elements_; }
+    const line_vector<element_t>& elements() const { return elements_; }
     // The emitter of the element at `position`.
     i_emission_t* emitter_of(std::int32_t position) const
     {
         return emitter_of_instance(elements_[static_cast<std::size_t>(position)].instance);
     }
-    const std::vector<i_emission_t*>& emitters() const { return emitters_; }
+    const emitter_list_t& emitters() const { return emitters_; }
     const std::vector<std::int32_t>& emitter_instances() const { return emitter_instances_; }
 
 private:
@@ -62,12 +63,13 @@ private:
                static_cast<std::uint32_t>(element);
     }
 
-    std::vector<i_emission_t*> emitters_;
-    std::vector<element_t> elements_;
+    // what every light sample reads lies on lines of its own, where no write lands during a pass
+    emitter_list_t emitters_;
+    line_vector<element_t> elements_;
     std::unordered_map<std::uint64_t, std::int32_t> element_index_;
     regular_distribution_1d distribution_;
     std::vector<std::int32_t> emitter_instances_;
-    std::vector<std::int32_t> instance_emitter_;
+    line_vector<std::int32_t> instance_emitter_;
 };
 
 } // namespace quorvel

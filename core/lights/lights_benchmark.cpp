@@ -202,7 +202,7 @@ private:
 
 class bench_scene_t final : public i_scene_t {
 public:
-    explicit bench_scene_t(std::vector<i_instance_t*> instances) : instances_(std::move(instances)) {}
+    explicit bench_scene_t(std::vector<i_instance_t*> instances) : instances_(instances.begin(), instances.end()) {}
     bool query_interface(const iface::guid_t&, void* out) override
     {
         iface::release_slot(out);
@@ -211,8 +211,8 @@ public:
     std::int32_t add_ref() override { return 1; }
     std::int32_t release() override { return 1; }
     const std::vector<i_surface_instance_t*>& surface_instances() const override { return surfaces_; }
-    const std::vector<i_instance_t*>& instances() const override { return instances_; }
-    const std::vector<i_emission_t*>& emitters() const override { return emitters_; }
+    const instance_list_t& instances() const override { return instances_; }
+    const emitter_list_t& emitters() const override { return emitters_; }
     i_environment_emission_t* environment() const override { return nullptr; }
     bounding_box_t bounds() const override { return bounding_box_t{}; }
     bounding_sphere_t bounding_sphere() const override { return bounding_sphere_t{}; }
@@ -227,9 +227,9 @@ public:
     i_medium_t* medium() const override { return nullptr; }
 
 private:
-    std::vector<i_instance_t*> instances_;
+    instance_list_t instances_;
     std::vector<i_surface_instance_t*> surfaces_;
-    std::vector<i_emission_t*> emitters_;
+    emitter_list_t emitters_;
 };
 
 void BM_PickLight(benchmark::State& state)

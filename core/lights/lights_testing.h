@@ -162,7 +162,7 @@ inline light_element_t element(std::int32_t id, float area, float power)
 class fake_scene_t final : public i_scene_t {
 public:
     fake_scene_t(std::vector<i_instance_t*> instances, float radius, const xyz_t& centre = {0, 0, 0})
-        : instances_(std::move(instances))
+        : instances_(instances.begin(), instances.end())
     {
         sphere_.centre = vec(centre);
         sphere_.radius = radius;
@@ -175,8 +175,8 @@ public:
     std::int32_t add_ref() override { return 1; }
     std::int32_t release() override { return 1; }
     const std::vector<i_surface_instance_t*>& surface_instances() const override { return surfaces_; }
-    const std::vector<i_instance_t*>& instances() const override { return instances_; }
-    const std::vector<i_emission_t*>& emitters() const override { return emitters_; }
+    const instance_list_t& instances() const override { return instances_; }
+    const emitter_list_t& emitters() const override { return emitters_; }
     i_environment_emission_t* environment() const override { return environment_source; }
     bounding_box_t bounds() const override { return bounding_box_t{}; }
     bounding_sphere_t bounding_sphere() const override { return sphere_; }
@@ -215,9 +215,9 @@ public:
     mutable ray_t last_occlusion_ray{};
 
 private:
-    std::vector<i_instance_t*> instances_;
+    instance_list_t instances_;
     std::vector<i_surface_instance_t*> surfaces_;
-    std::vector<i_emission_t*> emitters_;
+    emitter_list_t emitters_;
     bounding_sphere_t sphere_;
 };
 

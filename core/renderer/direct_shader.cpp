@@ -39,9 +39,7 @@ direct_shader_t::direct_shader_t(i_scene_t* scene, const emission_sampler_t* emi
     integrator_factory_ = integrator_->create_factory();
     integrator_factory_->prepare(image, rule_sets, sampler_factory_.get(), camera_factory, scene, background_image,
                                  background_opacity, emission_sampler);
-    pools_.reserve(thread_slots);
-    for (std::size_t i = 0; i < thread_slots; ++i)
-        pools_.push_back(std::make_shared<memory_pool_t>());
+    pools_ = sys::make_thread_pools<memory_pool_t>(thread_slots);
 }
 
 direct_shader_t::~direct_shader_t()
@@ -55,7 +53,7 @@ direct_shader_t::~direct_shader_t()
 void direct_shader_t::run_pass(std::int32_t pass_index, float fraction, std::int32_t thread_count)
 {
     pass_index_ = pass_index;
-    pass_rays_.store(0);
+    pass_rays_->store(0);
     sampler_factory_->clear_requests();
     integrator_factory_->request_sample_arrays();
     sampler_factory_->prepare_pass(pass_index, fraction);
@@ -88,7 +86,7 @@ void direct_shader_t::run_thread(std::uint64_t thread_index)
             held.sampler->add_sample(*film_, &samples.head, context);
             pool.reset();
         }
-    pass_rays_.fetch_add(static_cast<std::int64_t>(context.ray_count));
+    pass_rays_->fetch_add(static_cast<std::int64_t>(context.ray_count));
 }
 
 } // namespace quorvel

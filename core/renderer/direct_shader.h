@@ -29,6 +29,7 @@ public:
 
     i_integrator_factory_t* integrator_factory() const { return integrator_factory_.get(); }
     i_sampler_factory_t* sampler_factory() const { return sampler_factory_.get(); }
+    const std::vector<std::shared_ptr<memory_pool_t>>& memory_pools() const { return pools_; }
 
 protected:
     void run_thread(std::uint64_t thread_index) override;

@@ -172,6 +172,10 @@ public:
     const std::shared_ptr<quick_shader_t>& quick_shader() const { return quick_shader_; }
     const std::shared_ptr<direct_shader_t>& direct_shader() const { return direct_shader_; }
     i_integrator_factory_t* integrator_factory() const { return integrator_factory_.get(); }
+    i_sampler_factory_t* sampler_factory() const { return sampler_factory_.get(); }
+    i_camera_factory_t* camera_factory() const { return camera_factory_.get(); }
+    i_scene_t* scene() const { return scene_; }
+    const std::vector<std::shared_ptr<memory_pool_t>>& memory_pools() const { return pools_; }
     // 0 running, 1 paused, 2 stopped
     std::int32_t state() const { return state_.load(); }
     bool set_up_done() const { return set_up_done_.load(); }
@@ -324,7 +328,8 @@ private:
     std::int32_t render_mode_ = render_standard;
     std::int32_t thread_count_;
     std::atomic<std::int32_t> pass_index_{0};
-    std::atomic<std::int64_t> pass_rays_{0};
+    // every task of a pass adds its rays here as it ends: a line of its own, apart from what they read
+    own_lines_t<std::atomic<std::int64_t>> pass_rays_{0};
     std::atomic<std::int64_t> stop_{0};
     std::int32_t pixel_cap_ = 2147483647;
     // the cap that the last run of the set-up's hook applied

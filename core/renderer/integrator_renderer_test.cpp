@@ -19,15 +19,28 @@
 
 #include "core/api/film.h"
 #include "core/api/text.h"
+#include "core/cameras/pinhole_camera_instance.h"
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/framework/testing/cache_lines.h"
 #include "core/framework/testing/core_log_capture.h"
 #include "core/framework/testing/white_through.h"
 #include "core/imaging/imaging_testing.h"
+#include "core/integrators/bidirectional_factory.h"
+#include "core/integrators/bidirectional_integrator_deprecated.h"
+#include "core/integrators/direct_lighting_integrator.h"
 #include "core/integrators/integrator_factory.h"
 #include "core/integrators/integrator_node.h"
+#include "core/integrators/occlusion_integrator.h"
+#include "core/integrators/path_trace_factory.h"
+#include "core/integrators/path_trace_integrator_deprecated.h"
+#include "core/renderer/direct_shader.h"
 #include "core/renderer/integrator_renderer_deprecated.h"
 #include "core/renderer/renderer_testing.h"
+#include "core/renderer/worker_instances.h"
+#include "core/samplers/low_discrepancy_sampler.h"
+#include "core/samplers/metropolis_sampler.h"
+#include "core/samplers/multi_jittered_sampler.h"
 #include "core/scene/scene_interfaces.h"
 #include "core/values/color_space_record.h"
 #include "core/values/int.h"
@@ -451,6 +464,108 @@ std::vector<integrator_in_mode_t> every_integrator_and(std::initializer_list<int
     };
     cases.insert(cases.end(), more);
     return cases;
+}
+
+// The size of an object as its factory made it: that of the kind among `Kinds` it is, 0 for none.
+template <class... Kinds, class Base>
+std::size_t size_as_made(const Base* object)
+{
+    std::size_t size = 0;
+    ((size = size != 0 ? size : dynamic_cast<const Kinds*>(object) ? sizeof(Kinds) : 0), ...);
+    return size;
+}
+
+template <class Subpaths>
+void add_subpaths(std::vector<testing::line_block_t>& blocks, const i_integrator_instance_t* instance)
+{
+    if (const auto* paths = dynamic_cast<const Subpaths*>(instance))
+        for (const subpath_t* path : {&paths->eye_path(), &paths->light_path()}) {
+            testing::add_elements(blocks, "a subpath's vertices", path->vertices);
+            testing::add_elements(blocks, "a subpath's events", path->events);
+            testing::add_elements(blocks, "a subpath's labels", path->labels);
+        }
+}
+
+TEST(RenderSetUp, WhatAPassWorkerWritesLiesOnCacheLinesOfItsOwn)
+{
+    // What one task of a pass takes and writes sample after sample. Beside another thread's record or the
+    // scene's face groups on one cache line, each of its writes makes the other threads' next read miss.
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+    } samplers[] = {
+        {"low-discrepancy", clsids::LowDiscrepancySampler},
+        {"multi-jittered", clsids::MultiJitteredSampler},
+        {"Metropolis", clsids::MetropolisSampler},
+    };
+    for (const auto& integrator :
+         every_integrator_and({{"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting}}))
+        for (const auto& sampler : samplers) {
+            const bool direct = integrator.render_mode == render_direct_lighting;
+            // the direct shader draws from a sampler of its own
+            if (direct && &sampler != samplers)
+                continue;
+            SCOPED_TRACE(std::string(integrator.label) + ", " + sampler.label + " sampler");
+            public_entry_t entry;
+            small_scene_t scene(entry);
+            attach(scene.renderer, "integrator", entry.make(integrator.integrator));
+            attach(scene.renderer, "sampler", entry.make(sampler.clsid));
+            scene.renderer->update(nullptr, false);
+            const integrator_renderer_imp_t& imp = imp_of(scene.renderer);
+            ASSERT_TRUE(imp.set_up_done());
+            i_sampler_factory_t& sampler_factory =
+                direct ? *imp.direct_shader()->sampler_factory() : *imp.sampler_factory();
+            i_integrator_factory_t& integrator_factory =
+                direct ? *imp.direct_shader()->integrator_factory() : *imp.integrator_factory();
+            const std::vector<std::shared_ptr<memory_pool_t>>& pools =
+                direct ? imp.direct_shader()->memory_pools() : imp.memory_pools();
+            ASSERT_FALSE(pools.empty());
+
+            // as the render thread begins a pass and a task takes its share
+            sampler_factory.clear_requests();
+            integrator_factory.request_sample_arrays();
+            sampler_factory.prepare_pass(0, 0.05f);
+            integrator_factory.begin_pass(0);
+            worker_instances_t held(sampler_factory, *imp.camera_factory(), integrator_factory);
+            held.take();
+            memory_pool_t& pool = *pools[0];
+            pool.reset();
+            render_context_t context(0, imp.scene(), nullptr, &pool, held.camera, held.sampler);
+
+            std::vector<testing::line_block_t> blocks;
+            for (std::size_t i = 0; i < pools.size(); ++i)
+                blocks.push_back({"the memory pool of task " + std::to_string(i), pools[i].get(), sizeof(memory_pool_t)});
+            blocks.push_back({"the sampler", held.sampler,
+                              size_as_made<low_discrepancy_sampler_t, multi_jittered_sampler_t, metropolis_sampler_t>(
+                                  held.sampler)});
+            testing::add_elements(blocks, "the sample's arrays", held.sampler->sample.arrays_1d);
+            testing::add_elements(blocks, "the sample's arrays of pairs", held.sampler->sample.arrays_2d);
+            if (const auto* low_discrepancy = dynamic_cast<const low_discrepancy_sampler_t*>(held.sampler))
+                testing::add_elements(blocks, "the tile's order", low_discrepancy->order());
+            if (const auto* metropolis = dynamic_cast<const metropolis_sampler_t*>(held.sampler)) {
+                const metropolis_chain_t& chain = metropolis->chain();
+                for (const pixel_sample_t* state : {chain.current.get(), chain.proposal.get()}) {
+                    blocks.push_back({"a state of the chain", state, sizeof(pixel_sample_t)});
+                    testing::add_elements(blocks, "a state's values", state->values_1d);
+                    testing::add_elements(blocks, "a state's pairs", state->values_2d);
+                }
+                testing::add_elements(blocks, "the chain's offsets", chain.offsets);
+            }
+            blocks.push_back({"the camera instance", held.camera, size_as_made<pinhole_camera_instance_t>(held.camera)});
+            blocks.push_back({"the integrator instance", held.integrator,
+                              size_as_made<path_trace_integrator_instance_t, bidirectional_integrator_instance_t,
+                                           path_trace_integrator_deprecated_instance_t,
+                                           bidirectional_integrator1_instance_t, direct_integrator_instance_t,
+                                           occlusion_integrator_instance_t>(held.integrator)});
+            add_subpaths<bidirectional_integrator_instance_t>(blocks, held.integrator);
+            add_subpaths<bidirectional_integrator1_instance_t>(blocks, held.integrator);
+            testing::add_elements(blocks, "the path's medium stack", context.medium_stack.entries);
+            // the first piece of a fresh pool starts its first block
+            blocks.push_back({"the pool's first block", pool.allocate(1), 65536});
+            for (const testing::line_block_t& block : blocks)
+                ASSERT_NE(block.bytes, 0u) << block.what << " is of a kind this test does not know";
+            testing::expect_own_lines(blocks);
+        }
 }
 
 TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)

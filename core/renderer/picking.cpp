@@ -49,7 +49,7 @@ bool integrator_renderer_imp_t::pick(const sml::float2& point, api::screen_hit_t
     surface_hit_t hit;
     if (trace_camera_ray(*scene_, render_mode_, pick_edge_width, ray, hit, context) != trace_end_t::surface)
         return false;
-    const std::vector<i_instance_t*>& instances = scene_->instances();
+    const instance_list_t& instances = scene_->instances();
     if (hit.instance_id < 0 || static_cast<std::size_t>(hit.instance_id) >= instances.size())
         return false;
     iface::iptr<api::i_node1_t> object;

@@ -239,13 +239,12 @@ preview_render_t::preview_render_t(iface::i_unknown_t* node, std::int32_t width,
     const sml::int2 tile{{tile_size, tile_size}};
     sampler_factory_->setup(size, tile, scene_, camera_factory_.get());
     camera_factory_->set_scene(size, scene_);
-    emission_sampler_ = std::make_shared<emission_sampler_t>(*scene_);
+    emission_sampler_ = make_line_shared<emission_sampler_t>(*scene_);
     const std::vector<lpe_rule_set_t> rules{lpe_rule_set_t{"C<.>*L"}};
     integrator_factory_->prepare(size, rules, sampler_factory_.get(), camera_factory_.get(), scene_, nullptr,
                                  iface::query<i_2d_numeric_t>(opacity_node_).get(), emission_sampler_.get());
     const std::size_t n = static_cast<std::size_t>(std::max(1, tbb::info::default_concurrency()));
-    for (std::size_t i = 0; i < n; ++i)
-        pools_.push_back(std::make_shared<memory_pool_t>());
+    pools_ = sys::make_thread_pools<memory_pool_t>(n);
     std::vector<film_layer_t> layers;
     integrator_factory_->declare_film_layers(layers);
     film_->init(size, tile, n, {filter_}, layers);

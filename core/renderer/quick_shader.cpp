@@ -86,10 +86,10 @@ std::int32_t quick_shader_t::pass_samples_per_tile(std::int32_t pass_index, floa
 void quick_shader_t::run_pass(std::int32_t pass_index, float fraction, std::int32_t thread_count)
 {
     pass_index_ = pass_index;
-    tile_counter_.store(0);
+    tile_counter_->store(0);
     samples_per_tile_ = pass_samples_per_tile(pass_index, fraction);
     const std::int64_t rays = static_cast<std::int64_t>(tile_count_) * samples_per_tile_;
-    pass_rays_.store(rays);
+    pass_rays_->store(rays);
     samples_so_far_ = pass_index == 0 ? rays : samples_so_far_ + rays;
 
     pixel_samples_ = scrambled_02_pairs(samples_per_tile_, random_);
@@ -118,7 +118,7 @@ void quick_shader_t::run_thread(std::uint64_t thread_index)
                                          : std::vector<std::int32_t>();
 
     while (!cut_requested()) {
-        const std::int64_t tile = tile_counter_.fetch_add(1);
+        const std::int64_t tile = tile_counter_->fetch_add(1);
         if (tile >= tile_count_)
             break;
         const std::int32_t x0 = static_cast<std::int32_t>(tile % tiles_across_) * tile_width_;

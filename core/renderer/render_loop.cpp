@@ -106,7 +106,7 @@ bool integrator_renderer_imp_t::run_pass()
         pass_index_.store(0);
         return false;
     }
-    pass_rays_.store(0);
+    pass_rays_->store(0);
     const boost::posix_time::ptime start = now();
     film_->begin_pass(pass);
     camera_factory_->begin_pass(pass);
@@ -144,7 +144,7 @@ void integrator_renderer_imp_t::announce_pass(std::int32_t pass, const boost::po
     }
     announced_samples_ = cumulative;
     stats_.last_pass_duration = taken;
-    stats_.last_pass_rays = pass_rays_.load();
+    stats_.last_pass_rays = pass_rays_->load();
     stats_.last_pass_samples = static_cast<std::uint64_t>(drawn);
     stats_.total_samples = static_cast<std::uint64_t>(cumulative);
     stats_.total_rays += stats_.last_pass_rays;
@@ -185,7 +185,7 @@ std::int64_t integrator_renderer_imp_t::run_shader_pass(float fraction)
     }
     const std::int64_t before = shader->samples_so_far();
     shader->run_pass(pass, fraction, thread_count_);
-    pass_rays_.store(shader->pass_rays());
+    pass_rays_->store(shader->pass_rays());
     return pass == 0 ? shader->samples_so_far() : shader->samples_so_far() - before;
 }
 
@@ -208,7 +208,7 @@ void integrator_renderer_imp_t::run_worker(std::uint64_t task)
             held.sampler->add_sample(*film_, &samples.head, context);
             pool.reset();
         }
-    pass_rays_.fetch_add(static_cast<std::int64_t>(context.ray_count));
+    pass_rays_->fetch_add(static_cast<std::int64_t>(context.ray_count));
 }
 
 void integrator_renderer_imp_t::notify(const boost::posix_time::ptime& pass_end)

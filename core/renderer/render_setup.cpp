@@ -139,14 +139,12 @@ void integrator_renderer_imp_t::on_update(update_context_t)
 
         sampler_factory_->setup(size, tile, scene_, camera_factory_.get());
         camera_factory_->set_scene(size, scene_);
-        emission_sampler_ = std::make_shared<emission_sampler_t>(*scene_);
+        emission_sampler_ = make_line_shared<emission_sampler_t>(*scene_);
         integrator_factory_->prepare(size, rule_sets_, sampler_factory_.get(), camera_factory_.get(), scene_,
                                      background_image_, background_opacity_, emission_sampler_.get());
 
         const std::size_t n = static_cast<std::size_t>(std::max(core().default_thread_count(), 1));
-        pools_.clear();
-        for (std::size_t i = 0; i < n; ++i)
-            pools_.push_back(std::make_shared<memory_pool_t>());
+        pools_ = sys::make_thread_pools<memory_pool_t>(n);
 
         if (rebuild_) {
             std::vector<film_layer_t> layers;
@@ -157,10 +155,10 @@ void integrator_renderer_imp_t::on_update(update_context_t)
         // the old shaders go first: they point at what the new ones replace
         quick_shader_.reset();
         direct_shader_.reset();
-        quick_shader_ = std::make_shared<quick_shader_t>(scene_, camera_factory_.get(), film_.get(), filter_, size,
+        quick_shader_ = make_line_shared<quick_shader_t>(scene_, camera_factory_.get(), film_.get(), filter_, size,
                                                          tile, tile_sample_factor, beauty_color_slot_,
                                                          beauty_alpha_slot_);
-        direct_shader_ = std::make_shared<direct_shader_t>(scene_, emission_sampler_.get(), camera_factory_.get(),
+        direct_shader_ = make_line_shared<direct_shader_t>(scene_, emission_sampler_.get(), camera_factory_.get(),
                                                            film_.get(), filter_, background_image_,
                                                            background_opacity_, size, tile, tile_sample_factor,
                                                            rule_sets_, n);

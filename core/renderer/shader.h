@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/framework/allocation.h"
 #include "object_model/sml.h"
 
 namespace quorvel {
@@ -32,7 +33,7 @@ public:
 
     // What the render thread reads after a pass.
     std::int64_t samples_so_far() const { return samples_so_far_; }
-    std::int64_t pass_rays() const { return pass_rays_.load(); }
+    std::int64_t pass_rays() const { return pass_rays_->load(); }
     std::int32_t samples_per_tile() const { return samples_per_tile_; }
     std::int32_t tile_count() const { return tile_count_; }
 
@@ -60,8 +61,10 @@ protected:
     std::int64_t samples_so_far_ = 0;
     float inverse_width_;
     float inverse_height_;
-    std::atomic<std::int64_t> tile_counter_{0};
-    std::atomic<std::int64_t> pass_rays_{0};
+    // claimed by every task tile after tile, and added to by each as it ends: lines of their own, apart
+    // from the fields that every sample reads
+    own_lines_t<std::atomic<std::int64_t>> tile_counter_{0};
+    own_lines_t<std::atomic<std::int64_t>> pass_rays_{0};
     std::int32_t pass_index_ = 0;
     std::function<bool()> cut_;
 };

@@ -87,20 +87,20 @@ sampler_t* low_discrepancy_factory_imp_t::make_sampler(const rng_t& state)
 
 void low_discrepancy_factory_imp_t::enlist(low_discrepancy_sampler_t* sampler)
 {
-    std::lock_guard<std::mutex> hold(lent_lock_);
+    std::lock_guard<std::mutex> hold(*lent_lock_);
     lent_.push_back(sampler);
 }
 
 void low_discrepancy_factory_imp_t::discharge(low_discrepancy_sampler_t* sampler)
 {
-    std::lock_guard<std::mutex> hold(lent_lock_);
+    std::lock_guard<std::mutex> hold(*lent_lock_);
     lent_.erase(std::remove(lent_.begin(), lent_.end(), sampler), lent_.end());
 }
 
 bool low_discrepancy_factory_imp_t::join_busiest(low_discrepancy_sampler_t& helper)
 {
     // under the list's lock no sampler of the list can be deleted
-    std::lock_guard<std::mutex> hold(lent_lock_);
+    std::lock_guard<std::mutex> hold(*lent_lock_);
     for (;;) {
         low_discrepancy_sampler_t* busiest = nullptr;
         // one sample left is not worth a second thread

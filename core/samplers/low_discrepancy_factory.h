@@ -57,8 +57,9 @@ private:
     std::vector<float> hero_table_;
     std::vector<float> values_1d_table_;
     std::vector<sml::float2> values_2d_table_;
-    std::mutex lent_lock_;
-    std::vector<low_discrepancy_sampler_t*> lent_;
+    // every task of a pass enlists and leaves: apart from the tables above, which every sample reads
+    own_lines_t<std::mutex> lent_lock_;
+    line_vector<low_discrepancy_sampler_t*> lent_;
 };
 
 using low_discrepancy_factory_t = core_object_t<low_discrepancy_factory_imp_t>;

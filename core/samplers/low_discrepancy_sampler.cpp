@@ -128,8 +128,8 @@ namespace {
 // Points a sample's arrays of one dimension at the pass record's values, or at the sample's own row of a
 // request that is drawn again for every sample (`redrawn`: any is).
 template <class T>
-void point_arrays(const T** arrays, const T* values, const std::vector<std::int32_t>& offsets, bool redrawn,
-                  const std::vector<std::vector<T>>& redraw, const std::vector<sample_request_t>& requests,
+void point_arrays(const T** arrays, const T* values, const line_vector<std::int32_t>& offsets, bool redrawn,
+                  const line_vector<line_vector<T>>& redraw, const std::vector<sample_request_t>& requests,
                   std::size_t at)
 {
     const std::size_t count = offsets.size();

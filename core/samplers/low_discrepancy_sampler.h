@@ -37,7 +37,7 @@ public:
     void add_sample(i_film_t& film, film_sample_t* const* samples, render_context_t& context) override;
 
     // which pass sample's tile position the k-th sample of the tile takes
-    const std::vector<std::int32_t>& order() const { return source_->order_; }
+    const line_vector<std::int32_t>& order() const { return source_->order_; }
     const tile_bounds_t& tile() const { return tile_; }
     std::int64_t tile_number() const { return tile_number_; }
     // whether the present tile is another sampler's
@@ -57,14 +57,15 @@ private:
 
     low_discrepancy_factory_imp_t& owner_;
     std::int32_t samples_per_tile_;
-    std::vector<std::int32_t> order_;
+    // what the sampler keeps lies on lines of its own, as the sampler does: it rewrites them tile by tile
+    line_vector<std::int32_t> order_;
     // J x count values (pairs) for a request with `request_redrawn` set, empty otherwise
-    std::vector<std::vector<float>> redraw_1d_;
-    std::vector<std::vector<sml::float2>> redraw_2d_;
+    line_vector<line_vector<float>> redraw_1d_;
+    line_vector<line_vector<sml::float2>> redraw_2d_;
     // the requests' offsets in a pass record's values, fixed for the sampler's life, and whether any
     // request of each kind is redrawn (none is: every array points into the pass record)
-    std::vector<std::int32_t> offsets_1d_;
-    std::vector<std::int32_t> offsets_2d_;
+    line_vector<std::int32_t> offsets_1d_;
+    line_vector<std::int32_t> offsets_2d_;
     bool redrawn_1d_ = false;
     bool redrawn_2d_ = false;
     std::int64_t tile_number_ = -1;

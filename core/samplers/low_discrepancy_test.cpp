@@ -242,7 +242,7 @@ TEST(LowDiscrepancyTables, WavelengthsFollowTheirDensityOverManyPasses)
 struct tile_walk_t {
     std::vector<camera_sample_t> samples;
     tile_bounds_t tile;
-    std::vector<std::int32_t> order;
+    line_vector<std::int32_t> order;
 };
 
 tile_walk_t walk_tile(low_discrepancy_sampler_t& sampler)
@@ -265,7 +265,7 @@ TEST(LowDiscrepancySampler, ATileTakesThePassSamplesInOrderAtPermutedPositions)
     auto* sampler = dynamic_cast<low_discrepancy_sampler_t*>(factory->take_sampler());
     ASSERT_NE(sampler, nullptr);
     const auto& image = ld(factory).image_table();
-    std::vector<std::int32_t> previous_order;
+    line_vector<std::int32_t> previous_order;
     for (int t = 0; t < 7; ++t) {
         const tile_walk_t walk = walk_tile(*sampler);
         ASSERT_EQ(walk.samples.size(), 16u);
@@ -281,7 +281,7 @@ TEST(LowDiscrepancySampler, ATileTakesThePassSamplesInOrderAtPermutedPositions)
             EXPECT_GE(s.pixel_x, walk.tile.x0);
             EXPECT_LE(s.pixel_x, walk.tile.x1);
         }
-        std::vector<std::int32_t> sorted = walk.order;
+        line_vector<std::int32_t> sorted = walk.order;
         std::sort(sorted.begin(), sorted.end());
         for (std::int32_t k = 0; k < 16; ++k)
             EXPECT_EQ(sorted[static_cast<std::size_t>(k)], k);
@@ -386,7 +386,7 @@ TEST(LowDiscrepancySampler, ASamplerWithoutATileHelpsFinishAnothersTile)
     ASSERT_TRUE(owner && helper);
     const rng_t helper_stream = helper->rng;
     ASSERT_TRUE(owner->next_tile());
-    const std::vector<std::int32_t> order = owner->order();
+    const line_vector<std::int32_t> order = owner->order();
     float position[2];
     std::map<std::int32_t, std::pair<float, float>> taken;
     std::map<std::int32_t, std::vector<float>> arrays;

@@ -57,7 +57,7 @@ void metropolis_factory_imp_t::prepare_pass(std::int32_t pass_index, float pass_
     samples_per_large_step_ = static_cast<float>(m) / static_cast<float>(h);
     realised_probability_ = static_cast<float>(h) / static_cast<float>(m);
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(*mutex_);
     if (pass_index == 0) {
         // a restarted render starts again from new chains with the same seeds
         saved_.clear();
@@ -75,7 +75,7 @@ sampler_t* metropolis_factory_imp_t::take_sampler()
 {
     // made before a chain is taken, so that a failure leaves every saved chain in place
     std::unique_ptr<metropolis_sampler_t> sampler(new metropolis_sampler_t(*this));
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(*mutex_);
     if (saved_.empty()) {
         sampler->adopt(make_metropolis_chain(stream_seed(static_cast<std::int64_t>(chains_made_) + 1), total_1d(),
                                              total_2d()));
@@ -92,20 +92,20 @@ void metropolis_factory_imp_t::return_sampler(sampler_t* sampler)
     if (!sampler)
         return;
     std::unique_ptr<metropolis_sampler_t> owned(static_cast<metropolis_sampler_t*>(sampler));
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(*mutex_);
     saved_.reserve(saved_.size() + 1);
     saved_.push_back(owned->release_chain());
 }
 
 std::int32_t metropolis_factory_imp_t::chains_made() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(*mutex_);
     return chains_made_;
 }
 
 std::size_t metropolis_factory_imp_t::saved_chains() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(*mutex_);
     return saved_.size();
 }
 

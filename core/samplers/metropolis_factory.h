@@ -54,8 +54,9 @@ private:
     float samples_per_large_step_ = 1.0f;
     std::int32_t large_steps_per_segment_ = 0;
     float realised_probability_ = 1.0f;
-    mutable std::mutex mutex_;
-    std::vector<metropolis_chain_t> saved_;
+    // every task of a pass takes a chain and gives it back: apart from the table every sample reads
+    mutable own_lines_t<std::mutex> mutex_;
+    line_vector<metropolis_chain_t> saved_;
     std::int32_t chains_made_ = 0;
 };
 

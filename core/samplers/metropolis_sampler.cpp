@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::int32_t table_size = metropolis_factory_imp_t::table_size;
 
-std::unique_ptr<pixel_sample_t> zeroed_sample(std::int32_t values_1d, std::int32_t values_2d)
+line_unique_ptr<pixel_sample_t> zeroed_sample(std::int32_t values_1d, std::int32_t values_2d)
 {
-    auto sample = std::make_unique<pixel_sample_t>();
+    auto sample = make_line_unique<pixel_sample_t>();
     sample->sample_index = -1;
     sample->values_1d.assign(static_cast<std::size_t>(values_1d), 0.0f);
     sample->values_2d.assign(static_cast<std::size_t>(values_2d), sml::float2{{0.0f, 0.0f}});

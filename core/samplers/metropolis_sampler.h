@@ -35,8 +35,9 @@ public:
     std::size_t size() const { return records_.size(); }
 
 private:
-    std::vector<film_sample_t> records_;
-    std::vector<film_contribution_t> contributions_;
+    // rewritten for every sample, on lines of their own as the sampler that holds them is
+    line_vector<film_sample_t> records_;
+    line_vector<film_contribution_t> contributions_;
 };
 
 // The state of one chain, which moves between a sampler and the factory's saved chains (never copied,
@@ -56,11 +57,11 @@ struct metropolis_chain_t {
     float current_weight = 0.0f;
     float current_importance = 0.0f;
     // one per dimension, in [0, 1); drawn whenever the table index returns to 0
-    std::vector<float> offsets;
+    line_vector<float> offsets;
     std::int32_t table_index = 0;
     std::int32_t step = 1;
-    std::unique_ptr<pixel_sample_t> current;
-    std::unique_ptr<pixel_sample_t> proposal;
+    line_unique_ptr<pixel_sample_t> current;
+    line_unique_ptr<pixel_sample_t> proposal;
 
     std::int32_t dimensions() const { return static_cast<std::int32_t>(offsets.size()); }
 };

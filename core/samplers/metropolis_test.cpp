@@ -234,7 +234,7 @@ TEST(MetropolisChain, AReturnedChainResumesWhereItStopped)
     auto factory = metropolis_factory({});
     factory->prepare_pass(0, 0.05f);
     std::int32_t index;
-    std::vector<float> offsets;
+    line_vector<float> offsets;
     rng_t generator;
     float current_x;
     {
@@ -265,7 +265,7 @@ TEST(MetropolisChain, PassZeroAndNewRequestTotalsStartNewChains)
 {
     auto factory = metropolis_factory({});
     factory->prepare_pass(0, 0.05f);
-    std::vector<float> first_offsets;
+    line_vector<float> first_offsets;
     {
         chain_driver_t a(factory);
         chain_driver_t b(factory);

@@ -37,10 +37,10 @@ bool multi_jittered_sampler_t::next_sample(float out[2])
         return false;
     const std::vector<sample_request_t>& requests_1d = owner_.requests_1d();
     const std::vector<sample_request_t>& requests_2d = owner_.requests_2d();
-    for (std::vector<float>& values : own_1d_)
+    for (line_vector<float>& values : own_1d_)
         if (!values.empty())
             fill_stratified_1d(values.data(), static_cast<std::int32_t>(values.size()), rng, scratch_);
-    for (std::vector<sml::float2>& pairs : own_2d_)
+    for (line_vector<sml::float2>& pairs : own_2d_)
         if (!pairs.empty())
             fill_multi_jittered_2d(pairs.data(), static_cast<std::int32_t>(pairs.size()), rng, scratch_);
 

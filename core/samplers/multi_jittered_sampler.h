@@ -28,8 +28,9 @@ public:
 private:
     multi_jittered_factory_imp_t& owner_;
     // `count` values (pairs) for a request with `request_redrawn` set, empty otherwise
-    std::vector<std::vector<float>> own_1d_;
-    std::vector<std::vector<sml::float2>> own_2d_;
+    // on lines of their own, as the sampler is: drawn anew for every sample
+    line_vector<line_vector<float>> own_1d_;
+    line_vector<line_vector<sml::float2>> own_2d_;
     std::int64_t tile_number_ = -1;
     tile_bounds_t tile_{0, 0, -1, -1};
     std::int32_t x_ = 0;

@@ -9,14 +9,14 @@ namespace quorvel {
 namespace {
 
 // Fisher-Yates on the present order: entry i swaps with one of 0..i.
-void shuffle(std::vector<std::int32_t>& permutation, std::int32_t n, rng_t& rng)
+void shuffle(line_vector<std::int32_t>& permutation, std::int32_t n, rng_t& rng)
 {
     for (std::int32_t i = 1; i < n; ++i)
         std::swap(permutation[static_cast<std::size_t>(i)], permutation[static_cast<std::size_t>(rng.below(i + 1))]);
 }
 
 // 0..n-1, then every entry swapped with one drawn from the whole list.
-void scrambled_indices(std::vector<std::int32_t>& indices, std::int32_t n, rng_t& rng)
+void scrambled_indices(line_vector<std::int32_t>& indices, std::int32_t n, rng_t& rng)
 {
     indices.resize(static_cast<std::size_t>(n));
     std::iota(indices.begin(), indices.end(), 0);
@@ -53,9 +53,9 @@ void fill_multi_jittered_2d(sml::float2* points, std::int32_t x, rng_t& rng, pat
     const std::int32_t n = m * m;
     const float side = static_cast<float>(m);
     const float cells = static_cast<float>(n);
-    std::vector<sml::float2>& grid = scratch.points;
+    line_vector<sml::float2>& grid = scratch.points;
     grid.resize(static_cast<std::size_t>(n));
-    std::vector<std::int32_t>& permutation = scratch.permutation;
+    line_vector<std::int32_t>& permutation = scratch.permutation;
     permutation.resize(static_cast<std::size_t>(m));
     std::iota(permutation.begin(), permutation.end(), 0);
     // one permutation, reshuffled before every band and never reset: point i m + j lies in coarse cell

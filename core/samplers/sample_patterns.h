@@ -73,9 +73,9 @@ inline void copy_head(pixel_sample_head_t& to, const pixel_sample_head_t& from)
 // Reused storage of the pattern builders, so that drawing a pattern per sample allocates nothing once it
 // has grown.
 struct pattern_scratch_t {
-    std::vector<std::int32_t> permutation;
-    std::vector<std::int32_t> order;
-    std::vector<sml::float2> points;
+    line_vector<std::int32_t> permutation;
+    line_vector<std::int32_t> order;
+    line_vector<sml::float2> points;
 };
 
 // n values, one in each stratum [k/n, (k+1)/n), in random order: a permutation shuffled by swapping each

@@ -38,9 +38,9 @@ constexpr std::int32_t request_redrawn = 1;
 struct camera_sample_t : pixel_sample_head_t {
     // the sample's place in the current pass table (0..J-1); -1 where there is none (Metropolis)
     std::int32_t sample_index = 0;
-    // entry k: request k's `count` values (pairs)
-    std::vector<const float*> arrays_1d;
-    std::vector<const sml::float2*> arrays_2d;
+    // entry k: request k's `count` values (pairs); a per-thread sampler points them anew for every sample
+    line_vector<const float*> arrays_1d;
+    line_vector<const sml::float2*> arrays_2d;
 };
 
 // The per-thread sampler: made by `take_sampler` for one task of one pass, used by that task's thread

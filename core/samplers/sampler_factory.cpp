@@ -125,7 +125,7 @@ bool sampler_factory_base_t::claim_tile(std::int64_t& tile, tile_bounds_t& bound
 {
     if (!pass_prepared_)
         return false;
-    const std::int64_t claimed = next_tile_index_.fetch_add(1, std::memory_order_relaxed);
+    const std::int64_t claimed = next_tile_index_->fetch_add(1, std::memory_order_relaxed);
     if (claimed >= grid_.tile_count)
         return false;
     tile = claimed;
@@ -139,7 +139,7 @@ void sampler_factory_base_t::begin_pass(std::int32_t pass_index, std::int64_t sa
         throw std::invalid_argument("a pass index cannot be negative");
     pass_prepared_ = false;
     pass_index_ = pass_index;
-    next_tile_index_.store(0, std::memory_order_relaxed);
+    next_tile_index_->store(0, std::memory_order_relaxed);
     total_samples_ = pass_index == 0 ? samples : total_samples_ + samples;
 }
 
@@ -147,12 +147,12 @@ void sampler_factory_base_t::end_pass_preparation() { pass_prepared_ = true; }
 
 sampler_t* pooled_sampler_factory_t::take_sampler()
 {
-    const rng_t state = pool_.take();
+    const rng_t state = pool_->take();
     try {
         return make_sampler(state);
     } catch (...) {
         // the stream is not lost with the sampler that could not be made
-        pool_.give_back(state);
+        pool_->give_back(state);
         throw;
     }
 }
@@ -161,7 +161,7 @@ void pooled_sampler_factory_t::return_sampler(sampler_t* sampler)
 {
     if (!sampler)
         return;
-    pool_.give_back(sampler->rng);
+    pool_->give_back(sampler->rng);
     delete sampler;
 }
 

@@ -53,7 +53,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<rng_t> saved_;
+    // written by every task as it ends
+    line_vector<rng_t> saved_;
     std::int32_t samplers_made_ = 0;
 };
 
@@ -108,7 +109,8 @@ private:
     std::int32_t pass_index_ = 0;
     std::int64_t total_samples_ = 0;
     bool pass_prepared_ = false;
-    std::atomic<std::int64_t> next_tile_index_{0};
+    // claimed by every task tile after tile: a line of its own, apart from the tables every sample reads
+    own_lines_t<std::atomic<std::int64_t>> next_tile_index_{0};
 };
 
 // A factory whose samplers take their generators from a pool of states (low-discrepancy, multi-jittered).
@@ -118,14 +120,15 @@ public:
 
     sampler_t* take_sampler() final;
     void return_sampler(sampler_t* sampler) final;
-    std::int32_t streams_made() const { return pool_.streams_made(); }
+    std::int32_t streams_made() const { return pool_->streams_made(); }
 
 protected:
     // A new sampler of the factory's kind for the current pass, with the generator state given.
     virtual sampler_t* make_sampler(const rng_t& state) = 0;
 
 private:
-    rng_pool_t pool_;
+    // taken from and given back to by each task of a pass
+    own_lines_t<rng_pool_t> pool_;
 };
 
 // A factory object with one reference for the caller: `Imp` is built inside a 64-byte aligned outer

@@ -46,7 +46,7 @@ const node_class_data_t& bump_displacement_imp_t::class_data()
 }
 
 void bump_displacement_imp_t::displace(surface_hit_t& hit, const render_context_t& context,
-                                       const std::vector<face_group_t>&) const
+                                       const line_vector<face_group_t>&) const
 {
     const gradient_t g = map_ ? map_->gradient(hit, context) : gradient_t{0.0f, 0.0f};
     float b = amount() * g[0], c = amount() * g[1];

@@ -16,7 +16,7 @@ public:
     static const node_class_data_t& class_data();
 
     void displace(surface_hit_t& hit, const render_context_t& context,
-                  const std::vector<face_group_t>& face_groups) const override;
+                  const line_vector<face_group_t>& face_groups) const override;
 };
 
 class bump_displacement_t final : public node_object_t<bump_displacement_imp_t> {

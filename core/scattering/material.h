@@ -42,7 +42,7 @@ struct i_surface_scattering_t : iface::i_unknown_t {
 struct i_surface_displacement_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_surface_displacement_t;
     virtual void displace(surface_hit_t& hit, const render_context_t& context,
-                          const std::vector<face_group_t>& face_groups) const = 0;
+                          const line_vector<face_group_t>& face_groups) const = 0;
 };
 
 // What a face group's material gives the instances and integrators. The parts come back without a

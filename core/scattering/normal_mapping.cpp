@@ -56,7 +56,7 @@ const node_class_data_t& normal_displacement_imp_t::class_data()
 }
 
 void normal_displacement_imp_t::displace(surface_hit_t& hit, const render_context_t& context,
-                                         const std::vector<face_group_t>&) const
+                                         const line_vector<face_group_t>&) const
 {
     if (map_)
         normal_frame(hit, map_->normal(hit, context), amount());

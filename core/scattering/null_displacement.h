@@ -14,7 +14,7 @@ public:
     using node_t::node_t;
     static const node_class_data_t& class_data();
 
-    void displace(surface_hit_t&, const render_context_t&, const std::vector<face_group_t>&) const override {}
+    void displace(surface_hit_t&, const render_context_t&, const line_vector<face_group_t>&) const override {}
 };
 
 class null_displacement_t final : public node_object_t<null_displacement_imp_t> {

@@ -3,6 +3,7 @@
 
 namespace quorvel::detail {
 
-const shading_record_t default_shading_record{nullptr, nullptr, std::vector<face_group_t>(1), 0};
+const own_lines_t<shading_record_t> default_shading_record(
+    shading_record_t{nullptr, nullptr, line_vector<face_group_t>(1), 0});
 
 } // namespace quorvel::detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/framework/allocation.h"
 #include "core/framework/ray.h"
 #include "core/values/transform.h"
 #include "core/framework/vector.h"
@@ -34,7 +35,8 @@ struct face_group_t {
     i_medium_t* medium = nullptr;
 };
 
-// The materials of one placed object; owned by the instance, hits only point to it.
+// The materials of one placed object; owned by the instance, hits only point to it. Every sample of every
+// thread reads its face groups, so they lie on lines of their own, where no write lands during a pass.
 struct shading_record_t {
     static constexpr std::uint32_t point_flag = 1;       // the geometry is a point and has no area
     static constexpr std::uint32_t emissive_flag = 2;    // a face group's material emits light
@@ -42,7 +44,7 @@ struct shading_record_t {
 
     iface::i_unknown_t* owner = nullptr;
     i_emission_t* emitter = nullptr; // the owner's emission interface when it emits light
-    std::vector<face_group_t> face_groups;
+    line_vector<face_group_t> face_groups;
     std::uint32_t flags = 0;
 
     // Face group `index`; null when the record has none of that index.
@@ -58,9 +60,9 @@ struct shading_record_t {
 // group, so that every filled hit can be indexed with face group 0. Made as the library loads, so that it
 // outlives every render thread (they stop before the statics that existed at the first root go).
 namespace detail {
-extern const shading_record_t default_shading_record;
+extern const own_lines_t<shading_record_t> default_shading_record;
 } // namespace detail
-inline const shading_record_t& default_shading_record() { return detail::default_shading_record; }
+inline const shading_record_t& default_shading_record() { return *detail::default_shading_record; }
 
 // A new hit holds the values of a reset record (see `reset_hit`).
 struct alignas(16) surface_hit_t {

@@ -43,6 +43,11 @@ struct i_instance_t : iface::i_unknown_t {
     virtual bool near_edge(const ray_t& ray, const surface_hit_t& hit, float width) const = 0;
 };
 
+// The scene's tables that every hit and every light sample reads: on lines of their own, where no write
+// lands during a pass.
+using instance_list_t = line_vector<i_instance_t*>;
+using emitter_list_t = line_vector<i_emission_t*>;
+
 // The Scene node's render face.
 struct i_scene_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_scene_t;
@@ -51,9 +56,9 @@ struct i_scene_t : iface::i_unknown_t {
     virtual const std::vector<i_surface_instance_t*>& surface_instances() const = 0;
     // Entry i belongs to the i-th surface instance; the environment is always the last entry. A hit's
     // instance_id indexes this array.
-    virtual const std::vector<i_instance_t*>& instances() const = 0;
+    virtual const instance_list_t& instances() const = 0;
     // The emitting surface instances in placement order, then the environment when it emits.
-    virtual const std::vector<i_emission_t*>& emitters() const = 0;
+    virtual const emitter_list_t& emitters() const = 0;
     // No reference is added.
     virtual i_environment_emission_t* environment() const = 0;
     // Union of the surface instances' world boxes; empty without instances.

@@ -219,8 +219,8 @@ void scene_imp_t::take_still(still_scene_t&& built)
     // the hierarchy it replaces goes after the exchange, outside the lock
     std::optional<embree::scene_t> replaced = std::move(built.scene);
     {
-        const lock_order::held_t order(lock_order::hierarchy, &hierarchy_lock_);
-        const std::unique_lock<std::shared_mutex> exchange(hierarchy_lock_);
+        const lock_order::held_t order(lock_order::hierarchy, hierarchy_lock_.get());
+        const std::unique_lock<std::shared_mutex> exchange(*hierarchy_lock_);
         embree_scene_.swap(replaced);
         for (std::size_t i = 0; i < placed_.size(); ++i)
             placed_[i].placement = built.placements[i];
@@ -463,8 +463,8 @@ void scene_imp_t::on_update(api::i_node1_t::update_context_t)
     }
 
     std::vector<i_surface_instance_t*> placed;
-    std::vector<i_instance_t*> instances;
-    std::vector<i_emission_t*> emitters;
+    instance_list_t instances;
+    emitter_list_t emitters;
     bounding_box_t bounds;
     float total_area = 0.0f;
     std::int32_t max_counts[3] = {1, 1, 1};

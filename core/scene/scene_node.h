@@ -61,8 +61,8 @@ public:
     bool holds_moves() const { return embree_scene_ && embree_scene_->holds_changes(); }
 
     const std::vector<i_surface_instance_t*>& surface_instances() const override { return surface_instances_; }
-    const std::vector<i_instance_t*>& instances() const override { return instances_; }
-    const std::vector<i_emission_t*>& emitters() const override { return emitters_; }
+    const instance_list_t& instances() const override { return instances_; }
+    const emitter_list_t& emitters() const override { return emitters_; }
     i_environment_emission_t* environment() const override { return environment_; }
     bounding_box_t bounds() const override { return bounds_; }
     bounding_sphere_t bounding_sphere() const override { return sphere_; }
@@ -79,7 +79,7 @@ public:
     i_medium_t* medium() const override { return medium_; }
     std::shared_lock<std::shared_mutex> read_hierarchy() const override
     {
-        return std::shared_lock<std::shared_mutex>(hierarchy_lock_);
+        return std::shared_lock<std::shared_mutex>(*hierarchy_lock_);
     }
 
 private:
@@ -124,12 +124,13 @@ private:
     bounding_sphere_t sphere_;
     std::optional<embree::scene_t> embree_scene_;
     // Shared by the queries that trace beside the renders, exclusive while the background build's
-    // hierarchy is taken in (see read_hierarchy).
-    mutable std::shared_mutex hierarchy_lock_;
+    // hierarchy is taken in (see read_hierarchy). A pick takes it while a pass runs: a line of its own,
+    // apart from the hierarchy every ray reads.
+    mutable own_lines_t<std::shared_mutex> hierarchy_lock_;
     // by geometry id: how each placed surface instance was placed
     std::vector<placed_t> placed_;
-    std::vector<i_instance_t*> instances_;
-    std::vector<i_emission_t*> emitters_;
+    instance_list_t instances_;
+    emitter_list_t emitters_;
     // Gathered from the "instances" plug; after a build, only those placed, in placement order.
     std::vector<i_surface_instance_t*> surface_instances_;
     i_environment_emission_t* environment_ = nullptr;

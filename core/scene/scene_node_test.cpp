@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/framework/core.h"
+#include "core/framework/testing/cache_lines.h"
 #include "core/framework/testing/core_log_capture.h"
 #include "core/framework/testing/test_engine.h"
+#include "core/lights/emission_sampler.h"
 #include "core/media/vacuum_medium.h"
 #include "core/scene/scene_node_testing.h"
 #include "core/scene/triangle_mesh_testing.h"
@@ -378,6 +380,31 @@ TEST_F(Scene, AccessorsSumAndBoundTheInstances)
     EXPECT_EQ(face.emitters()[0], query<i_emission_t>(t.nodes[1]).get());
     // the null environment is the last instance and emits nothing
     EXPECT_FALSE(face.instances().back()->is_emissive());
+}
+
+TEST_F(Scene, WhatEverySampleReadsLiesOnCacheLinesOfItsOwn)
+{
+    // read by every sample of every thread: a line shared with what one thread writes during a pass (its
+    // memory pool, say) makes every other thread's read of it miss
+    material_setup_t glowing;
+    glowing.flags = material_visible | material_emits;
+    traced_scene_t t = three_instances();
+    reconnect(t.nodes[1], 2, make_material(glowing));
+    t.scene->update(nullptr, false);
+    const i_scene_t& face = render_face(t.scene);
+    const emission_sampler_t lights(face);
+    ASSERT_FALSE(lights.emitters().empty());
+
+    std::vector<testing::line_block_t> blocks;
+    testing::add_elements(blocks, "the scene's instances", face.instances());
+    testing::add_elements(blocks, "the scene's emitters", face.emitters());
+    for (std::size_t i = 0; i < t.nodes.size(); ++i)
+        testing::add_elements(blocks, "the face groups of instance " + std::to_string(i),
+                              base_of(t.nodes[i]).shading().face_groups);
+    testing::add_elements(blocks, "the face groups of points", default_shading_record().face_groups);
+    testing::add_elements(blocks, "the lights' emitters", lights.emitters());
+    testing::add_elements(blocks, "the lights' elements", lights.elements());
+    testing::expect_own_lines(blocks);
 }
 
 TEST_F(Scene, WhatCannotBePlacedIsLeftOutAndIdsStayConsecutive)

@@ -364,7 +364,7 @@ public:
     }
 
     // i_surface_displacement_t
-    void displace(surface_hit_t& hit, const render_context_t&, const std::vector<face_group_t>&) const override
+    void displace(surface_hit_t& hit, const render_context_t&, const line_vector<face_group_t>&) const override
     {
         hit.Ns = {0.0f, 0.0f, 1.0f, 0.0f};
         hit.S = {1.0f, 0.0f, 0.0f, 0.0f};
