@@ -45,7 +45,13 @@ struct i_quorvel_t : iface::i_unknown_t {
     // - The process may end (std::exit) on any thread, a callback's included: a progress or update callback
     //   on a render thread inside its pass, an observer inside the end of a bracket, a thumbnail's delivery.
     //   The core's end stops and joins every thread of its own but the one that ends, and waits for none that
-    //   waits for that one. What the host's other threads are doing in the core meanwhile is theirs to end.
+    //   waits for that one. It does not stop the host's other threads: a call of theirs still at work in the
+    //   core when the core's static objects go (a thumbnail request building its scene, a renderer's first
+    //   set-up, a pick) reads the class tables and the scenes' registry that they freed, and crashes. So a
+    //   host that may end while its other threads call the core (from a callback, say) first brings those
+    //   threads out of the core and keeps them out (each ends its call and makes no other), and only then
+    //   calls std::exit; a thread that only waits in the core meanwhile (a begin_edit waiting for the pass of
+    //   the callback that ends) may stay there.
     virtual void begin_edit() = 0;
     virtual void end_edit() = 0;
     // Stops every engine for good; returns once their running passes have ended. Throws nothing.

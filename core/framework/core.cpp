@@ -110,6 +110,7 @@ void wait_while_ending(std::unique_lock<Lock>& lock, core_t::ending_t<Member>& e
 }
 
 thread_local i_engine_t* current_pass = nullptr;
+thread_local i_engine_t* current_delivery = nullptr;
 
 } // namespace
 
@@ -212,7 +213,10 @@ bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::st
     // a thread that came after the last hand-over waits while the gate is kept for those before it
     const std::uint64_t round = gate_round_;
     const auto free = [&] { return gate_holds_ == 0 && (gate_reserved_ == 0 || round != gate_round_); };
-    // a try that would not wait is no waiter: work that gives way to waiters does not give way to it
+    // A try whose deadline has already passed (a poll that would not wait, try_hold_edits_for(0)) returns
+    // without counting as a waiter: counted, it made the background build, which gives way to every waiter,
+    // cancel its work for a thread that never waited, and a thread polling the gate so held the build back
+    // for its whole patience.
     if (!free() && deadline && *deadline <= std::chrono::steady_clock::now()) {
         lock_order::released(lock_order::edit_gate, &gate_lock_);
         return false;
@@ -357,8 +361,11 @@ void core_t::end_of_process()
     // it, an edit's pause or a take-in, goes on, and the end below does not wait for them in vain. Nor do the
     // frames the end was called from, whose locks are held for good.
     lock_order::forget_held();
+    lock_order::end_begins();
     if (i_engine_t* engine = pass_scope_t::current())
         engine->end_in_pass();
+    else if (i_engine_t* delivering = delivery_scope_t::current())
+        delivering->end_in_pass();
     // the background builds first: the take-in of one pauses and resumes the engines
     {
         std::unique_lock<lock_order::ranked_mutex_t> lock(background_lock_);
@@ -394,6 +401,20 @@ pass_scope_t::~pass_scope_t()
 }
 
 i_engine_t* pass_scope_t::current() { return current_pass; }
+
+delivery_scope_t::delivery_scope_t(i_engine_t& engine, lock_order::rank_t rank) : outer_(current_delivery), rank_(rank)
+{
+    lock_order::taken(rank_, &engine);
+    current_delivery = &engine;
+}
+
+delivery_scope_t::~delivery_scope_t()
+{
+    lock_order::released(rank_, current_delivery);
+    current_delivery = outer_;
+}
+
+i_engine_t* delivery_scope_t::current() { return current_delivery; }
 
 void core_t::release_preview_manager()
 {

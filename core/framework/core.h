@@ -66,11 +66,12 @@ public:
     //
     // It may run on any thread that the core calls back on, holding what that call holds: a render thread
     // inside its pass (a progress or update callback), the thread that ends an edit inside a renderer's
-    // set-up (a node's observer), a background build's thread. It waits for no thread that waits for the
-    // ending one: the pass of a thread that ends the process is over (its engine's end_in_pass), a renderer
-    // whose set-up the ending thread runs is stopped without its lock and not joined (its render thread waits
-    // for that lock, which is never given back), the engines' lock is let go whole while a thread is joined,
-    // and no thread joins itself. See the lock order above core_t.
+    // set-up (a node's observer), a thread that a thumbnail is delivered on (the preview manager's, or one
+    // inside its request), a background build's thread. It waits for no thread that waits for the ending one:
+    // the pass or the delivery of a thread that ends the process is over (its engine's end_in_pass), a
+    // renderer whose set-up the ending thread runs is stopped and joined as the others are (a set-up runs with
+    // its renderer's lock let go, and its render thread waits in its loop), the engines' lock is let go whole
+    // while a thread is joined, and no thread joins itself. See the lock order in lock_order.h.
     void end_of_process();
     // Whether end_of_process has returned.
     bool ended() const { return ended_.load(); }
@@ -182,6 +183,23 @@ public:
 
 private:
     i_engine_t* outer_;
+};
+
+// Marks the calling thread, for a scope, as handing `engine`'s results to the host's callbacks outside a pass
+// (a thumbnail's pictures, on the preview manager's thread or inside a request): a process that ends on it ends
+// the delivery with it (the engine's end_in_pass), so that whoever waits for the delivery stops waiting.
+class delivery_scope_t {
+public:
+    delivery_scope_t(i_engine_t& engine, lock_order::rank_t rank);
+    ~delivery_scope_t();
+    delivery_scope_t(const delivery_scope_t&) = delete;
+    delivery_scope_t& operator=(const delivery_scope_t&) = delete;
+    // The engine whose delivery the calling thread is inside; null outside any.
+    static i_engine_t* current();
+
+private:
+    i_engine_t* outer_;
+    lock_order::rank_t rank_;
 };
 
 // Holds the edit gate (core_t::hold_edits) for a scope, or lets go at the scope's end of a hold already taken

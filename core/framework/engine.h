@@ -26,8 +26,9 @@ struct i_engine_t : iface::i_unknown_t {
     // Whether the engine's renders read `scene` (a scene's `i_scene_t`, as a plain address).
     virtual bool reads_scene(const void* scene) = 0;
     // The process ends on the engine's own thread inside its pass (pass_scope_t), from a callback of the
-    // pass: the pass never goes on, and whoever waits for it to end stops waiting. The engine renders no
-    // more. Called on that thread, before the end stops anything.
+    // pass, or on a thread inside a delivery of the engine's results (delivery_scope_t), from a callback of
+    // it: the pass or the delivery never goes on, and whoever waits for it to end stops waiting. The engine
+    // renders (or delivers) no more. Called on that thread, before the end stops anything.
     virtual void end_in_pass() {}
 };
 

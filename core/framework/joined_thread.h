@@ -45,7 +45,7 @@ public:
     bool start_if(Registered registered, Body body)
     {
         {
-            const std::lock_guard<std::mutex> hold(lock_);
+            const std::lock_guard<lock_order::ranked_mutex_t> hold(lock_);
             starting_ = true;
         }
         struct started_t {
@@ -53,7 +53,7 @@ public:
             ~started_t()
             {
                 {
-                    const std::lock_guard<std::mutex> hold(thread.lock_);
+                    const std::lock_guard<lock_order::ranked_mutex_t> hold(thread.lock_);
                     thread.starting_ = false;
                 }
                 thread.changed_.notify_all();
@@ -61,7 +61,7 @@ public:
         } started{*this};
         if (!registered())
             return false;
-        const std::lock_guard<std::mutex> hold(lock_);
+        const std::lock_guard<lock_order::ranked_mutex_t> hold(lock_);
         unjoined_core_threads().fetch_add(1);
         try {
             thread_ = std::thread([this, body = std::move(body)]() mutable {
@@ -83,9 +83,9 @@ public:
         // before anything another party holds: that party may be joining this very thread
         if (is_current())
             return;
-        std::unique_lock<std::mutex> hold(lock_);
+        std::unique_lock<lock_order::ranked_mutex_t> hold(lock_);
         if (starting_ || joining_) {
-            lock_order::joining();
+            lock_order::joining(&lock_);
             changed_.wait(hold, [this] { return !starting_ && !joining_; });
         }
         if (!thread_.joinable())
@@ -105,8 +105,8 @@ public:
     bool is_current() const { return id_.load() == std::this_thread::get_id(); }
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
+    lock_order::ranked_mutex_t lock_{lock_order::thread_join};
+    std::condition_variable_any changed_;
     // a start_if between its registration and its start, and a party that joins now (under lock_)
     bool starting_ = false;
     bool joining_ = false;

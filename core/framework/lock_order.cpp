@@ -4,6 +4,8 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -33,6 +35,8 @@ thread_local int held_count = 0;
 thread_local int overflow = 0;
 
 std::atomic<report_t> installed{nullptr};
+// set once the process's end has begun: frames are named from the process's mappings, not by the loader
+std::atomic<bool> ending{false};
 
 void report_to_stderr(const std::string& report)
 {
@@ -41,9 +45,22 @@ void report_to_stderr(const std::string& report)
     std::abort();
 }
 
+// The first backtrace loads the unwinder through the dynamic loader: done once the check is on, never first in
+// a report that may come while the loader's lock is held.
+void load_unwinder()
+{
+    void* frame[1];
+    ::backtrace(frame, 1);
+}
+
 report_t current_report()
 {
-    static const report_t from_environment = std::getenv("QUORVEL_LOCK_ORDER_CHECK") ? &report_to_stderr : nullptr;
+    static const report_t from_environment = [] {
+        if (!std::getenv("QUORVEL_LOCK_ORDER_CHECK"))
+            return report_t{nullptr};
+        load_unwinder();
+        return &report_to_stderr;
+    }();
     const report_t report = installed.load();
     return report ? report : from_environment;
 }
@@ -55,31 +72,88 @@ const char* name_of(rank_t rank)
     case edit_gate: return "the edit gate";
     case engines: return "the engines' lock";
     case pass: return "a pass";
-    case renderer: return "a renderer's lock";
+    case thumbnail_delivery: return "a thumbnail's delivery";
+    case output_delivery: return "an output's delivery";
     case callbacks: return "a renderer's progress callbacks' lock";
+    case previews: return "the preview manager's data lock";
+    case renderer: return "a renderer's lock";
     case hierarchy: return "a scene's hierarchy lock";
     case film: return "a film's lock";
+    case preview_state: return "the preview manager's state lock";
     case background: return "the background lock";
+    case thread_join: return "a core thread's join lock";
     }
     return "a lock";
 }
 
+// The process's mappings as /proc/self/maps lists them, read without the loader.
+std::string read_mappings()
+{
+    std::string text;
+    const int file = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
+}
+
+// The library that maps `address` and where it was loaded, from the mappings: the start of the library's
+// first mapping, the one at its file's offset 0. False when no file maps it.
+bool place_in_mappings(const std::string& mappings, std::uintptr_t address, std::string& library, std::uintptr_t& base)
+{
+    std::istringstream lines(mappings);
+    std::string line;
+    std::string first_path;
+    std::uintptr_t first_start = 0;
+    while (std::getline(lines, line)) {
+        unsigned long start = 0, end = 0, offset = 0;
+        int path_at = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %lx %*s %*s %n", &start, &end, &offset, &path_at) < 3 || path_at == 0)
+            continue;
+        const std::string path = line.substr(static_cast<std::size_t>(path_at));
+        if (path.empty() || path[0] != '/')
+            continue;
+        if (offset == 0) {
+            first_path = path;
+            first_start = start;
+        }
+        if (address >= start && address < end && path == first_path) {
+            library = path;
+            base = first_start;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Each frame as its library and offset, which `addr2line -Cfpe <library> <offset>` reads (a report comes in
 // the middle of a test's run: no debugger's reading of a large program's lines is waited for), with the
-// function's name where the library exports it. `own` frames at the top are this file's.
+// function's name where the library exports it; once the end has begun, without the name, since the loader
+// that knows it may be locked for good by an unload that waits for this thread. `own` frames at the top are
+// this file's.
 void print_frames(std::ostringstream& out, void* const* frame, int frames, int own)
 {
+    const bool through_loader = !ending.load();
+    const std::string mappings = through_loader ? std::string() : read_mappings();
     for (int i = own; i < frames; ++i) {
         out << "\n      #" << i - own << " ";
+        const auto address = reinterpret_cast<std::uintptr_t>(frame[i]);
+        std::string library;
+        std::uintptr_t base = 0;
         Dl_info info{};
-        if (!::dladdr(frame[i], &info) || !info.dli_fname) {
+        if (through_loader && ::dladdr(frame[i], &info) && info.dli_fname) {
+            library = info.dli_fname;
+            base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        } else if (through_loader || !place_in_mappings(mappings, address, library, base)) {
             out << frame[i];
             continue;
         }
         // a return address: the call is the byte before it
-        const auto offset = reinterpret_cast<std::uintptr_t>(frame[i]) - reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
-        out << info.dli_fname << " +0x" << std::hex << offset << std::dec;
-        if (info.dli_sname) {
+        out << library << " +0x" << std::hex << address - base - 1 << std::dec;
+        if (through_loader && info.dli_sname) {
             int status = 0;
             char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
             out << " " << (status == 0 && demangled ? demangled : info.dli_sname);
@@ -105,17 +179,31 @@ void report(report_t to, const std::string& rule, const entry_t* held_entry)
 
 } // namespace
 
-void check_with(report_t report) { installed.store(report); }
+void check_with(report_t report)
+{
+    if (report)
+        load_unwinder();
+    installed.store(report);
+}
 
-void taken(rank_t rank, const void* lock)
+void end_begins() { ending.store(true); }
+
+void taken(rank_t rank, const void* lock, levels_t levels)
 {
     const report_t to = current_report();
     if (!to)
         return;
     for (int i = 0; i < held_count; ++i) {
         const entry_t& entry = held[i];
-        if (entry.lock == lock)
-            break; // a level more of a lock it holds
+        if (entry.lock == lock) {
+            // a level more of a lock it holds, which a lock of one level never gives
+            if (levels == levels_t::one)
+                report(to,
+                       std::string("a thread takes ") + name_of(rank) +
+                           " again while it holds it, which has one level: it waits for itself for good",
+                       &entry);
+            break;
+        }
         // a film's region may read another renderer's film inside its own fill
         const bool later = entry.rank > rank || (entry.rank == rank && rank != film);
         if (later) {
@@ -138,11 +226,11 @@ void taken(rank_t rank, const void* lock)
 
 void released(rank_t rank, const void* lock)
 {
-    if (overflow > 0) {
-        --overflow;
+    // off, the thread's record is not read at all (every lock's release comes here)
+    if (!current_report())
         return;
-    }
-    // the latest level of that lock; one taken on another thread (a bracket handed over) is not found
+    // the latest level of that lock; one taken on another thread (a bracket handed over) is not found, and one
+    // past max_held was not recorded (levels of one lock are alike: any recorded level of it goes first)
     for (int i = held_count - 1; i >= 0; --i)
         if (held[i].lock == lock && held[i].rank == rank) {
             for (int j = i; j + 1 < held_count; ++j)
@@ -150,6 +238,8 @@ void released(rank_t rank, const void* lock)
             --held_count;
             return;
         }
+    if (overflow > 0)
+        --overflow;
 }
 
 void forget_held()
@@ -175,14 +265,34 @@ void waiting_for_pass(const void* waited_lock)
     }
 }
 
-void joining()
+void waiting_for_delivery(rank_t delivery, const void* waited_lock)
+{
+    const report_t to = current_report();
+    if (!to)
+        return;
+    // the end ends a thumbnail's delivery whose thread ends the process, which then takes the engines' lock
+    const rank_t allowed_below = delivery == thumbnail_delivery ? pass : engines;
+    for (int i = 0; i < held_count; ++i) {
+        const entry_t& entry = held[i];
+        if (entry.rank >= allowed_below && entry.lock != waited_lock) {
+            report(to,
+                   std::string("a thread waits for another thread's ") +
+                       (delivery == thumbnail_delivery ? "thumbnail delivery" : "delivery of an output's updates") +
+                       " while it holds " + name_of(entry.rank) + ", which that delivery or an end from it may need",
+                   &entry);
+            return;
+        }
+    }
+}
+
+void joining(const void* waited_lock)
 {
     const report_t to = current_report();
     if (!to)
         return;
     for (int i = 0; i < held_count; ++i) {
         const entry_t& entry = held[i];
-        if (entry.rank >= pass) {
+        if (entry.rank >= engines && entry.lock != waited_lock) {
             report(to,
                    std::string("a thread joins another while it holds ") + name_of(entry.rank) +
                        ", which the other may need to end",

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 
 #include "core/framework/core.h"
 #include "core/framework/joined_thread.h"
+#include "core/framework/testing/core_log_capture.h"
 #include "core/framework/testing/test_engine.h"
 #include "core/renderer/renderer_testing.h"
 
@@ -175,6 +177,21 @@ TEST(ProcessEnd, AHostThatExitsFromAProgressCallbackThatTheMainThreadWaitsForEnd
     }
 }
 
+// The exit from a thumbnail's delivery: the first picture of a second request for a size already asked for,
+// handed over inside the request on the asking thread while the preview manager's thread renders the next pass,
+// and a delivery on the manager's thread while another thread begins a bracket, which pauses the manager. A
+// delivery made under a lock of the manager left the end waiting for the manager's thread, and that thread (or
+// the bracket's pause) for the lock; the lock-order check, on in the host, reports such a delivery in every run.
+TEST(ProcessEnd, AHostThatExitsFromAThumbnailsDeliveryEndsWithStatusZero)
+{
+    for (const auto& [mode, label] :
+         {std::pair{"thumbnail-again-exit", "the first picture of a second request, inside the request"},
+          {"thumbnail-bracket-exit", "a delivery on the preview manager's thread while a bracket begins"}}) {
+        SCOPED_TRACE(label);
+        expect_clean_ends(mode, 12, 0, 600, std::chrono::seconds(60));
+    }
+}
+
 // Once the end has begun, an engine that registers is refused (the engines' stop no longer reaches it), and a
 // renderer made then (a host's thread that makes one while another ends the process) is stopped from the start:
 // resumed, it does not render, and it has no thread that the end would have had to join. In a child process,
@@ -201,4 +218,29 @@ TEST(ProcessEnd, AnEngineMadeOnceTheEndHasBegunIsRefusedAndARendererNeverStarts)
             std::_Exit(stops == 0 && rendering->is_paused() && started == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "late engine stopped: 0, renderer paused: 1, threads started: 0");
+}
+
+// A thread of the core that the end could not join (one that no engine owns, here) is told to whoever reads the
+// log, since it may run on into the statics' destruction. In a child process, whose core the end leaves ended.
+TEST(ProcessEnd, AThreadOfTheCoreLeftUnjoinedAtTheEndIsLogged)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto end_beside_an_unjoined_thread = [] {
+        const quorvel::renderer_testing::public_entry_t entry;
+        quorvel::testing::core_log_capture_t log;
+        static std::atomic<bool> go_on{false};
+        static quorvel::joined_thread_t left;
+        left.start_if([] { return true; }, [] {
+            while (!go_on.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        quorvel::core().end_of_process();
+        int told = 0;
+        for (const std::string& line : log.take())
+            told += line.find("1 not joined") != std::string::npos;
+        std::fprintf(stderr, "lines that tell of the unjoined thread: %d\n", told);
+        std::_Exit(told == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(end_beside_an_unjoined_thread(), ::testing::ExitedWithCode(0),
+                "lines that tell of the unjoined thread: 1");
 }

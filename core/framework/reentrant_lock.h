@@ -65,19 +65,17 @@ public:
         return depth;
     }
 
-    // Takes the lock back to `depth` levels after release_all.
+    // Takes the lock back to `depth` levels after release_all; told before the wait, as lock() is.
     void restore(std::int64_t depth)
     {
         if (depth <= 0)
             return;
-        {
-            std::unique_lock<std::mutex> hold(state_);
-            free_.wait(hold, [this] { return depth_ == 0; });
-            owner_ = std::this_thread::get_id();
-            depth_ = depth;
-        }
         for (std::int64_t level = 0; level < depth; ++level)
             lock_order::taken(rank_, this);
+        std::unique_lock<std::mutex> hold(state_);
+        free_.wait(hold, [this] { return depth_ == 0; });
+        owner_ = std::this_thread::get_id();
+        depth_ = depth;
     }
 
     bool held_by_this_thread()

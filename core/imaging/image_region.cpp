@@ -11,6 +11,8 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "core/framework/lock_order.h"
+
 namespace quorvel {
 
 // ---- update callbacks and rectangles -------------------------------------------------------------------
@@ -34,6 +36,7 @@ void update_callback_table_t::remove(std::int32_t id)
     // a delivery that began later copied the table without it
     if (delivering_ != std::thread::id() && delivering_ != std::this_thread::get_id()) {
         const std::uint64_t running = deliveries_;
+        lock_order::waiting_for_delivery(lock_order::output_delivery, nullptr);
         delivery_ended_.wait(lock, [&] { return delivering_ == std::thread::id() || deliveries_ != running; });
     }
 }
@@ -42,8 +45,10 @@ void update_callback_table_t::deliver(api::i_output_t::UpdateType kind, const bo
 {
     std::unique_lock<std::mutex> lock(mutex_);
     const std::thread::id self = std::this_thread::get_id();
-    if (delivering_ != self)
+    if (delivering_ != self && delivering_ != std::thread::id()) {
+        lock_order::waiting_for_delivery(lock_order::output_delivery, nullptr);
         delivery_ended_.wait(lock, [&] { return delivering_ == std::thread::id(); });
+    }
     // a callback may change the table while it runs; this delivery goes on from the copy
     const auto copy = callbacks_;
     if (depth_++ == 0) {
@@ -62,6 +67,7 @@ void update_callback_table_t::deliver(api::i_output_t::UpdateType kind, const bo
             }
         }
     } end{*this};
+    const lock_order::held_t delivering(lock_order::output_delivery, this);
     for (const auto& entry : copy)
         entry.second(kind, time);
 }

@@ -430,12 +430,10 @@ integrator_renderer_imp_t::trace_hold_t::trace_hold_t(integrator_renderer_imp_t&
 
 integrator_renderer_imp_t::trace_hold_t::~trace_hold_t()
 {
+    // the hierarchy first: it comes after the renderer's lock
+    hierarchy_.reset();
     if (!counted_)
         return;
-    if (hierarchy_.owns_lock()) {
-        hierarchy_order_.reset();
-        hierarchy_.unlock();
-    }
     {
         const std::lock_guard<lock_order::ranked_mutex_t> hold(renderer_.lock_);
         --renderer_.foreign_traces_;
@@ -445,9 +443,10 @@ integrator_renderer_imp_t::trace_hold_t::~trace_hold_t()
 
 void integrator_renderer_imp_t::trace_hold_t::hold_hierarchy(const i_scene_t& scene)
 {
-    hierarchy_ = scene.read_hierarchy();
-    if (hierarchy_.owns_lock())
-        hierarchy_order_.emplace(lock_order::hierarchy, hierarchy_.mutex());
+    std::shared_mutex* const lock = scene.hierarchy_lock();
+    if (!lock)
+        return;
+    hierarchy_.emplace(lock_order::hierarchy, *lock);
 }
 
 api::i_renderer_t::camera_ray_t integrator_renderer_imp_t::get_camera_ray(const sml::float2& pixel)
@@ -494,8 +493,7 @@ api::i_renderer_t::bounds_t integrator_renderer_imp_t::get_scene_bounds()
 
 std::int32_t integrator_renderer_imp_t::add_progress_callback(const progress_callback_t& callback)
 {
-    std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
-    const lock_order::held_t order(lock_order::callbacks, &callbacks_lock_);
+    const std::lock_guard<lock_order::ranked_recursive_mutex_t> hold(callbacks_lock_);
     const std::int32_t id = free_callback_id(progress_callbacks_);
     progress_callbacks_[id] = callback;
     return id;
@@ -503,8 +501,7 @@ std::int32_t integrator_renderer_imp_t::add_progress_callback(const progress_cal
 
 void integrator_renderer_imp_t::remove_progress_callback(std::int32_t id)
 {
-    std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
-    const lock_order::held_t order(lock_order::callbacks, &callbacks_lock_);
+    const std::lock_guard<lock_order::ranked_recursive_mutex_t> hold(callbacks_lock_);
     if (id >= 0)
         progress_callbacks_.erase(id);
 }

@@ -219,8 +219,7 @@ private:
         bool counted_ = false;
         bool may_trace_ = true;
         std::optional<edit_hold_t> gate_;
-        std::shared_lock<std::shared_mutex> hierarchy_;
-        std::optional<lock_order::held_t> hierarchy_order_;
+        std::optional<lock_order::shared_hold_t> hierarchy_;
     };
 
     std::int32_t role_of(std::int32_t index) const;
@@ -315,7 +314,7 @@ private:
     // counts the set-ups that ran to their end
     std::uint64_t set_ups_ = 0;
     // held through every change of the table and every delivery, so that a callback may remove itself
-    std::recursive_mutex callbacks_lock_;
+    lock_order::ranked_recursive_mutex_t callbacks_lock_{lock_order::callbacks};
     std::map<std::int32_t, progress_callback_t> progress_callbacks_;
     output_list_t outputs_;
     // the output images in the order the set-up made them, which is the order they are told of a pass

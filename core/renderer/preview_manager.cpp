@@ -80,7 +80,8 @@ constexpr std::int64_t parked_pixel_budget = 64 * 128 * 128;
 
 struct entry_t {
     bool pending = true;
-    std::map<std::uint32_t, preview_callback_t> callbacks;
+    // shared with the deliveries that copy them, which call them with no lock held
+    std::map<std::uint32_t, std::shared_ptr<const preview_callback_t>> callbacks;
     // the buffer the entry's task renders into, written by its pass without a lock
     std::shared_ptr<float> image;
     // What a request that joins the entry is handed at once: the picture of its last delivery (black before
@@ -101,6 +102,13 @@ struct request_t {
     iface::i_unknown_t* node;
     std::int32_t width;
     std::int32_t height;
+};
+
+// The picture of a pass for the callbacks of its entry, kept whole while they read it.
+struct pass_picture_t {
+    iface::i_unknown_t* node;
+    size_key_t key;
+    std::shared_ptr<float> picture;
 };
 
 // A queued task with its ordering keys, fixed while it is queued: the task's progress changes only while
@@ -167,7 +175,7 @@ public:
         queue_t queue;
         std::vector<std::shared_ptr<preview_task_t>> parked;
         {
-            std::lock_guard<std::recursive_mutex> lock(data_);
+            const std::lock_guard<data_lock_t> lock(data_);
             queue.swap(queue_);
             for (auto& node : nodes_)
                 for (auto& entry : node.second)
@@ -180,12 +188,12 @@ public:
 
     void set_num_threads(std::uint64_t n) override
     {
-        std::lock_guard<std::recursive_mutex> lock(data_);
+        const std::lock_guard<data_lock_t> lock(data_);
         idle_budget_ = clamp_budget(n);
     }
     std::uint64_t get_num_threads() override
     {
-        std::lock_guard<std::recursive_mutex> lock(data_);
+        const std::lock_guard<data_lock_t> lock(data_);
         return idle_budget_;
     }
 
@@ -205,21 +213,31 @@ public:
         std::shared_ptr<float> image;
         bool joined_parked = false;
         {
-            std::lock_guard<std::recursive_mutex> lock(data_);
-            last_activity_ = options_.clock();
-            id = next_id_++;
-            requests_[id] = request_t{node, size[0], size[1]};
-            size_table_t& sizes = nodes_[node];
-            auto found = sizes.find(key);
-            if (found != sizes.end()) {
-                found->second.callbacks[id] = callback;
-                deliver(callback, key, found->second.last_whole_picture.get());
-                // a thumbnail let go before it was finished goes on from its last pass
-                joined_parked = unpark(node, key, found->second);
-            } else {
-                entry_t& entry = sizes[key];
-                entry.callbacks[id] = callback;
-                image = renew_buffer(key, entry);
+            // the turn first: the worker's next delivery reaches the new callback after its first picture
+            const delivery_turn_t turn(*this);
+            const auto stored = std::make_shared<const preview_callback_t>(callback);
+            std::shared_ptr<float> picture;
+            {
+                const std::lock_guard<data_lock_t> lock(data_);
+                last_activity_ = options_.clock();
+                id = next_id_++;
+                requests_[id] = request_t{node, size[0], size[1]};
+                size_table_t& sizes = nodes_[node];
+                auto found = sizes.find(key);
+                if (found != sizes.end()) {
+                    found->second.callbacks[id] = stored;
+                    picture = found->second.last_whole_picture;
+                    // a thumbnail let go before it was finished goes on from its last pass
+                    joined_parked = unpark(node, key, found->second);
+                } else {
+                    entry_t& entry = sizes[key];
+                    entry.callbacks[id] = stored;
+                    image = renew_buffer(key, entry);
+                }
+            }
+            if (turn && picture) {
+                const delivery_scope_t delivering(*this, lock_order::thumbnail_delivery);
+                deliver(*stored, key, picture.get());
             }
         }
         if (!image) {
@@ -235,7 +253,7 @@ public:
             task = build_task(node, key, image);
         } catch (...) {
             // nothing of a refused request stays behind
-            std::lock_guard<std::recursive_mutex> lock(data_);
+            const std::lock_guard<data_lock_t> lock(data_);
             requests_.erase(id);
             if (next_id_ == id + 1)
                 next_id_ = id;
@@ -254,7 +272,7 @@ public:
         }
         bool queued = false;
         if (task) {
-            std::lock_guard<std::recursive_mutex> lock(data_);
+            const std::lock_guard<data_lock_t> lock(data_);
             // the entry may have gone meanwhile (a cancel, the node's removal) or have a newer task
             auto sizes = nodes_.find(node);
             if (sizes != nodes_.end()) {
@@ -273,7 +291,7 @@ public:
     void remove_node(iface::i_unknown_t* node) override
     {
         std::vector<std::shared_ptr<preview_task_t>> dropped;
-        std::lock_guard<std::recursive_mutex> lock(data_);
+        const std::lock_guard<data_lock_t> lock(data_);
         auto found = nodes_.find(node);
         if (found == nodes_.end())
             return;
@@ -289,8 +307,150 @@ public:
     {
         // a dropped task may hold the last reference on its node, whose destruction changes the graph
         const edit_hold_t hold;
+        {
+            std::vector<std::shared_ptr<preview_task_t>> dropped;
+            const std::lock_guard<data_lock_t> lock(data_);
+            forget_request(id, dropped);
+        }
+        // a delivery that read the callbacks before this one went may be calling it
+        wait_for_delivery_elsewhere();
+    }
+
+    void pause() override
+    {
+        {
+            std::unique_lock<state_lock_t> lock(state_);
+            // the run gate: no pass starts from here to the resume, and a running one is waited for. Held before
+            // the flag tells the running pass to stop, so that no pass starts after the flag (taking the lock,
+            // which the check follows, may take longer than a small thumbnail's pass)
+            ++gate_holds_;
+            pause_flag_.store(1);
+            if (pass_running_)
+                lock_order::waiting_for_pass(&state_);
+            gate_idle_.wait(lock, [this] { return !pass_running_; });
+            if (stopped_)
+                return;
+            ++pause_depth_;
+        }
+        {
+            const std::lock_guard<data_lock_t> lock(data_);
+            changed_.clear();
+        }
+        wake();
+    }
+
+    void resume() override
+    {
         std::vector<std::shared_ptr<preview_task_t>> dropped;
-        std::lock_guard<std::recursive_mutex> lock(data_);
+        bool last = false;
+        {
+            const std::lock_guard<state_lock_t> lock(state_);
+            // an unbalanced resume changes nothing
+            if (gate_holds_ == 0 && pause_depth_ <= 0)
+                return;
+            if (!stopped_ && pause_depth_ > 0)
+                last = --pause_depth_ == 0;
+        }
+        std::exception_ptr error;
+        if (last) {
+            const std::lock_guard<data_lock_t> lock(data_);
+            try {
+                // a scene built for a new task may pause and resume the manager again: walk a copy
+                const std::vector<iface::i_unknown_t*> changed(changed_.begin(), changed_.end());
+                for (iface::i_unknown_t* node : changed) {
+                    take_tasks(node, nullptr, dropped);
+                    auto found = nodes_.find(node);
+                    if (found == nodes_.end() || forget_parked(found, dropped))
+                        continue;
+                    for (auto& entry : found->second)
+                        if (entry.second.pending)
+                            schedule_preview(node, entry.first, entry.second);
+                }
+            } catch (...) {
+                // the gate is given back all the same, so that the manager is not left paused for good
+                error = std::current_exception();
+            }
+            pause_flag_.store(0);
+        }
+        {
+            const std::lock_guard<state_lock_t> lock(state_);
+            if (gate_holds_ > 0)
+                --gate_holds_;
+        }
+        gate_idle_.notify_all();
+        wake();
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+    void stop() override { shut_down(); }
+    // thumbnails render scenes of their own
+    bool reads_scene(const void*) override { return false; }
+    // The worker ends after the pass that the stop waited for: its delivery, and the release of its task,
+    // which may hold the last reference of a node, come first.
+    void join() override
+    {
+        worker_.join();
+    }
+    // A thumbnail's callback ends the process: its delivery never goes on, and no other begins, so that
+    // neither the worker nor a withdrawal waits for it.
+    void end_in_pass() override
+    {
+        {
+            const std::lock_guard<state_lock_t> lock(state_);
+            deliveries_over_ = true;
+            delivering_ = std::thread::id();
+            delivery_depth_ = 0;
+        }
+        delivery_ended_.notify_all();
+    }
+
+    void node_changed(iface::i_unknown_t* node) override
+    {
+        const std::lock_guard<data_lock_t> lock(data_);
+        last_activity_ = options_.clock();
+        auto found = nodes_.find(node);
+        if (found == nodes_.end())
+            return;
+        changed_.insert(node);
+        for (auto& entry : found->second)
+            entry.second.pending = true;
+    }
+
+    void set_previews(iface::i_unknown_t* node, const std::vector<preview_image_t>& images) override
+    {
+        for (const preview_image_t& image : images)
+            if (!is_preview_size(image.width, image.height) || !image.image)
+                throw std::invalid_argument("a stored thumbnail of size " + std::to_string(image.width) + " x " +
+                                            std::to_string(image.height) + " without valid pixels");
+        const std::lock_guard<data_lock_t> lock(data_);
+        size_table_t& sizes = nodes_[node];
+        for (const preview_image_t& image : images) {
+            entry_t entry;
+            entry.pending = false;
+            entry.image = image.image;
+            entry.last_whole_picture = image.image;
+            sizes.emplace(size_key_t(image.width, image.height), std::move(entry));
+        }
+        if (sizes.empty())
+            nodes_.erase(node);
+    }
+
+    void get_previews(iface::i_unknown_t* node, std::vector<preview_image_t>& out) override
+    {
+        const std::lock_guard<data_lock_t> lock(data_);
+        auto found = nodes_.find(node);
+        if (found == nodes_.end())
+            return;
+        for (const auto& entry : found->second)
+            if (!entry.second.pending && entry.second.image)
+                out.push_back(preview_image_t{entry.first.first, entry.first.second, entry.second.image});
+    }
+
+private:
+    // Forgets a withdrawn request; data lock held, the tasks that leave go into `dropped`.
+    void forget_request(const std::uint32_t& id, std::vector<std::shared_ptr<preview_task_t>>& dropped)
+    {
         auto request = requests_.find(id);
         if (request == requests_.end())
             return;
@@ -317,122 +477,6 @@ public:
         }
     }
 
-    void pause() override
-    {
-        pause_flag_.store(1);
-        {
-            std::unique_lock<std::mutex> lock(state_);
-            // the run gate: no pass starts from here to the resume, and a running one is waited for
-            ++gate_holds_;
-            gate_idle_.wait(lock, [this] { return !pass_running_; });
-            if (stopped_)
-                return;
-            ++pause_depth_;
-        }
-        {
-            std::lock_guard<std::recursive_mutex> lock(data_);
-            changed_.clear();
-        }
-        wake();
-    }
-
-    void resume() override
-    {
-        std::vector<std::shared_ptr<preview_task_t>> dropped;
-        bool last = false;
-        {
-            std::lock_guard<std::mutex> lock(state_);
-            // an unbalanced resume changes nothing
-            if (gate_holds_ == 0 && pause_depth_ <= 0)
-                return;
-            if (!stopped_ && pause_depth_ > 0)
-                last = --pause_depth_ == 0;
-        }
-        std::exception_ptr error;
-        if (last) {
-            std::lock_guard<std::recursive_mutex> lock(data_);
-            try {
-                // a scene built for a new task may pause and resume the manager again: walk a copy
-                const std::vector<iface::i_unknown_t*> changed(changed_.begin(), changed_.end());
-                for (iface::i_unknown_t* node : changed) {
-                    take_tasks(node, nullptr, dropped);
-                    auto found = nodes_.find(node);
-                    if (found == nodes_.end() || forget_parked(found, dropped))
-                        continue;
-                    for (auto& entry : found->second)
-                        if (entry.second.pending)
-                            schedule_preview(node, entry.first, entry.second);
-                }
-            } catch (...) {
-                // the gate is given back all the same, so that the manager is not left paused for good
-                error = std::current_exception();
-            }
-            pause_flag_.store(0);
-        }
-        {
-            std::lock_guard<std::mutex> lock(state_);
-            if (gate_holds_ > 0)
-                --gate_holds_;
-        }
-        gate_idle_.notify_all();
-        wake();
-        if (error)
-            std::rethrow_exception(error);
-    }
-
-    void stop() override { shut_down(); }
-    // thumbnails render scenes of their own
-    bool reads_scene(const void*) override { return false; }
-    // The worker ends after the pass that the stop waited for: its delivery, and the release of its task,
-    // which may hold the last reference of a node, come first.
-    void join() override
-    {
-        worker_.join();
-    }
-
-    void node_changed(iface::i_unknown_t* node) override
-    {
-        std::lock_guard<std::recursive_mutex> lock(data_);
-        last_activity_ = options_.clock();
-        auto found = nodes_.find(node);
-        if (found == nodes_.end())
-            return;
-        changed_.insert(node);
-        for (auto& entry : found->second)
-            entry.second.pending = true;
-    }
-
-    void set_previews(iface::i_unknown_t* node, const std::vector<preview_image_t>& images) override
-    {
-        for (const preview_image_t& image : images)
-            if (!is_preview_size(image.width, image.height) || !image.image)
-                throw std::invalid_argument("a stored thumbnail of size " + std::to_string(image.width) + " x " +
-                                            std::to_string(image.height) + " without valid pixels");
-        std::lock_guard<std::recursive_mutex> lock(data_);
-        size_table_t& sizes = nodes_[node];
-        for (const preview_image_t& image : images) {
-            entry_t entry;
-            entry.pending = false;
-            entry.image = image.image;
-            entry.last_whole_picture = image.image;
-            sizes.emplace(size_key_t(image.width, image.height), std::move(entry));
-        }
-        if (sizes.empty())
-            nodes_.erase(node);
-    }
-
-    void get_previews(iface::i_unknown_t* node, std::vector<preview_image_t>& out) override
-    {
-        std::lock_guard<std::recursive_mutex> lock(data_);
-        auto found = nodes_.find(node);
-        if (found == nodes_.end())
-            return;
-        for (const auto& entry : found->second)
-            if (!entry.second.pending && entry.second.image)
-                out.push_back(preview_image_t{entry.first.first, entry.first.second, entry.second.image});
-    }
-
-private:
     // Gives the entry a new buffer and queues a task for it; true when a task was queued. Data lock held.
     bool schedule_preview(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry)
     {
@@ -595,7 +639,7 @@ private:
     void wake()
     {
         {
-            std::lock_guard<std::mutex> lock(state_);
+            const std::lock_guard<state_lock_t> lock(state_);
         }
         wake_.notify_one();
     }
@@ -604,7 +648,9 @@ private:
     {
         pause_flag_.store(1);
         {
-            std::unique_lock<std::mutex> lock(state_);
+            std::unique_lock<state_lock_t> lock(state_);
+            if (pass_running_)
+                lock_order::waiting_for_pass(&state_);
             gate_idle_.wait(lock, [this] { return !pass_running_; });
             stopped_ = true;
         }
@@ -617,7 +663,7 @@ private:
         lower_thread_priority();
         for (;;) {
             {
-                std::unique_lock<std::mutex> lock(state_);
+                std::unique_lock<state_lock_t> lock(state_);
                 if (stopped_)
                     return;
                 while (queued_count_.load() == 0 || pause_depth_ != 0) {
@@ -629,7 +675,7 @@ private:
             std::shared_ptr<preview_task_t> task;
             std::int64_t age = 0;
             {
-                std::lock_guard<std::recursive_mutex> lock(data_);
+                const std::lock_guard<data_lock_t> lock(data_);
                 if (queue_.empty())
                     continue;
                 age = options_.clock() - last_activity_;
@@ -638,19 +684,23 @@ private:
             }
             const std::uint64_t count = age < busy_period_us ? options_.busy_thread_count : get_num_threads();
             if (!enter_gate()) {
-                std::lock_guard<std::recursive_mutex> lock(data_);
+                const std::lock_guard<data_lock_t> lock(data_);
                 running_.erase(task.get());
                 return;
             }
             std::exception_ptr error;
             try {
+                const lock_order::held_t in_pass(lock_order::pass, &gate_idle_);
                 task->run_pass(count);
             } catch (...) {
                 error = std::current_exception();
             }
             leave_gate();
             std::vector<std::shared_ptr<preview_task_t>> released;
-            finish_pass(task, error, released);
+            std::optional<pass_picture_t> picture;
+            finish_pass(task, error, released, picture);
+            if (picture)
+                deliver_pass(*picture);
             released.push_back(std::move(task));
             release(released);
         }
@@ -663,7 +713,7 @@ private:
     {
         bool held = false;
         while (!(held = core().try_hold_edits_for(std::chrono::milliseconds(50)))) {
-            std::lock_guard<std::mutex> lock(state_);
+            const std::lock_guard<state_lock_t> lock(state_);
             if (stopped_)
                 break;
         }
@@ -675,7 +725,7 @@ private:
     // Waits for the run gate; false when the manager stopped meanwhile.
     bool enter_gate()
     {
-        std::unique_lock<std::mutex> lock(state_);
+        std::unique_lock<state_lock_t> lock(state_);
         gate_idle_.wait(lock, [this] { return stopped_ || (gate_holds_ == 0 && pause_depth_ == 0); });
         if (stopped_)
             return false;
@@ -686,17 +736,110 @@ private:
     void leave_gate()
     {
         {
-            std::lock_guard<std::mutex> lock(state_);
+            const std::lock_guard<state_lock_t> lock(state_);
             pass_running_ = false;
         }
         gate_idle_.notify_all();
     }
 
-    // The bookkeeping after a pass; the tasks that leave the tables go into `dropped`, released by the caller.
-    void finish_pass(const std::shared_ptr<preview_task_t>& task, std::exception_ptr error,
-                     std::vector<std::shared_ptr<preview_task_t>>& dropped)
+    // One thread hands pictures to the callbacks at a time, with no lock of the manager held: a callback may end
+    // the process, whose end waits for the worker, and the worker for those locks. The turn is taken before the
+    // callbacks to call are read, so that a withdrawal that comes later waits for the delivery to end (once
+    // cancel_preview has returned, its callback is not called again) and a request's first picture comes
+    // before the worker's next delivery to it. False when no delivery may begin (the process ends from one).
+    class delivery_turn_t {
+    public:
+        explicit delivery_turn_t(preview_manager_imp_t& manager) : manager_(manager), taken_(manager.take_turn()) {}
+        ~delivery_turn_t()
+        {
+            if (taken_)
+                manager_.give_turn();
+        }
+        delivery_turn_t(const delivery_turn_t&) = delete;
+        delivery_turn_t& operator=(const delivery_turn_t&) = delete;
+        explicit operator bool() const { return taken_; }
+
+    private:
+        preview_manager_imp_t& manager_;
+        const bool taken_;
+    };
+
+    bool take_turn()
     {
-        std::lock_guard<std::recursive_mutex> lock(data_);
+        std::unique_lock<state_lock_t> lock(state_);
+        const std::thread::id self = std::this_thread::get_id();
+        if (delivering_ != std::thread::id() && delivering_ != self) {
+            lock_order::waiting_for_delivery(lock_order::thumbnail_delivery, &state_);
+            delivery_ended_.wait(lock, [this] { return delivering_ == std::thread::id() || deliveries_over_; });
+        }
+        if (deliveries_over_)
+            return false;
+        if (delivery_depth_++ == 0) {
+            delivering_ = self;
+            ++deliveries_;
+        }
+        return true;
+    }
+
+    void give_turn()
+    {
+        {
+            const std::lock_guard<state_lock_t> lock(state_);
+            if (delivering_ != std::this_thread::get_id() || --delivery_depth_ > 0)
+                return;
+            delivering_ = std::thread::id();
+        }
+        delivery_ended_.notify_all();
+    }
+
+    // Returns once a delivery that another thread runs now has ended.
+    void wait_for_delivery_elsewhere()
+    {
+        std::unique_lock<state_lock_t> lock(state_);
+        if (delivering_ == std::thread::id() || delivering_ == std::this_thread::get_id())
+            return;
+        const std::uint64_t running = deliveries_;
+        lock_order::waiting_for_delivery(lock_order::thumbnail_delivery, &state_);
+        delivery_ended_.wait(lock, [&] {
+            return delivering_ == std::thread::id() || deliveries_ != running || deliveries_over_;
+        });
+    }
+
+    // Hands the picture of a pass to the callbacks of its entry as they are once the turn is taken.
+    void deliver_pass(const pass_picture_t& pass)
+    {
+        const delivery_turn_t turn(*this);
+        if (!turn)
+            return;
+        std::vector<std::shared_ptr<const preview_callback_t>> callbacks;
+        {
+            const std::lock_guard<data_lock_t> lock(data_);
+            const auto node = nodes_.find(pass.node);
+            if (node == nodes_.end())
+                return;
+            const auto entry = node->second.find(pass.key);
+            if (entry == node->second.end())
+                return;
+            for (const auto& callback : entry->second.callbacks)
+                callbacks.push_back(callback.second);
+        }
+        // a callback that throws must not keep the others from their picture
+        const delivery_scope_t delivering(*this, lock_order::thumbnail_delivery);
+        for (const auto& callback : callbacks) {
+            try {
+                deliver(*callback, pass.key, pass.picture.get());
+            } catch (...) {
+                core_log("thumbnail callback failed: " + what_of(std::current_exception()));
+            }
+        }
+    }
+
+    // The bookkeeping after a pass; the tasks that leave the tables go into `dropped`, released by the caller,
+    // and the picture to deliver, if any, into `picture`.
+    void finish_pass(const std::shared_ptr<preview_task_t>& task, std::exception_ptr error,
+                     std::vector<std::shared_ptr<preview_task_t>>& dropped, std::optional<pass_picture_t>& picture)
+    {
+        const std::lock_guard<data_lock_t> lock(data_);
         running_.erase(task.get());
         auto& identities = queue_.get<by_identity>();
         auto queued = identities.find(task.get());
@@ -733,15 +876,8 @@ private:
                     state.image = task->image();
                     state.task_drew_since = false;
                 }
-                // a callback may not call the manager, but copy the table all the same: a callback that
-                // throws must not keep the others from their image
-                for (const auto& callback : state.callbacks) {
-                    try {
-                        deliver(callback.second, entry->first, state.last_whole_picture.get());
-                    } catch (...) {
-                        core_log("thumbnail callback failed: " + what_of(std::current_exception()));
-                    }
-                }
+                // delivered once the data lock is let go
+                picture = pass_picture_t{task->node(), entry->first, state.last_whole_picture};
             }
             if (task->is_done()) {
                 // the finished image is the last picture the task drew
@@ -765,7 +901,8 @@ private:
     // the process's end and the destruction may both join the worker
     joined_thread_t worker_;
 
-    std::recursive_mutex data_;
+    using data_lock_t = lock_order::ranked_recursive_mutex_t;
+    data_lock_t data_{lock_order::previews};
     queue_t queue_;
     std::uint64_t next_order_ = 0;
     std::set<iface::i_unknown_t*> changed_;
@@ -782,9 +919,17 @@ private:
     // the queue's size as the worker sees it while it waits under the state lock
     std::atomic<std::size_t> queued_count_{0};
 
-    std::mutex state_;
-    std::condition_variable wake_;
-    std::condition_variable gate_idle_;
+    using state_lock_t = lock_order::ranked_mutex_t;
+    state_lock_t state_{lock_order::preview_state};
+    std::condition_variable_any wake_;
+    std::condition_variable_any gate_idle_;
+    // the delivery turn: the thread that delivers now (none: no delivery), how deep its deliveries nest, how
+    // many began, and whether a delivery ended the process, after which none begins
+    std::condition_variable_any delivery_ended_;
+    std::thread::id delivering_;
+    int delivery_depth_ = 0;
+    std::uint64_t deliveries_ = 0;
+    bool deliveries_over_ = false;
     bool stopped_ = false;
     std::int64_t pause_depth_ = 0;
     // pauses holding the run gate, and whether a pass runs: the gate is a state, not a mutex, so that a

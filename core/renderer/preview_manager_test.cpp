@@ -113,8 +113,11 @@ public:
             script_.task_counts.push_back(task_count);
         }
         ++passes_;
+        // on a thread of its own, as a host's request or withdrawal comes, and waited for here so that it lands
+        // between this pass and the next: a pass never asks for the edit gate, which a pause that waits for the
+        // pass may hold
         if (script_.after_pass)
-            script_.after_pass();
+            std::thread(script_.after_pass).join();
     }
     void advance() override { progress_ = static_cast<float>(passes_) / static_cast<float>(script_.pass_count.load()); }
     bool should_deliver() override { return passes_ > script_.first_delivered_pass; }

@@ -224,8 +224,7 @@ void integrator_renderer_imp_t::notify(const boost::posix_time::ptime& pass_end)
         if (const iface::iptr<quorvel::i_output_t> output = iface::query<quorvel::i_output_t>(owner))
             output->update(api::i_output_t::pass_finished, pass_end);
     }
-    std::lock_guard<std::recursive_mutex> hold(callbacks_lock_);
-    const lock_order::held_t order(lock_order::callbacks, &callbacks_lock_);
+    const std::lock_guard<lock_order::ranked_recursive_mutex_t> hold(callbacks_lock_);
     // a callback may add or remove callbacks, itself included, while it runs
     for (auto it = progress_callbacks_.begin(); it != progress_callbacks_.end();) {
         const std::int32_t id = it->first;

@@ -82,12 +82,12 @@ struct i_scene_t : iface::i_unknown_t {
     virtual void intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const = 0;
     // The medium the scene and the camera are immersed in; no reference is added.
     virtual i_medium_t* medium() const = 0;
-    // Held by a query that traces the scene beside its renders (a pick, a selection mask, a camera ray
-    // that focuses on what it sees), for as long as it traces. A scene whose hierarchy changes hands
+    // Held shared by a query that traces the scene beside its renders (a pick, a selection mask, a camera
+    // ray that focuses on what it sees), for as long as it traces. A scene whose hierarchy changes hands
     // between two passes (its background build) does so under this lock's exclusive side, which it holds
     // only for the exchange and never while it waits for another thread; the passes themselves take no
-    // lock, since every change waits for them to end. Empty where the hierarchy never changes hands.
-    virtual std::shared_lock<std::shared_mutex> read_hierarchy() const { return {}; }
+    // lock, since every change waits for them to end. Null where the hierarchy never changes hands.
+    virtual std::shared_mutex* hierarchy_lock() const { return nullptr; }
 };
 
 // One placed copy of a geometry.

@@ -77,10 +77,7 @@ public:
     // bounding sphere when the context has no camera).
     void intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const override;
     i_medium_t* medium() const override { return medium_; }
-    std::shared_lock<std::shared_mutex> read_hierarchy() const override
-    {
-        return std::shared_lock<std::shared_mutex>(*hierarchy_lock_);
-    }
+    std::shared_mutex* hierarchy_lock() const override { return &*hierarchy_lock_; }
 
 private:
     // What Embree finds for the ray; no hit for a ray that Embree would not accept.
@@ -124,7 +121,7 @@ private:
     bounding_sphere_t sphere_;
     std::optional<embree::scene_t> embree_scene_;
     // Shared by the queries that trace beside the renders, exclusive while the background build's
-    // hierarchy is taken in (see read_hierarchy). A pick takes it while a pass runs: a line of its own,
+    // hierarchy is taken in (see hierarchy_lock). A pick takes it while a pass runs: a line of its own,
     // apart from the hierarchy every ray reads.
     mutable own_lines_t<std::shared_mutex> hierarchy_lock_;
     // by geometry id: how each placed surface instance was placed

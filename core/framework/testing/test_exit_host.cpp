@@ -19,6 +19,11 @@
 //   waits for the pass that the callback is part of, holding the engines' lock that the end takes.
 // - "drop-exit": the progress callback ends the process while the main thread drops its last reference to the
 //   renderer, whose destruction joins the render thread that the callback runs on.
+// - "thumbnail-again-exit": the main thread asks for a material's thumbnail, and the given time later asks again
+//   for the same size; the second request's first picture, handed over at once on the main thread, ends the
+//   process while the preview manager's thread most likely renders the next pass.
+// - "thumbnail-bracket-exit": the first delivery of a material's thumbnail, on the preview manager's thread,
+//   ends the process while another thread begins a bracket, which pauses the preview manager.
 //
 // Any end but exit status 0 is the fault (a crash in static destruction, an abort, a report of the thread
 // checker or of the lock-order check, a hang that the test kills), and so is what the core logs of its own
@@ -38,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/api/image_preview.h"
 #include "core/api/renderer.h"
 #include "core/framework/testing/host_entry.h"
 #include "core/framework/testing/thread_stacks.h"
@@ -99,8 +105,9 @@ void wait_for(const std::atomic<bool>& flag, const char* what)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-const std::vector<std::string> modes = {"keep",          "static-root",  "move",     "callback-exit",
-                                        "observer-exit", "bracket-exit", "drop-exit"};
+const std::vector<std::string> modes = {"keep",          "static-root",  "move",      "callback-exit",
+                                        "observer-exit", "bracket-exit", "drop-exit", "thumbnail-again-exit",
+                                        "thumbnail-bracket-exit"};
 
 } // namespace
 
@@ -138,6 +145,7 @@ int main(int argc, char** argv)
         attach(moving, "transform", placement);
         attach(scene, "instances", moving);
     }
+    const auto material = entry.make(api::clsids::GenericMaterial);
     iptr<api::i_node1_t> renderer = quorvel::testing::make_renderer(entry, scene, 64, 48);
     root->end_edit();
 
@@ -190,6 +198,37 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::seconds(60));
         host_fail("the progress callback did not end the process within a minute");
     }
+    if (mode == "thumbnail-again-exit" || mode == "thumbnail-bracket-exit") {
+        const auto preview = iface::query<api::i_image_preview_t>(material);
+        const std::int32_t size[2] = {96, 96};
+        static std::atomic<bool> delivered{false};
+        const bool on_worker = mode == "thumbnail-bracket-exit";
+        preview->request_preview(size, [on_worker](const std::int32_t*, const float*) {
+            if (!on_worker || delivered.exchange(true))
+                return;
+            wait_for(main_goes_on, "bracket begun");
+            // the other thread's bracket pauses the preview manager meanwhile
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            exit_from("a thumbnail's delivery on the preview manager's thread while another thread begins a bracket");
+        });
+        if (on_worker) {
+            std::thread([&root] {
+                wait_for(delivered, "thumbnail's delivery");
+                main_goes_on.store(true);
+                root->begin_edit();
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+            }).detach();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            preview->request_preview(size, [](const std::int32_t*, const float*) {
+                exit_from("the first picture of a second request for a thumbnail, inside the request");
+            });
+            host_fail("the second request for the thumbnail had no picture at once");
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        host_fail("the thumbnail's delivery did not end the process within a minute");
+    }
+
     if (mode == "observer-exit")
         scene->add_observer([] { exit_from("an observer inside a renderer's set-up"); });
     if (moves) {
