@@ -17,14 +17,20 @@ window_pid= main_pid=
 use_test_home drive window_pid main_pid
 fail() { echo "drive_program test: $*" >&2; exit 1; }
 
-# Starts a window named $1 (with --unmapped as $2, left unmapped), writing its id, keys and buttons to
-# $home/window.txt; sets window_id once the display lists it.
+# Starts a window named $1 (with --unmapped and --for <main window> before it, left unmapped or made a
+# dialog of the main window, as the program's dialogs are), writing its id, keys and buttons to
+# $home/window.txt; sets window_id to the id that window printed once the display lists it by its name. (A
+# search by name could meet the window of that name that was killed a moment before.)
 start_window() {
   local name=$1
   shift
+  rm -f "$home/window.txt"
   "$named_window" "$@" "$name" >"$home/window.txt" &
   window_pid=$!
-  listed() { window_id=$(xdotool search --name "^$name\$" 2>/dev/null | head -n 1) && [ -n "$window_id" ]; }
+  listed() {
+    window_id=$(head -n 1 "$home/window.txt" 2>/dev/null) && [[ $window_id =~ ^[0-9]+$ ]] &&
+      [ "$(xdotool getwindowname "$window_id" 2>/dev/null)" = "$name" ]
+  }
   wait_seconds 20 listed || fail "no window named $name"
 }
 stop_window() {
@@ -38,12 +44,23 @@ answer_within() { # seconds
     fail "answering the usage notice did not return within $1 s (status $?, after $((SECONDS - started)) s)"
 }
 
-# the main window, active before any dialog comes
+# What the pointer is over and the windows on the display, for a case that fails.
+explain() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)" || true
+  echo "drive_program test: the pointer is at ${X:-?},${Y:-?} over window ${WINDOW:-?}; main window $main," \
+    "dialog ${window_id:-none} at $(xdotool getwindowgeometry "${window_id:-0}" 2>/dev/null | tr '\n' ' ')" >&2
+  print_windows
+}
+
+# the main window, active before any dialog comes; its id as it printed it
 "$named_window" "Quorvel RT - untitled" >"$home/main.txt" &
 main_pid=$!
-main_active() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Quorvel RT - untitled" ]; }
+main_active() {
+  main=$(head -n 1 "$home/main.txt" 2>/dev/null) && [[ $main =~ ^[0-9]+$ ]] &&
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]
+}
 wait_seconds 20 main_active || fail "the main window did not become active"
-main=$(xdotool getactivewindow)
 # over the whole screen, wherever a dialog of this test stands
 xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 100% 100%
 
@@ -60,7 +77,7 @@ stop_window
 echo "drive_program test: the notice that is up gets Return"
 
 # a units dialog that went: its geometry still reads, over the main window
-start_window Units --unmapped
+start_window Units --unmapped --for "$main"
 # where its OK stood, the main window is under the pointer (once the window manager has taken down the
 # notice's frame): a click there would reach it
 eval "$(xdotool getwindowgeometry --shell "$window_id")"
@@ -70,14 +87,14 @@ main_under_pointer() {
   [ "$WINDOW" = "$main" ] || xwininfo -tree -id "$WINDOW" | grep -q "^ *$(printf '0x%x' "$main") "
 }
 wait_seconds 20 main_under_pointer ||
-  fail "the main window ($main) is not under the units dialog's OK at $X,$Y (window $WINDOW is)"
+  { explain; fail "the main window ($main) is not under the units dialog's OK at $X,$Y (window $WINDOW is)"; }
 click_units_ok "$window_id" || true
 sleep 0.5
 grep -q '^button ' "$home/main.txt" && fail "the click on a units dialog that went landed on the main window"
 stop_window
 echo "drive_program test: a units dialog that went takes no click"
 
-start_window Units
+start_window Units --for "$main"
 clicked() { click_units_ok "$window_id" && sleep 0.2 && grep -q '^button 1$' "$home/window.txt"; }
-wait_seconds 30 clicked || fail "the units dialog that is up took no click"
+wait_seconds 30 clicked || { explain; fail "the units dialog that is up took no click"; }
 echo "drive_program test: the units dialog that is up takes the click"
