@@ -220,6 +220,47 @@ TEST(ProcessEnd, AnEngineMadeOnceTheEndHasBegunIsRefusedAndARendererNeverStarts)
         ::testing::ExitedWithCode(0), "late engine stopped: 0, renderer paused: 1, threads started: 0");
 }
 
+// The end joins the engines with the engines' lock let go at every depth its thread holds it, not one level
+// only: what a joined thread does before it ends (a host's thread that makes or drops a renderer) may take that
+// lock. Here the end comes inside an engine's pause, which a bracket's begin makes with the engines' lock held,
+// so that the end holds it twice; the engine's join waits for a thread that registers an engine. In a child
+// process, whose core the end leaves ended.
+TEST(ProcessEnd, AnEndInsideAnEnginesPauseLetsItsJoinsTakeTheEnginesLock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto end_inside_a_pause = [] {
+        const quorvel::renderer_testing::public_entry_t entry;
+        const quorvel::testing::test_engine_t engine([](const std::string& call) {
+            if (call == "pause") {
+                quorvel::core().end_of_process();
+                std::fprintf(stderr, "the end joined its engines beside a thread that took the engines' lock\n");
+                std::_Exit(0);
+            }
+            if (call != "join")
+                return;
+            std::atomic<bool> registered{false};
+            std::thread other([&] {
+                const quorvel::testing::test_engine_t late([](const std::string&) {});
+                registered.store(true);
+            });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!registered.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!registered.load()) {
+                std::fprintf(stderr, "a thread that an engine's join waits for waited 5 s for the engines' lock: "
+                                     "the end holds it while it joins\n");
+                std::_Exit(1);
+            }
+            other.join();
+        });
+        quorvel::core().begin_edit();
+        std::fprintf(stderr, "the engine was not paused\n");
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(end_inside_a_pause(), ::testing::ExitedWithCode(0),
+                "the end joined its engines beside a thread that took the engines' lock");
+}
+
 // A thread of the core that the end could not join (one that no engine owns, here) is told to whoever reads the
 // log, since it may run on into the statics' destruction. In a child process, whose core the end leaves ended.
 TEST(ProcessEnd, AThreadOfTheCoreLeftUnjoinedAtTheEndIsLogged)

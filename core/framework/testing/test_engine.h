@@ -12,7 +12,7 @@ namespace quorvel::testing {
 
 class test_engine_imp_t : public iface::inner_t<i_engine_t> {
 public:
-    // `call` is "pause", "resume" or "stop"
+    // `call` is "pause", "resume", "stop" or "join"
     using hook_t = std::function<void(const std::string& call)>;
     test_engine_imp_t(iface::i_unknown_t* controller, hook_t hook, const void* scene)
         : inner_t(controller), hook_(std::move(hook)), scene_(scene)
@@ -21,7 +21,7 @@ public:
     void pause() override { hook_("pause"); }
     void resume() override { hook_("resume"); }
     void stop() override { hook_("stop"); }
-    void join() override {}
+    void join() override { hook_("join"); }
     bool reads_scene(const void* scene) override { return scene != nullptr && scene == scene_; }
 
 private:
