@@ -73,6 +73,15 @@ default_captions() {
   [ -n "$render_view" ] && [ -n "$library" ] && [ "$graph_view" != "$browser" ] && [ "$(wc -l <<<"$left")" = 3 ]
 }
 field() { awk -v n="$2" '{ print $n }' <<<"$1"; }
+# The captions as they stand once all $1 docked panes show theirs: a slow program repaints a column's panes
+# one by one after a drop, and for a while the screen holds some of them, or none, as still as a finished one.
+all_captions() { read_captions && [ "$(wc -l <<<"$shown")" = "$1" ]; }
+# Waits for all_captions $1; fails, saying $2 and what shows, when they do not come.
+wait_for_captions() {
+  wait_for 100 all_captions "$1" && return 0
+  wait_for 50 read_captions || fail "$2: the captions do not come to rest"
+  fail "$2: $(wc -l <<<"$shown") captions show, not $1"
+}
 
 # Clicks the first button (maximise) of the caption line $1; $2 is what the click must leave, a caption
 # filling the window's width ("maximised") or the captions $3 ("restored").
@@ -97,8 +106,7 @@ $before"
 # With $2 "click", each caption's maximise button then maximises and restores its pane.
 check_captions() {
   local expected=$1 line squeezed
-  wait_for 50 read_captions || fail "$what: the captions do not come to rest"
-  [ "$(wc -l <<<"$shown")" = "$expected" ] || fail "$what: $(wc -l <<<"$shown") captions show, not $expected"
+  wait_for_captions "$expected" "$what"
   squeezed=$(awk -v bottom=$((Y + H)) '{ l[NR] = $1; t[NR] = $2; w[NR] = $3; h[NR] = $4 }
     END { for (i = 1; i <= NR; ++i) { below = bottom
             for (j = 1; j <= NR; ++j)
@@ -194,7 +202,7 @@ dock_one() {
     docked_panes=$((docked_panes + 1))
     local hx hy hw hh
     read -r hx hy hw hh <<<"$held"
-    wait_for 50 read_captions || fail "$what: the captions do not come to rest"
+    wait_for_captions "$docked_panes" "$what"
     grep -q "^$((hx + 1)) $((hy + 1)) $((hw - 2)) " <<<"$shown" ||
       fail "$what: the pane docks elsewhere than its hint showed, $hw x $hh at $hx, $hy"
   else
