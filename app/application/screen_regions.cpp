@@ -4,13 +4,12 @@
 // paints node bodies in one grey and selected ones in another, which is how a test finds a node to take.
 // The colour is a grey (one value) or red,green,blue.
 // Usage: screen_regions <x> <y> <width> <height> <grey | red,green,blue> [smallest]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "app/application/x_screen.h"
 
 namespace {
 
@@ -18,16 +17,6 @@ struct region_t {
     long pixels = 0, sum_x = 0, sum_y = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
 };
-
-unsigned char channel(unsigned long pixel, unsigned long mask)
-{
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return mask ? static_cast<unsigned char>(((pixel >> shift) & mask) * 255 / mask) : 0;
-}
 
 } // namespace
 
@@ -42,38 +31,19 @@ int main(int argc, char** argv)
     if (std::sscanf(argv[5], "%d,%d,%d", &red, &green, &blue) != 3)
         green = blue = red; // one value: a grey
     const long smallest = argc == 7 ? std::atol(argv[6]) : 40;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "screen_regions: no X display\n");
-        return 2;
-    }
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes screen;
-    XGetWindowAttributes(display, root, &screen);
     // the rectangle, kept on the screen
-    const int left = std::max(0, x0), top = std::max(0, y0);
-    const int width = std::min(screen.width, x0 + std::atoi(argv[3])) - left;
-    const int height = std::min(screen.height, y0 + std::atoi(argv[4])) - top;
-    if (width <= 0 || height <= 0) {
-        XCloseDisplay(display);
-        return 0;
-    }
-    XImage* image = XGetImage(display, root, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!image) {
-        XCloseDisplay(display);
-        std::fprintf(stderr, "screen_regions: the screen could not be read\n");
+    dorevezuvi::x_screen_t screen;
+    if (!dorevezuvi::grab_x_screen(screen, x0, y0, std::max(0, std::atoi(argv[3])), std::max(0, std::atoi(argv[4])))) {
+        std::fprintf(stderr, "screen_regions: no X display, or its screen could not be read\n");
         return 2;
     }
+    const int left = screen.left, top = screen.top, width = screen.width, height = screen.height;
+    if (width <= 0 || height <= 0)
+        return 0;
     std::vector<char> wanted(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            wanted[std::size_t(y) * width + x] = channel(pixel, image->red_mask) == red &&
-                                                 channel(pixel, image->green_mask) == green &&
-                                                 channel(pixel, image->blue_mask) == blue;
-        }
-    XDestroyImage(image);
-    XCloseDisplay(display);
+        for (int x = 0; x < width; ++x)
+            wanted[std::size_t(y) * width + x] = screen.is(left + x, top + y, red, green, blue);
 
     std::vector<region_t> regions;
     std::vector<int> stack;
