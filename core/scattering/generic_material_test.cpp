@@ -317,13 +317,23 @@ TEST(GenericMaterial, ThumbnailsGoThroughThePreviewManager)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return imp_of(node).thumbnails().size() == count;
     };
+    // a pass's picture is handed over once the manager has stored it and let go of its locks, so the last one
+    // may come a moment after the size is stored
+    const auto calls_after = [&](std::size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (calls.size() >= count || std::chrono::steady_clock::now() >= end)
+                    return calls.size();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     const std::int32_t new_size[2] = {8, 8};
     const std::uint32_t id = preview->request_preview(new_size, record);
     ASSERT_TRUE(wait_for_sizes(2));
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        EXPECT_EQ(calls.size(), 1u + 9u) << "deliveries after passes 1, 5, 10 ... 40";
-    }
+    EXPECT_EQ(calls_after(1u + 9u), 1u + 9u) << "deliveries after passes 1, 5, 10 ... 40";
     auto copy = scene_testing::read_stream(scene_testing::write_stream(node));
     ASSERT_TRUE(copy);
     const std::vector<thumbnail_t> copied = imp_of(copy).thumbnails();

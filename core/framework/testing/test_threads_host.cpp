@@ -326,6 +326,12 @@ public:
     explicit judge_t(const stage_t& stage) : judge_t(stage, stage.view()) {}
     judge_t(const stage_t& stage, const view_t& view) : stage_(stage), view_(view) {}
 
+    // Through another renderer than the pass's, a trace finds nothing while that renderer is set up, and it is
+    // set up not only at the end of the world's changes but also when the core takes in a scene that it built
+    // again in the background, which no change of the world's marks. Such answers (a zero ray, a pick of
+    // nothing where a grid shows, a mask of zeros) are then counted rather than judged, and may be a few of all.
+    void allow_nothing_found() { nothing_allowed_ = true; }
+
     // The camera model, from three rays of the renderer once it has been set up; a fourth checks it.
     void measure_camera()
     {
@@ -361,6 +367,10 @@ public:
         if (!expected.judged)
             return;
         picks_.fetch_add(1);
+        if (nothing_allowed_ && !found && expected.grid >= 0) {
+            nothing_.fetch_add(1);
+            return;
+        }
         const int grid = found ? view_.set->grid_of(hit.object) : -1;
         if (found && grid < 0) {
             fault("a pick at " + where(point) + " found an object that is no grid");
@@ -392,6 +402,21 @@ public:
             return;
         masks_.fetch_add(1);
         const float sx = float(stage_t::width) / float(size[0]), sy = float(stage_t::height) / float(size[1]);
+        const auto shown_in_it = [&] {
+            for (std::int32_t y = 0; y < size[1]; ++y)
+                for (std::int32_t x = 0; x < size[0]; ++x) {
+                    const expected_t expected =
+                        expected_at(camera_, grids, (float(x) + 0.5f) * sx, (float(y) + 0.5f) * sy);
+                    if (expected.judged && expected.grid == grid)
+                        return true;
+                }
+            return false;
+        };
+        if (nothing_allowed_ && std::all_of(mask.begin(), mask.end(), [](std::uint8_t byte) { return byte == 0; }) &&
+            shown_in_it()) {
+            nothing_.fetch_add(1);
+            return;
+        }
         std::int64_t judged = 0;
         for (std::int32_t y = 0; y < size[1]; ++y)
             for (std::int32_t x = 0; x < size[0]; ++x) {
@@ -421,6 +446,11 @@ public:
         if (!settled(before))
             return;
         rays_.fetch_add(1);
+        if (nothing_allowed_ && ray.origin[0] == 0.0f && ray.origin[1] == 0.0f && ray.origin[2] == 0.0f &&
+            ray.direction[0] == 0.0f && ray.direction[1] == 0.0f && ray.direction[2] == 0.0f) {
+            nothing_.fetch_add(1);
+            return;
+        }
         const vec3_t d = camera_.direction(point[0], point[1]);
         const float off = std::max({std::fabs(ray.origin[0] - camera_.eye.x), std::fabs(ray.origin[1] - camera_.eye.y),
                                     std::fabs(ray.origin[2] - camera_.eye.z), std::fabs(ray.direction[0] - d.x),
@@ -493,8 +523,12 @@ public:
                     static_cast<long long>(mask_pixels_.load()), static_cast<long long>(rays_.load()),
                     static_cast<long long>(bounds_.load()), static_cast<long long>(wrong_.load()));
         std::fflush(stdout);
+        if (nothing_allowed_)
+            std::printf("%lld answers found nothing beside a set-up\n", static_cast<long long>(nothing_.load()));
         if (wrong_.load() != 0)
             host_fail(std::to_string(wrong_.load()) + " answers were wrong");
+        if (nothing_.load() * 20 > picks_.load() + masks_.load() + rays_.load())
+            host_fail(std::to_string(nothing_.load()) + " answers found nothing: more than one in twenty");
         if (picks_.load() == 0 || rays_.load() == 0 || (masks_expected && mask_pixels_.load() == 0))
             host_fail("nothing was judged");
     }
@@ -521,7 +555,8 @@ private:
     const stage_t& stage_;
     const view_t& view_;
     camera_model_t camera_;
-    std::atomic<std::int64_t> picks_{0}, masks_{0}, mask_pixels_{0}, rays_{0}, bounds_{0}, wrong_{0};
+    std::atomic<std::int64_t> picks_{0}, masks_{0}, mask_pixels_{0}, rays_{0}, bounds_{0}, wrong_{0}, nothing_{0};
+    bool nothing_allowed_ = false;
 };
 
 // --- what the cases share ---
@@ -730,6 +765,7 @@ void traces_through_another_renderer(run_t& run, bool one_scene)
     stage_t& stage = *new stage_t(run.library, one_scene ? 1 : 2);
     const view_t& other = stage.add_view(one_scene ? 0 : 1);
     judge_t judge(stage, other);
+    judge.allow_nothing_found();
     pass_counter_t passes(stage.renderer(), run.watch);
     start_rendering(stage, judge, passes, run);
     const unsigned seed = announced_seed();
