@@ -16,11 +16,6 @@ namespace {
 
 constexpr int caption_grey = 33, border_grey = 60;
 
-struct caption_t {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    long pixels = 0;
-};
-
 bool bright(const dorevezuvi::x_screen_t& s, int x, int y)
 {
     const unsigned char* p = &s.rgb[(std::size_t(y - s.top) * std::size_t(s.width) + std::size_t(x - s.left)) * 3];
@@ -36,38 +31,9 @@ int main()
         std::fprintf(stderr, "pane_captions: no X display\n");
         return 2;
     }
-    const int width = screen.width, height = screen.height;
-    std::vector<char> grey(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            grey[std::size_t(y) * width + x] = screen.is(x, y, caption_grey, caption_grey, caption_grey);
-
-    std::vector<caption_t> captions;
-    std::vector<int> stack;
-    for (int start = 0; start < width * height; ++start) {
-        if (!grey[std::size_t(start)])
-            continue;
-        caption_t c;
-        c.left = c.right = start % width;
-        c.top = c.bottom = start / width;
-        grey[std::size_t(start)] = 0;
-        stack.push_back(start);
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % width, y = at / width;
-            ++c.pixels;
-            c.left = std::min(c.left, x);
-            c.right = std::max(c.right, x);
-            c.top = std::min(c.top, y);
-            c.bottom = std::max(c.bottom, y);
-            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& n : next)
-                if (n[0] >= 0 && n[1] >= 0 && n[0] < width && n[1] < height && grey[std::size_t(n[1]) * width + n[0]]) {
-                    grey[std::size_t(n[1]) * width + n[0]] = 0;
-                    stack.push_back(n[1] * width + n[0]);
-                }
-        }
+    const auto of_the_grey = [&](int x, int y) { return screen.is(x, y, caption_grey, caption_grey, caption_grey); };
+    std::vector<dorevezuvi::screen_region_t> captions;
+    for (const dorevezuvi::screen_region_t& c : dorevezuvi::screen_regions(screen, of_the_grey)) {
         const int w = c.right - c.left + 1, h = c.bottom - c.top + 1;
         // a band mostly of the grey: the title and the buttons take the rest
         int bordered = 0;
@@ -77,9 +43,9 @@ int main()
             captions.push_back(c);
     }
     std::sort(captions.begin(), captions.end(),
-              [](const caption_t& a, const caption_t& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+              [](const auto& a, const auto& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
 
-    for (const caption_t& c : captions) {
+    for (const dorevezuvi::screen_region_t& c : captions) {
         // the buttons: groups of columns with bright pixels from the right end leftwards, up to the gap
         // before the title
         std::vector<std::pair<int, int>> buttons;

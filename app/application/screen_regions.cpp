@@ -11,15 +11,6 @@
 
 #include "app/application/x_screen.h"
 
-namespace {
-
-struct region_t {
-    long pixels = 0, sum_x = 0, sum_y = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc != 6 && argc != 7) {
@@ -40,44 +31,13 @@ int main(int argc, char** argv)
     const int left = screen.left, top = screen.top, width = screen.width, height = screen.height;
     if (width <= 0 || height <= 0)
         return 0;
-    std::vector<char> wanted(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            wanted[std::size_t(y) * width + x] = screen.is(left + x, top + y, red, green, blue);
-
-    std::vector<region_t> regions;
-    std::vector<int> stack;
-    for (int start = 0; start < width * height; ++start) {
-        if (!wanted[std::size_t(start)])
-            continue;
-        region_t region;
-        region.left = region.right = start % width;
-        region.top = region.bottom = start / width;
-        wanted[std::size_t(start)] = 0;
-        stack.push_back(start);
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % width, y = at / width;
-            ++region.pixels;
-            region.sum_x += x;
-            region.sum_y += y;
-            region.left = std::min(region.left, x);
-            region.right = std::max(region.right, x);
-            region.top = std::min(region.top, y);
-            region.bottom = std::max(region.bottom, y);
-            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& n : next)
-                if (n[0] >= 0 && n[1] >= 0 && n[0] < width && n[1] < height && wanted[std::size_t(n[1]) * width + n[0]]) {
-                    wanted[std::size_t(n[1]) * width + n[0]] = 0;
-                    stack.push_back(n[1] * width + n[0]);
-                }
-        }
+    std::vector<dorevezuvi::screen_region_t> regions;
+    const auto of_the_colour = [&](int x, int y) { return screen.is(x, y, red, green, blue); };
+    for (const auto& region : dorevezuvi::screen_regions(screen, of_the_colour))
         if (region.pixels >= smallest)
             regions.push_back(region);
-    }
-    std::stable_sort(regions.begin(), regions.end(), [](const region_t& a, const region_t& b) { return a.pixels > b.pixels; });
-    for (const region_t& r : regions)
+    std::stable_sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) { return a.pixels > b.pixels; });
+    for (const auto& r : regions)
         std::printf("%ld %ld %ld %d %d %d %d\n", left + r.sum_x / r.pixels, top + r.sum_y / r.pixels, r.pixels, left + r.left,
                     top + r.top, r.right - r.left + 1, r.bottom - r.top + 1);
     return 0;

@@ -6,9 +6,6 @@
 // compares each wall's mean colour with the same wall of the program's own picture (a PFM of the renderer's
 // output, shown with gamma 1/2.2). With a fourth argument it writes the centre of the walls' bounding box
 // there ("x y"), where the test aims its drag. Exit 0 when every check holds; the findings are printed.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,7 +15,10 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/application/x_screen.h"
 
 namespace {
 
@@ -30,30 +30,12 @@ struct picture_t {
 
 bool grab(picture_t& picture)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    dorevezuvi::x_screen_t screen;
+    if (!dorevezuvi::grab_x_screen(screen))
         return false;
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) {
-        XCloseDisplay(display);
-        return false;
-    }
-    picture.width = attributes.width;
-    picture.height = attributes.height;
-    picture.rgb.resize(std::size_t(picture.width) * std::size_t(picture.height) * 3);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            unsigned char* p = &picture.rgb[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
-            p[0] = (pixel >> 16) & 0xff;
-            p[1] = (pixel >> 8) & 0xff;
-            p[2] = pixel & 0xff;
-        }
-    XDestroyImage(image);
-    XCloseDisplay(display);
+    picture.width = screen.width;
+    picture.height = screen.height;
+    picture.rgb = std::move(screen.rgb);
     return true;
 }
 
