@@ -16,8 +16,8 @@
 //     after a pass or on the asking thread inside a request, with no lock of the manager held;
 //  5. an output's delivery: its update callbacks called on a render thread inside its pass;
 //  6. a renderer's progress callbacks' lock: held through each delivery, inside the pass;
-//  7. the preview manager's data lock: its queue and tables; the tasks of changed nodes are built under it at
-//     the resume, inside the bracket's end (their scenes nest brackets in it and pause the renderers);
+//  7. the preview manager's data lock: its queue and tables, held through no task's build (a build updates its
+//     node, and so runs the host's observers of it, and builds the task's scene in brackets of its own);
 //  8. a renderer's lock: its state, edit depth and whether a pass or a set-up runs, held through neither and
 //     let go by every wait for them (a callback's pause or resume of its own renderer takes it, and its trace
 //     through another renderer that renderer's); one renderer's at a time;

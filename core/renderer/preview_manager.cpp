@@ -77,6 +77,10 @@ using size_key_t = std::pair<std::int32_t, std::int32_t>;
 // The most pixels the tasks of thumbnails let go before they were finished keep between them; beyond it,
 // those let go longest ago are dropped.
 constexpr std::int64_t parked_pixel_budget = 64 * 128 * 128;
+// The finished thumbnails whose last request was withdrawn, kept for a request that comes again at that size
+// before the node changes: a few, within a budget of pixels; beyond either, those let go longest ago go.
+constexpr std::size_t cached_entry_budget = 8;
+constexpr std::int64_t cached_pixel_budget = 16 * 128 * 128;
 
 struct entry_t {
     bool pending = true;
@@ -95,6 +99,8 @@ struct entry_t {
     std::shared_ptr<preview_task_t> parked;
     // the last request went while a pass of the entry's task ran: the task is parked when the pass ends
     bool park_after_pass = false;
+    // a finished picture that nobody asks for now, among those kept for a request that comes again
+    bool cached = false;
 };
 using size_table_t = std::map<size_key_t, entry_t>;
 
@@ -104,11 +110,13 @@ struct request_t {
     std::int32_t height;
 };
 
-// The picture of a pass for the callbacks of its entry, kept whole while they read it.
+// The picture of a pass for the callbacks of its entry, kept whole while they read it, and the callbacks
+// that were waiting for it when it was stored: a request that joins later is handed it at once instead.
 struct pass_picture_t {
     iface::i_unknown_t* node;
     size_key_t key;
     std::shared_ptr<float> picture;
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<const preview_callback_t>>> callbacks;
 };
 
 // A queued task with its ordering keys, fixed while it is queued: the task's progress changes only while
@@ -183,6 +191,8 @@ public:
                         parked.push_back(std::move(entry.second.parked));
             parked_order_.clear();
             parked_pixels_ = 0;
+            cached_order_.clear();
+            cached_pixels_ = 0;
         }
     }
 
@@ -225,6 +235,7 @@ public:
                 size_table_t& sizes = nodes_[node];
                 auto found = sizes.find(key);
                 if (found != sizes.end()) {
+                    uncache(node, key, found->second);
                     found->second.callbacks[id] = stored;
                     picture = found->second.last_whole_picture;
                     // a thumbnail let go before it was finished goes on from its last pass
@@ -295,9 +306,11 @@ public:
         auto found = nodes_.find(node);
         if (found == nodes_.end())
             return;
-        for (const auto& entry : found->second)
+        for (auto& entry : found->second) {
             for (const auto& callback : entry.second.callbacks)
                 requests_.erase(callback.first);
+            uncache(node, entry.first, entry.second);
+        }
         take_tasks(node, nullptr, dropped);
         forget_parked(found, dropped);
         nodes_.erase(node);
@@ -353,19 +366,8 @@ public:
         }
         std::exception_ptr error;
         if (last) {
-            const std::lock_guard<data_lock_t> lock(data_);
             try {
-                // a scene built for a new task may pause and resume the manager again: walk a copy
-                const std::vector<iface::i_unknown_t*> changed(changed_.begin(), changed_.end());
-                for (iface::i_unknown_t* node : changed) {
-                    take_tasks(node, nullptr, dropped);
-                    auto found = nodes_.find(node);
-                    if (found == nodes_.end() || forget_parked(found, dropped))
-                        continue;
-                    for (auto& entry : found->second)
-                        if (entry.second.pending)
-                            schedule_preview(node, entry.first, entry.second);
-                }
+                renew_changed(dropped);
             } catch (...) {
                 // the gate is given back all the same, so that the manager is not left paused for good
                 error = std::current_exception();
@@ -474,17 +476,98 @@ private:
             node->second.erase(entry);
             if (node->second.empty())
                 nodes_.erase(node);
+            return;
+        }
+        keep_cached(record.node, key, entry->second);
+    }
+
+    // Keeps the finished picture of an entry whose last request went, for a request that comes again, and lets
+    // go of those kept longest beyond the budgets. Data lock held.
+    void keep_cached(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry)
+    {
+        entry.cached = true;
+        cached_order_.emplace_back(node, key);
+        cached_pixels_ += std::int64_t(key.first) * key.second;
+        while (cached_order_.size() > cached_entry_budget || cached_pixels_ > cached_pixel_budget) {
+            const auto [oldest, size] = cached_order_.front();
+            auto sizes = nodes_.find(oldest);
+            uncache(oldest, size, sizes->second.find(size)->second);
+            sizes->second.erase(size);
+            if (sizes->second.empty())
+                nodes_.erase(sizes);
         }
     }
 
-    // Gives the entry a new buffer and queues a task for it; true when a task was queued. Data lock held.
-    bool schedule_preview(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry)
+    // Takes an entry out of the cache, if it is there: a request joins it, or it goes. Data lock held.
+    void uncache(iface::i_unknown_t* node, const size_key_t& key, entry_t& entry)
     {
-        std::shared_ptr<preview_task_t> task = build_task(node, key, renew_buffer(key, entry));
-        if (!task)
-            return false;
-        enqueue(std::move(task));
-        return true;
+        if (!entry.cached)
+            return;
+        entry.cached = false;
+        cached_order_.erase(std::find(cached_order_.begin(), cached_order_.end(), std::make_pair(node, key)));
+        cached_pixels_ -= std::int64_t(key.first) * key.second;
+    }
+
+    // At the outermost edit's end: the thumbnails of the nodes that changed meanwhile render again for their
+    // requests, from a new buffer; what else those nodes' entries kept (a picture nobody asks for, a stored
+    // one, the task of one let go) is out of date and goes. The tasks are built with no lock of the manager
+    // held: a build updates the node, which runs the host's observers of it, and an observer may do what its
+    // thread may, ask for or withdraw a thumbnail (waiting for another thread's delivery) among it.
+    void renew_changed(std::vector<std::shared_ptr<preview_task_t>>& dropped)
+    {
+        struct wanted_t {
+            iface::i_unknown_t* node;
+            size_key_t key;
+            std::shared_ptr<float> image;
+        };
+        std::vector<wanted_t> wanted;
+        {
+            const std::lock_guard<data_lock_t> lock(data_);
+            for (iface::i_unknown_t* node : changed_) {
+                take_tasks(node, nullptr, dropped);
+                auto found = nodes_.find(node);
+                if (found == nodes_.end() || forget_parked(found, dropped))
+                    continue;
+                size_table_t& sizes = found->second;
+                for (auto entry = sizes.begin(); entry != sizes.end();) {
+                    if (entry->second.callbacks.empty()) {
+                        uncache(node, entry->first, entry->second);
+                        entry = sizes.erase(entry);
+                        continue;
+                    }
+                    if (entry->second.pending)
+                        wanted.push_back(wanted_t{node, entry->first, renew_buffer(entry->first, entry->second)});
+                    ++entry;
+                }
+                if (sizes.empty())
+                    nodes_.erase(found);
+            }
+        }
+        // An observer's request or withdrawal, or a node that a build drops, may change the tables meanwhile:
+        // an entry is built for while it still waits for that buffer (a scene built for a task may also pause
+        // and resume the manager again, which empties the set of changed nodes).
+        const auto still_wanted = [this](const wanted_t& w) {
+            const auto sizes = nodes_.find(w.node);
+            if (sizes == nodes_.end())
+                return false;
+            const auto entry = sizes->second.find(w.key);
+            return entry != sizes->second.end() && entry->second.image == w.image;
+        };
+        for (const wanted_t& w : wanted) {
+            {
+                const std::lock_guard<data_lock_t> lock(data_);
+                if (!still_wanted(w))
+                    continue;
+            }
+            std::shared_ptr<preview_task_t> task = build_task(w.node, w.key, w.image);
+            if (!task)
+                continue;
+            const std::lock_guard<data_lock_t> lock(data_);
+            if (still_wanted(w))
+                enqueue(std::move(task));
+            else
+                dropped.push_back(std::move(task));
+        }
     }
 
     // Updates the node and makes its task, null for none.
@@ -699,8 +782,11 @@ private:
             std::vector<std::shared_ptr<preview_task_t>> released;
             std::optional<pass_picture_t> picture;
             finish_pass(task, error, released, picture);
-            if (picture)
+            if (picture) {
+                if (options_.before_delivery)
+                    options_.before_delivery();
                 deliver_pass(*picture);
+            }
             released.push_back(std::move(task));
             release(released);
         }
@@ -811,6 +897,7 @@ private:
         const delivery_turn_t turn(*this);
         if (!turn)
             return;
+        // those that waited for the picture when it was stored, but for the ones withdrawn since
         std::vector<std::shared_ptr<const preview_callback_t>> callbacks;
         {
             const std::lock_guard<data_lock_t> lock(data_);
@@ -820,8 +907,11 @@ private:
             const auto entry = node->second.find(pass.key);
             if (entry == node->second.end())
                 return;
-            for (const auto& callback : entry->second.callbacks)
-                callbacks.push_back(callback.second);
+            for (const auto& [id, callback] : pass.callbacks) {
+                const auto still = entry->second.callbacks.find(id);
+                if (still != entry->second.callbacks.end() && still->second == callback)
+                    callbacks.push_back(callback);
+            }
         }
         // a callback that throws must not keep the others from their picture
         const delivery_scope_t delivering(*this, lock_order::thumbnail_delivery);
@@ -876,8 +966,9 @@ private:
                     state.image = task->image();
                     state.task_drew_since = false;
                 }
-                // delivered once the data lock is let go
-                picture = pass_picture_t{task->node(), entry->first, state.last_whole_picture};
+                // delivered once the data lock is let go, to the requests that wait for it now
+                picture = pass_picture_t{task->node(), entry->first, state.last_whole_picture, {}};
+                picture->callbacks.assign(state.callbacks.begin(), state.callbacks.end());
             }
             if (task->is_done()) {
                 // the finished image is the last picture the task drew
@@ -916,6 +1007,9 @@ private:
     // the entries that keep a parked task, the longest kept first, and the pixels of their sizes in all
     std::list<std::pair<iface::i_unknown_t*, size_key_t>> parked_order_;
     std::int64_t parked_pixels_ = 0;
+    // the entries kept for a request that comes again, the longest kept first, and the pixels of their sizes
+    std::list<std::pair<iface::i_unknown_t*, size_key_t>> cached_order_;
+    std::int64_t cached_pixels_ = 0;
     // the queue's size as the worker sees it while it waits under the state lock
     std::atomic<std::size_t> queued_count_{0};
 

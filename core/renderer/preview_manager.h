@@ -1,7 +1,7 @@
 // The engine core's one preview manager: it keeps one entry per node and thumbnail size, queues one task
 // per entry that needs rendering, runs the tasks pass by pass on a thread of its own and hands the pixels
 // to the requesters' callbacks. It is an engine: paused for the outermost edit, and at the resume it
-// renders again the thumbnails of every node that changed meanwhile.
+// renders again the thumbnails that are asked for of every node that changed meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ struct preview_manager_options_t {
     std::function<std::shared_ptr<preview_task_t>(iface::i_unknown_t* node, std::int32_t width, std::int32_t height,
                                                   std::shared_ptr<float> image, const preview_pause_flag_t* pause_flag)>
         make_task;
+    // Called on the manager's thread once a pass's picture is stored, so that a request that joins from then on
+    // is handed it at once, and before it is handed to the callbacks that were waiting for it; empty for none.
+    // Tests widen that moment with it.
+    std::function<void()> before_delivery;
 };
 
 // Registers the manager with the engine core as an engine until it is destroyed.

@@ -5,7 +5,8 @@
 // manager's share is set against. The third is what thumbnails cost the main view: its renderer's samples per
 // second while a page of the browser's material thumbnails is requested and rendered, against none. Each
 // request builds its scene inside an edit, which pauses every engine and cuts the running pass short, and
-// the thumbnails' passes take the processors beside the main view's.
+// the thumbnails' passes take the processors beside the main view's. The fourth is the end of a bracket that
+// changes a material against the number of its thumbnail sizes shown before.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -246,6 +247,39 @@ void BM_MainViewBesideThumbnails(benchmark::State& state)
     state.counters["main_samples_per_s"] = samples / seconds;
 }
 BENCHMARK(BM_MainViewBesideThumbnails)->Arg(0)->Arg(12)->ArgName("thumbnails")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The end of a bracket that changes a material, after `sizes` thumbnail sizes of it were shown, each to its
+// last pass, and all but the last withdrawn, as a browser's thumbnail size changes: the end renders the size
+// on show again, and what else it costs grows with what the manager does for the sizes nobody asks for.
+// Timed: end_edit alone.
+void BM_EditEndAfterThumbnailSizes(benchmark::State& state)
+{
+    const auto sizes = static_cast<std::int32_t>(state.range(0));
+    iface::iptr<api::i_quorvel_t> root;
+    quorvel_create(&root);
+    iface::iptr<api::i_node1_t> material;
+    root->object_factory()->create(api::clsids::GenericMaterial, nullptr, nullptr, api::i_node1_t::iid, material.slot());
+    const auto preview = iface::query<api::i_image_preview_t>(material);
+    const auto deliveries = std::make_shared<deliveries_t>();
+    constexpr int per_thumbnail = 9; // after passes 1, 5, 10 ... 40
+    std::vector<std::uint32_t> ids;
+    for (std::int32_t k = 0; k < sizes; ++k) {
+        const std::int32_t size[2] = {8 + k, 8};
+        ids.push_back(preview->request_preview(size, [deliveries](const std::int32_t*, const float*) { deliveries->add(); }));
+    }
+    deliveries->wait_for(sizes * per_thumbnail);
+    for (std::size_t k = 0; k + 1 < ids.size(); ++k)
+        preview->cancel_preview(ids[k]);
+    for (auto _ : state) {
+        root->begin_edit();
+        material->invalidate();
+        const auto start = std::chrono::steady_clock::now();
+        root->end_edit();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    preview->cancel_preview(ids.back());
+}
+BENCHMARK(BM_EditEndAfterThumbnailSizes)->Arg(1)->Arg(30)->Arg(120)->ArgName("sizes")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorvel

@@ -17,6 +17,7 @@
 
 #include "core/framework/core.h"
 #include "core/framework/core_log.h"
+#include "core/framework/lock_order.h"
 #include "core/framework/testing/core_log_capture.h"
 #include "core/values/evaluation.h"
 #include "object_model/object.h"
@@ -72,6 +73,9 @@ struct script_t {
     // picture against the pass's writes, so that the thread sanitizer sees a read of the live buffer.
     std::atomic<bool> half_written{false};
     std::atomic<bool> joined{false};
+    // passes begun, and those of them begun while the pause flag was up
+    std::atomic<std::int64_t> begun{0};
+    std::atomic<std::int64_t> begun_paused{0};
 };
 
 // Each pass writes its index into every pixel; deliveries after every pass from `first_delivered_pass`;
@@ -87,6 +91,9 @@ public:
     {
         if (is_cancelled())
             return;
+        if (paused())
+            ++script_.begun_paused;
+        ++script_.begun;
         if (script_.throw_next.exchange(false))
             throw std::runtime_error("scripted failure");
         if (label_ == "block" && passes_ == 0) {
@@ -137,6 +144,23 @@ struct delivery_t {
     float first_value;
 };
 
+// The lock-order check's report while a case looks at what the worker does at one moment of another thread:
+// a report on that thread that names the take it waits for runs the probe, once; the others fail the case.
+std::atomic<std::thread::id> probed_thread;
+std::string probed_take;
+std::function<void()> probe;
+std::atomic<bool> probed{false};
+void report_or_probe(const std::string& report)
+{
+    if (std::this_thread::get_id() != probed_thread.load()) {
+        ADD_FAILURE() << report;
+        return;
+    }
+    if (report.find(probed_take) != std::string::npos && !probed.exchange(true))
+        probe();
+}
+void fail_on_report(const std::string& report) { ADD_FAILURE() << report; }
+
 class PreviewManager : public ::testing::Test {
 protected:
     // Tasks are labelled by the node they render: labels_[node].
@@ -146,8 +170,10 @@ protected:
         options.idle_thread_budget = budget;
         options.busy_thread_count = busy;
         options.clock = [this] { return now_us.load(); };
+        options.before_delivery = before_delivery;
         options.make_task = [this](iface::i_unknown_t* node, std::int32_t w, std::int32_t h, std::shared_ptr<float> image,
                                    const preview_pause_flag_t* flag) -> std::shared_ptr<preview_task_t> {
+            ++tasks_made;
             if (node == plain.get())
                 return nullptr;
             if (node == flat.get() || node == flat2.get())
@@ -202,6 +228,9 @@ protected:
 
     std::atomic<std::int64_t> now_us{1'000'000'000};
     script_t script;
+    std::atomic<int> tasks_made{0};
+    // the manager's hook between a pass's store and its delivery, set before make()
+    std::function<void()> before_delivery;
     std::mutex deliveries_lock;
     std::vector<delivery_t> deliveries;
     iface::iptr<iface::i_unknown_t> a{new texture_node_t}, b{new texture_node_t}, c{new texture_node_t};
@@ -323,6 +352,27 @@ TEST_F(PreviewManager, JoiningRequestGetsTheLastDeliveredPictureThenEveryDeliver
     }
 }
 
+// A request that joins once a pass's picture is stored, before the picture is handed over, is handed it at once,
+// and not a second time with the requests that waited for it.
+TEST_F(PreviewManager, RequestJoiningBetweenAPassesStoreAndItsDeliveryGetsThatPictureOnce)
+{
+    script.pass_count = 2;
+    const auto joined = std::make_shared<std::atomic<bool>>(false);
+    before_delivery = [this, joined] {
+        // on a thread of its own, as a host's request comes, and waited for so that it lands in that moment
+        if (!joined->exchange(true))
+            std::thread([this] { request(a.get(), 2, 2, "second"); }).join();
+    };
+    make();
+    request(a.get(), 2, 2, "first");
+    wait_passes(2);
+    ASSERT_TRUE(joined->load());
+    std::string seen;
+    for (const delivery_t& d : delivered())
+        seen += d.who + ":" + std::to_string(static_cast<int>(d.first_value)) + " ";
+    EXPECT_EQ(seen, "second:0 first:0 first:1 second:1 ") << "who was handed which pass's picture";
+}
+
 // A request that joins while a pass writes the entry's buffer is handed the picture of the last delivery, whole,
 // not the buffer in the pass's hands (a second panel would draw a torn thumbnail, and the read races the pass).
 TEST_F(PreviewManager, RequestJoiningMidPassGetsTheLastDeliveryNotThePassInProgress)
@@ -426,6 +476,43 @@ TEST_F(PreviewManager, PauseWaitsForTheRunningPassWhichStopsAtThePauseFlag)
     wait_passes(3);
 }
 
+// The pause holds its run gate before it raises the flag that tells the running pass to stop: a pass begun after
+// the flag, before the gate was held, would run for nobody while the pause waits for it. The pausing thread
+// holds, as far as the lock-order check knows, a lock that comes after the manager's state lock, so that the
+// check's report of the pause's take of the state lock runs on the pausing thread just before that take; there
+// the case lets the worker, whose task renders pass after pass, begin a few more, none of which may find the
+// flag up. (A pass that went through the gate before the flag may find it up once it begins.)
+TEST_F(PreviewManager, NoPassBeginsOnceThePauseHasRaisedItsFlag)
+{
+    script.pass_count = 1'000'000'000;
+    script.first_delivered_pass = 1'000'000'000;
+    make();
+    request(a.get(), 2, 2, "a");
+    ASSERT_TRUE(eventually([&] { return script.begun.load() > 0; }));
+    std::int64_t begun_after_flag = -1;
+    probe = [this, &begun_after_flag] {
+        const std::int64_t from = script.begun.load(), paused_from = script.begun_paused.load();
+        EXPECT_TRUE(eventually([&] { return script.begun.load() >= from + 3; })) << "the worker began no pass";
+        begun_after_flag = script.begun_paused.load() - paused_from;
+    };
+    probed_take = "takes the preview manager's state lock";
+    probed = false;
+    probed_thread = std::this_thread::get_id();
+    lock_order::check_with(&report_or_probe);
+    int later_lock = 0;
+    {
+        const lock_order::held_t pretended(lock_order::thread_join, &later_lock);
+        manager->pause();
+    }
+    lock_order::check_with(&fail_on_report);
+    probed_thread = std::thread::id();
+    probe = nullptr;
+    EXPECT_TRUE(probed.load()) << "the check was told of no take of the state lock by the pause";
+    EXPECT_EQ(begun_after_flag, 0)
+        << "passes began after the pause raised the flag that stops them, before it held its run gate";
+    manager->resume();
+}
+
 TEST_F(PreviewManager, WithdrawingRequestsOfPendingAndFinishedEntries)
 {
     make();
@@ -447,6 +534,48 @@ TEST_F(PreviewManager, WithdrawingRequestsOfPendingAndFinishedEntries)
     request(a.get(), 2, 2, "later");
     EXPECT_EQ(delivered().size(), before + 1);
     EXPECT_EQ(passes().size(), 3u);
+}
+
+// A thumbnail renders for its requests only. Sizes shown to their last pass and withdrawn, as a browser's
+// thumbnail size changes, render no more when their node changes, and only a few of their finished pictures are
+// kept for a request that comes again before that.
+TEST_F(PreviewManager, SizesNobodyAsksForRenderNoMoreWhenTheirNodeChanges)
+{
+    constexpr int shown = 120;
+    script.pass_count = 1;
+    make();
+    manager->pause();
+    std::vector<std::uint32_t> ids;
+    for (int k = 0; k < shown; ++k)
+        ids.push_back(request(a.get(), 2 + k, 2, "shown"));
+    manager->resume();
+    wait_passes(shown);
+    for (const std::uint32_t id : ids)
+        manager->cancel_preview(id);
+    ASSERT_EQ(tasks_made.load(), shown);
+
+    // paused, so that what is answered at once is not mixed with what renders
+    manager->pause();
+    const std::size_t before = delivered().size();
+    const std::uint32_t again = request(a.get(), 2 + shown - 1, 2, "again");
+    EXPECT_EQ(delivered().size(), before + 1) << "the size withdrawn last was not answered at once";
+    std::vector<preview_image_t> kept;
+    manager->get_previews(a.get(), kept);
+    EXPECT_LT(kept.size(), 20u) << "the finished pictures of all sizes ever shown are kept";
+    manager->cancel_preview(again);
+    manager->node_changed(a.get());
+    manager->resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(tasks_made.load(), shown) << "tasks were built for sizes nobody asks for";
+    EXPECT_EQ(passes().size(), std::size_t(shown)) << "passes ran for sizes nobody asks for";
+    kept.clear();
+    manager->get_previews(a.get(), kept);
+    EXPECT_TRUE(kept.empty()) << "pictures of the node before its change are kept";
+
+    // a size asked for again renders anew
+    request(a.get(), 2 + shown - 1, 2, "later");
+    wait_passes(shown + 1);
+    EXPECT_EQ(tasks_made.load(), shown + 1);
 }
 
 // A thumbnail still rendering whose only request is withdrawn keeps what its passes made, whether a pass
