@@ -11,8 +11,16 @@
 namespace quorvel {
 
 // Called with the thumbnail's (width, height) and its width x height RGB float triples, rows bottom to top,
-// values display-encoded (linear ^ 1/2.2). Both pointers are valid only during the call: copy the pixels,
-// and do not call the preview manager from inside.
+// values display-encoded (linear ^ 1/2.2). Both pointers are valid only during the call: copy the pixels.
+//
+// A delivery runs on the preview manager's thread, or, for a request's first picture, on the asking thread
+// inside the request, holding none of the manager's locks; another thread's request or withdrawal waits for it
+// to end, holding the engine root's edit gate. So a delivery may: read the pixels; ask a renderer for a pick, a
+// selection mask or a camera ray (renderer.h), which then wait for no other thread and find nothing (no object,
+// a mask of zeros, a zero ray) while another thread holds the edit gate; ask whether a thumbnail is finished
+// (i_preview_finished_t); and end the process (std::exit). It must not ask for or withdraw a thumbnail, open an
+// edit bracket (a value's setter opens one), pause, resume or cap a renderer, nor wait for another thread that
+// calls the core: each may wait for what waits for this delivery.
 using preview_callback_t = std::function<void(const std::int32_t* size, const float* pixels)>;
 
 namespace api {

@@ -35,7 +35,7 @@ struct i_quorvel_t : iface::i_unknown_t {
     //   holding the edit gate, while the callback would wait for the gate. What a progress callback may call
     //   instead is listed in renderer.h.
     // - begin_edit, end_edit, a thumbnail request or withdrawal, get_camera_ray, pick and get_selection_mask
-    //   (off a render thread) take the edit gate; begin_edit and end_edit also take the engines' lock, under
+    //   (off a render thread, and but for a thumbnail's delivery, image_preview.h) take the edit gate; begin_edit and end_edit also take the engines' lock, under
     //   which they pause or resume every engine, waiting for its running pass. An observer of a node that an
     //   end_edit updates runs inside that end, on its thread, while every engine is paused.
     // - stop_engines may come from any thread. Roots are made and released on the thread that edits; the

@@ -54,7 +54,9 @@ struct i_renderer_t : iface::i_unknown_t {
     // needs a set-up wait for the running pass (or set-up) to end. The callbacks' calls take a lock of the
     // table's own, which each delivery holds. get_camera_ray, pick and get_selection_mask take the engine
     // root's edit gate (they wait while another thread's bracket is open, as a begin_edit does), except on a
-    // render thread inside its pass, where they take none: every edit waits for that pass. Through another
+    // render thread inside its pass, where they take none: every edit waits for that pass. Inside a thumbnail's
+    // delivery they wait for no gate either: another thread's thumbnail request or withdrawal holds it while it
+    // waits for that delivery, and while another thread holds it they find nothing (image_preview.h). Through another
     // renderer than the pass's they wait for nothing either: while an edit's end sets the renderers up, or that
     // renderer is being set up, they find nothing there (a zero ray, no object, a mask of zeros), and that
     // renderer's next set-up waits for those under way. get_scene_bounds and get_outputs take nothing.

@@ -204,22 +204,28 @@ void core_t::remove_background_work(i_background_work_t* work)
 bool core_t::take_gate(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* deadline)
 {
     const std::thread::id self = std::this_thread::get_id();
-    // told before any wait, so that a take out of order is reported rather than only hanging
-    lock_order::taken(lock_order::edit_gate, &gate_lock_);
+    // A try whose deadline has already passed (a poll that would not wait, try_hold_edits_for(0)) is told once it
+    // has the gate, as a take that did not wait; any other take before any wait, so that a take out of order is
+    // reported rather than only hanging.
+    const bool poll = deadline && *deadline <= std::chrono::steady_clock::now();
+    if (!poll)
+        lock_order::taken(lock_order::edit_gate, &gate_lock_);
     if (gate_holds_ > 0 && gate_owner_ == self) {
+        if (poll)
+            lock_order::polled(lock_order::edit_gate, &gate_lock_);
         ++gate_holds_;
         return true;
     }
     // a thread that came after the last hand-over waits while the gate is kept for those before it
     const std::uint64_t round = gate_round_;
     const auto free = [&] { return gate_holds_ == 0 && (gate_reserved_ == 0 || round != gate_round_); };
-    // A try whose deadline has already passed (a poll that would not wait, try_hold_edits_for(0)) returns
-    // without counting as a waiter: counted, it made the background build, which gives way to every waiter,
-    // cancel its work for a thread that never waited, and a thread polling the gate so held the build back
-    // for its whole patience.
-    if (!free() && deadline && *deadline <= std::chrono::steady_clock::now()) {
-        lock_order::released(lock_order::edit_gate, &gate_lock_);
-        return false;
+    // A poll returns without counting as a waiter: counted, it made the background build, which gives way to
+    // every waiter, cancel its work for a thread that never waited, and a thread polling the gate so held the
+    // build back for its whole patience.
+    if (poll) {
+        if (!free())
+            return false;
+        lock_order::polled(lock_order::edit_gate, &gate_lock_);
     }
     if (!free()) {
         ++gate_waiters_;

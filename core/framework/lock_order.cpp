@@ -224,6 +224,20 @@ void taken(rank_t rank, const void* lock, levels_t levels)
     entry.frames = ::backtrace(entry.frame, max_frames);
 }
 
+void polled(rank_t rank, const void* lock)
+{
+    if (!current_report())
+        return;
+    if (held_count == max_held) {
+        ++overflow;
+        return;
+    }
+    entry_t& entry = held[held_count++];
+    entry.rank = rank;
+    entry.lock = lock;
+    entry.frames = ::backtrace(entry.frame, max_frames);
+}
+
 void released(rank_t rank, const void* lock)
 {
     // off, the thread's record is not read at all (every lock's release comes here)

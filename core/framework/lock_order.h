@@ -6,7 +6,9 @@
 //  1. the edit gate (core_t): a bracket, a hold, a trace beside the renders off a pass (trace_hold_t), a
 //     thumbnail's request or withdrawal. Its holder waits for the engines' passes and set-ups (a bracket's
 //     pause, a take-in), so a thread inside a pass never asks for it: a progress callback opens no bracket and
-//     asks for no thumbnail, and its picks, masks and camera rays go without the gate;
+//     asks for no thumbnail, and its picks, masks and camera rays go without the gate; a thumbnail's delivery
+//     only polls it, for a pick's, and finds nothing when another thread holds it (a request that waits for
+//     the delivery, say);
 //  2. the engines' lock (core_t): held through every pause, resume and stop of the engines, and so through
 //     their waits for passes and set-ups; a thread inside a pass or a delivery never takes it;
 //  3. a pass: not a lock, but what a thread inside one holds for those that wait for it: a renderer's
@@ -70,6 +72,10 @@ enum class levels_t { many, one };
 // changes what the check knows of the thread.
 void taken(rank_t rank, const void* lock, levels_t levels = levels_t::many);
 void released(rank_t rank, const void* lock);
+// The calling thread took `lock` (of `rank`) by a try that did not wait (a poll): recorded as held, so that what
+// it takes next is checked against it, but not itself checked against the order, since a take that never
+// waits closes no cycle of waits.
+void polled(rank_t rank, const void* lock);
 // The calling thread is about to wait for a renderer's pass or set-up, or a thumbnail's pass, to end; for
 // another thread's delivery of `delivery` (thumbnail_delivery or output_delivery); or to join another thread
 // (or for another party that starts or joins it). Each holding no more than the rules above allow, and

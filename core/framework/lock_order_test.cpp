@@ -195,6 +195,20 @@ TEST(LockOrder, ALockOutOfOrderOrAWaitHoldingWhatThePassMayNeedIsReportedWithBot
              const order::held_t c(order::previews, &previews);
          },
          ""},
+        {"a pick's poll of the edit gate inside a thumbnail's delivery, which waits for nobody",
+         [&] {
+             const order::held_t a(order::thumbnail_delivery, &delivery);
+             order::polled(order::edit_gate, &gate);
+             order::released(order::edit_gate, &gate);
+         },
+         ""},
+        {"the engines' lock taken while a poll holds a film's lock",
+         [&] {
+             order::polled(order::film, &film);
+             const order::held_t a(order::engines, &engines);
+             order::released(order::film, &film);
+         },
+         "a thread takes the engines' lock while it holds a film's lock, which comes after it"},
         {"a bracket's wait for another thread's thumbnail delivery, which ends when the end comes from it",
          [&] {
              const order::held_t a(order::edit_gate, &gate), b(order::engines, &engines);

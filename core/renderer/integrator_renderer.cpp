@@ -414,6 +414,13 @@ void integrator_renderer_imp_t::engine_end_in_pass()
 integrator_renderer_imp_t::trace_hold_t::trace_hold_t(integrator_renderer_imp_t& renderer) : renderer_(renderer)
 {
     const i_engine_t* pass = pass_scope_t::current();
+    if (!pass && delivery_scope_t::current()) {
+        if (core().try_hold_edits_for(std::chrono::milliseconds(0)))
+            gate_.emplace(edit_hold_t::adopt);
+        else
+            may_trace_ = false;
+        return;
+    }
     if (!pass) {
         gate_.emplace();
         return;

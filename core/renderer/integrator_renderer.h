@@ -195,7 +195,8 @@ private:
     // What a query that traces this renderer's scene beside the renders holds while it traces (a pick, a
     // selection mask, a camera ray), from before it reads the scene and camera (which the set-up replaces):
     // - off any pass, the edit gate, so that no other thread's edit and no background build changes what it
-    //   reads;
+    //   reads; inside a thumbnail's delivery only while no other thread holds the gate, and else no trace at
+    //   all: another thread's thumbnail request or withdrawal holds the gate while it waits for that delivery;
     // - inside this renderer's own pass (its progress and update callbacks) nothing more: every edit and
     //   every take-in of a scene that the pass renders waits for that pass, while the callback would wait for
     //   them, and no set-up of this renderer runs beside its pass;

@@ -1,6 +1,7 @@
 // What the host's code may call while the preview manager works for it, through the core's public entry and with
 // the lock-order check on: observers of a material that a bracket's end updates to build its thumbnail's task,
-// which ask for or withdraw thumbnails while another delivery runs.
+// which ask for or withdraw thumbnails while another delivery runs, and a pick from a thumbnail's delivery on
+// the manager's thread while another thread asks for a thumbnail.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,5 +99,75 @@ TEST(ThumbnailCalls, AnObserverAtABracketsEndAsksForOrWithdrawsAThumbnailWhileAn
         preview->cancel_preview(id);
         if (!c.withdraws)
             other_preview->cancel_preview(other_id);
+    }
+}
+
+// A thumbnail's delivery may pick through a renderer. Another thread's request, which holds the edit gate while
+// it waits for that delivery to end, is not waited for: the pick finds nothing then, and what it finds
+// otherwise.
+TEST(ThumbnailCalls, APickFromADeliveryWaitsForNoRequestThatWaitsForTheDelivery)
+{
+    const struct {
+        const char* what;
+        bool beside_a_request;
+        bool finds_the_ball;
+    } cases[] = {{"while another thread's request waits for the delivery", true, false},
+                 {"while no other thread holds the edit gate", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto meeting = std::make_shared<meeting_t>();
+        public_entry_t entry;
+        small_scene_t scene(entry);
+        const iface::iptr<api::i_renderer_t> renderer = iface::query<api::i_renderer_t>(scene.renderer);
+        const iface::iptr<api::i_screen_interceptor_t> picker = iface::query<api::i_screen_interceptor_t>(scene.renderer);
+        ASSERT_TRUE(renderer && picker);
+        progress_recorder_t progress(renderer);
+        renderer->resume();
+        ASSERT_TRUE(progress.wait_for(1)) << "the renderer renders";
+
+        const iface::iptr<api::i_node1_t> material = entry.make(api::clsids::GenericMaterial);
+        const iface::iptr<api::i_node1_t> other = entry.make(api::clsids::GenericMaterial);
+        const auto preview = iface::query<api::i_image_preview_t>(material);
+        const auto other_preview = iface::query<api::i_image_preview_t>(other);
+        ASSERT_TRUE(preview && other_preview);
+        const iface::iptr<api::i_node1_t> ball = scene.ball;
+        const bool beside = c.beside_a_request;
+        const std::uint32_t id =
+            preview->request_preview(thumbnail_size, [meeting, picker, ball, beside](const std::int32_t*, const float*) {
+                if (meeting->held.exchange(true))
+                    return;
+                // the request held the edit gate until it returned
+                within(std::chrono::seconds(10), [&] { return meeting->asked.load(); });
+                if (beside) {
+                    within(std::chrono::seconds(10), [&] { return meeting->arrived.load(); });
+                    // the request takes the edit gate, then waits for this delivery's end
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                api::screen_hit_t hit;
+                meeting->found = picker->pick(sml::float2{{16.0f, 12.0f}}, hit) && hit.object == ball;
+                meeting->delivered = true;
+            });
+        meeting->asked = true;
+        {
+            const quorvel::testing::progress_watchdog_t watchdog(
+                std::chrono::seconds(30), "the pick from a thumbnail's delivery, or the request beside it, did not return");
+            std::uint32_t other_id = 0;
+            std::thread requester([&] {
+                if (!beside)
+                    return;
+                if (!within(std::chrono::seconds(60), [&] { return meeting->held.load(); }))
+                    return;
+                meeting->arrived = true;
+                other_id = other_preview->request_preview(thumbnail_size, ignore_pictures);
+            });
+            requester.join();
+            EXPECT_TRUE(within(std::chrono::seconds(60), [&] { return meeting->delivered.load(); }))
+                << "the delivery did not pick";
+            if (beside)
+                other_preview->cancel_preview(other_id);
+        }
+        EXPECT_EQ(meeting->found.load(), c.finds_the_ball);
+        preview->cancel_preview(id);
+        renderer->pause();
     }
 }
