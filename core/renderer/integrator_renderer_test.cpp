@@ -36,6 +36,7 @@
 #include "core/integrators/path_trace_factory.h"
 #include "core/integrators/path_trace_integrator_deprecated.h"
 #include "core/renderer/direct_shader.h"
+#include "core/renderer/quick_shader.h"
 #include "core/renderer/integrator_renderer_deprecated.h"
 #include "core/renderer/renderer_testing.h"
 #include "core/renderer/worker_instances.h"
@@ -43,6 +44,10 @@
 #include "core/samplers/metropolis_sampler.h"
 #include "core/samplers/multi_jittered_sampler.h"
 #include "core/scene/scene_interfaces.h"
+#include "core/scene/scene_node.h"
+#include "core/cameras/film_node.h"
+#include "core/samplers/sampler_factory.h"
+#include "core/scene/hit.h"
 #include "core/values/color_space_record.h"
 #include "core/values/int.h"
 #include "core/values/rgb_color.h"
@@ -662,6 +667,47 @@ TEST(RenderSetUp, WhatAPassWorkerWritesLiesOnCacheLinesOfItsOwn)
                 ASSERT_NE(block.bytes, 0u) << block.what << " is of a kind this test does not know";
             testing::expect_own_lines(blocks);
         }
+}
+
+// The counters and locks that every task of a pass writes lie on lines of their own inside their objects, for
+// every sampler: beside a field that every sample reads, each task's write makes the others' next read miss.
+TEST(RenderSetUp, TheCountersAndLocksThatEveryTaskWritesLieOnLinesOfTheirOwn)
+{
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+        // its tile index, and what the kind adds: the stream pool, the lent samplers' lock, the chains' lock
+        std::size_t factory_places;
+    } samplers[] = {
+        {"low-discrepancy", clsids::LowDiscrepancySampler, 3},
+        {"multi-jittered", clsids::MultiJitteredSampler, 2},
+        {"Metropolis", clsids::MetropolisSampler, 2},
+    };
+    for (const auto& sampler : samplers) {
+        SCOPED_TRACE(std::string(sampler.label) + " sampler");
+        public_entry_t entry;
+        small_scene_t scene(entry);
+        attach(scene.renderer, "sampler", entry.make(sampler.clsid));
+        scene.renderer->update(nullptr, false);
+        const integrator_renderer_imp_t& imp = imp_of(scene.renderer);
+        ASSERT_TRUE(imp.set_up_done());
+        std::vector<member_place_t> places = imp.own_line_members();
+        const auto add = [&](const std::vector<member_place_t>& more) { places.insert(places.end(), more.begin(), more.end()); };
+        add(imp.quick_shader()->own_line_members());
+        add(imp.direct_shader()->own_line_members());
+        const auto* film = dynamic_cast<const image_film_imp_t*>(imp.film().get());
+        const auto* scene_imp = dynamic_cast<const scene_imp_t*>(imp.scene());
+        const auto* factory = dynamic_cast<const sampler_factory_base_t*>(imp.sampler_factory());
+        const auto* direct_factory = dynamic_cast<const sampler_factory_base_t*>(imp.direct_shader()->sampler_factory());
+        ASSERT_TRUE(film && scene_imp && factory && direct_factory);
+        add(film->own_line_members());
+        add(scene_imp->own_line_members());
+        add(factory->own_line_members());
+        add(direct_factory->own_line_members());
+        EXPECT_EQ(factory->own_line_members().size(), sampler.factory_places);
+        places.push_back(place_of("the default shading record", detail::default_shading_record));
+        testing::expect_members_on_own_lines(places);
+    }
 }
 
 TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
