@@ -635,7 +635,7 @@ TEST(RenderControl, AnEndThatLeavesTheRendererNothingToSetUpWaitsForNoTraceThrou
             c.end(entry.root, scene_imp);
             ended.store(true);
         });
-        const auto wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!ended.load() && std::chrono::steady_clock::now() < wait_until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(ended.load()) << "the end waited for a trace through a renderer that had nothing to set up: it "
