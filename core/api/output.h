@@ -64,6 +64,15 @@ struct i_output_image_t : iface::i_unknown_t {
                                                                const sml::int2& size) = 0;
 };
 
+// A renderer's outputs are those its set-up made last. A set-up makes new ones, listed under the old names in
+// place of the old objects, after a change of the renderer's "resolution", "integrator", "filter" or
+// "outputs" plug and after a pixel cap that changes the image's size; every other set-up (a change of the
+// scene, the camera, the sampler, the background or the render mode, a cap that leaves the size as it is)
+// keeps the outputs, and with them their update callbacks. A replaced output is called back no more. A host
+// that keeps an output and its update callback binds again from an observer of the renderer node (node.h),
+// which runs at the end of each set-up once the new outputs are listed: it reads get_outputs() there and,
+// where a name lists another object than the one it holds, removes its callback from the old output and
+// adds it to the new one.
 struct i_output_list_t : iface::i_unknown_t {
     static constexpr iface::guid_t iid = iids::i_output_list_t;
 

@@ -77,7 +77,9 @@ struct i_renderer_t : iface::i_unknown_t {
     // set-up, which runs once more for it when it had read the cap already; none of them waits for the set-up.
 
     // Applies the cap through the set-up at once, or at the end of the open edit; below 1 it is 1 (logged).
-    // Inside the renderer's own set-up, the cap in force changes nothing.
+    // Inside the renderer's own set-up, the cap in force changes nothing. The render starts again at its first
+    // pass; a cap that leaves the image's size as it is keeps the outputs, one that changes it replaces them
+    // (output.h).
     virtual void set_max_pixels(std::int32_t pixels) = 0;
     // True while the renderer does not render: paused, never resumed, paused by a failure, or stopped.
     virtual bool is_paused() = 0;

@@ -79,6 +79,11 @@ public:
     void debug_slot_0() override {}
     void debug_slot_1() override {}
 
+    // What every task of a splat writes, on lines of its own.
+    std::vector<member_place_t> own_line_members() const
+    {
+        return {place_of("the film's bucket counter", bucket_counter_)};
+    }
     // The bucket grid of the last init: buckets across and down.
     sml::int2 bucket_grid() const { return sml::int2{{buckets_across_, buckets_down_}}; }
     // The number of filter records: one per class of equivalent filters.

@@ -153,4 +153,20 @@ private:
     T value_;
 };
 
+// Where a member lies: its address, and the bytes and alignment of its type. A class that keeps members on
+// lines of their own lists them so (tests see that each starts a line and fills whole lines, which no other
+// member then shares).
+struct member_place_t {
+    const char* what;
+    const void* at;
+    std::size_t bytes;
+    std::size_t alignment;
+};
+
+template <class Member>
+member_place_t place_of(const char* what, const Member& member)
+{
+    return member_place_t{what, &member, sizeof(Member), alignof(Member)};
+}
+
 } // namespace quorvel

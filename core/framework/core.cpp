@@ -75,6 +75,7 @@ void end_each(std::unique_lock<Lock>& lock, const std::map<Member*, std::uint64_
         Member* const member = next->first;
         done.insert(next->second);
         {
+            const lock_order::held_t order(lock_order::end_member, &ending.lock);
             const std::lock_guard<std::mutex> hold(ending.lock);
             ending.member = member;
         }
@@ -86,6 +87,7 @@ void end_each(std::unique_lock<Lock>& lock, const std::map<Member*, std::uint64_
         }
         // done with before the set's lock is taken back: a removal that waits for it may hold that lock
         {
+            const lock_order::held_t order(lock_order::end_member, &ending.lock);
             const std::lock_guard<std::mutex> hold(ending.lock);
             ending.member = nullptr;
         }
@@ -99,12 +101,18 @@ template <class Lock, class Member>
 void wait_while_ending(std::unique_lock<Lock>& lock, core_t::ending_t<Member>& ending, const Member* member)
 {
     for (;;) {
+        lock_order::taken(lock_order::end_member, &ending.lock);
         std::unique_lock<std::mutex> hold(ending.lock);
-        if (ending.member != member)
+        if (ending.member != member) {
+            hold.unlock();
+            lock_order::released(lock_order::end_member, &ending.lock);
             return;
+        }
         const std::int64_t depth = let_go(lock);
+        lock_order::waiting_for_end(&ending.lock);
         ending.ended.wait(hold, [&] { return ending.member != member; });
         hold.unlock();
+        lock_order::released(lock_order::end_member, &ending.lock);
         take_back(lock, depth);
     }
 }
@@ -130,6 +138,7 @@ void core_t::init()
         if (announced_preview_manager_maker) {
             auto manager =
                 announced_preview_manager_maker(static_cast<std::uint64_t>(std::max(1, default_threads_ / 4)));
+            const lock_order::held_t order(lock_order::preview_pointer, &preview_manager_lock_);
             const std::lock_guard<std::mutex> lock(preview_manager_lock_);
             preview_manager_ = std::move(manager);
         }
@@ -306,7 +315,11 @@ void core_t::end_edit()
             return;
         }
         // a bracket closed on another thread than its own passes to that thread, with what it holds
-        gate_owner_ = std::this_thread::get_id();
+        const std::thread::id self = std::this_thread::get_id();
+        if (gate_owner_ != self) {
+            lock_order::handed_over(lock_order::edit_gate, &gate_lock_, gate_owner_, gate_holds_);
+            gate_owner_ = self;
+        }
     }
     const edit_hold_t gate_release(edit_hold_t::adopt);
     const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
@@ -426,9 +439,12 @@ void core_t::release_preview_manager()
 {
     iface::iptr<i_preview_manager_t> manager;
     {
+        const lock_order::held_t order(lock_order::preview_pointer, &preview_manager_lock_);
         std::unique_lock<std::mutex> lock(preview_manager_lock_);
         manager = std::move(preview_manager_);
         // a node dropped from here on finds no manager; one already handing its node over finishes first
+        if (preview_calls_ != 0)
+            lock_order::waiting_for_node_removals(&preview_manager_lock_);
         preview_calls_ended_.wait(lock, [this] { return preview_calls_ == 0; });
     }
     // joins the manager's thread; nodes that its tasks still hold find no manager when they go
@@ -439,6 +455,7 @@ void core_t::node_removed(iface::i_unknown_t* node)
 {
     i_preview_manager_t* manager = nullptr;
     {
+        const lock_order::held_t order(lock_order::preview_pointer, &preview_manager_lock_);
         const std::lock_guard<std::mutex> lock(preview_manager_lock_);
         manager = preview_manager_.get();
         if (!manager)
@@ -451,6 +468,7 @@ void core_t::node_removed(iface::i_unknown_t* node)
         ~call_end_t()
         {
             {
+                const lock_order::held_t order(lock_order::preview_pointer, &core.preview_manager_lock_);
                 const std::lock_guard<std::mutex> lock(core.preview_manager_lock_);
                 --core.preview_calls_;
             }

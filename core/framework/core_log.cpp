@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/framework/lock_order.h"
+
 namespace quorvel {
 
 namespace {
 
-std::recursive_mutex& log_mutex()
+// Last in the lock order: a failure is logged under whatever its thread holds.
+lock_order::ranked_recursive_mutex_t& log_mutex()
 {
-    static std::recursive_mutex mutex;
+    static lock_order::ranked_recursive_mutex_t mutex(lock_order::log);
     return mutex;
 }
 
@@ -24,7 +27,7 @@ core_log_function_t& log_function()
 
 core_log_function_t set_core_log(core_log_function_t function)
 {
-    std::lock_guard<std::recursive_mutex> lock(log_mutex());
+    std::lock_guard<lock_order::ranked_recursive_mutex_t> lock(log_mutex());
     core_log_function_t previous = std::move(log_function());
     log_function() = std::move(function);
     return previous;
@@ -32,7 +35,7 @@ core_log_function_t set_core_log(core_log_function_t function)
 
 void core_log(const std::string& message)
 {
-    std::lock_guard<std::recursive_mutex> lock(log_mutex());
+    std::lock_guard<lock_order::ranked_recursive_mutex_t> lock(log_mutex());
     if (log_function())
         log_function()(message);
     else

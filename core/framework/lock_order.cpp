@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace quorvel::lock_order {
 
@@ -24,6 +26,8 @@ constexpr int max_held = 32;
 struct entry_t {
     rank_t rank;
     const void* lock;
+    // the hand-overs made before it was taken (see handed_over)
+    std::uint64_t handovers_before;
     int frames;
     void* frame[max_frames];
 };
@@ -33,6 +37,53 @@ thread_local entry_t held[max_held];
 thread_local int held_count = 0;
 // levels past max_held, told but not recorded
 thread_local int overflow = 0;
+
+// Levels of a lock that another thread took over, to be dropped from the record of the thread that took them
+// when it next calls the check: those it recorded before the hand-over.
+struct handover_t {
+    std::thread::id from;
+    rank_t rank;
+    const void* lock;
+    std::uint64_t serial;
+};
+// Only ever grows while hand-overs come faster than their threads call the check; never freed (the library's
+// statics may go before a thread's last call).
+std::mutex& handover_lock()
+{
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+std::vector<handover_t>& handovers()
+{
+    static std::vector<handover_t>* const list = new std::vector<handover_t>;
+    return *list;
+}
+std::atomic<std::uint64_t> handover_serial{0};
+// the hand-overs this thread has looked through
+thread_local std::uint64_t handovers_seen = 0;
+
+void drop_handed_over()
+{
+    const std::uint64_t serial = handover_serial.load();
+    if (serial == handovers_seen)
+        return;
+    handovers_seen = serial;
+    const std::thread::id self = std::this_thread::get_id();
+    const std::lock_guard<std::mutex> hold(handover_lock());
+    std::vector<handover_t>& list = handovers();
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->from != self) {
+            ++it;
+            continue;
+        }
+        int kept = 0;
+        for (int i = 0; i < held_count; ++i)
+            if (!(held[i].lock == it->lock && held[i].rank == it->rank && held[i].handovers_before < it->serial))
+                held[kept++] = held[i];
+        held_count = kept;
+        it = list.erase(it);
+    }
+}
 
 std::atomic<report_t> installed{nullptr};
 // set once the process's end has begun: frames are named from the process's mappings, not by the loader
@@ -82,6 +133,11 @@ const char* name_of(rank_t rank)
     case preview_state: return "the preview manager's state lock";
     case background: return "the background lock";
     case thread_join: return "a core thread's join lock";
+    case scene_build: return "a scene's background build's state";
+    case output_callbacks: return "an output's update-callback table";
+    case preview_pointer: return "the engine core's pointer to the preview manager";
+    case end_member: return "the end's record of what it stops and joins";
+    case log: return "the core log's lock";
     }
     return "a lock";
 }
@@ -193,6 +249,7 @@ void taken(rank_t rank, const void* lock, levels_t levels)
     const report_t to = current_report();
     if (!to)
         return;
+    drop_handed_over();
     for (int i = 0; i < held_count; ++i) {
         const entry_t& entry = held[i];
         if (entry.lock == lock) {
@@ -221,6 +278,7 @@ void taken(rank_t rank, const void* lock, levels_t levels)
     entry_t& entry = held[held_count++];
     entry.rank = rank;
     entry.lock = lock;
+    entry.handovers_before = handover_serial.load();
     entry.frames = ::backtrace(entry.frame, max_frames);
 }
 
@@ -228,6 +286,7 @@ void polled(rank_t rank, const void* lock)
 {
     if (!current_report())
         return;
+    drop_handed_over();
     if (held_count == max_held) {
         ++overflow;
         return;
@@ -235,7 +294,32 @@ void polled(rank_t rank, const void* lock)
     entry_t& entry = held[held_count++];
     entry.rank = rank;
     entry.lock = lock;
+    entry.handovers_before = handover_serial.load();
     entry.frames = ::backtrace(entry.frame, max_frames);
+}
+
+void handed_over(rank_t rank, const void* lock, std::thread::id from, std::int64_t levels)
+{
+    if (!current_report() || from == std::this_thread::get_id() || levels <= 0)
+        return;
+    drop_handed_over();
+    {
+        const std::lock_guard<std::mutex> hold(handover_lock());
+        handovers().push_back(handover_t{from, rank, lock, handover_serial.load() + 1});
+        handover_serial.fetch_add(1);
+    }
+    // the levels are this thread's now, as if taken here after the hand-over
+    for (std::int64_t i = 0; i < levels; ++i) {
+        if (held_count == max_held) {
+            ++overflow;
+            continue;
+        }
+        entry_t& entry = held[held_count++];
+        entry.rank = rank;
+        entry.lock = lock;
+        entry.handovers_before = handover_serial.load();
+        entry.frames = ::backtrace(entry.frame, max_frames);
+    }
 }
 
 void released(rank_t rank, const void* lock)
@@ -243,6 +327,7 @@ void released(rank_t rank, const void* lock)
     // off, the thread's record is not read at all (every lock's release comes here)
     if (!current_report())
         return;
+    drop_handed_over();
     // the latest level of that lock; one taken on another thread (a bracket handed over) is not found, and one
     // past max_held was not recorded (levels of one lock are alike: any recorded level of it goes first)
     for (int i = held_count - 1; i >= 0; --i)
@@ -267,6 +352,7 @@ void waiting_for_pass(const void* waited_lock)
     const report_t to = current_report();
     if (!to)
         return;
+    drop_handed_over();
     for (int i = 0; i < held_count; ++i) {
         const entry_t& entry = held[i];
         if (entry.rank >= pass && entry.lock != waited_lock) {
@@ -284,6 +370,7 @@ void waiting_for_delivery(rank_t delivery, const void* waited_lock)
     const report_t to = current_report();
     if (!to)
         return;
+    drop_handed_over();
     // the end ends a thumbnail's delivery whose thread ends the process, which then takes the engines' lock
     const rank_t allowed_below = delivery == thumbnail_delivery ? pass : engines;
     for (int i = 0; i < held_count; ++i) {
@@ -299,11 +386,40 @@ void waiting_for_delivery(rank_t delivery, const void* waited_lock)
     }
 }
 
+// What a join may hold: nothing from the engines' lock on (what the joined thread does at its end may take
+// it), but `waited_lock`.
+static void wait_like_a_join(const char* waits, const void* waited_lock)
+{
+    const report_t to = current_report();
+    if (!to)
+        return;
+    drop_handed_over();
+    for (int i = 0; i < held_count; ++i) {
+        const entry_t& entry = held[i];
+        if (entry.rank >= engines && entry.lock != waited_lock) {
+            report(to, std::string("a thread ") + waits + " while it holds " + name_of(entry.rank) +
+                           ", which the other may need to end", &entry);
+            return;
+        }
+    }
+}
+
+void waiting_for_end(const void* waited_lock)
+{
+    wait_like_a_join("waits while the end stops and joins what it removes", waited_lock);
+}
+
+void waiting_for_node_removals(const void* waited_lock)
+{
+    wait_like_a_join("waits for other threads' removals of nodes", waited_lock);
+}
+
 void joining(const void* waited_lock)
 {
     const report_t to = current_report();
     if (!to)
         return;
+    drop_handed_over();
     for (int i = 0; i < held_count; ++i) {
         const entry_t& entry = held[i];
         if (entry.rank >= engines && entry.lock != waited_lock) {

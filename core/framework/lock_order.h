@@ -28,7 +28,30 @@
 // 10. a film's lock: held through a region fill (an update callback's among them) and through a splat;
 // 11. the preview manager's state lock: its stop, pause depth, run gate and delivery turn, a leaf;
 // 12. the background lock (core_t): the set of background builds, a leaf;
-// 13. a core thread's join lock (joined_thread_t): whether it started and who joins it, a leaf.
+// 13. a core thread's join lock (joined_thread_t): whether it started and who joins it, a leaf;
+// 14. a scene's background build's state (its wanted build, its changes, its stop): taken by the scene's update
+//     (under the engines' lock at a bracket's end, under the preview manager's data lock in a thumbnail's
+//     task) and by the build's thread, which waits under it, let go by the wait, only for work or its stop;
+//     a leaf;
+// 15. an output's update-callback table: its callbacks and who delivers, let go before each delivery's
+//     callbacks run (a callback may change the table); a removal on another thread waits under it, let go
+//     by the wait, for that delivery; a leaf but for the node that dropping a callback may drop (16);
+// 16. the engine core's pointer to the preview manager and its count of node_removed calls under way, taken
+//     by every node's removal whatever its thread holds; the last release of the core waits under it, let go
+//     by the wait, for those calls, each of which takes the preview manager's data lock; a leaf;
+// 17. the end's record of the member it stops and joins with its set's lock let go (core_t::ending_t): a
+//     removal of that member waits under it, let go by the wait and the set's lock let go whole, until the end
+//     is done with it; a leaf;
+// 18. the core log's lock: held through the log's function, which takes nothing of the core's, and taken
+//     under any other lock, so last.
+// Not ranked: the task scheduler's waits for a group's tasks, which a thread makes under ranked locks (a
+// region fill under a film's lock, a splat under it, a mask under a scene's hierarchy, a pass inside its
+// scope). While it waits the thread may run any task of the scheduler, another renderer's among them; but the
+// core's tasks take no ranked lock and wait for no thread (their only locks, the sampler factories' lent
+// samplers and chains and the stream pools, are held for no wait and take nothing), so no task that the
+// waiting thread runs needs what it holds, nor what a thread waiting for it holds.
+// A bracket closed on another thread than its own hands the gate over with every level of it: the closing
+// thread's record takes those levels, the opening thread's drops them (handed_over).
 // The waits for another thread: for a renderer's pass or set-up, or a thumbnail's pass, to end (its pause,
 // resume and stop), which may come while holding 0 to 2 and the lock of the renderer waited for, which the wait
 // lets go; for another thread's thumbnail delivery, holding 0 to 2 (a delivery whose thread ends the process is
@@ -39,9 +62,11 @@
 // wait for nothing but a scene's hierarchy.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 namespace quorvel::lock_order {
@@ -61,6 +86,11 @@ enum rank_t : int {
     preview_state = 11,
     background = 12,
     thread_join = 13,
+    scene_build = 14,
+    output_callbacks = 15,
+    preview_pointer = 16,
+    end_member = 17,
+    log = 18,
 };
 
 // Whether the lock's holder may take it again.
@@ -83,6 +113,16 @@ void polled(rank_t rank, const void* lock);
 void waiting_for_pass(const void* waited_lock);
 void waiting_for_delivery(rank_t delivery, const void* waited_lock);
 void joining(const void* waited_lock = nullptr);
+// The calling thread is about to wait while the end stops and joins a member it removes (an engine, a
+// background build), or for other threads' node_removed calls to end: waits for what those threads do at
+// their end, holding what a join may, and `waited_lock`.
+void waiting_for_end(const void* waited_lock);
+void waiting_for_node_removals(const void* waited_lock);
+
+// The calling thread takes over `levels` levels of `lock` (of `rank`) that thread `from` took: they go from
+// that thread's record into this one's, and `from` finds them gone at its next call of the check. A bracket
+// closed on another thread than its own hands the edit gate over so.
+void handed_over(rank_t rank, const void* lock, std::thread::id from, std::int64_t levels);
 
 // The calling thread ends the process from frames that will never go on (a callback's, an observer's): what
 // they hold is no longer followed.

@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/framework/core_log.h"
 #include "core/framework/reentrant_lock.h"
+#include "core/framework/testing/core_log_capture.h"
 #include "core/framework/testing/watchdog.h"
 #include "core/renderer/renderer_testing.h"
 #include "core/scene/scene_interfaces.h"
@@ -107,7 +109,8 @@ TEST(LockOrder, ALockOutOfOrderOrAWaitHoldingWhatThePassMayNeedIsReportedWithBot
     ASSERT_TRUE(checking);
     // stand-ins for the locks: only their addresses count
     const int gate = 0, engines = 0, renderer = 0, other_renderer = 0, pass = 0, callbacks = 0, film = 0,
-              other_film = 0, previews = 0, delivery = 0, join = 0;
+              other_film = 0, previews = 0, delivery = 0, join = 0, turn = 0, build_state = 0, table = 0, pointer = 0,
+              end_record = 0, log = 0;
     // a scene whose hierarchy lock a take-in holds, for a trace beside the renders
     const renderer_testing::public_entry_t entry;
     const iface::iptr<api::i_node1_t> scene_node = entry.make(api::clsids::Scene);
@@ -283,6 +286,93 @@ TEST(LockOrder, ALockOutOfOrderOrAWaitHoldingWhatThePassMayNeedIsReportedWithBot
              held.reset();
          },
          "a thread takes the edit gate while it holds a film's lock"},
+        {"a scene's update at a bracket's end tells its background build of a move",
+         [&] {
+             const order::held_t a(order::edit_gate, &gate), b(order::engines, &engines);
+             const order::held_t c(order::scene_build, &build_state);
+         },
+         ""},
+        {"a background build's state taken under an output's update-callback table",
+         [&] {
+             const order::held_t a(order::output_callbacks, &table);
+             const order::held_t b(order::scene_build, &build_state);
+         },
+         "a thread takes a scene's background build's state while it holds an output's update-callback table, which "
+         "comes after it"},
+        {"a removal of an update callback that waits for another thread's delivery under the table's lock, which the "
+         "wait lets go",
+         [&] {
+             const order::held_t a(order::edit_gate, &gate), b(order::output_callbacks, &table);
+             order::waiting_for_delivery(order::output_delivery, &table);
+         },
+         ""},
+        {"a node dropped with an update callback, under its table, tells the preview manager",
+         [&] {
+             const order::held_t a(order::pass, &pass), b(order::output_delivery, &delivery);
+             const order::held_t c(order::output_callbacks, &table), d(order::preview_pointer, &pointer);
+         },
+         ""},
+        {"the preview manager released under a film's lock, waiting for the removals of nodes",
+         [&] {
+             const order::held_t a(order::film, &film), b(order::preview_pointer, &pointer);
+             order::waiting_for_node_removals(&pointer);
+         },
+         "a thread waits for other threads' removals of nodes while it holds a film's lock"},
+        {"a removal that waits while the end joins what it removes, the engines' lock let go",
+         [&] {
+             const order::held_t a(order::edit_gate, &gate), b(order::end_member, &end_record);
+             order::waiting_for_end(&end_record);
+         },
+         ""},
+        {"a removal that waits while the end joins what it removes, holding a renderer's lock",
+         [&] {
+             const order::held_t a(order::renderer, &renderer), b(order::end_member, &end_record);
+             order::waiting_for_end(&end_record);
+         },
+         "a thread waits while the end stops and joins what it removes while it holds a renderer's lock"},
+        {"a failure logged under the core's other locks",
+         [&] {
+             const quorvel::testing::core_log_capture_t capture;
+             const order::held_t a(order::edit_gate, &gate), b(order::engines, &engines), c(order::renderer, &renderer),
+                 d(order::film, &film), e(order::thread_join, &join), f(order::end_member, &end_record);
+             core_log("a line logged under every rank");
+         },
+         ""},
+        {"a lock taken under the core log's lock",
+         [&] {
+             const order::held_t a(order::log, &log);
+             const order::held_t b(order::film, &film);
+         },
+         "a thread takes a film's lock while it holds the core log's lock, which comes after it"},
+        {"a bracket closed on another thread than its own leaves nothing in the opening thread's record",
+         [&] {
+             std::atomic<bool> opened{false}, closed{false};
+             std::thread opener([&] {
+                 entry.root->begin_edit();
+                 opened.store(true);
+                 while (!closed.load())
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                 const order::held_t a(order::build_turn, &turn);
+             });
+             while (!opened.load())
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             entry.root->end_edit();
+             closed.store(true);
+             opener.join();
+         },
+         ""},
+        {"a bracket taken over by another thread is in that thread's record until it ends",
+         [&] {
+             std::thread opener([&] {
+                 entry.root->begin_edit();
+                 entry.root->begin_edit();
+             });
+             opener.join();
+             entry.root->end_edit();
+             { const order::held_t a(order::build_turn, &turn); }
+             entry.root->end_edit();
+         },
+         "a thread takes a background build's turn while it holds the edit gate"},
         // last: unreported, it waits for itself, and the watchdog ends the program
         {"a lock of one level taken again by its holder",
          [&] {

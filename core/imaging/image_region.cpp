@@ -19,7 +19,7 @@ namespace quorvel {
 
 std::int32_t update_callback_table_t::add(api::i_output_t::update_callback_t callback)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<lock_order::ranked_mutex_t> lock(mutex_);
     std::int32_t id = 0;
     while (callbacks_.count(id))
         ++id;
@@ -31,22 +31,22 @@ void update_callback_table_t::remove(std::int32_t id)
 {
     if (id < 0)
         return;
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(mutex_);
     callbacks_.erase(id);
     // a delivery that began later copied the table without it
     if (delivering_ != std::thread::id() && delivering_ != std::this_thread::get_id()) {
         const std::uint64_t running = deliveries_;
-        lock_order::waiting_for_delivery(lock_order::output_delivery, nullptr);
+        lock_order::waiting_for_delivery(lock_order::output_delivery, &mutex_);
         delivery_ended_.wait(lock, [&] { return delivering_ == std::thread::id() || deliveries_ != running; });
     }
 }
 
 void update_callback_table_t::deliver(api::i_output_t::UpdateType kind, const boost::posix_time::ptime& time)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<lock_order::ranked_mutex_t> lock(mutex_);
     const std::thread::id self = std::this_thread::get_id();
     if (delivering_ != self && delivering_ != std::thread::id()) {
-        lock_order::waiting_for_delivery(lock_order::output_delivery, nullptr);
+        lock_order::waiting_for_delivery(lock_order::output_delivery, &mutex_);
         delivery_ended_.wait(lock, [&] { return delivering_ == std::thread::id(); });
     }
     // a callback may change the table while it runs; this delivery goes on from the copy
@@ -60,21 +60,22 @@ void update_callback_table_t::deliver(api::i_output_t::UpdateType kind, const bo
         update_callback_table_t& table;
         ~end_t()
         {
-            std::lock_guard<std::mutex> hold(table.mutex_);
+            std::lock_guard<lock_order::ranked_mutex_t> hold(table.mutex_);
             if (--table.depth_ == 0) {
                 table.delivering_ = std::thread::id();
                 table.delivery_ended_.notify_all();
             }
         }
     } end{*this};
-    const lock_order::held_t delivering(lock_order::output_delivery, this);
+    // known by the callbacks: the table's own address is its lock's
+    const lock_order::held_t delivering(lock_order::output_delivery, &callbacks_);
     for (const auto& entry : copy)
         entry.second(kind, time);
 }
 
 std::size_t update_callback_table_t::size() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<lock_order::ranked_mutex_t> lock(mutex_);
     return callbacks_.size();
 }
 

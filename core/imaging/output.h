@@ -10,6 +10,7 @@
 
 #include "core/api/output.h"
 #include "core/framework/ids.h"
+#include "core/framework/lock_order.h"
 
 namespace quorvel {
 
@@ -49,8 +50,8 @@ public:
     std::size_t size() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable delivery_ended_;
+    mutable lock_order::ranked_mutex_t mutex_{lock_order::output_callbacks};
+    std::condition_variable_any delivery_ended_;
     std::map<std::int32_t, api::i_output_t::update_callback_t> callbacks_;
     // the thread that delivers now (none: no delivery), how deep its deliveries nest, and how many began
     std::thread::id delivering_;

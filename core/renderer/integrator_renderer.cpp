@@ -284,8 +284,8 @@ void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
         return;
     if (!inside_set_up)
         engine_pause();
+    // the set-up rebuilds the outputs and the film only where the cap changes the image's size
     invalidate();
-    rebuild_ = true;
     pass_index_.store(0);
     pixel_cap_ = pixels;
     if (!inside_set_up)

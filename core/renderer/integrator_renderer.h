@@ -181,6 +181,17 @@ public:
     bool set_up_done() const { return set_up_done_.load(); }
     // whether the running pass was asked to end (read between its tiles)
     bool pass_cut_requested() const { return cut_requested(); }
+    // the traces through this renderer from another engine's pass now, which its next set-up waits for
+    std::int32_t traces_from_other_passes()
+    {
+        const std::lock_guard<lock_order::ranked_mutex_t> hold(lock_);
+        return foreign_traces_;
+    }
+    // what every task of a pass writes, each on lines of its own
+    std::vector<member_place_t> own_line_members() const
+    {
+        return {place_of("the renderer's pass ray count", pass_rays_)};
+    }
 
 protected:
     // The node base keeps the current class's metadata; a deriving class answers with its own.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "core/integrators/path_trace_factory.h"
 #include "core/integrators/path_trace_integrator_deprecated.h"
 #include "core/renderer/direct_shader.h"
+#include "core/renderer/quick_shader.h"
 #include "core/renderer/integrator_renderer_deprecated.h"
 #include "core/renderer/renderer_testing.h"
 #include "core/renderer/worker_instances.h"
@@ -42,6 +44,10 @@
 #include "core/samplers/metropolis_sampler.h"
 #include "core/samplers/multi_jittered_sampler.h"
 #include "core/scene/scene_interfaces.h"
+#include "core/scene/scene_node.h"
+#include "core/cameras/film_node.h"
+#include "core/samplers/sampler_factory.h"
+#include "core/scene/hit.h"
 #include "core/values/color_space_record.h"
 #include "core/values/int.h"
 #include "core/values/rgb_color.h"
@@ -360,6 +366,101 @@ bool all_finite(const std::vector<float>& pixels)
     return std::all_of(pixels.begin(), pixels.end(), [](float v) { return std::isfinite(v); });
 }
 
+// A host holds an output and its update callback across caps, as the render view does: it binds again from the
+// renderer node's observer, which runs at the end of each set-up, only when the list holds another output of
+// the name. A cap that leaves the image's size as it is keeps the outputs, so their callbacks go on; one that
+// changes the size makes new outputs, which the host's binding again reaches.
+TEST(RenderSetUp, ACapThatChangesNoSizeKeepsTheOutputsAndTheirUpdateCallbacks)
+{
+    struct cap_case {
+        const char* label;
+        std::int32_t cap;
+        int calls;
+        bool replaced;
+        sml::int2 size;
+    };
+    const cap_case cases[] = {
+        {"a cap above the image's pixels", 32 * 24 * 4, 1, false, {{32, 24}}},
+        {"a cap of exactly the image's pixels", 32 * 24, 1, false, {{32, 24}}},
+        {"the same cap twice", 32 * 24 * 2, 2, false, {{32, 24}}},
+        // sqrt(192 / 0.75) = 16, so 16 x 12
+        {"a cap of a quarter of the image", 32 * 24 / 4, 1, true, {{16, 12}}},
+    };
+    for (const cap_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        public_entry_t entry;
+        entry.root->begin_edit();
+        small_scene_t scene(entry);
+        entry.root->end_edit();
+        const auto renderer = query<api::i_renderer_t>(scene.renderer);
+        progress_recorder_t progress(renderer);
+        renderer->resume();
+        ASSERT_TRUE(progress.wait_for(1));
+
+        // what the host holds, changed by its binding and read by the test
+        struct binding_t {
+            std::mutex lock;
+            iptr<api::i_output_t> output;
+            std::int32_t id = -1;
+            int bound_again = 0;
+        } binding;
+        std::atomic<int> deliveries{0};
+        const auto deliver = [&](api::i_output_t::UpdateType, const boost::posix_time::ptime&) { deliveries.fetch_add(1); };
+        const auto bind = [&] {
+            const iptr<api::i_output_t> listed = query<api::i_output_list_t>(scene.renderer)->get_outputs().at("beauty(rgba)");
+            const std::lock_guard<std::mutex> hold(binding.lock);
+            if (listed == binding.output)
+                return;
+            if (binding.output) {
+                binding.output->remove_update_callback(binding.id);
+                ++binding.bound_again;
+            }
+            binding.output = listed;
+            binding.id = listed->add_update_callback(deliver);
+        };
+        bind();
+        // and a callback on the first output that is never bound again
+        const iptr<api::i_output_t> first = binding.output;
+        std::atomic<int> kept_deliveries{0};
+        const std::int32_t kept = first->add_update_callback(
+            [&](api::i_output_t::UpdateType, const boost::posix_time::ptime&) { kept_deliveries.fetch_add(1); });
+        struct unbind_t {
+            binding_t& binding;
+            const iptr<api::i_output_t>& first;
+            std::int32_t kept;
+            ~unbind_t()
+            {
+                first->remove_update_callback(kept);
+                const std::lock_guard<std::mutex> hold(binding.lock);
+                binding.output->remove_update_callback(binding.id);
+            }
+        } unbind{binding, first, kept};
+        const scoped_observer_t rebinding(scene.renderer, bind);
+
+        for (int call = 0; call < c.calls; ++call)
+            renderer->set_max_pixels(c.cap);
+        const int before = deliveries.load(), kept_before = kept_deliveries.load();
+        ASSERT_TRUE(progress.wait_for(progress.count() + 3));
+        EXPECT_GE(deliveries.load(), before + 2) << "the host's update callback is no longer called after the cap";
+        if (c.replaced)
+            EXPECT_EQ(kept_deliveries.load(), kept_before) << "an output that the cap replaced is still called";
+        else
+            EXPECT_GE(kept_deliveries.load(), kept_before + 2)
+                << "the update callback of the output held before the cap is no longer called";
+        {
+            const std::lock_guard<std::mutex> hold(binding.lock);
+            EXPECT_EQ(binding.output != first, c.replaced)
+                << (c.replaced ? "the outputs of the old size were kept" : "the cap made new outputs");
+            EXPECT_EQ(binding.bound_again, c.replaced ? 1 : 0);
+        }
+        sml::int2 size{};
+        read_output(scene.renderer, "beauty(rgba)", size);
+        EXPECT_EQ(size[0], c.size[0]);
+        EXPECT_EQ(size[1], c.size[1]);
+        EXPECT_EQ(imp_of(scene.renderer).film()->resolution()[0], c.size[0]);
+    }
+}
+
 TEST(IntegratorRendererEndToEnd, RendersPausesResumesIsEditedAndStops)
 {
     public_entry_t entry;
@@ -566,6 +667,47 @@ TEST(RenderSetUp, WhatAPassWorkerWritesLiesOnCacheLinesOfItsOwn)
                 ASSERT_NE(block.bytes, 0u) << block.what << " is of a kind this test does not know";
             testing::expect_own_lines(blocks);
         }
+}
+
+// The counters and locks that every task of a pass writes lie on lines of their own inside their objects, for
+// every sampler: beside a field that every sample reads, each task's write makes the others' next read miss.
+TEST(RenderSetUp, TheCountersAndLocksThatEveryTaskWritesLieOnLinesOfTheirOwn)
+{
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+        // its tile index, and what the kind adds: the stream pool, the lent samplers' lock, the chains' lock
+        std::size_t factory_places;
+    } samplers[] = {
+        {"low-discrepancy", clsids::LowDiscrepancySampler, 3},
+        {"multi-jittered", clsids::MultiJitteredSampler, 2},
+        {"Metropolis", clsids::MetropolisSampler, 2},
+    };
+    for (const auto& sampler : samplers) {
+        SCOPED_TRACE(std::string(sampler.label) + " sampler");
+        public_entry_t entry;
+        small_scene_t scene(entry);
+        attach(scene.renderer, "sampler", entry.make(sampler.clsid));
+        scene.renderer->update(nullptr, false);
+        const integrator_renderer_imp_t& imp = imp_of(scene.renderer);
+        ASSERT_TRUE(imp.set_up_done());
+        std::vector<member_place_t> places = imp.own_line_members();
+        const auto add = [&](const std::vector<member_place_t>& more) { places.insert(places.end(), more.begin(), more.end()); };
+        add(imp.quick_shader()->own_line_members());
+        add(imp.direct_shader()->own_line_members());
+        const auto* film = dynamic_cast<const image_film_imp_t*>(imp.film().get());
+        const auto* scene_imp = dynamic_cast<const scene_imp_t*>(imp.scene());
+        const auto* factory = dynamic_cast<const sampler_factory_base_t*>(imp.sampler_factory());
+        const auto* direct_factory = dynamic_cast<const sampler_factory_base_t*>(imp.direct_shader()->sampler_factory());
+        ASSERT_TRUE(film && scene_imp && factory && direct_factory);
+        add(film->own_line_members());
+        add(scene_imp->own_line_members());
+        add(factory->own_line_members());
+        add(direct_factory->own_line_members());
+        EXPECT_EQ(factory->own_line_members().size(), sampler.factory_places);
+        places.push_back(place_of("the default shading record", detail::default_shading_record));
+        testing::expect_members_on_own_lines(places);
+    }
 }
 
 TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <shared_mutex>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -21,6 +23,9 @@
 #include "core/integrators/integrator_node.h"
 #include "core/renderer/integrator_renderer.h"
 #include "core/renderer/renderer_testing.h"
+#include "core/framework/core.h"
+#include "core/framework/testing/test_engine.h"
+#include "core/scene/scene_interfaces.h"
 
 namespace quorvel {
 namespace {
@@ -571,6 +576,75 @@ TEST(RenderControl, ItsOwnRendererCalledFromInsideItsSetUpGoesOnOrHoldsAsCalled)
             observed->remove_observer(observer);
             entry.root->stop_engines();
         }
+}
+
+// An edit's end, or the take-in of a scene's hierarchy, that leaves a renderer with nothing to set up runs no
+// set-up: a set-up waits for the traces through its renderer from another engine's pass and keeps new ones
+// off, and one that does nothing would hold those traces, and the end, for nothing. A trace from a pass of
+// another engine (a pick from a progress callback) is held inside its count while the scene's hierarchy is
+// taken exclusively; the end must not wait for it.
+TEST(RenderControl, AnEndThatLeavesTheRendererNothingToSetUpWaitsForNoTraceThroughIt)
+{
+    struct end_case {
+        const char* label;
+        std::function<void(const iptr<api::i_quorvel_t>& root, const i_scene_t* scene)> end;
+    };
+    const end_case cases[] = {
+        {"a bracket that changes nothing",
+         [](const iptr<api::i_quorvel_t>& root, const i_scene_t*) {
+             root->begin_edit();
+             root->end_edit();
+         }},
+        {"a take-in of the renderer's scene, as the background build makes it",
+         [](const iptr<api::i_quorvel_t>&, const i_scene_t* scene) {
+             const edit_hold_t gate;
+             core().change_scene_paused(scene, [] {});
+         }},
+    };
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        public_entry_t entry;
+        entry.root->begin_edit();
+        small_scene_t scene(entry);
+        entry.root->end_edit();
+        const auto renderer = query<api::i_renderer_t>(scene.renderer);
+        progress_recorder_t progress(renderer);
+        renderer->resume();
+        ASSERT_TRUE(progress.wait_for(1));
+        renderer->pause();
+        integrator_renderer_imp_t& imp = imp_of(scene.renderer);
+        const auto* scene_imp = query<i_scene_t>(scene.scene).get();
+        std::shared_mutex& hierarchy = *scene_imp->hierarchy_lock();
+
+        // the other engine's pass, whose pick waits for the hierarchy inside its count
+        testing::test_engine_t other([](const std::string&) {});
+        hierarchy.lock();
+        std::atomic<bool> found{false};
+        std::thread pass([&] {
+            const pass_scope_t scope(*other.engine());
+            api::screen_hit_t hit;
+            found.store(query<api::i_screen_interceptor_t>(scene.renderer)->pick(sml::float2{{16.0f, 12.0f}}, hit));
+        });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (imp.traces_from_other_passes() == 0 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(imp.traces_from_other_passes(), 1) << "the pick through the renderer was not counted";
+
+        std::atomic<bool> ended{false};
+        std::thread ending([&] {
+            c.end(entry.root, scene_imp);
+            ended.store(true);
+        });
+        const auto wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!ended.load() && std::chrono::steady_clock::now() < wait_until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(ended.load()) << "the end waited for a trace through a renderer that had nothing to set up: it "
+                                     "ran that renderer's set-up";
+        hierarchy.unlock();
+        ending.join();
+        pass.join();
+        EXPECT_TRUE(found.load()) << "the pick held beside the end found no ball";
+    }
 }
 
 } // namespace

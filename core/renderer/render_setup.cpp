@@ -123,6 +123,11 @@ void integrator_renderer_imp_t::on_update(update_context_t)
     const sml::int2 size = capped_resolution(sml::int2{{width_, height_}}, pixel_cap_);
     width_ = size[0];
     height_ = size[1];
+    // A cap that leaves the film's size as it is keeps the outputs, and with them the hosts' update callbacks;
+    // one that changes it needs outputs and a film of the new size.
+    const sml::int2 film_size = film_->resolution();
+    if (film_size[0] != width_ || film_size[1] != height_)
+        rebuild_ = true;
     inverse_width_ = 1.0f / static_cast<float>(width_);
     inverse_height_ = 1.0f / static_cast<float>(height_);
     const sml::int2 tile{{render_limits::tile_size, render_limits::tile_size}};

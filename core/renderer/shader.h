@@ -40,6 +40,12 @@ public:
     // The smallest power of two not below `n`; 0 for 0.
     static std::int32_t power_of_two_at_least(std::int32_t n);
 
+    // What every task of a pass writes, each on lines of its own.
+    std::vector<member_place_t> own_line_members() const
+    {
+        return {place_of("a shader's tile counter", tile_counter_), place_of("a shader's pass ray count", pass_rays_)};
+    }
+
 protected:
     // The body of one task of a pass.
     virtual void run_thread(std::uint64_t thread_index) = 0;

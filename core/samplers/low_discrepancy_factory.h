@@ -36,6 +36,12 @@ public:
     // the factory's own generator, which every pass continues
     const rng_t& generator() const { return rng_; }
 
+    std::vector<member_place_t> own_line_members() const override
+    {
+        std::vector<member_place_t> places = pooled_sampler_factory_t::own_line_members();
+        places.push_back(place_of("the low-discrepancy factory's lock of its lent samplers", lent_lock_));
+        return places;
+    }
     // The samplers lent out, for those that help finish others' tiles at the end of a pass.
     void enlist(low_discrepancy_sampler_t* sampler);
     void discharge(low_discrepancy_sampler_t* sampler);

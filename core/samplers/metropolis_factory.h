@@ -37,6 +37,12 @@ public:
     sampler_t* take_sampler() override;
     void return_sampler(sampler_t* sampler) override;
 
+    std::vector<member_place_t> own_line_members() const override
+    {
+        std::vector<member_place_t> places = sampler_factory_base_t::own_line_members();
+        places.push_back(place_of("the Metropolis factory's lock of its chains", mutex_));
+        return places;
+    }
     const metropolis_settings_t& settings() const { return settings_; }
     const std::vector<float>& value_table() const { return value_table_; }
     std::int32_t samples_per_segment() const { return samples_per_segment_; }

@@ -88,6 +88,11 @@ public:
     // would read tables that do not match them.
     bool claim_tile(std::int64_t& tile, tile_bounds_t& bounds);
     bool pass_prepared() const { return pass_prepared_; }
+    // What every task of a pass writes, each on lines of its own.
+    virtual std::vector<member_place_t> own_line_members() const
+    {
+        return {place_of("the sampler factory's tile index", next_tile_index_)};
+    }
 
 protected:
     // Starts pass `pass_index` of `samples` samples: checks the index, rewinds the tile counter and sets
@@ -121,6 +126,12 @@ public:
     sampler_t* take_sampler() final;
     void return_sampler(sampler_t* sampler) final;
     std::int32_t streams_made() const { return pool_->streams_made(); }
+    std::vector<member_place_t> own_line_members() const override
+    {
+        std::vector<member_place_t> places = sampler_factory_base_t::own_line_members();
+        places.push_back(place_of("the sampler factory's stream pool", pool_));
+        return places;
+    }
 
 protected:
     // A new sampler of the factory's kind for the current pass, with the generator state given.

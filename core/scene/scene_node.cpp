@@ -266,7 +266,7 @@ struct scene_imp_t::rebuild_t final : i_background_work_t {
     void stop_and_join() override
     {
         {
-            const std::lock_guard<std::mutex> lock(mutex);
+            const std::lock_guard<lock_order::ranked_mutex_t> lock(mutex);
             stop.store(true);
         }
         wake.notify_all();
@@ -277,7 +277,7 @@ struct scene_imp_t::rebuild_t final : i_background_work_t {
     void moved()
     {
         {
-            const std::lock_guard<std::mutex> lock(mutex);
+            const std::lock_guard<lock_order::ranked_mutex_t> lock(mutex);
             wanted = true;
             ++changes;
             last_change = std::chrono::steady_clock::now();
@@ -286,7 +286,7 @@ struct scene_imp_t::rebuild_t final : i_background_work_t {
     }
     void placed_anew()
     {
-        const std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<lock_order::ranked_mutex_t> lock(mutex);
         wanted = false;
         ++changes;
     }
@@ -294,7 +294,7 @@ struct scene_imp_t::rebuild_t final : i_background_work_t {
     void updated()
     {
         {
-            const std::lock_guard<std::mutex> lock(mutex);
+            const std::lock_guard<lock_order::ranked_mutex_t> lock(mutex);
             if (!awaits_update)
                 return;
             awaits_update = false;
@@ -307,7 +307,7 @@ private:
 
     void run()
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<lock_order::ranked_mutex_t> lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return stop.load() || (wanted && !awaits_update); });
             if (stop.load())
@@ -338,7 +338,7 @@ private:
 
     bool stale(std::uint64_t seen)
     {
-        const std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<lock_order::ranked_mutex_t> lock(mutex);
         return stop.load() || changes != seen;
     }
 
@@ -386,8 +386,8 @@ private:
     }
 
     scene_imp_t& scene;
-    std::mutex mutex;
-    std::condition_variable wake;
+    lock_order::ranked_mutex_t mutex{lock_order::scene_build};
+    std::condition_variable_any wake;
     std::atomic<bool> stop{false};
     // the scene holds moved instances outside its first hierarchy
     bool wanted = false;

@@ -78,6 +78,11 @@ public:
     void intersect_environment(const ray_t& ray, surface_hit_t& hit, const render_context_t& context) const override;
     i_medium_t* medium() const override { return medium_; }
     std::shared_mutex* hierarchy_lock() const override { return &*hierarchy_lock_; }
+    // What a pick writes while the passes read the hierarchy, on lines of its own.
+    std::vector<member_place_t> own_line_members() const
+    {
+        return {place_of("the scene's hierarchy lock", hierarchy_lock_)};
+    }
 
 private:
     // What Embree finds for the ray; no hit for a ray that Embree would not accept.

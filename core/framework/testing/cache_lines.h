@@ -88,6 +88,19 @@ inline void expect_own_lines(const std::vector<line_block_t>& blocks)
     }
 }
 
+// Each member starts a cache line and fills whole lines, wherever its object lies (its type is aligned to a
+// line at least): no other member of its object shares one of its lines.
+inline void expect_members_on_own_lines(const std::vector<member_place_t>& places)
+{
+    for (const member_place_t& place : places) {
+        const std::size_t into_line = reinterpret_cast<std::uintptr_t>(place.at) % cache_line_size;
+        if (into_line != 0 || place.bytes % cache_line_size != 0 || place.alignment < cache_line_size)
+            ADD_FAILURE() << place.what << " (" << place.bytes << " bytes aligned to " << place.alignment << ", "
+                          << into_line << " bytes into a cache line) shares its cache lines with the members "
+                          << "beside it";
+    }
+}
+
 // A vector's elements as a block; none while it holds no storage.
 template <class Vector>
 void add_elements(std::vector<line_block_t>& blocks, const std::string& what, const Vector& elements)

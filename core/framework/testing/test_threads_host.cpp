@@ -326,11 +326,11 @@ public:
     explicit judge_t(const stage_t& stage) : judge_t(stage, stage.view()) {}
     judge_t(const stage_t& stage, const view_t& view) : stage_(stage), view_(view) {}
 
-    // Through another renderer than the pass's, a trace finds nothing while that renderer is set up, and it is
-    // set up not only at the end of the world's changes but also when the core takes in a scene that it built
-    // again in the background, which no change of the world's marks. Such answers (a zero ray, a pick of
-    // nothing where a grid shows, a mask of zeros) are then counted rather than judged, and may be a few of all.
-    void allow_nothing_found() { nothing_allowed_ = true; }
+    // Through another renderer than the pass's, a trace finds nothing while that renderer is set up. An answer
+    // that found nothing (a zero ray, a pick of nothing where a grid shows, a mask of zeros) is counted rather
+    // than judged only where `set_ups`, which that renderer's observer counts at the end of each of its
+    // set-ups, changed during the call; every other answer is judged, and those counted may be a few of all.
+    void allow_nothing_during_set_ups(const std::atomic<int>& set_ups) { set_ups_ = &set_ups; }
 
     // The camera model, from three rays of the renderer once it has been set up; a fourth checks it.
     void measure_camera()
@@ -358,6 +358,7 @@ public:
     {
         judge_ray(point);
         const std::uint64_t before = stage_.world.version();
+        const int set_ups = set_ups_seen();
         const auto grids = stage_.world.grids();
         api::screen_hit_t hit;
         const bool found = view_.picking->pick(point, hit);
@@ -367,7 +368,7 @@ public:
         if (!expected.judged)
             return;
         picks_.fetch_add(1);
-        if (nothing_allowed_ && !found && expected.grid >= 0) {
+        if (set_up_since(set_ups) && !found && expected.grid >= 0) {
             nothing_.fetch_add(1);
             return;
         }
@@ -395,6 +396,7 @@ public:
         std::vector<std::uint8_t> mask(static_cast<std::size_t>(size[0]) * size[1], 7);
         const api::selection_t selection{view_.set->materials[grid].get()};
         const std::uint64_t before = stage_.world.version();
+        const int set_ups = set_ups_seen();
         const auto grids = stage_.world.grids();
         view_.masking->get_selection_mask(selection, sml::int2{{0, 0}}, sml::int2{{stage_t::width, stage_t::height}},
                                            size, size[0], mask.data());
@@ -412,7 +414,7 @@ public:
                 }
             return false;
         };
-        if (nothing_allowed_ && std::all_of(mask.begin(), mask.end(), [](std::uint8_t byte) { return byte == 0; }) &&
+        if (set_up_since(set_ups) && std::all_of(mask.begin(), mask.end(), [](std::uint8_t byte) { return byte == 0; }) &&
             shown_in_it()) {
             nothing_.fetch_add(1);
             return;
@@ -441,12 +443,13 @@ public:
     void judge_ray(const sml::float2& point)
     {
         const std::uint64_t before = stage_.world.version();
+        const int set_ups = set_ups_seen();
         const api::i_renderer_t::camera_ray_t ray = view_.renderer->get_camera_ray(point);
         // (through another renderer than the pass's, a trace finds nothing while an edit's end sets it up)
         if (!settled(before))
             return;
         rays_.fetch_add(1);
-        if (nothing_allowed_ && ray.origin[0] == 0.0f && ray.origin[1] == 0.0f && ray.origin[2] == 0.0f &&
+        if (set_up_since(set_ups) && ray.origin[0] == 0.0f && ray.origin[1] == 0.0f && ray.origin[2] == 0.0f &&
             ray.direction[0] == 0.0f && ray.direction[1] == 0.0f && ray.direction[2] == 0.0f) {
             nothing_.fetch_add(1);
             return;
@@ -523,8 +526,9 @@ public:
                     static_cast<long long>(mask_pixels_.load()), static_cast<long long>(rays_.load()),
                     static_cast<long long>(bounds_.load()), static_cast<long long>(wrong_.load()));
         std::fflush(stdout);
-        if (nothing_allowed_)
-            std::printf("%lld answers found nothing beside a set-up\n", static_cast<long long>(nothing_.load()));
+        if (set_ups_)
+            std::printf("%lld answers found nothing during a set-up of the renderer (%d set-ups)\n",
+                        static_cast<long long>(nothing_.load()), set_ups_->load());
         if (wrong_.load() != 0)
             host_fail(std::to_string(wrong_.load()) + " answers were wrong");
         if (nothing_.load() * 20 > picks_.load() + masks_.load() + rays_.load())
@@ -535,6 +539,9 @@ public:
 
 private:
     bool settled(std::uint64_t before) const { return before % 2 == 0 && stage_.world.version() == before; }
+    int set_ups_seen() const { return set_ups_ ? set_ups_->load() : 0; }
+    // whether the judged renderer's set-up ended during a call that began when `seen` set-ups had
+    bool set_up_since(int seen) const { return set_ups_ && set_ups_->load() != seen; }
     static std::string where(const sml::float2& point)
     {
         return "(" + std::to_string(point[0]) + ", " + std::to_string(point[1]) + ")";
@@ -556,7 +563,8 @@ private:
     const view_t& view_;
     camera_model_t camera_;
     std::atomic<std::int64_t> picks_{0}, masks_{0}, mask_pixels_{0}, rays_{0}, bounds_{0}, wrong_{0}, nothing_{0};
-    bool nothing_allowed_ = false;
+    // the judged renderer's set-ups, where an answer of nothing may be allowed
+    const std::atomic<int>* set_ups_ = nullptr;
 };
 
 // --- what the cases share ---
@@ -765,7 +773,9 @@ void traces_through_another_renderer(run_t& run, bool one_scene)
     stage_t& stage = *new stage_t(run.library, one_scene ? 1 : 2);
     const view_t& other = stage.add_view(one_scene ? 0 : 1);
     judge_t judge(stage, other);
-    judge.allow_nothing_found();
+    // the other renderer's set-ups so far, counted by its observer at the end of each
+    std::atomic<int> set_ups{0};
+    judge.allow_nothing_during_set_ups(set_ups);
     pass_counter_t passes(stage.renderer(), run.watch);
     start_rendering(stage, judge, passes, run);
     const unsigned seed = announced_seed();
@@ -776,6 +786,7 @@ void traces_through_another_renderer(run_t& run, bool one_scene)
     std::atomic<bool> capping{false};
     std::atomic<int> traced_in_set_up{0};
     const std::int32_t observer = other.renderer_node->add_observer([&] {
+        set_ups.fetch_add(1);
         if (!capping.load())
             return;
         const int before = traced_in_set_up.load();
