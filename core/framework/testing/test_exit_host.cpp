@@ -205,7 +205,7 @@ namespace cell {
 const place_t* place = nullptr;
 std::string activity;
 // how long a place holds once the activity is under way, and how long a set-up or a delivery is held
-std::chrono::milliseconds settle{150};
+std::atomic<int> settle_ms{150};
 constexpr std::chrono::milliseconds hold{1000};
 
 // the place may end the process from now on; the place's thread is there; the activity is under way
@@ -248,7 +248,7 @@ bool hold_place(const char* name)
         return false;
     place_held.store(true);
     wait_for(under_way, "activity under way");
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms.load()));
     return true;
 }
 void at_place(const char* name)
@@ -260,8 +260,8 @@ void at_place(const char* name)
 // Moves the mesh of A's scene in a bracket: A is set up at its end, and the hierarchy built again later.
 void move_a()
 {
-    static float y = 0.0f;
-    y = y == 0.0f ? 0.2f : 0.0f;
+    static std::atomic<int> moves{0};
+    const float y = moves.fetch_add(1) % 2 == 0 ? 0.2f : 0.0f;
     root->begin_edit();
     iface::query<api::i_float3_t>(moved_translation)->set_value(sml::float3{{0.0f, y, 0.0f}});
     root->end_edit();
@@ -311,10 +311,10 @@ void run_activity()
         if (activity == "build") {
             // past the quiet time, into the build
             std::this_thread::sleep_for(std::chrono::milliseconds(520));
-            settle = std::chrono::milliseconds(20);
+            settle_ms.store(20);
         } else {
             // the place holds through the quiet time, the build and the take-in that waits for it
-            settle = std::chrono::milliseconds(1500);
+            settle_ms.store(1500);
         }
         arm();
     } else if (activity == "thumbnail-turn") {
