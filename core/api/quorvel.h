@@ -51,7 +51,9 @@ struct i_quorvel_t : iface::i_unknown_t {
     //   host that may end while its other threads call the core (from a callback, say) first brings those
     //   threads out of the core and keeps them out (each ends its call and makes no other), and only then
     //   calls std::exit; a thread that only waits in the core meanwhile (a begin_edit waiting for the pass of
-    //   the callback that ends) may stay there.
+    //   the callback that ends, a thumbnail request waiting for a delivery's turn, a set_max_pixels waiting for
+    //   a pass) may stay there: it either waits on, or, let go by the end, returns with nothing more done in its
+    //   call (no further engine paused, nothing set up, no thumbnail scene built), and makes no other call.
     virtual void begin_edit() = 0;
     virtual void end_edit() = 0;
     // Stops every engine for good; returns once their running passes have ended. Throws nothing.

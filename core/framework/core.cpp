@@ -119,8 +119,52 @@ void wait_while_ending(std::unique_lock<Lock>& lock, core_t::ending_t<Member>& e
 
 thread_local i_engine_t* current_pass = nullptr;
 thread_local i_engine_t* current_delivery = nullptr;
+thread_local set_up_scope_t* current_set_up = nullptr;
+
+// The releases this thread put off while it held the engines' lock, in the order they came.
+struct put_off_t {
+    iface::i_unknown_t* object;
+    void (*release)(iface::i_unknown_t*);
+};
+thread_local std::vector<put_off_t> put_off;
 
 } // namespace
+
+// Holds the engines' lock for a scope; once the thread holds it no more, makes the releases it put off under it.
+class engines_hold_t {
+public:
+    explicit engines_hold_t(core_t& core) : core_(core) { core_.engines_lock_.lock(); }
+    ~engines_hold_t()
+    {
+        core_.engines_lock_.unlock();
+        core_.release_put_off();
+    }
+    engines_hold_t(const engines_hold_t&) = delete;
+    engines_hold_t& operator=(const engines_hold_t&) = delete;
+
+private:
+    core_t& core_;
+};
+
+bool core_t::release_later(iface::i_unknown_t* object, void (*release)(iface::i_unknown_t*))
+{
+    if (!engines_lock_.held_by_this_thread())
+        return false;
+    put_off.push_back(put_off_t{object, release});
+    return true;
+}
+
+void core_t::release_put_off()
+{
+    if (put_off.empty() || engines_lock_.held_by_this_thread())
+        return;
+    // a release may put off others (a destruction that brackets its changes): they come next
+    while (!put_off.empty()) {
+        const put_off_t first = put_off.front();
+        put_off.erase(put_off.begin());
+        first.release(first.object);
+    }
+}
 
 void core_t::init()
 {
@@ -298,12 +342,16 @@ void core_t::release_edits()
 void core_t::begin_edit()
 {
     hold_edits();
-    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
+    const engines_hold_t lock(*this);
     // the bracket that raises the depth from 0 pauses the engines; one that a set-up opens while the
-    // outermost end resumes them nests in that end
+    // outermost end resumes them nests in that end. A pause that the end let go (it waited for the ending
+    // pass) is the last: the bracket returns.
     if (edit_depth_.fetch_add(1) == 0 && !resuming_.load())
-        for (const auto& [engine, serial] : engines_)
+        for (const auto& [engine, serial] : engines_) {
+            if (ending_.load())
+                return;
             engine->pause();
+        }
 }
 
 void core_t::end_edit()
@@ -322,14 +370,17 @@ void core_t::end_edit()
         }
     }
     const edit_hold_t gate_release(edit_hold_t::adopt);
-    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
-    if (edit_depth_.fetch_sub(1) != 1 || resuming_.load())
+    const engines_hold_t lock(*this);
+    // once the end has begun, nothing is resumed: the engines stop
+    if (edit_depth_.fetch_sub(1) != 1 || resuming_.load() || ending_.load())
         return;
     // The depth reads 1 again while the engines resume. Each engine is resumed whatever an earlier one
     // threw; the first failure is passed on afterwards.
     resuming_.store(true);
     std::exception_ptr failure;
     for (const auto& [engine, serial] : engines_) {
+        if (ending_.load())
+            break;
         try {
             engine->resume();
         } catch (...) {
@@ -338,19 +389,24 @@ void core_t::end_edit()
         }
     }
     resuming_.store(false);
-    if (failure)
+    // a resume that failed because the process ends (a thumbnail's scene that was not built) is no fault
+    if (failure && !ending_.load())
         std::rethrow_exception(failure);
 }
 
 void core_t::change_scene_paused(const void* scene, const std::function<void()>& change)
 {
-    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
+    const engines_hold_t lock(*this);
     std::vector<i_engine_t*> readers;
     for (const auto& [engine, serial] : engines_)
         if (engine->reads_scene(scene))
             readers.push_back(engine);
     for (i_engine_t* engine : readers)
         engine->pause();
+    // a pause that the end let go (it waited for the ending pass or set-up): the engines stop, the change is
+    // of no use
+    if (ending_.load())
+        return;
     change();
     for (i_engine_t* engine : readers) {
         try {
@@ -363,7 +419,7 @@ void core_t::change_scene_paused(const void* scene, const std::function<void()>&
 
 void core_t::stop_engines()
 {
-    const std::lock_guard<reentrant_lock_t> lock(engines_lock_);
+    const engines_hold_t lock(*this);
     for (const auto& [engine, serial] : engines_)
         engine->stop();
 }
@@ -385,6 +441,7 @@ void core_t::end_of_process()
         engine->end_in_pass();
     else if (i_engine_t* delivering = delivery_scope_t::current())
         delivering->end_in_pass();
+    set_up_scope_t::end_all();
     // the background builds first: the take-in of one pauses and resumes the engines
     {
         std::unique_lock<lock_order::ranked_mutex_t> lock(background_lock_);
@@ -434,6 +491,16 @@ delivery_scope_t::~delivery_scope_t()
 }
 
 i_engine_t* delivery_scope_t::current() { return current_delivery; }
+
+set_up_scope_t::set_up_scope_t(i_engine_t& engine) : engine_(engine), outer_(current_set_up) { current_set_up = this; }
+
+set_up_scope_t::~set_up_scope_t() { current_set_up = outer_; }
+
+void set_up_scope_t::end_all()
+{
+    for (set_up_scope_t* scope = current_set_up; scope; scope = scope->outer_)
+        scope->engine_.end_in_pass();
+}
 
 void core_t::release_preview_manager()
 {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,27 @@
 #include "object_model/interfaces.h"
 
 namespace quorvel {
+
+// The process's end keeps one rule, and every wait of the core keeps it with it:
+//
+//   The end never waits for a thread, a set-up or a lock that the ending thread, or a thread that waits for
+//   the ending thread, holds or runs; and every thread that waits in the core when the end begins, once let
+//   go, returns to its caller with nothing more done.
+//
+// So the ending thread's own pass, thumbnail delivery and set-ups end with it (pass_scope_t, delivery_scope_t,
+// set_up_scope_t: their engine's end_in_pass), and whoever waits for them stops waiting; no thread waits to
+// join a thread of the core while it holds the engines' lock (the end lets that lock go whole for its joins,
+// and the release of an engine whose destruction joins its thread, made under that lock, is put off until the
+// lock is let go: release_outside_engines_lock); and a wait that returns once the end has begun (ending())
+// does nothing more: a bracket's begin pauses no further engine and its end resumes none, a take-in changes
+// no hierarchy, a renderer's resume or cap sets nothing up, and a thumbnail request takes no turn to deliver
+// and builds no task. What the host's thread then does is the host's (quorvel.h).
+
+// Thrown through the frames of a call whose wait the end let go, to its entry, which returns: the call does
+// nothing more (a thumbnail request whose preview scene's bracket waited for the ending pass).
+struct process_ends_t : std::exception {
+    const char* what() const noexcept override { return "the process ends"; }
+};
 
 class core_t {
 public:
@@ -65,16 +87,23 @@ public:
     // that nothing reads what static destruction frees. Runs once; later calls return.
     //
     // It may run on any thread that the core calls back on, holding what that call holds: a render thread
-    // inside its pass (a progress or update callback), the thread that ends an edit inside a renderer's
-    // set-up (a node's observer), a thread that a thumbnail is delivered on (the preview manager's, or one
-    // inside its request), a background build's thread. It waits for no thread that waits for the ending one:
-    // the pass or the delivery of a thread that ends the process is over (its engine's end_in_pass), a
-    // renderer whose set-up the ending thread runs is stopped and joined as the others are (a set-up runs with
-    // its renderer's lock let go, and its render thread waits in its loop), the engines' lock is let go whole
-    // while a thread is joined, and no thread joins itself. See the lock order in lock_order.h.
+    // inside its pass (a progress or update callback), a thread inside a renderer's set-up (a node's
+    // observer, at a bracket's end or in a resume or a cap outside any bracket), a thread that a thumbnail is
+    // delivered on (the preview manager's, or one inside its request), a background build's thread. It keeps
+    // the rule above: the pass, the delivery and the set-ups of the ending thread are over (their engines'
+    // end_in_pass), a renderer whose set-up the ending thread ran is then stopped and joined as the others are
+    // (a set-up runs with its renderer's lock let go, and its render thread waits in its loop), the engines'
+    // lock is let go whole while a thread is joined, and no thread joins itself. See the lock order in
+    // lock_order.h.
     void end_of_process();
     // Whether end_of_process has returned.
     bool ended() const { return ended_.load(); }
+    // Whether end_of_process has begun: a wait that returns then does nothing more.
+    bool ending() const { return ending_.load(); }
+
+    // Puts the release of `object` off while the calling thread holds the engines' lock: `release` is called
+    // once the thread lets it go. False, with nothing done, when the thread does not hold it.
+    bool release_later(iface::i_unknown_t* object, void (*release)(iface::i_unknown_t*));
 
     // Holds the edit gate without pausing the engines: for work that walks the graph off the thread that
     // edits it (a thumbnail request), so that no bracket of another thread is open meanwhile. Nests with
@@ -108,8 +137,11 @@ public:
     };
 
 private:
+    friend class engines_hold_t;
     // Takes the manager away, waits for the node_removed calls in progress, then releases it.
     void release_preview_manager();
+    // Makes the releases put off under the engines' lock, once the calling thread holds it no more.
+    void release_put_off();
 
     // Guards the engine set, and is held through each pause, resume and stop of the engines, so that an
     // engine joins or leaves between two of them. Re-entrant: an engine's set-up may make or drop others.
@@ -201,6 +233,36 @@ private:
     i_engine_t* outer_;
     lock_order::rank_t rank_;
 };
+
+// Marks the calling thread, for a scope, as running `engine`'s set-up: a process that ends on it (from an
+// observer of a node the set-up updates) ends the set-up with it (the engine's end_in_pass), so that whoever
+// waits for the set-up (a take-in's pause, a cap) stops waiting. Scopes nest: a set-up's observer may resume
+// or cap another renderer.
+class set_up_scope_t {
+public:
+    explicit set_up_scope_t(i_engine_t& engine);
+    ~set_up_scope_t();
+    set_up_scope_t(const set_up_scope_t&) = delete;
+    set_up_scope_t& operator=(const set_up_scope_t&) = delete;
+    // Calls end_in_pass of every engine whose set-up the calling thread runs, the innermost first.
+    static void end_all();
+
+private:
+    i_engine_t& engine_;
+    set_up_scope_t* outer_;
+};
+
+// The release of an object whose destruction joins a thread of the core (a renderer's, whose callback may be
+// ending the process and need the engines' lock to do so): made at once, or, on a thread that holds the
+// engines' lock (an observer inside a set-up at a bracket's end), once that thread lets the lock go. `Base` is
+// the object's class whose release frees it.
+template <class Base, class Object>
+std::int32_t release_outside_engines_lock(Object& object)
+{
+    if (core().release_later(&object, [](iface::i_unknown_t* put_off) { static_cast<Object*>(put_off)->Base::release(); }))
+        return 1;
+    return object.Base::release();
+}
 
 // Holds the edit gate (core_t::hold_edits) for a scope, or lets go at the scope's end of a hold already taken
 // (a try_hold_edits_for that succeeded, a bracket's own).

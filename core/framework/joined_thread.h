@@ -52,10 +52,9 @@ public:
             joined_thread_t& thread;
             ~started_t()
             {
-                {
-                    const std::lock_guard<lock_order::ranked_mutex_t> hold(thread.lock_);
-                    thread.starting_ = false;
-                }
+                // notified under the lock: a party that returns once it sees the change may free the object
+                const std::lock_guard<lock_order::ranked_mutex_t> hold(thread.lock_);
+                thread.starting_ = false;
                 thread.changed_.notify_all();
             }
         } started{*this};
@@ -97,7 +96,7 @@ public:
         unjoined_core_threads().fetch_sub(1);
         hold.lock();
         joining_ = false;
-        hold.unlock();
+        // under the lock, as above: once it is let go, nothing of the object is touched
         changed_.notify_all();
     }
 

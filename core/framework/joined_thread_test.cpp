@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -103,5 +106,45 @@ TEST(JoinedThread, EveryPartyReturnsOnceTheThreadHasEndedAndTheThreadItselfAtOnc
         const quorvel::testing::progress_watchdog_t watchdog(std::chrono::seconds(10), std::string("the joins of '") + c.name +
                                                                                  "' did not return");
         c.run();
+    }
+}
+
+// A party may free the object as soon as its own call has returned, when it is the last: no other party touches
+// it once it has let its lock go. Each round makes the object in storage that the freeing party scribbles over
+// once it is destroyed, so that a notification made after the lock was let go reads garbage, and the thread
+// checker reports every round in which the freeing party came after that let-go without waiting. Two ways: a
+// join that frees while the start_if that started the thread returns, and a second join that frees while the
+// first, which joined the thread, returns.
+TEST(JoinedThread, APartyMayFreeTheObjectOnceTheOthersHaveLetGoOfItsLock)
+{
+    const quorvel::testing::progress_watchdog_t watchdog(std::chrono::seconds(60), "the rounds did not end");
+    std::minstd_rand random(7);
+    for (const bool joins_twice : {false, true}) {
+        SCOPED_TRACE(joins_twice ? "the second of two joins frees" : "a join frees while start_if returns");
+        for (int round = 0; round < 500; ++round) {
+            alignas(joined_thread_t) unsigned char storage[sizeof(joined_thread_t)];
+            auto* thread = new (storage) joined_thread_t;
+            std::atomic<bool> ran{false}, first_joins{false};
+            std::thread other([&] {
+                thread->start_if([] { return true; }, [&] {
+                    ran.store(true);
+                    // the first join is under way before the second comes
+                    if (joins_twice)
+                        pause_for(1);
+                });
+                if (joins_twice) {
+                    first_joins.store(true);
+                    thread->join();
+                }
+            });
+            while (!(joins_twice ? first_joins.load() : ran.load()))
+                std::this_thread::yield();
+            // at times before the other party's last change, at times after it
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (joins_twice ? 1500 : 60)));
+            thread->join();
+            thread->~joined_thread_t();
+            std::memset(storage, 0xa5, sizeof storage);
+            other.join();
+        }
     }
 }

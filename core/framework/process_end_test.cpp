@@ -285,3 +285,58 @@ TEST(ProcessEnd, AThreadOfTheCoreLeftUnjoinedAtTheEndIsLogged)
     EXPECT_EXIT(end_beside_an_unjoined_thread(), ::testing::ExitedWithCode(0),
                 "lines that tell of the unjoined thread: 1");
 }
+
+// The end from a thumbnail's delivery on the preview manager's thread ends that delivery with it: a withdrawal
+// on another thread, which waits for a delivery running elsewhere, and a request for a new size, which waits for
+// the delivery's turn, both return at once. An end that left the delivery running kept both waiting for good. In
+// a child process, whose core the end leaves ended.
+TEST(ProcessEnd, AnEndInsideAThumbnailsDeliveryEndsThatDelivery)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto end_inside_a_delivery = [] {
+        const quorvel::renderer_testing::public_entry_t entry;
+        const auto material = entry.make(quorvel::api::clsids::GenericMaterial);
+        const auto preview = iface::query<quorvel::api::i_image_preview_t>(material);
+        static std::atomic<std::uint32_t> id{0};
+        // the deliveries of the manager's thread from the request's return on
+        static std::atomic<bool> asked{false};
+        static iface::iptr<quorvel::api::i_image_preview_t> asking;
+        asking = preview;
+        static const std::thread::id test_thread = std::this_thread::get_id();
+        const std::int32_t size[2] = {32, 32};
+        id.store(preview->request_preview(size, [](const std::int32_t*, const float*) {
+            // the first picture comes inside the request; the manager's thread delivers the passes
+            if (std::this_thread::get_id() == test_thread || !asked.load())
+                return;
+            quorvel::core().end_of_process();
+            for (const auto& [what, call] :
+                 {std::pair<const char*, void (*)()>{"a withdrawal", [] { asking->cancel_preview(id.load()); }},
+                  {"a request for a new size", [] {
+                       const std::int32_t other[2] = {48, 48};
+                       asking->request_preview(other, [](const std::int32_t*, const float*) {});
+                   }}}) {
+                std::atomic<bool> returned{false};
+                std::thread([&returned, call = call] {
+                    call();
+                    returned.store(true);
+                }).detach();
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!returned.load() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!returned.load()) {
+                    std::fprintf(stderr, "%s waited 5 s for the thumbnail's delivery that the process's end ended\n",
+                                 what);
+                    std::_Exit(1);
+                }
+            }
+            std::fprintf(stderr, "what waited for the delivery returned\n");
+            std::_Exit(0);
+        }));
+        // the passes' deliveries from here on, once the request's id is known
+        asked.store(true);
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        std::fprintf(stderr, "no pass of the thumbnail was delivered on the preview manager's thread\n");
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(end_inside_a_delivery(), ::testing::ExitedWithCode(0), "what waited for the delivery returned");
+}

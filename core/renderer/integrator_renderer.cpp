@@ -246,6 +246,8 @@ bool integrator_renderer_imp_t::set_up(std::unique_lock<lock_order::ranked_mutex
         lock_order::waiting_for_pass(&lock_);
         pass_ended_.wait(lock, [this] { return foreign_traces_ == 0; });
     }
+    // a process that ends from inside it ends the set-up too (engine_end_in_pass)
+    const set_up_scope_t scope(engine_face_);
     lock.unlock();
     bool done = false;
     try {
@@ -330,6 +332,9 @@ void integrator_renderer_imp_t::resume()
         // the set-up changes what a pass reads: the running pass is cut short first
         state_.store(1);
         wait_for_pass_end(lock);
+        // a wait that the process's end let go: nothing is set up
+        if (core().ending())
+            return;
         if (edit_depth_ == 0) {
             const std::uint64_t controls = controls_;
             const bool set = set_up(lock, "resume");
@@ -365,6 +370,9 @@ void integrator_renderer_imp_t::engine_resume()
     if (state_.load() == 2)
         return;
     wait_for_pass_end(lock);
+    // a wait that the process's end let go: nothing is set up, the end stops the renderer
+    if (core().ending())
+        return;
     // an unbalanced resume is ignored rather than letting the depth go below 0
     if (edit_depth_ > 0)
         --edit_depth_;
@@ -404,6 +412,9 @@ void integrator_renderer_imp_t::engine_end_in_pass()
         const std::lock_guard<lock_order::ranked_mutex_t> hold(lock_);
         state_.store(2);
         in_pass_ = false;
+        // the set-up that the ending thread runs never goes on
+        if (in_own_set_up())
+            setting_up_on_.store(std::thread::id());
     }
     pass_ended_.notify_all();
     wake_.notify_all();

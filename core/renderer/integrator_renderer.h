@@ -368,6 +368,8 @@ class integrator_renderer_t final : public node_object_t<integrator_renderer_imp
 public:
     using integrator_renderer_imp_t = quorvel::integrator_renderer_imp_t;
     using node_object_t::node_object_t;
+    // the last release joins the render thread: never under the engines' lock
+    std::int32_t release() override { return release_outside_engines_lock<node_object_t>(*this); }
 };
 
 } // namespace quorvel

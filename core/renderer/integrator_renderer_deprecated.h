@@ -51,12 +51,16 @@ class integrator_renderer1_t final : public node_object_t<integrator_renderer1_i
 public:
     using integrator_renderer1_imp_t = quorvel::integrator_renderer1_imp_t;
     using node_object_t::node_object_t;
+    // the last release joins the render thread: never under the engines' lock
+    std::int32_t release() override { return release_outside_engines_lock<node_object_t>(*this); }
 };
 
 class integrator_renderer2_t final : public node_object_t<integrator_renderer2_imp_t> {
 public:
     using integrator_renderer2_imp_t = quorvel::integrator_renderer2_imp_t;
     using node_object_t::node_object_t;
+    // the last release joins the render thread: never under the engines' lock
+    std::int32_t release() override { return release_outside_engines_lock<node_object_t>(*this); }
 };
 
 } // namespace quorvel

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
@@ -225,6 +226,9 @@ public:
         {
             // the turn first: the worker's next delivery reaches the new callback after its first picture
             const delivery_turn_t turn(*this);
+            // no turn: the process ends, and the request that waited for it does nothing more (an id of none)
+            if (!turn)
+                return std::numeric_limits<std::uint32_t>::max();
             const auto stored = std::make_shared<const preview_callback_t>(callback);
             std::shared_ptr<float> picture;
             {
@@ -262,6 +266,9 @@ public:
         std::shared_ptr<preview_task_t> task;
         try {
             task = build_task(node, key, image);
+        } catch (const process_ends_t&) {
+            // the task's bracket waited for a pass that ended the process: nothing more is done
+            return id;
         } catch (...) {
             // nothing of a refused request stays behind
             const std::lock_guard<data_lock_t> lock(data_);
@@ -858,7 +865,8 @@ private:
             lock_order::waiting_for_delivery(lock_order::thumbnail_delivery, &state_);
             delivery_ended_.wait(lock, [this] { return delivering_ == std::thread::id() || deliveries_over_; });
         }
-        if (deliveries_over_)
+        // a turn that the process's end let go, or that comes once it has begun: no delivery begins
+        if (deliveries_over_ || core().ending())
             return false;
         if (delivery_depth_++ == 0) {
             delivering_ = self;

@@ -155,6 +155,9 @@ preview_render_t::preview_render_t(iface::i_unknown_t* node, std::int32_t width,
 {
     // one edit around the build: the value setters' own brackets nest inside it
     edit_bracket_t edit;
+    // its begin waited for a pass that ended the process: nothing is built
+    if (core().ending())
+        throw process_ends_t();
 
     const iptr<api::i_node1_t> sphere = make_node(api::clsids::SphereSurface);
     const iptr<api::i_node1_t> material = make_preview_material(node);
