@@ -16,6 +16,9 @@
 #   case "two-outliners": two outliners carried to 10 pixels inside the left side over the library, from a
 #     fresh start; then after the browser was maximised and restored, one carried over the attribute editor
 #     and one docked at the bottom's outer pixel.
+#   case "maximised": with each pane of the default layout maximised in turn, an outliner opened and carried to
+#     10 pixels inside the left side: the maximise ends before the hint shows, and the outliner docks where
+#     the same carry without a maximise shows it, every caption with its buttons; then it is closed.
 #   case "pin": each docked pane's pin floats it where it stood, and a maximised one's where it stood before
 #     it was maximised; never at the display's corner, over the menus.
 set -euo pipefail
@@ -149,9 +152,9 @@ hint() {
       END { if (shown && w > 50 && h > 50) print x, y, w, h }'
   done
 }
-# Carries $floating by its caption to the screen point $1 $2 in small steps, reads the hint there once it
-# stands still, and lets go. Sets docked (yes or no) and held (the hint, or empty).
-carry() {
+# Carries $floating by its caption to the screen point $1 $2 in small steps and reads the hint there once
+# it stands still, in held (the hint, or empty); the button stays pressed.
+hold_at() {
   local x y w h i
   read -r x y w h <<<"$(frame_geometry)"
   local from_x=$((x + 40)) from_y=$((y + 8))
@@ -170,9 +173,17 @@ carry() {
   sleep 0.5
   wait_for 30 unchanged_for_a_second hint || true
   held=$(hint)
+}
+# Lets go of the pane held: sets docked (yes or no).
+let_go() {
   xdotool mouseup 1
   gone() { [ -z "$(frame_geometry)" ]; }
   if wait_for 30 gone; then docked=yes; else docked=no; fi
+}
+# Carries $floating to $1 $2 and lets go there: sets held and docked.
+carry() {
+  hold_at "$1" "$2"
+  let_go
 }
 # Closes $floating by its close box, once the window stands where its close box shows on the screen.
 close_floating() {
@@ -300,6 +311,52 @@ two-outliners)
   what="then an outliner at the bottom's outer pixel"
   dock_one 5 Outliner $((X + W / 2)) $((Y + H - 1))
   check_captions "$docked_panes" click
+  ;;
+maximised)
+  # With each pane of the default layout maximised, an outliner opened and carried 10 pixels inside the left
+  # side over where the library stands: the maximise ends before the hint shows, the hint is the one the
+  # same carry shows without a maximise, and the outliner docks there, every pane with its caption, its
+  # buttons (the render view's maximise, the others' three) and its room; its close box then closes it.
+  start_program
+  for kind in attribute_editor library graph_view browser render_view; do
+    at_x=$((X + 10)) at_y=$(($(field "$library" 2) + 100))
+    what="no pane maximised, an outliner held at $at_x, $at_y"
+    open_pane 5 Outliner
+    hold_at "$at_x" "$at_y"
+    unmaximised=$held
+    [ -n "$unmaximised" ] || fail "$what: no hint shows"
+    # let go over the middle of the render view, where no hint shows, and closed
+    xdotool mousemove $(($(field "$render_view" 1) + $(field "$render_view" 3) / 2)) $((Y + H / 2))
+    sleep 0.5
+    let_go
+    [ "$docked" = no ] || fail "$what: let go over the render view's middle, the outliner docks"
+    close_floating
+    what="the ${kind//_/ } maximised, an outliner carried to $at_x, $at_y"
+    click_first_button "${!kind}"
+    wait_for 50 one_maximised || fail "$what: its maximise button leaves the captions
+$shown"
+    open_pane 5 Outliner
+    carry "$at_x" "$at_y"
+    # within 2 pixels: the restore shares a column by its panes' lengths, a new pane's share of it rounds anew
+    near() { awk -v a="$1" -v b="$2" 'BEGIN { n = split(a, p, " "); split(b, q, " ")
+      for (i = 1; i <= 4; ++i) if (p[i] - q[i] > 2 || q[i] - p[i] > 2) exit 1; exit n != 4 }'; }
+    near "$held" "$unmaximised" || fail "$what: the hint shows at ${held:-nowhere}, without the maximise at $unmaximised"
+    [ "$docked" = yes ] || fail "$what: the outliner floats on"
+    read -r hx hy hw hh <<<"$held"
+    wait_for_captions 6 "$what"
+    grep -q "^$((hx + 1)) $((hy + 1)) $((hw - 2)) " <<<"$shown" ||
+      fail "$what: the pane docks elsewhere than its hint showed, $hw x $hh at $hx, $hy"
+    buttons=$(awk '{ print $7 }' <<<"$shown" | sort | uniq -c | awk '{ printf "%s of %s ", $1, $2 }')
+    [ "$buttons" = "1 of 1 5 of 3 " ] || fail "$what: the captions hold ${buttons}buttons, not one of 1 and five of 3"
+    check_captions 6
+    outliner=$(grep "^$((hx + 1)) $((hy + 1)) " <<<"$shown")
+    xdotool mousemove "$(field "$outliner" 10)" "$(field "$outliner" 6)" click 1
+    wait_for 150 default_captions || fail "$what: closed, the outliner leaves the captions
+$shown"
+    what="$what, then closed"
+    check_captions 5
+  done
+  echo "docking e2e: an outliner docked with each pane maximised where the hint showed without the maximise"
   ;;
 pin)
   # each pane of three buttons, the first from the top left, pinned out as it stands, then closed

@@ -23,6 +23,8 @@ namespace {
 // How often a carried window looks at the pointer while it rests, and for its release: the window
 // manager moves the window and holds the pointer meanwhile, so no button event comes.
 constexpr int carry_poll_milliseconds = 20;
+// How far outside the main window's client area a carried pane can still dock at one of its sides.
+constexpr int carry_reach_pixels = 40;
 
 // The toolkit's floating window, whose carry the docking manager follows.
 class floating_frame_t final : public wxAuiFloatingFrame {
@@ -208,10 +210,18 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
         return;
     const wxPoint pointer = ::wxGetMousePosition(), at = m_frame->ScreenToClient(pointer);
     const wxPoint offset = pointer - pane.frame->GetPosition();
+    // A pane carried over the window while another is maximized ends the maximize first, so that its hint,
+    // and its drop, are those of the layout the user gets back, with each pane where it stands: the
+    // maximized layout hides the other panes and lacks their docks, and a drop measured there left them
+    // without their places, captions and buttons. The toolkit docks a pane let go a little outside the
+    // window's sides too, hence the reach beyond the client area.
+    if (m_hasMaximized && CanDockPanel(pane) &&
+        wxRect(m_frame->GetClientSize()).Inflate(carry_reach_pixels).Contains(at))
+        end_maximize();
     // where the toolkit docks the pane by itself, else at the side whose zone the pointer is in
     std::optional<wxPoint> drop;
     wxRect hint;
-    if (CanDockPanel(pane)) {
+    if (CanDockPanel(pane) && !m_hasMaximized) {
         hint = drop_hint(pane_window, at, offset);
         if (!hint.IsEmpty()) {
             drop = at;
@@ -235,8 +245,6 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
         pane.floating_pos = pane.frame->GetPosition();
         if (m_flags & wxAUI_MGR_TRANSPARENT_DRAG)
             pane.frame->SetTransparent(255);
-    } else if (m_hasMaximized) {
-        RestoreMaximizedPane();
     }
     Update();
     HideHint();
@@ -483,18 +491,9 @@ void docking_manager_t::on_button(wxAuiManagerEvent& event)
         event.Skip();
         return;
     }
-    // the toolkit's pin, with the floating window's place and size
-    if (pane->IsMaximized()) {
-        wxAuiManagerEvent restoring(wxEVT_AUI_PANE_RESTORE);
-        restoring.SetManager(this);
-        restoring.SetPane(pane);
-        ProcessMgrEvent(restoring);
-        if (restoring.GetVeto())
-            return;
-        RestorePane(*pane);
-        // where it stands once restored
-        Update();
-    }
+    // the toolkit's pin, with the floating window's place and size: where it stands once restored
+    if (pane->IsMaximized() && !end_maximize())
+        return;
     const wxAuiDockUIPart* part = GetPanePart(pane->window);
     if (!part)
         return;
@@ -507,6 +506,26 @@ void docking_manager_t::on_button(wxAuiManagerEvent& event)
                                       {display.x, display.y, display.width, display.height});
     pane->FloatingPosition(place.x, place.y).FloatingSize(place.width, place.height).Float();
     Update();
+}
+
+bool docking_manager_t::end_maximize()
+{
+    for (std::size_t i = 0; i < m_panes.GetCount(); ++i) {
+        wxAuiPaneInfo& pane = m_panes[i];
+        if (!pane.IsMaximized())
+            continue;
+        // as the maximize button restores it: told first, which keeps the docks' sizes (on_restore)
+        wxAuiManagerEvent restoring(wxEVT_AUI_PANE_RESTORE);
+        restoring.SetManager(this);
+        restoring.SetPane(&pane);
+        ProcessMgrEvent(restoring);
+        if (restoring.GetVeto())
+            return false;
+        RestorePane(pane);
+        Update();
+        return true;
+    }
+    return true;
 }
 
 void docking_manager_t::restore(wxAuiPaneInfo& pane)

@@ -7,7 +7,8 @@
 // only a side's outer few pixels, and looks at the pointer only after slow moves, so that a pane carried fast showed a
 // stale hint or none. The tool bar keeps its row across the window's top: a pane let go over it docks in a row of its
 // own below it, and one docked at a side's outer pixels stays inside it, where the toolkit put the first into the tool
-// bar's row and the second beside or above the tool bar. A pane docks only where every docked pane keeps its caption
+// bar's row and the second beside or above the tool bar. A pane carried over the window while another is
+// maximized ends the maximize before any hint shows, and docks in the layout the user gets back. A pane docks only where every docked pane keeps its caption
 // and the room its kind declares usable (usable_pane_t): in the dock the toolkit chooses, else in a row of its own
 // beside it, else nowhere and no hint shows; the toolkit took the room from the panes beside it, down to a caption over
 // a strip or no caption at all. A docked pane pinned out floats where it stood, where the toolkit left its place to the
@@ -63,6 +64,9 @@ private:
     void on_restore(wxAuiManagerEvent& event);
     void on_close(wxAuiManagerEvent& event);
     void on_button(wxAuiManagerEvent& event);
+    // Ends the maximize, if a pane is maximized, as its restore button does, and lays out; false when the
+    // restore was vetoed.
+    bool end_maximize();
     // Restores the maximized pane and gives the docks the sizes, and the panes the places in them, kept when
     // it was maximized.
     void restore(wxAuiPaneInfo& pane);
