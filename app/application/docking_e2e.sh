@@ -429,10 +429,7 @@ $shown"
     buttons=$(awk '{ print $7 }' <<<"$shown" | sort | uniq -c | awk '{ printf "%s of %s ", $1, $2 }')
     [ "$buttons" = "1 of 1 5 of 3 " ] || fail "$what: the captions hold ${buttons}buttons, not one of 1 and five of 3"
     check_captions 6
-    outliner=$(grep "^$((hx + 1)) $((hy + 1)) " <<<"$shown")
-    xdotool mousemove "$(field "$outliner" 10)" "$(field "$outliner" 6)" click 1
-    wait_for 150 default_captions || fail "$what: closed, the outliner leaves the captions
-$shown"
+    close_docked "$held"
     what="$what, then closed"
     check_captions 5
   done
