@@ -162,9 +162,9 @@ set(QUORVEL_RUN_UNDER_XVFB ${CMAKE_CURRENT_LIST_DIR}/run_under_xvfb.sh)
 set(QUORVEL_GUI_TEST_CASES ${CMAKE_CURRENT_LIST_DIR}/gui_test_cases.cmake)
 
 # quorvel_add_gui_test(name COMMAND program [args...] [WINDOW_MANAGER] [TIMEOUT seconds] [PROCESSORS count]
-#                      [COST cost] [WORKING_DIRECTORY dir] [ENVIRONMENT var=value...] [LABELS label...]
-#                      [PROPERTIES prop value...])
-# The command runs under Xvfb (1280x1024x24), with openbox when WINDOW_MANAGER is given (what needs a window
+#                      [COST cost] [SCREEN WxHxD] [WORKING_DIRECTORY dir] [ENVIRONMENT var=value...]
+#                      [LABELS label...] [PROPERTIES prop value...])
+# The command runs under Xvfb (1280x1024x24 unless SCREEN says otherwise), with openbox when WINDOW_MANAGER is given (what needs a window
 # manager: activation, iconising, raising, close requests). A GoogleTest program as the command
 # ($<TARGET_FILE:program> [--gtest_filter=...] [args...]) gives a CTest test for each of its cases that the
 # filter picks, "name.Suite.Case", each on an X server of its own (its cases listed by ctest from the
@@ -178,7 +178,7 @@ function(quorvel_add_gui_test name)
   if(NOT QUORVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "TIMEOUT;WORKING_DIRECTORY;PROCESSORS;COST"
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "TIMEOUT;WORKING_DIRECTORY;PROCESSORS;COST;SCREEN"
                         "COMMAND;ENVIRONMENT;LABELS;PROPERTIES" ${ARGN})
   if(NOT ARG_COMMAND)
     message(FATAL_ERROR "quorvel_add_gui_test(${name}): no COMMAND")
@@ -194,6 +194,9 @@ function(quorvel_add_gui_test name)
   set(wrapper ${QUORVEL_RUN_UNDER_XVFB} --timeout ${command_limit})
   if(ARG_WINDOW_MANAGER)
     list(APPEND wrapper --window-manager)
+  endif()
+  if(ARG_SCREEN)
+    list(APPEND wrapper --screen ${ARG_SCREEN})
   endif()
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

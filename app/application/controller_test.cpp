@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -1014,8 +1015,9 @@ struct default_layout_carry_test : new_pane_test {
 // After any pane was maximized and restored, a pane carried to each side's outer pixels, onto the tool bar,
 // beside each docked pane or along the render view's edge docks where its hint shows, the hint that the
 // same carry shows without the maximize; every pane keeps its caption and a window in sight, none covers
-// another, and the tool bar keeps its row alone across the window's top. Where a docked pane would be left
-// less than the room its kind declares, no hint shows and the pane floats on.
+// another, and the tool bar keeps its row alone across the window's top. An outliner docks at what its kind
+// declares usable, not at its larger minimum: in a window 1100 x 850 each of these places takes it, a
+// column of its own at a side as wide as its tool bar and rows, so that the render view keeps its room.
 TEST_F(default_layout_carry_test, ADockAfterAMaximizeGoesWhereItsHintShowsAndLeavesEveryPaneInSight)
 {
     MainFrame* main = c->main_frame();
@@ -1030,23 +1032,20 @@ TEST_F(default_layout_carry_test, ADockAfterAMaximizeGoesWhereItsHintShowsAndLea
         int docks; // the side where the carried pane docks; 0 where it has no room and floats on
         std::function<wxPoint()> at;
     };
-    // (the docks into the bottom row first: the first grows the row to the carried pane's height, which it
-    // keeps, and the others then meet the same layout every round; with that row, in a window 850 pixels
-    // high, an outliner of its least size docked anywhere else would leave a pane a strip)
     const target_t targets[] = {
         {"beside the graph view", wxAUI_DOCK_BOTTOM, [&] { return over("GraphView 0", 0.25, 0.5); }},
         {"beside the browser", wxAUI_DOCK_BOTTOM, [&] { return over("Browser 0", 0.25, 0.5); }},
-        {"the bottom's outer pixels", 0, [&] { return inside(wxAUI_DOCK_BOTTOM, 2); }},
-        {"the left side's outer pixels", 0, [&] { return inside(wxAUI_DOCK_LEFT, 2); }},
-        {"the right side's outer pixels", 0, [&] { return inside(wxAUI_DOCK_RIGHT, 2); }},
-        {"the top's outer pixels, on the tool bar", 0, [&] { return inside(wxAUI_DOCK_TOP, 2); }},
-        {"the tool bar's row", 0, [&] {
+        {"the bottom's outer pixels", wxAUI_DOCK_BOTTOM, [&] { return inside(wxAUI_DOCK_BOTTOM, 2); }},
+        {"the left side's outer pixels", wxAUI_DOCK_LEFT, [&] { return inside(wxAUI_DOCK_LEFT, 2); }},
+        {"the right side's outer pixels", wxAUI_DOCK_RIGHT, [&] { return inside(wxAUI_DOCK_RIGHT, 2); }},
+        {"the top's outer pixels, on the tool bar", wxAUI_DOCK_TOP, [&] { return inside(wxAUI_DOCK_TOP, 2); }},
+        {"the tool bar's row", wxAUI_DOCK_TOP, [&] {
              wxWindow* bar = main->tool_bar();
              return main->ScreenToClient(bar->ClientToScreen(wxPoint(bar->GetSize().x * 3 / 4, bar->GetSize().y / 2)));
          }},
-        {"beside the attribute editor", 0, [&] { return over("AttributeEditor 0", 0.5, 0.25); }},
-        {"10 pixels inside the left side over the library", 0, [&] { return wxPoint(10, over("Library 0", 0, 0.25).y); }},
-        {"along the render view's left edge", 0, [&] { return over("RenderView 0", 0.02, 0.5); }},
+        {"beside the attribute editor", wxAUI_DOCK_LEFT, [&] { return over("AttributeEditor 0", 0.5, 0.25); }},
+        {"10 pixels inside the left side over the library", wxAUI_DOCK_LEFT, [&] { return wxPoint(10, over("Library 0", 0, 0.25).y); }},
+        {"along the render view's left edge", wxAUI_DOCK_LEFT, [&] { return over("RenderView 0", 0.02, 0.5); }},
     };
     const char* const maximized[] = {nullptr, "AttributeEditor 0", "Library 0", "GraphView 0", "Browser 0", "RenderView 0"};
     std::map<std::string, wxRect> first_hints; // of each target, without a maximize
@@ -1110,6 +1109,83 @@ TEST_F(default_layout_carry_test, ADockAfterAMaximizeGoesWhereItsHintShowsAndLea
                 }
                 for (const auto& [other, other_rect] : after)
                     EXPECT_TRUE(pane == other || !rect.Intersects(other_rect)) << pane << " and " << other << " overlap" << layout;
+            }
+            docking().ClosePane(docking().GetPane(name));
+            docking().Update();
+            pump_events();
+        }
+    }
+}
+
+// What a kind of pane declares usable decides where it docks, at each size of the window: over the default
+// layout an outliner carried to a side's outer pixels, along the render view's edge, into the left column
+// or into the bottom row docks where its hint shows wherever every pane keeps that room. In a window 1016
+// pixels wide (a display of 1024 x 768) a column of its own beside the 612 pixels of the left column leaves
+// the render view less than its 240: there no hint shows and the outliner floats on, the layout unchanged.
+TEST_F(default_layout_carry_test, APaneDocksWhereverEveryPaneKeepsWhatItsKindDeclaresUsableAtEachSize)
+{
+    MainFrame* main = c->main_frame();
+    const auto over = [&](const char* name, double across, double down) {
+        wxWindow* window = docking().GetPane(name).window;
+        const wxSize size = window->GetSize();
+        return main->ScreenToClient(window->ClientToScreen(wxPoint(int(size.x * across), int(size.y * down))));
+    };
+    const std::pair<const char*, std::function<wxPoint()>> places[] = {
+        {"the left side's outer pixels", [&] { return inside(wxAUI_DOCK_LEFT, 2); }},
+        {"the right side's outer pixels", [&] { return inside(wxAUI_DOCK_RIGHT, 2); }},
+        {"along the render view's left edge", [&] { return over("RenderView 0", 0.02, 0.5); }},
+        {"the left column, beside the attribute editor", [&] { return over("AttributeEditor 0", 0.5, 0.25); }},
+        {"the bottom row, beside the graph view", [&] { return over("GraphView 0", 0.25, 0.5); }},
+    };
+    struct size_case_t {
+        wxSize window;
+        int docks[std::size(places)]; // the side where the outliner docks at each place, 0 where it floats on
+    } const sizes[] = {
+        {{1016, 740}, {0, 0, 0, wxAUI_DOCK_LEFT, wxAUI_DOCK_BOTTOM}},
+        {{1100, 850}, {wxAUI_DOCK_LEFT, wxAUI_DOCK_RIGHT, wxAUI_DOCK_LEFT, wxAUI_DOCK_LEFT, wxAUI_DOCK_BOTTOM}},
+        {{1200, 900}, {wxAUI_DOCK_LEFT, wxAUI_DOCK_RIGHT, wxAUI_DOCK_LEFT, wxAUI_DOCK_LEFT, wxAUI_DOCK_BOTTOM}},
+    };
+    int number = 0;
+    for (const size_case_t& size : sizes) {
+        // clear of the display's edges, where the window manager would hold a carried window back
+        main->SetSize(size.window);
+        main->Move(40, 60);
+        ASSERT_TRUE(pump_until([&] { return main->GetPosition() == wxPoint(40, 60) && main->GetSize() == size.window; }))
+            << "the window is not resized";
+        // laid out anew at that size, as a carry's end lays it out
+        docking().Update();
+        pump_events();
+        ASSERT_TRUE(wait_until_laid_out(main));
+        for (std::size_t p = 0; p < std::size(places); ++p) {
+            const auto& [what, at] = places[p];
+            SCOPED_TRACE("a window " + std::to_string(size.window.x) + " x " + std::to_string(size.window.y) +
+                         ", an outliner carried to " + what);
+            const wxString name = wxString::Format("Outliner %d", number++);
+            ASSERT_TRUE(wait_until_laid_out(main));
+            const std::map<std::string, wxRect> before = panes_on_screen();
+            wxWindow* floating = open_at_rest(window_ids::new_outliner, name);
+            ASSERT_TRUE(floating);
+            const wxPoint to = at();
+            std::vector<wxPoint> path;
+            for (int x = 24; x >= 0; x -= 2)
+                path.push_back(to + wxPoint(to.x + x < main->GetClientSize().x ? x : -x, 0));
+            wxRect hint;
+            EXPECT_TRUE(carry_caption(floating, path, [&] { hint = settled_hint(); }));
+            if (!size.docks[p]) {
+                EXPECT_TRUE(hint.IsEmpty()) << "a hint shows at " << text(hint);
+                EXPECT_TRUE(pump_until([&] { return docking().GetPane(name).IsFloating(); })) << name << " docks";
+                pump_events();
+                EXPECT_EQ(text(panes_on_screen()), text(before)) << "the layout changed";
+            } else {
+                EXPECT_FALSE(hint.IsEmpty()) << "no hint shows";
+                ASSERT_TRUE(pump_until([&] {
+                    const wxAuiPaneInfo& pane = docking().GetPane(name);
+                    return pane.IsOk() && pane.IsDocked() && pane.dock_direction == size.docks[p];
+                })) << name << " does not dock at side " << size.docks[p];
+                ASSERT_TRUE(wait_until_laid_out(docking().GetPane(name).window));
+                const std::map<std::string, wxRect> after = panes_on_screen();
+                EXPECT_EQ(text(after.at(wx_to_utf8(name))), text(hint))
+                    << "the pane docks elsewhere than its hint showed\nbefore:" << text(before) << "\nafter:" << text(after);
             }
             docking().ClosePane(docking().GetPane(name));
             docking().Update();

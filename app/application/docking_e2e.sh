@@ -16,6 +16,12 @@
 #   case "two-outliners": two outliners carried to 10 pixels inside the left side over the library, from a
 #     fresh start; then after the browser was maximised and restored, one carried over the attribute editor
 #     and one docked at the bottom's outer pixel.
+#   case "room-small" (on a screen of 1024 x 768): an outliner carried to each place the help page names, an
+#     attribute editor to the right side; each docks where every pane keeps what its kind declares usable.
+#   case "room-three-outliners" (1600 x 1000): three outliners carried to the right side, all docking there.
+#   case "maximised": with each pane of the default layout maximised in turn, an outliner opened and carried to
+#     10 pixels inside the left side: the maximise ends before the hint shows, and the outliner docks where
+#     the same carry without a maximise shows it, every caption with its buttons; then it is closed.
 #   case "pin": each docked pane's pin floats it where it stood, and a maximised one's where it stood before
 #     it was maximised; never at the display's corner, over the menus.
 set -euo pipefail
@@ -149,9 +155,9 @@ hint() {
       END { if (shown && w > 50 && h > 50) print x, y, w, h }'
   done
 }
-# Carries $floating by its caption to the screen point $1 $2 in small steps, reads the hint there once it
-# stands still, and lets go. Sets docked (yes or no) and held (the hint, or empty).
-carry() {
+# Carries $floating by its caption to the screen point $1 $2 in small steps and reads the hint there once
+# it stands still, in held (the hint, or empty); the button stays pressed.
+hold_at() {
   local x y w h i
   read -r x y w h <<<"$(frame_geometry)"
   local from_x=$((x + 40)) from_y=$((y + 8))
@@ -170,9 +176,17 @@ carry() {
   sleep 0.5
   wait_for 30 unchanged_for_a_second hint || true
   held=$(hint)
+}
+# Lets go of the pane held: sets docked (yes or no).
+let_go() {
   xdotool mouseup 1
   gone() { [ -z "$(frame_geometry)" ]; }
   if wait_for 30 gone; then docked=yes; else docked=no; fi
+}
+# Carries $floating to $1 $2 and lets go there: sets held and docked.
+carry() {
+  hold_at "$1" "$2"
+  let_go
 }
 # Closes $floating by its close box, once the window stands where its close box shows on the screen.
 close_floating() {
@@ -239,6 +253,18 @@ pin_out() {
   close_floating
 }
 
+# The screen's size: W H.
+screen_size() { xwininfo -root | awk '/Width/ { w = $NF } /Height/ { h = $NF } END { print w, h }'; }
+# Closes the docked pane whose hint was $1 by its close box, and waits for the default layout's captions.
+close_docked() {
+  local hx hy hw hh line
+  read -r hx hy hw hh <<<"$1"
+  line=$(grep "^$((hx + 1)) $((hy + 1)) " <<<"$shown")
+  xdotool mousemove "$(field "$line" 10)" "$(field "$line" 6)" click 1
+  wait_for 150 default_captions || fail "$what: closed, the pane leaves the captions
+$shown"
+}
+
 kinds=("1|Attribute Editor" "2|Graph View" "3|Render View.*" "4|Library" "5|Outliner" "6|Browser")
 case $case in
 columns-*)
@@ -300,6 +326,114 @@ two-outliners)
   what="then an outliner at the bottom's outer pixel"
   dock_one 5 Outliner $((X + W / 2)) $((Y + H - 1))
   check_captions "$docked_panes" click
+  ;;
+room-small)
+  # At 1024 x 768 an outliner, which declares its tool bar and three rows usable, is carried to each place the
+  # help page names, and docks where its hint shows, every caption with its room, wherever each pane keeps
+  # what its kind declares usable; then it is closed. Beside the left column, 612 pixels wide, a column of
+  # its own at a side or along the render view's edge would leave the render view less than its 240: there no
+  # hint shows and it floats on, and so does an attribute editor at the right side.
+  [ "$(screen_size)" = "1024 768" ] || fail "the screen is $(screen_size), not 1024 768"
+  start_program
+  places=("the left column, over the attribute editor|yes" "the left side's outer pixels|no"
+          "the right side's outer pixels|no" "the top side's outer pixels|yes" "the bottom side's outer pixels|yes"
+          "the tool bar|yes" "the render view's left edge|no" "the bottom row, over the graph view|yes"
+          "the bottom row, over the browser|yes")
+  for p in 0 1 2 3 4 5 6 7 8; do
+    case $p in
+    0) at_x=$(($(field "$attribute_editor" 1) + $(field "$attribute_editor" 3) / 2)) at_y=$(($(field "$attribute_editor" 2) + 60)) ;;
+    1) at_x=$((X + 1)) at_y=$((Y + H / 2)) ;;
+    2) at_x=$((X + W - 2)) at_y=$((Y + H / 2)) ;;
+    # the tool bar's row lies above the left column's first caption: its top pixels, and its middle
+    3) at_x=$((X + W / 2)) at_y=$(($(field "$attribute_editor" 2) - 36)) ;;
+    4) at_x=$((X + W / 2)) at_y=$((Y + H - 1)) ;;
+    5) at_x=$((X + W * 3 / 4)) at_y=$(($(field "$attribute_editor" 2) - 20)) ;;
+    6) at_x=$(($(field "$render_view" 1) + 8)) at_y=$(($(field "$render_view" 2) + 150)) ;;
+    7) at_x=$(($(field "$graph_view" 1) + $(field "$graph_view" 3) / 4)) at_y=$(($(field "$graph_view" 2) + 60)) ;;
+    8) at_x=$(($(field "$browser" 1) + $(field "$browser" 3) / 4)) at_y=$(($(field "$browser" 2) + 60)) ;;
+    esac
+    IFS='|' read -r place expected <<<"${places[$p]}"
+    what="an outliner carried to $place, at $at_x, $at_y"
+    docked_panes=5
+    dock_one 5 Outliner "$at_x" "$at_y"
+    [ "$docked" = "$expected" ] || fail "$what: docked $docked, not $expected"
+    if [ "$docked" = yes ]; then
+      check_captions 6
+      close_docked "$held"
+    fi
+  done
+  what="an attribute editor carried to the right side"
+  docked_panes=5
+  dock_one 1 "Attribute Editor" $((X + W - 11)) $(($(field "$render_view" 2) + 200))
+  [ "$docked" = no ] || fail "$what: it docks, the render view left less than its room"
+  # the left column narrowed by 250 pixels by its sash, beside the render view's caption: now it docks
+  sash_x=$(($(field "$render_view" 1) - 3)) sash_y=$(($(field "$render_view" 2) + 200))
+  xdotool mousemove "$sash_x" "$sash_y" sleep 0.2 mousedown 1 sleep 0.2 mousemove $((sash_x - 125)) "$sash_y" \
+    sleep 0.1 mousemove $((sash_x - 250)) "$sash_y" sleep 0.2 mouseup 1
+  narrowed() { default_captions && [ "$(field "$render_view" 1)" -lt $((sash_x - 200)) ]; }
+  wait_for 100 narrowed || fail "the left column's sash does not move: the captions are
+$shown"
+  what="an attribute editor carried to the right side, the left column narrowed"
+  dock_one 1 "Attribute Editor" $((X + W - 11)) $(($(field "$render_view" 2) + 200))
+  [ "$docked" = yes ] || fail "$what: no hint shows, and it floats on"
+  check_captions 6
+  ;;
+room-three-outliners)
+  # At 1600 x 1000 three outliners carried one after the other to the right side, beside the render view: each
+  # docks where its hint shows, the second and the third in the column the first made, every caption with
+  # its room.
+  [ "$(screen_size)" = "1600 1000" ] || fail "the screen is $(screen_size), not 1600 1000"
+  start_program
+  docked_panes=5
+  for n in 1 2 3; do
+    what="outliner $n carried to the right side"
+    dock_one 5 Outliner $((X + W - 11)) $(($(field "$render_view" 2) + 200))
+    [ "$docked" = yes ] || fail "$what: no hint shows, and it floats on"
+    check_captions "$docked_panes"
+  done
+  ;;
+maximised)
+  # With each pane of the default layout maximised, an outliner opened and carried 10 pixels inside the left
+  # side over where the library stands: the maximise ends before the hint shows, the hint is the one the
+  # same carry shows without a maximise, and the outliner docks there, every pane with its caption, its
+  # buttons (the render view's maximise, the others' three) and its room; its close box then closes it.
+  start_program
+  for kind in attribute_editor library graph_view browser render_view; do
+    at_x=$((X + 10)) at_y=$(($(field "$library" 2) + 100))
+    what="no pane maximised, an outliner held at $at_x, $at_y"
+    open_pane 5 Outliner
+    hold_at "$at_x" "$at_y"
+    unmaximised=$held
+    [ -n "$unmaximised" ] || fail "$what: no hint shows"
+    # let go over the middle of the render view, where no hint shows, and closed
+    xdotool mousemove $(($(field "$render_view" 1) + $(field "$render_view" 3) / 2)) $((Y + H / 2))
+    sleep 0.5
+    let_go
+    [ "$docked" = no ] || fail "$what: let go over the render view's middle, the outliner docks"
+    close_floating
+    what="the ${kind//_/ } maximised, an outliner carried to $at_x, $at_y"
+    click_first_button "${!kind}"
+    wait_for 50 one_maximised || fail "$what: its maximise button leaves the captions
+$shown"
+    open_pane 5 Outliner
+    carry "$at_x" "$at_y"
+    # within 2 pixels: the restore shares a column by its panes' lengths, a new pane's share of it rounds anew
+    near() { awk -v a="$1" -v b="$2" 'BEGIN { n = split(a, p, " "); split(b, q, " ")
+      for (i = 1; i <= 4; ++i) if (p[i] - q[i] > 2 || q[i] - p[i] > 2) exit 1; exit n != 4 }'; }
+    near "$held" "$unmaximised" || fail "$what: the hint shows at ${held:-nowhere}, without the maximise at $unmaximised"
+    [ "$docked" = yes ] || fail "$what: the outliner floats on"
+    read -r hx hy hw hh <<<"$held"
+    wait_for_captions 6 "$what"
+    grep -q "^$((hx + 1)) $((hy + 1)) $((hw - 2)) " <<<"$shown" ||
+      fail "$what: the pane docks elsewhere than its hint showed, $hw x $hh at $hx, $hy"
+    buttons=$(awk '{ print $7 }' <<<"$shown" | sort | uniq -c | awk '{ printf "%s of %s ", $1, $2 }')
+    [ "$buttons" = "1 of 1 5 of 3 " ] || fail "$what: the captions hold ${buttons}buttons, not one of 1 and five of 3"
+    check_captions 6
+    close_docked "$held"
+    what="$what, then closed"
+    check_captions 5
+  done
+  echo "docking e2e: an outliner docked with each pane maximised where the hint showed without the maximise"
   ;;
 pin)
   # each pane of three buttons, the first from the top left, pinned out as it stands, then closed

@@ -30,6 +30,13 @@ std::optional<client_point_t> side_drop_point(client_point_t at, int width, int 
     return nearest->drop;
 }
 
+extent_t docked_minimum(extent_t usable, extent_t minimum)
+{
+    if (usable.width <= 0 && usable.height <= 0)
+        return minimum;
+    return {std::min(minimum.width, usable.width), std::min(minimum.height, usable.height)};
+}
+
 extent_t least_window(std::optional<extent_t> now, extent_t usable, extent_t minimum)
 {
     extent_t least = usable;
@@ -37,7 +44,8 @@ extent_t least_window(std::optional<extent_t> now, extent_t usable, extent_t min
         least.width = std::min(least.width, now->width);
         least.height = std::min(least.height, now->height);
     }
-    return {std::max(least.width, minimum.width), std::max(least.height, minimum.height)};
+    const extent_t floor = docked_minimum(usable, minimum);
+    return {std::max(least.width, floor.width), std::max(least.height, floor.height)};
 }
 
 std::optional<std::size_t> first_squeezed(const std::vector<pane_room_t>& rooms, int width, int height)

@@ -37,10 +37,15 @@ struct extent_t {
     bool operator==(const extent_t& other) const { return width == other.width && height == other.height; }
 };
 
+// The minimum of a docked pane whose kind declares `usable` (nothing: 0 x 0) and whose own minimum is
+// `minimum`: its own, but never more than it declares usable, since what a kind declares decides where it
+// docks; a pane's own minimum may be larger, for its floating window (an outliner's is 380 x 300, where its
+// tool bar and three rows take 200 x 95). A window that declares nothing keeps its own minimum.
+extent_t docked_minimum(extent_t usable, extent_t minimum);
+
 // The smallest window a docked pane keeps when another pane docks: what its kind declares usable, or what it
 // has now (`now`) where that is less, since a pane the user made smaller keeps its size; never less than
-// its own minimum. The pane that docks, which has no window there yet (no `now`), takes at least what it
-// declares.
+// its docked minimum. The pane that docks, which has no window there yet (no `now`), takes what it declares.
 extent_t least_window(std::optional<extent_t> now, extent_t usable, extent_t minimum);
 
 // A pane's place in a layout: its whole (caption and border included) and its window, in client pixels,

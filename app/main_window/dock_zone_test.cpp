@@ -60,7 +60,7 @@ TEST(DockZone, APointInASidesZoneDocksAtThatSidesOuterPixels)
     }
 }
 
-TEST(DockZone, APaneKeepsWhatItsKindDeclaresOrLessWhereItIsSmallerButNeverLessThanItsMinimum)
+TEST(DockZone, APaneKeepsWhatItsKindDeclaresOrLessWhereItIsSmallerButNeverLessThanItsDockedMinimum)
 {
     struct case_t {
         const char* what;
@@ -71,8 +71,12 @@ TEST(DockZone, APaneKeepsWhatItsKindDeclaresOrLessWhereItIsSmallerButNeverLessTh
         {"made smaller by the user", extent_t{150, 40}, {200, 90}, {60, 0}, {150, 40}},
         {"smaller in one direction", extent_t{600, 40}, {200, 90}, {0, 0}, {200, 40}},
         {"below its own minimum", extent_t{30, 10}, {200, 90}, {60, 20}, {60, 20}},
-        {"the pane that docks", std::nullopt, {200, 90}, {380, 60}, {380, 90}},
+        {"the pane that docks, its minimum wider than it declares", std::nullopt, {200, 90}, {380, 60}, {200, 90}},
+        {"the pane that docks, its minimum larger than it declares", std::nullopt, {200, 95}, {380, 300}, {200, 95}},
+        {"docked, its minimum larger than it declares", extent_t{600, 400}, {200, 95}, {380, 300}, {200, 95}},
+        {"made smaller than its minimum, which is larger than it declares", extent_t{150, 40}, {200, 95}, {380, 300}, {200, 95}},
         {"a window that declares nothing", extent_t{500, 300}, {0, 0}, {0, 0}, {0, 0}},
+        {"a window that declares nothing keeps its minimum", extent_t{500, 300}, {0, 0}, {380, 300}, {380, 300}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);

@@ -23,6 +23,8 @@ namespace {
 // How often a carried window looks at the pointer while it rests, and for its release: the window
 // manager moves the window and holds the pointer meanwhile, so no button event comes.
 constexpr int carry_poll_milliseconds = 20;
+// How far outside the main window's client area a carried pane can still dock at one of its sides.
+constexpr int carry_reach_pixels = 40;
 
 // The toolkit's floating window, whose carry the docking manager follows.
 class floating_frame_t final : public wxAuiFloatingFrame {
@@ -208,10 +210,18 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
         return;
     const wxPoint pointer = ::wxGetMousePosition(), at = m_frame->ScreenToClient(pointer);
     const wxPoint offset = pointer - pane.frame->GetPosition();
+    // A pane carried over the window while another is maximized ends the maximize first, so that its hint,
+    // and its drop, are those of the layout the user gets back, with each pane where it stands: the
+    // maximized layout hides the other panes and lacks their docks, and a drop measured there left them
+    // without their places, captions and buttons. The toolkit docks a pane let go a little outside the
+    // window's sides too, hence the reach beyond the client area.
+    if (m_hasMaximized && CanDockPanel(pane) &&
+        wxRect(m_frame->GetClientSize()).Inflate(carry_reach_pixels).Contains(at))
+        end_maximize();
     // where the toolkit docks the pane by itself, else at the side whose zone the pointer is in
     std::optional<wxPoint> drop;
     wxRect hint;
-    if (CanDockPanel(pane)) {
+    if (CanDockPanel(pane) && !m_hasMaximized) {
         hint = drop_hint(pane_window, at, offset);
         if (!hint.IsEmpty()) {
             drop = at;
@@ -235,8 +245,6 @@ void docking_manager_t::carry(wxWindow* pane_window, bool released)
         pane.floating_pos = pane.frame->GetPosition();
         if (m_flags & wxAUI_MGR_TRANSPARENT_DRAG)
             pane.frame->SetTransparent(255);
-    } else if (m_hasMaximized) {
-        RestoreMaximizedPane();
     }
     Update();
     HideHint();
@@ -254,44 +262,66 @@ bool docking_manager_t::drop_pane(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray&
 bool docking_manager_t::place_pane(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, wxWindow* pane_window,
                                    wxPoint at, wxPoint offset)
 {
+    // The pane docks at no more than its kind declares usable: the toolkit's minimum, kept for the floating
+    // window, stands no longer. A dock made for it is as deep as its best size, or, where that leaves
+    // another pane without its room, as deep as it declares usable.
+    const wxSize usable = declared_usable_size(pane_window);
+    const auto fit = [&](wxAuiPaneInfo& pane, bool fitted) {
+        const extent_t minimum = docked_minimum({usable.x, usable.y}, {pane.min_size.x, pane.min_size.y});
+        if (pane.min_size.x > minimum.width || pane.min_size.y > minimum.height)
+            pane.min_size = wxSize(minimum.width, minimum.height);
+        if (fitted)
+            pane.best_size = usable;
+    };
     // each way tried on a copy, then made in `docks` and `panes` alike
     for (const bool beside : {false, true}) {
-        wxAuiDockInfoArray trial_docks;
-        wxAuiPaneInfoArray trial_panes;
-        copy_docks_and_panes(trial_docks, trial_panes, docks, panes);
-        wxAuiPaneInfo* trial = find_pane(trial_panes, pane_window);
-        if (!trial || !drop_pane(trial_docks, trial_panes, *trial, at, offset))
-            return false;
-        if (beside && !move_into_a_row_beside(trial_docks, trial_panes, *trial))
-            return false;
-        settled_t settled;
-        if (!settle(trial_docks, trial_panes, pane_window, settled))
-            continue;
-        wxAuiPaneInfo& pane = *find_pane(panes, pane_window);
-        drop_pane(docks, panes, pane, at, offset);
-        if (beside)
-            move_into_a_row_beside(docks, panes, pane);
-        for (const auto& [window, proportion] : settled.proportions)
-            if (wxAuiPaneInfo* docked = find_pane(panes, window))
-                docked->dock_proportion = proportion;
-        for (const dock_size_t& size : settled.sizes) {
-            wxAuiDockInfo* found = nullptr;
-            for (std::size_t d = 0; d < docks.GetCount(); ++d)
-                if (docks[d].dock_direction == size.direction && docks[d].dock_layer == size.layer &&
-                    docks[d].dock_row == size.row)
-                    found = &docks[d];
-            if (!found) {
-                docks.Add(wxAuiDockInfo());
-                found = &docks.Last();
-                found->dock_direction = size.direction;
-                found->dock_layer = size.layer;
-                found->dock_row = size.row;
-            }
-            found->size = size.size;
+        for (const bool fitted : {false, true}) {
+            if (fitted && (usable.x <= 0 || usable.y <= 0))
+                continue;
+            wxAuiDockInfoArray trial_docks;
+            wxAuiPaneInfoArray trial_panes;
+            copy_docks_and_panes(trial_docks, trial_panes, docks, panes);
+            wxAuiPaneInfo* trial = find_pane(trial_panes, pane_window);
+            if (!trial || !drop_pane(trial_docks, trial_panes, *trial, at, offset))
+                return false;
+            if (beside && !move_into_a_row_beside(trial_docks, trial_panes, *trial))
+                return false;
+            fit(*trial, fitted);
+            settled_t settled;
+            if (!settle(trial_docks, trial_panes, pane_window, settled))
+                continue;
+            wxAuiPaneInfo& pane = *find_pane(panes, pane_window);
+            drop_pane(docks, panes, pane, at, offset);
+            if (beside)
+                move_into_a_row_beside(docks, panes, pane);
+            fit(pane, fitted);
+            keep(docks, panes, settled);
+            return true;
         }
-        return true;
     }
     return false;
+}
+
+void docking_manager_t::keep(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, const settled_t& settled)
+{
+    for (const auto& [window, proportion] : settled.proportions)
+        if (wxAuiPaneInfo* docked = find_pane(panes, window))
+            docked->dock_proportion = proportion;
+    for (const dock_size_t& size : settled.sizes) {
+        wxAuiDockInfo* found = nullptr;
+        for (std::size_t d = 0; d < docks.GetCount(); ++d)
+            if (docks[d].dock_direction == size.direction && docks[d].dock_layer == size.layer &&
+                docks[d].dock_row == size.row)
+                found = &docks[d];
+        if (!found) {
+            docks.Add(wxAuiDockInfo());
+            found = &docks.Last();
+            found->dock_direction = size.direction;
+            found->dock_layer = size.layer;
+            found->dock_row = size.row;
+        }
+        found->size = size.size;
+    }
 }
 
 bool docking_manager_t::settle(const wxAuiDockInfoArray& from_docks, const wxAuiPaneInfoArray& from_panes,
@@ -313,7 +343,8 @@ bool docking_manager_t::settle(const wxAuiDockInfoArray& from_docks, const wxAui
             now = extent_t{pane.rect.width, pane.rect.height};
         const extent_t keeps = least_window(now, {usable.x, usable.y}, minimum);
         least[&pane] = keeps;
-        if (keeps.width > minimum.width || keeps.height > minimum.height)
+        // raised to what it keeps, and lowered there from a minimum larger than its kind declares usable
+        if (keeps.width != minimum.width || keeps.height != minimum.height)
             pane.min_size = wxSize(keeps.width, keeps.height);
     }
     wxAuiDockUIPartArray parts;
@@ -342,6 +373,28 @@ bool docking_manager_t::settle(const wxAuiDockInfoArray& from_docks, const wxAui
     if (first_squeezed(rooms, client.x, client.y))
         return false;
 
+    // The same layout with the panes' own minimums, as the drop lays it out: where a dock's panes have the
+    // same lengths there, their proportions share it as laid out and stay, so that the panes that share a
+    // dock with the dropped one get back their lengths to the pixel when it goes again.
+    std::map<const wxWindow*, wxRect> own;
+    {
+        wxAuiDockInfoArray own_docks;
+        wxAuiPaneInfoArray own_panes;
+        copy_docks_and_panes(own_docks, own_panes, from_docks, from_panes);
+        wxAuiDockUIPartArray own_parts;
+        const std::unique_ptr<wxSizer> own_sizer(LayoutAll(own_panes, own_docks, own_parts, true));
+        own_sizer->SetDimension(0, 0, client.x, client.y);
+        own_sizer->Layout();
+        for (std::size_t i = 0; i < own_parts.GetCount(); ++i) {
+            const wxAuiDockUIPart& part = own_parts[i];
+            if (!part.pane || !part.sizer_item ||
+                (part.type != wxAuiDockUIPart::typePane && part.type != wxAuiDockUIPart::typeCaption &&
+                 part.type != wxAuiDockUIPart::typePaneBorder))
+                continue;
+            wxRect& whole = own[part.pane->window];
+            whole = whole.IsEmpty() ? part_rect(part) : whole.Union(part_rect(part));
+        }
+    }
     // the lengths of the docks' panes and the docks' sizes as laid out
     settled = settled_t();
     for (std::size_t d = 0; d < docks.GetCount(); ++d) {
@@ -352,10 +405,16 @@ bool docking_manager_t::settle(const wxAuiDockInfoArray& from_docks, const wxAui
         if (dock.panes.GetCount() < 2)
             continue;
         std::vector<int> lengths;
+        bool as_own = true;
         for (std::size_t j = 0; j < dock.panes.GetCount(); ++j) {
             const wxRect whole = placed[dock.panes[j]].first;
             lengths.push_back(dock.IsHorizontal() ? whole.width : whole.height);
+            const auto found = own.find(dock.panes[j]->window);
+            as_own = as_own && found != own.end() &&
+                     (dock.IsHorizontal() ? found->second.width : found->second.height) == lengths.back();
         }
+        if (as_own)
+            continue;
         const std::vector<int> proportions = proportions_for_lengths(lengths, 100000LL * long(lengths.size()));
         for (std::size_t j = 0; j < dock.panes.GetCount(); ++j)
             settled.proportions.emplace_back(dock.panes[j]->window, proportions[j]);
@@ -483,18 +542,9 @@ void docking_manager_t::on_button(wxAuiManagerEvent& event)
         event.Skip();
         return;
     }
-    // the toolkit's pin, with the floating window's place and size
-    if (pane->IsMaximized()) {
-        wxAuiManagerEvent restoring(wxEVT_AUI_PANE_RESTORE);
-        restoring.SetManager(this);
-        restoring.SetPane(pane);
-        ProcessMgrEvent(restoring);
-        if (restoring.GetVeto())
-            return;
-        RestorePane(*pane);
-        // where it stands once restored
-        Update();
-    }
+    // the toolkit's pin, with the floating window's place and size: where it stands once restored
+    if (pane->IsMaximized() && !end_maximize())
+        return;
     const wxAuiDockUIPart* part = GetPanePart(pane->window);
     if (!part)
         return;
@@ -507,6 +557,26 @@ void docking_manager_t::on_button(wxAuiManagerEvent& event)
                                       {display.x, display.y, display.width, display.height});
     pane->FloatingPosition(place.x, place.y).FloatingSize(place.width, place.height).Float();
     Update();
+}
+
+bool docking_manager_t::end_maximize()
+{
+    for (std::size_t i = 0; i < m_panes.GetCount(); ++i) {
+        wxAuiPaneInfo& pane = m_panes[i];
+        if (!pane.IsMaximized())
+            continue;
+        // as the maximize button restores it: told first, which keeps the docks' sizes (on_restore)
+        wxAuiManagerEvent restoring(wxEVT_AUI_PANE_RESTORE);
+        restoring.SetManager(this);
+        restoring.SetPane(&pane);
+        ProcessMgrEvent(restoring);
+        if (restoring.GetVeto())
+            return false;
+        RestorePane(pane);
+        Update();
+        return true;
+    }
+    return true;
 }
 
 void docking_manager_t::restore(wxAuiPaneInfo& pane)

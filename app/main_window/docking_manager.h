@@ -7,11 +7,15 @@
 // only a side's outer few pixels, and looks at the pointer only after slow moves, so that a pane carried fast showed a
 // stale hint or none. The tool bar keeps its row across the window's top: a pane let go over it docks in a row of its
 // own below it, and one docked at a side's outer pixels stays inside it, where the toolkit put the first into the tool
-// bar's row and the second beside or above the tool bar. A pane docks only where every docked pane keeps its caption
-// and the room its kind declares usable (usable_pane_t): in the dock the toolkit chooses, else in a row of its own
-// beside it, else nowhere and no hint shows; the toolkit took the room from the panes beside it, down to a caption over
-// a strip or no caption at all. A docked pane pinned out floats where it stood, where the toolkit left its place to the
-// window manager, which put it at the display's corner over the menus.
+// bar's row and the second beside or above the tool bar. A pane carried over the window while another is maximized ends
+// the maximize before any hint shows, and docks in the layout the user gets back. A pane docks only where every docked
+// pane keeps its caption and the room its kind declares usable (usable_pane_t): in the dock the toolkit chooses, else
+// in a row of its own beside it, else nowhere and no hint shows; the toolkit took the room from the panes beside it,
+// down to a caption over a strip or no caption at all. What a kind declares usable is all a pane asks for docked: a
+// larger minimum of its own (an outliner's 380 x 300, for its floating window) does not count, and a dock made for
+// it is only as deep as that where its best size would leave another pane without its room. A docked pane pinned out
+// floats where it stood, where the toolkit left its place to the window manager, which put it at the display's corner
+// over the menus.
 #pragma once
 
 #include <utility>
@@ -53,8 +57,11 @@ private:
     // has no room for one more, into a row of its own beside it; each pane then has its length of its dock
     // and each dock its size as they were laid out. False, and nothing changed, where it has no room.
     bool place_pane(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, wxWindow* pane_window, wxPoint at, wxPoint offset);
-    // Lays out `docks` and `panes` (not changed) with every docked pane's minimum raised to the least window
-    // it keeps, `dropped`'s as the pane that docks: false when a pane lacks room, else what the layout gives.
+    // Gives each docked pane of `panes` its proportion of its dock and each of `docks` its size, as `settled`.
+    static void keep(wxAuiDockInfoArray& docks, wxAuiPaneInfoArray& panes, const settled_t& settled);
+    // Lays out `docks` and `panes` (not changed) with every docked pane's minimum set to the least window it
+    // keeps, `dropped`'s as the pane that docks: false when a pane lacks room, else what the layout gives (the
+    // proportions only of the docks whose panes the layout with their own minimums gives other lengths).
     bool settle(const wxAuiDockInfoArray& docks, const wxAuiPaneInfoArray& panes, wxWindow* dropped, settled_t& settled);
     // Where on the screen the drop of `drop_pane` puts the pane's window with its caption and border; empty
     // when it docks nowhere.
@@ -63,6 +70,9 @@ private:
     void on_restore(wxAuiManagerEvent& event);
     void on_close(wxAuiManagerEvent& event);
     void on_button(wxAuiManagerEvent& event);
+    // Ends the maximize, if a pane is maximized, as its restore button does, and lays out; false when the
+    // restore was vetoed.
+    bool end_maximize();
     // Restores the maximized pane and gives the docks the sizes, and the panes the places in them, kept when
     // it was maximized.
     void restore(wxAuiPaneInfo& pane);
