@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 #include <wx/sizer.h>
 
+#include "app/application/crash_hook.h"
 #include "app/application/importers.h"
 #include "app/main_window/main_frame.h"
 #include "app/application/message_box.h"
@@ -539,6 +540,7 @@ bool app_manager_t::open_log()
     log_.close();
     log_.clear();
     log_.open(tmp_folder_ / "quorvelrt.log", std::ios::out | std::ios::trunc);
+    keep_log_on_crash(log_.is_open() ? (tmp_folder_ / "quorvelrt.log").string() : std::string());
     return log_.is_open();
 }
 
