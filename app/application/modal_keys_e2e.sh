@@ -5,12 +5,15 @@
 # Edit > Preferences, from the menu bar; the Units dialog of a model added with the graph view's
 # Add > Objects > From file..., from the canvas's context menu. With the pointer over the picture beside the
 # dialog, Delete goes to the dialog, which is then left with Escape; the project saved afterwards still
-# holds the wall (and the added model, after the Units dialog).
+# holds the wall (and the added model, after the Units dialog). First, a node that the pick selected in the
+# graph view (painted in the selected grey, found by screen_regions) is renamed through its context menu's
+# Rename: with the pointer over the picture, the letters typed at the end of its name, M and m among them,
+# are all in the name saved.
 # Usage: run_under_xvfb.sh --window-manager -- modal_keys_e2e.sh quorvelrt make_sample_project scene.json \
-#          dump_project
+#          dump_project screen_regions
 set -euo pipefail
 
-program=$1 maker=$2 scene=$3 dump=$4
+program=$1 maker=$2 scene=$3 dump=$4 regions=$5
 source "$(dirname "$0")/drive_program.sh"
 source "$(dirname "$0")/../import/e2e_models.sh"
 program_pid=
@@ -87,6 +90,36 @@ wait_for 300 find_render_canvas || fail "no render canvas among the main window'
 wait_for 100 find_graph_canvas || fail "no graph canvas among the main window's windows"
 
 failures=()
+# The context menu of a selected node ends with Rename, Duplicate Node and, after a separator, the three
+# zoom entries: Up from the menu's foot five times reaches Rename. The dialog's field holds the name, all of
+# it selected; End puts the caret after it.
+what="typing into the graph view's Rename dialog"
+pick
+selected_node() { "$regions" "$cx" "$cy" "$cw" "$ch" 120 300 | head -n 1; }
+wait_for 100 unchanged_for_a_second selected_node || fail "$what: the graph view shows no selected node"
+read -r nx ny _ <<<"$still"
+xdotool mousemove "$nx" "$ny" click 3
+sleep 0.5
+xdotool key Up Up Up Up Up Return
+wait_for 100 find_dialog '^Rename\.\.\.$' || fail "$what: no Rename dialog"
+xdotool windowactivate --sync "$dialog" key End
+typed=xmmxMmy
+# the pointer over the picture beside the dialog, as for Delete
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+for corner in "$((rx + 108)) $((ry - 108))" "$((rx - 108)) $((ry - 108))"; do
+  read -r x y <<<"$corner"
+  ((x < X - 30 || x > X + WIDTH + 30 || y < Y - 60 || y > Y + HEIGHT + 30)) && break
+done
+xdotool mousemove "$x" "$y"
+xdotool type --delay 60 "$typed"
+sleep 0.3
+xdotool key Return
+wait_for 100 bash -c "! xdotool search --onlyvisible --name '^Rename\.\.\.\$' >/dev/null 2>&1" || fail "$what: Return left the dialog up"
+save
+renamed=$(added) old=$(removed)
+[ -n "$old" ] && [ "$renamed" = "$old$typed" ] || failures+=("$what: the node \"$old\" was renamed \"$renamed\", not \"$old$typed\"")
+cp "$home/after.txt" "$home/before.txt" # what the Deletes take away is read from the project as it stands now
+
 # Edit > Preferences: F10 opens the File menu, Right the Edit menu, whose sixth entry it is (Undo, Redo,
 # Hide, Unhide All, Parent, Preferences).
 what="Delete in Edit > Preferences"
@@ -122,8 +155,8 @@ wait_seconds 60 saved_with_model || failures+=("$what: the model was not added")
 
 if [ ${#failures[@]} -gt 0 ]; then
   printf '  %s\n' "${failures[@]}" >&2
-  fail "${#failures[@]} keys acted behind a modal dialog"
+  fail "${#failures[@]} keys did not go to the modal dialog alone"
 fi
 window=$main
 close_without_saving
-echo "modal keys e2e: passed (Delete in the Preferences and the Units dialog deleted nothing behind them)"
+echo "modal keys e2e: passed (Delete in the Preferences and the Units dialog deleted nothing behind them, the Rename dialog kept every letter)"
