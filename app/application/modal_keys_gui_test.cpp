@@ -4,6 +4,8 @@
 // pointer is over.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -23,6 +26,7 @@
 #include "app/RenderView/testing/render_view_testing.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
+#include "app/application/dorevezuvi_app.h"
 #include "app/application/graph_view.h"
 #include "app/application/gui_testing.h"
 #include "app/application/import_dialogs.h"
@@ -287,7 +291,26 @@ const dialog_row_t dialogs[] = {
              view->tool_bar()->ProcessWindowEvent(tool);
          });
      }},
+    {"the toolkit's file chooser, as File > Open shows it",
+     [](modal_keys_test& t) {
+         file_dialog_options options;
+         options.parent = t.c->main_frame();
+         toolkit_file_choice("Open project", "Quorvel RT project (*.qvt)|*.qvt", false, options);
+     }},
+    {"the toolkit's message box, as the program shows its messages",
+     [](modal_keys_test& t) {
+         wxMessageBox("Project modified, save changes?", "Quorvel RT", wxYES | wxNO | wxCANCEL | wxCENTRE, t.c->main_frame());
+     }},
 };
+
+// Ends a dialog of the rows above: a message box of the toolkit is answered as its buttons answer.
+void end_dialog(wxDialog& dialog)
+{
+    if (dynamic_cast<wxMessageDialog*>(&dialog))
+        gtk_dialog_response(GTK_DIALOG(dialog.GetHandle()), GTK_RESPONSE_CANCEL);
+    else if (dialog.IsModal())
+        dialog.EndModal(wxID_CANCEL);
+}
 
 // Every key of the views' and menus' tables but Escape and Return, which are the dialog's own, pressed and
 // released with each dialog up, the pointer over the render view's picture and over the graph view beside
@@ -315,9 +338,14 @@ TEST_F(modal_keys_test, NoKeyActsBehindAModalDialog)
         bool checked = false;
         testing::first_modal_t modal([&](wxDialog& dialog) {
             checked = true;
-            if (!testing::wait_until_laid_out(&dialog)) {
-                ADD_FAILURE() << "the dialog is not laid out";
+            // (the toolkit's message box is shown by the windowing layer below it, which alone knows it mapped)
+            const auto shown = [&] {
+                return dialog.IsShownOnScreen() || (dialog.GetHandle() && gtk_widget_get_mapped(dialog.GetHandle()));
+            };
+            if (!pump_until(shown)) {
+                ADD_FAILURE() << "the dialog is not shown";
             } else {
+                testing::pump_for(std::chrono::milliseconds(300)); // mapped and given the keyboard by the window manager
                 const struct {
                     const char* name;
                     wxWindow* window;
@@ -339,12 +367,11 @@ TEST_F(modal_keys_test, NoKeyActsBehindAModalDialog)
                         typed.KeyUp(key.code, key.modifiers);
                         testing::pump_for(std::chrono::milliseconds(60));
                         EXPECT_EQ(project_state(), before) << "after its release";
-                        EXPECT_TRUE(dialog.IsModal()) << "the key ended the dialog";
+                        EXPECT_TRUE(shown()) << "the key ended the dialog";
                     }
                 }
             }
-            if (dialog.IsModal())
-                dialog.EndModal(wxID_CANCEL);
+            end_dialog(dialog);
         });
         row.open(*this);
         EXPECT_TRUE(checked) << "no modal dialog showed";
