@@ -1,13 +1,15 @@
-// The program's dialogs over the main window as the program lays it out, on the sample project, each opened the way a user opens it (a view's menu chosen with the keys, a menu
-// command): while one is up, no key of the views' and menus' tables acts on the project or on the views
-// behind it, wherever the pointer is; and a text field of a dialog types every letter, whichever view the
-// pointer is over.
+// The program's dialogs over the main window as the program lays it out, on the sample project, each opened
+// the way a user opens it (a view's menu chosen with the keys, a menu command, the toolkit's chooser and
+// box as the program installs them): while one is up, no key of the views' and menus' tables acts on the
+// project or on the views behind it, wherever the pointer is; and a text field of a dialog types every
+// letter, whichever view the pointer is over.
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
 
 #include <chrono>
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -270,8 +272,25 @@ const dialog_row_t dialogs[] = {
     {"the Units dialog of the graph view's Add... > Objects > From file...",
      [](modal_keys_test& t) {
          ASSERT_TRUE(fs::exists(duck)) << duck << " is not installed";
+         // the toolkit's units dialog and progress, the model library's log kept out of the program's folder
+         struct units_dialog_ui_t final : import_ui_t {
+             float ask_units(const std::array<float, 3>& size, const std::string& unit, bool detected) override
+             {
+                 return toolkit->ask_units(size, unit, detected);
+             }
+             std::unique_ptr<import_progress_t> open_progress(const std::string& title, int maximum) override
+             {
+                 return toolkit->open_progress(title, maximum);
+             }
+             void message(const std::string&, const std::string&, message_icon) override {}
+             std::filesystem::path log_folder() override { return folder.path; }
+             std::shared_ptr<import_ui_t> toolkit;
+             testing::temp_folder_t folder;
+         };
          const auto previous = install_import_ui(nullptr);
          install_import_dialogs();
+         auto ui = std::make_shared<units_dialog_ui_t>();
+         ui->toolkit = install_import_ui(ui);
          t.chosen_file = duck.string();
          GraphView* view = t.graph_view();
          t.choose_in_menu(view, {"Objects", "From file..."}, [view] {
