@@ -10,7 +10,11 @@
 #include <wx/utils.h>
 #include <wx/sizer.h>
 
+#include <gtk/gtk.h>
+
+#include "app/application/crash_hook.h"
 #include "app/application/importers.h"
+#include "app/application/recent_files.h"
 #include "app/main_window/main_frame.h"
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
@@ -55,9 +59,10 @@ std::string wx_to_utf8(const wxString& text)
 
 namespace {
 
-// The File menu's recent files, each listed by its file name alone, with its whole path as the entry's
-// help text. The toolkit's own form lists an entry by its whole path only where its folder differs from
-// the first entry's, so that one list mixed the two.
+// The File menu's recent files, each listed by its file name, with as many of the folders above it as tell
+// it from another entry of that name, and its whole path as the entry's help text and tooltip. The
+// toolkit's own form lists an entry by its whole path only where its folder differs from the first
+// entry's, so that one list mixed the two; by the name alone, two projects of one name looked alike.
 class recent_files_t final : public wxFileHistory {
 public:
     explicit recent_files_t(std::function<fs::path(const wxString&)> whole_path)
@@ -87,13 +92,25 @@ public:
     }
 
 private:
-    // The entries' places in the menus move with each change: every entry is described again.
+    // The entries' places in the menus move with each change, and a name with them: every entry is
+    // described again.
     void describe_entries()
     {
+        std::vector<fs::path> paths;
+        for (std::size_t i = 0; i < GetCount(); ++i)
+            paths.push_back(whole_path_(GetHistoryFile(i)));
+        const std::vector<std::string> names = recent_file_names(paths);
         for (auto node = GetMenus().GetFirst(); node; node = node->GetNext())
             for (std::size_t i = 0; i < GetCount(); ++i)
-                if (wxMenuItem* item = static_cast<wxMenu*>(node->GetData())->FindItem(GetBaseId() + int(i)))
-                    item->SetHelp(wxString::FromUTF8(whole_path_(GetHistoryFile(i)).string()));
+                if (wxMenuItem* item = static_cast<wxMenu*>(node->GetData())->FindItem(GetBaseId() + int(i))) {
+                    wxString name = wxString::FromUTF8(names[i]);
+                    name.Replace("&", "&&");
+                    item->SetItemLabel(wxString::Format("&%d %s", int(i) + 1, name));
+                    item->SetHelp(wxString::FromUTF8(paths[i].string()));
+                    // the window has no status bar for the help text: the item's tooltip shows the path
+                    if (GtkWidget* widget = item->GetMenuItem())
+                        gtk_widget_set_tooltip_text(widget, paths[i].string().c_str());
+                }
     }
     std::function<fs::path(const wxString&)> whole_path_;
 };
@@ -539,6 +556,7 @@ bool app_manager_t::open_log()
     log_.close();
     log_.clear();
     log_.open(tmp_folder_ / "quorvelrt.log", std::ios::out | std::ios::trunc);
+    keep_log_on_crash(log_.is_open() ? (tmp_folder_ / "quorvelrt.log").string() : std::string());
     return log_.is_open();
 }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@ namespace {
 constexpr int hooked_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr char report_header[] = "Quorvel RT crash\n";
 char dump_file[4096];
+char log_file[4096];      // the run's log
+char kept_log_file[4096]; // its copy beside the report
 struct sigaction previous_actions[sizeof hooked_signals / sizeof hooked_signals[0]];
 
 void write_text(int fd, const char* text)
@@ -59,9 +62,9 @@ bool is_own_report(int fd)
 }
 
 // (async-signal-safe calls only: open, fstat, ftruncate, write, close)
-int open_report_for_writing()
+int open_report_for_writing(const char* path)
 {
-    const int fd = open(dump_file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     if (!is_own_report(fd) || ftruncate(fd, 0) != 0) {
@@ -71,9 +74,28 @@ int open_report_for_writing()
     return fd;
 }
 
+// Copies what the run's log holds to its place beside the report (async-signal-safe calls only).
+void keep_log()
+{
+    if (!log_file[0] || !kept_log_file[0])
+        return;
+    const int from = open(log_file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0)
+        return;
+    const int to = open_report_for_writing(kept_log_file);
+    if (to >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(from, buffer, sizeof buffer)) > 0;)
+            if (write(to, buffer, std::size_t(n)) != n)
+                break;
+        close(to);
+    }
+    close(from);
+}
+
 void on_fatal_signal(int signal, siginfo_t* info, void*)
 {
-    const int fd = dump_file[0] ? open_report_for_writing() : -1;
+    const int fd = dump_file[0] ? open_report_for_writing(dump_file) : -1;
     if (fd >= 0) {
         write_text(fd, report_header);
         write_text(fd, "signal ");
@@ -94,6 +116,7 @@ void on_fatal_signal(int signal, siginfo_t* info, void*)
             close(maps);
         }
         close(fd);
+        keep_log();
     }
     // Hand the signal on: the previous action, which is the default one unless another hook was there.
     for (std::size_t i = 0; i < sizeof hooked_signals / sizeof hooked_signals[0]; ++i)
@@ -130,9 +153,22 @@ std::string crash_dump_path()
     return (folder / "debuginfo.mdmp").string();
 }
 
+std::string crashed_run_log(const std::string& dump_path)
+{
+    return dump_path.empty() ? std::string() : std::filesystem::path(dump_path).replace_extension(".log").string();
+}
+
+void keep_log_on_crash(const std::string& log_path)
+{
+    log_file[0] = '\0';
+    if (log_path.size() < sizeof log_file)
+        std::memcpy(log_file, log_path.c_str(), log_path.size() + 1);
+}
+
 void install_crash_hook(const std::string& dump_path)
 {
     std::strncpy(dump_file, dump_path.c_str(), sizeof dump_file - 1);
+    std::strncpy(kept_log_file, crashed_run_log(dump_path).c_str(), sizeof kept_log_file - 1);
     void* warm_up[1];
     backtrace(warm_up, 1); // loads the unwinder now, not inside the handler
 
@@ -153,36 +189,61 @@ void install_crash_hook(const std::string& dump_path)
         sigaction(hooked_signals[i], &action, &previous_actions[i]);
 }
 
+namespace {
+
+// What a plain file of this user's holds (see is_own_report); nothing for anything else at the path.
+std::optional<std::string> own_file_bytes(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> bytes;
+    if (is_own_report(fd)) {
+        bytes.emplace();
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            bytes->append(buffer, std::size_t(n));
+    }
+    close(fd);
+    return bytes;
+}
+
+bool write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return bool(out.write(bytes.data(), std::streamsize(bytes.size())).flush());
+}
+
+} // namespace
+
 bool offer_crash_dump(const std::string& dump_path)
 {
     if (dump_path.empty())
         return false;
-    // Only a report that this user's program wrote is offered, and then removed; anything else there is
-    // left as it is.
-    std::string report;
-    {
-        const int fd = open(dump_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (is_own_report(fd)) {
-            char buffer[4096];
-            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-                report.append(buffer, std::size_t(n));
-        }
-        close(fd);
-    }
-    if (report.compare(0, sizeof report_header - 1, report_header) != 0)
+    // Only a report that this user's program wrote is offered, and then removed, with the log kept beside
+    // it when that is this user's file too; anything else there is left as it is.
+    const std::optional<std::string> report = own_file_bytes(dump_path);
+    if (!report || report->compare(0, sizeof report_header - 1, report_header) != 0)
         return false;
+    const std::string kept_log = crashed_run_log(dump_path);
+    const std::optional<std::string> log = own_file_bytes(kept_log);
     bool saved = false;
     if (show_message("Quorvel RT Crashed. Please save the debug file and send it to us so we can solve the issue.",
                      "Crash!", message_ok | message_cancel | message_centre) == message_ok) {
         const std::string target = choose_file("Save debug info...", "MiniDump Files (*.mdmp)|*.mdmp;", true);
         if (!target.empty()) {
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            saved = bool(out.write(report.data(), std::streamsize(report.size())).flush());
+            saved = write_file(target, *report);
+            if (log) {
+                std::string beside = std::filesystem::path(target).replace_extension(".log").string();
+                if (beside == target)
+                    beside += ".log";
+                write_file(beside, *log);
+            }
         }
     }
     unlink(dump_path.c_str());
+    if (log)
+        unlink(kept_log.c_str());
     return saved;
 }
 

@@ -13,9 +13,15 @@ std::string crash_dump_path();
 // Installs the handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT on an alternate stack. The report
 // is written only into a plain file of this user's or a new one: never through a link, never into another's.
 void install_crash_hook(const std::string& dump_path);
+// The run's log (the program's quorvelrt.log, which the next start writes anew): a crash copies it beside
+// its report, to crashed_run_log(), by the report's rules. Empty: no copy.
+void keep_log_on_crash(const std::string& log_path);
+// Where a crash keeps the crashed run's log: "debuginfo.log" beside the report; empty without a report.
+std::string crashed_run_log(const std::string& dump_path);
 // When this user's program left a report there: "Crash!" asks to save it, a file dialog picks the place,
-// and the report is removed either way. Anything else at the path (a link, another user's file, a file
-// that is no report) is neither offered nor removed. Returns true when it was saved.
+// the crashed run's log kept beside the report is saved beside it (its name ending in ".log"), and both
+// are removed either way. Anything else at either path (a link, another user's file, a file that is no
+// report) is neither offered nor removed. Returns true when the report was saved.
 bool offer_crash_dump(const std::string& dump_path);
 
 } // namespace dorevezuvi

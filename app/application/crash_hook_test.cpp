@@ -39,10 +39,10 @@ mode_t mode_of(const fs::path& path)
     return lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-// A child that installs the hook on `dump` and then stores into a page it may not write: a real fault.
-// A handler that hangs (an open that waits for a pipe's reader) ends by the alarm instead. Returns the
-// address it faulted at.
-std::uintptr_t crash_a_child(const std::string& dump)
+// A child that installs the hook on `dump`, with `log` as the run's log, and then stores into a page it may
+// not write: a real fault. A handler that hangs (an open that waits for a pipe's reader) ends by the alarm
+// instead. Returns the address it faulted at.
+std::uintptr_t crash_a_child(const std::string& dump, const std::string& log = {})
 {
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     EXPECT_NE(page, MAP_FAILED);
@@ -51,6 +51,7 @@ std::uintptr_t crash_a_child(const std::string& dump)
     if (child == 0) {
         alarm(20);
         install_crash_hook(dump);
+        keep_log_on_crash(log);
         *static_cast<volatile int*>(page) = 1;
         _exit(0);
     }
@@ -75,7 +76,11 @@ TEST(CrashHook, ACrashsReportIsOfferedAtTheNextStartOnceThenGone)
     environment_variable_t temp("TMPDIR", folder.path.c_str()); // the shared one is no place for reports
     const std::string dump = crash_dump_path();
     ASSERT_EQ(dump, (folder.path / "QuorvelRT" / "debuginfo.mdmp").string());
-    const std::uintptr_t address = crash_a_child(dump);
+    const std::string kept_log = crashed_run_log(dump);
+    ASSERT_EQ(kept_log, (folder.path / "QuorvelRT" / "debuginfo.log").string());
+    const std::string log_text = "QuorvelRT log file\nOpening file...done\nResuming renderers...done\n";
+    std::ofstream(folder.path / "quorvelrt.log") << log_text;
+    const std::uintptr_t address = crash_a_child(dump, (folder.path / "quorvelrt.log").string());
 
     const std::string text = file_bytes(dump);
     EXPECT_EQ(text.rfind("Quorvel RT crash\nsignal 11\naddress " + std::to_string(long(address)) + "\n", 0), 0u) << text;
@@ -83,6 +88,10 @@ TEST(CrashHook, ACrashsReportIsOfferedAtTheNextStartOnceThenGone)
     EXPECT_NE(text.find("Memory map:"), std::string::npos);
     EXPECT_NE(text.find("[stack]"), std::string::npos);
     EXPECT_EQ(mode_of(dump), 0600u);
+    // the run's log beside it, which the next start's log leaves as it is
+    std::ofstream(folder.path / "quorvelrt.log", std::ios::trunc) << "QuorvelRT log file\n";
+    EXPECT_EQ(file_bytes(kept_log), log_text);
+    EXPECT_EQ(mode_of(kept_log), 0600u);
 
     const auto saved = folder.path / "saved.mdmp";
     auto previous = set_file_dialog([&](const std::string&, const std::string&, bool) { return saved.string(); });
@@ -92,7 +101,9 @@ TEST(CrashHook, ACrashsReportIsOfferedAtTheNextStartOnceThenGone)
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].text, crash_text);
         EXPECT_EQ(file_bytes(saved), text);
+        EXPECT_EQ(file_bytes(folder.path / "saved.log"), log_text);
         EXPECT_FALSE(fs::exists(dump));
+        EXPECT_FALSE(fs::exists(kept_log));
     }
     {
         testing::message_recorder_t messages(message_ok);
@@ -155,8 +166,9 @@ TEST(CrashHook, ReportsGoToAFolderOfThisUsersAlone)
     }
 }
 
-// What stands where the report goes and is not this user's plain report: a crash writes nothing into it and
-// the next start neither offers nor removes it.
+// What stands where the report or the crashed run's log goes and is not this user's plain file: a crash
+// writes nothing into it and the next start neither offers nor removes it (a report written beside a log's
+// place that is taken is offered and removed alone).
 TEST(CrashHook, WhatIsNotThisUsersReportIsLeftAlone)
 {
     struct case_t {
@@ -178,35 +190,43 @@ TEST(CrashHook, WhatIsNotThisUsersReportIsLeftAlone)
              ASSERT_EQ(chown(dump.c_str(), 65534, 65534), 0);
          }},
     };
-    for (const auto& c : cases) {
-        if (c.needs_root && geteuid() != 0) {
-            std::cout << "(left out without root, who alone can give a file away: " << c.name << ")\n";
-            continue;
+    for (const bool at_log : {false, true})
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (at_log ? " in the log's place" : " in the report's place");
+            if (c.needs_root && geteuid() != 0) {
+                std::cout << "(left out without root, who alone can give a file away: " << name << ")\n";
+                continue;
+            }
+            testing::temp_folder_t folder;
+            environment_variable_t cache("XDG_CACHE_HOME", folder.path.c_str());
+            environment_variable_t temp("TMPDIR", folder.path.c_str());
+            const fs::path dump = crash_dump_path();
+            ASSERT_FALSE(dump.empty());
+            const fs::path planted = at_log ? fs::path(crashed_run_log(dump.string())) : dump;
+            const fs::path victim = folder.path / "victim.txt";
+            std::ofstream(victim) << "Quorvel RT crash\nnot to be touched\n";
+            std::ofstream(folder.path / "quorvelrt.log") << "QuorvelRT log file\n";
+            c.plant(planted, victim);
+            const auto before = fs::symlink_status(planted).type();
+            const std::string bytes = fs::is_regular_file(fs::symlink_status(planted)) ? file_bytes(planted) : "";
+
+            crash_a_child(dump.string(), (folder.path / "quorvelrt.log").string());
+            EXPECT_EQ(file_bytes(victim), "Quorvel RT crash\nnot to be touched\n") << name << ": the crash wrote into it";
+            EXPECT_FALSE(fs::exists(victim.string() + ".new")) << name << ": the crash made the file a link names";
+            EXPECT_EQ(fs::symlink_status(planted).type(), before) << name;
+            if (fs::is_regular_file(fs::symlink_status(planted)))
+                EXPECT_EQ(file_bytes(planted), bytes) << name << ": the crash wrote into it";
+
+            testing::message_recorder_t messages(message_ok);
+            auto previous = set_file_dialog([](const std::string&, const std::string&, bool) { return std::string(); });
+            EXPECT_FALSE(offer_crash_dump(dump.string())) << name;
+            set_file_dialog(previous);
+            EXPECT_EQ(messages.messages.size(), at_log ? 1u : 0u) << name << ": the report offered or not";
+            EXPECT_EQ(fs::symlink_status(planted).type(), before) << name << ": removed";
+            EXPECT_EQ(file_bytes(victim), "Quorvel RT crash\nnot to be touched\n") << name;
+            if (at_log)
+                EXPECT_FALSE(fs::exists(dump)) << name << ": the offered report is still there";
         }
-        testing::temp_folder_t folder;
-        environment_variable_t cache("XDG_CACHE_HOME", folder.path.c_str());
-        environment_variable_t temp("TMPDIR", folder.path.c_str());
-        const fs::path dump = crash_dump_path();
-        ASSERT_FALSE(dump.empty());
-        const fs::path victim = folder.path / "victim.txt";
-        std::ofstream(victim) << "Quorvel RT crash\nnot to be touched\n";
-        c.plant(dump, victim);
-        const auto before = fs::symlink_status(dump).type();
-        const std::string bytes = fs::is_regular_file(fs::symlink_status(dump)) ? file_bytes(dump) : "";
-
-        crash_a_child(dump.string());
-        EXPECT_EQ(file_bytes(victim), "Quorvel RT crash\nnot to be touched\n") << c.name << ": the crash wrote into it";
-        EXPECT_FALSE(fs::exists(victim.string() + ".new")) << c.name << ": the crash made the file a link names";
-        EXPECT_EQ(fs::symlink_status(dump).type(), before) << c.name;
-        if (fs::is_regular_file(fs::symlink_status(dump)))
-            EXPECT_EQ(file_bytes(dump), bytes) << c.name << ": the crash wrote into it";
-
-        testing::message_recorder_t messages(message_ok);
-        EXPECT_FALSE(offer_crash_dump(dump.string())) << c.name;
-        EXPECT_TRUE(messages.messages.empty()) << c.name << ": offered";
-        EXPECT_EQ(fs::symlink_status(dump).type(), before) << c.name << ": removed";
-        EXPECT_EQ(file_bytes(victim), "Quorvel RT crash\nnot to be touched\n") << c.name;
-    }
 }
 
 TEST(CrashHook, NextStartOffersTheDump)
@@ -227,6 +247,7 @@ TEST(CrashHook, NextStartOffersTheDump)
         const auto dump = folder.path / "debuginfo.mdmp";
         const auto target = folder.path / "saved.mdmp";
         std::ofstream(dump) << "Quorvel RT crash\nsignal 6\n";
+        std::ofstream(folder.path / "debuginfo.log") << "QuorvelRT log file\n";
         testing::message_recorder_t messages(c.answer);
         std::vector<std::string> titles;
         auto previous = set_file_dialog([&](const std::string& title, const std::string&, bool) {
@@ -239,9 +260,13 @@ TEST(CrashHook, NextStartOffersTheDump)
         EXPECT_EQ(messages.messages[0].caption, "Crash!");
         EXPECT_EQ(titles.size(), c.dialogs) << c.name;
         EXPECT_EQ(fs::exists(target), c.saved) << c.name;
-        if (c.saved)
+        EXPECT_EQ(fs::exists(folder.path / "saved.log"), c.saved) << c.name << ": the log beside the saved report";
+        if (c.saved) {
             EXPECT_EQ(file_bytes(target), "Quorvel RT crash\nsignal 6\n") << c.name;
+            EXPECT_EQ(file_bytes(folder.path / "saved.log"), "QuorvelRT log file\n") << c.name;
+        }
         EXPECT_FALSE(fs::exists(dump)) << c.name;
+        EXPECT_FALSE(fs::exists(folder.path / "debuginfo.log")) << c.name;
     }
     // nothing there, no folder for the reports, a file of this user's that is no report (left where it is)
     testing::temp_folder_t folder;

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/button.h>
+#include <wx/dialog.h>
+
 #include "app/GraphEditor/graph.h"
 #include "app/application/app_manager.h"
 #include "app/application/controller_testing.h"
@@ -214,6 +217,57 @@ TEST_F(linked_mode_test, TheTeardownClosesALinkThatIsStillHeld)
     ASSERT_TRUE(pump_until([&] { return c->main_frame() == nullptr; }));
     EXPECT_FALSE(c->has_host_link());
     EXPECT_TRUE(plug_in.nothing_waiting(to_plug_in));
+}
+
+// Linked to a host, the keys that the link turns into the menus' commands (P, G, I, Up, Down, Ctrl+Z, Ctrl+Y,
+// Ctrl+H, Ctrl+Shift+H) run them from a window of the program, but not while a modal dialog is up: the
+// dialog's keys stay its own.
+TEST_F(linked_mode_test, KeysRunTheMenusCommandsButNotWhileAModalDialogIsUp)
+{
+    ASSERT_TRUE(bound);
+    c->run_mode();
+    send_transfer(link_set_data, testing::empty_data_block);
+    std::vector<int> commands; // (taken here: none runs)
+    c->main_frame()->Bind(wxEVT_MENU, [&commands](wxCommandEvent& event) { commands.push_back(event.GetId()); });
+    const struct {
+        const char* name;
+        int code;
+        bool ctrl, shift;
+    } keys[] = {{"P", 'P', false, false},      {"G", 'G', false, false},      {"I", 'I', false, false},
+                {"Up", WXK_UP, false, false},  {"Down", WXK_DOWN, false, false}, {"Ctrl+Z", 'Z', true, false},
+                {"Ctrl+Y", 'Y', true, false},  {"Ctrl+H", 'H', true, false},  {"Ctrl+Shift+H", 'H', true, true}};
+    const auto press = [&](wxWindow* at, const auto& key) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = key.code;
+        down.SetControlDown(key.ctrl);
+        down.SetShiftDown(key.shift);
+        down.SetEventObject(at);
+        commands.clear();
+        return c->filter_event(down);
+    };
+    auto* behind = new wxButton(c->main_frame(), wxID_ANY, "behind");
+    for (const auto& key : keys) {
+        EXPECT_EQ(press(behind, key), 1) << key.name << " in the main window";
+        EXPECT_EQ(commands.size(), 1u) << key.name << " in the main window";
+    }
+    {
+        wxDialog dialog(c->main_frame(), wxID_ANY, "modal");
+        auto* ok = new wxButton(&dialog, wxID_OK, "OK");
+        testing::show_modal_with(dialog, [&] {
+            for (const auto& key : keys) {
+                EXPECT_EQ(press(ok, key), -1) << key.name << " in the dialog";
+                EXPECT_EQ(commands, std::vector<int>()) << key.name << " in the dialog";
+            }
+            dialog.EndModal(wxID_OK);
+        });
+    }
+    {
+        receive_thread_t receive_thread(plug_in);
+        c->shutdown();
+        receive_thread.thread.join();
+    }
+    c->main_frame()->Destroy();
+    ASSERT_TRUE(pump_until([&] { return c->main_frame() == nullptr; }));
 }
 
 TEST_F(linked_mode_test, TheRunModeStepFailsWhenThePlugInsObjectsAreMissing)

@@ -460,29 +460,31 @@ bool app_manager_t::filter_assert(const wxString& function, const wxString& cond
 bool app_manager_t::route_view_key(wxKeyEvent& key)
 {
     // Keys the views own, wherever the keyboard is, but for a text field holding it, which types every
-    // letter: M belongs to the render canvas under the pointer (held, it shows the square preview there;
-    // its release ends it also when a field took the keyboard meanwhile), Delete to the selection unless a
+    // letter, and for a modal dialog, which holds every key from the project and the views behind it: M
+    // belongs to the render canvas under the pointer (held, it shows the square preview there; its release
+    // ends it also when a field or a dialog took the keyboard meanwhile), Delete to the selection unless a
     // canvas with a delete key of its own holds the keyboard.
     if (key.GetModifiers() != wxMOD_NONE)
         return false;
     const int code = key.GetKeyCode();
+    const bool dialog_holds_keys = modal_dialog_up();
     if (code == 'M' || code == 'm') {
         auto* canvas = dynamic_cast<RenderViewGLCanvas*>(window_at_pointer());
         if (!canvas || key.GetEventObject() == canvas)
             return false;
         if (key.GetEventType() == wxEVT_KEY_DOWN) {
-            if (focus_is_text_field())
+            if (dialog_holds_keys || key_goes_to_text_field(key))
                 return false;
             canvas->on_key_down(key);
-        } else {
-            canvas->on_key_up(key);
+            return true;
         }
-        return true;
+        canvas->on_key_up(key);
+        return !dialog_holds_keys;
     }
-    if (code != WXK_DELETE || key.GetEventType() != wxEVT_KEY_DOWN)
+    if (code != WXK_DELETE || key.GetEventType() != wxEVT_KEY_DOWN || dialog_holds_keys)
         return false;
     wxWindow* focus = wxWindow::FindFocus();
-    if (focus_is_text_field() || dynamic_cast<GraphEditor::GLCanvas*>(focus) ||
+    if (key_goes_to_text_field(key) || dynamic_cast<GraphEditor::GLCanvas*>(focus) ||
         dynamic_cast<RenderViewGLCanvas*>(focus))
         return false;
     GraphEditor::post_event<GraphEditor::begin_action_event_t>(this);
@@ -517,7 +519,7 @@ int app_manager_t::filter_event(wxEvent& event)
         }
     } else if ((type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) && route_view_key(static_cast<wxKeyEvent&>(event))) {
         return 1;
-    } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_ &&
+    } else if (type == wxEVT_KEY_DOWN && host_link_ && main_frame_ && !modal_dialog_up() &&
                !plain_shortcut_kept_by_focus(static_cast<wxKeyEvent&>(event))) {
         auto& key = static_cast<wxKeyEvent&>(event);
         const int id = host_key_command(key.GetKeyCode(), key.ControlDown(), key.ShiftDown());

@@ -7,11 +7,13 @@
 
 namespace dorevezuvi {
 
-// OK (and Cancel, when asked for) with their stock texts in a realized standard button sizer.
+// OK (and Cancel, when asked for) with their stock texts in a realized standard button sizer. OK is the
+// dialog's default button, which Return in a one-line text field presses.
 inline wxStdDialogButtonSizer* standard_buttons(wxWindow* parent, wxButton*& ok, wxButton** cancel = nullptr)
 {
     wxStdDialogButtonSizer* sizer = new wxStdDialogButtonSizer();
     ok = new wxButton(parent, wxID_OK);
+    ok->SetDefault();
     sizer->AddButton(ok);
     if (cancel) {
         *cancel = new wxButton(parent, wxID_CANCEL);

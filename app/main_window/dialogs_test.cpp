@@ -293,5 +293,55 @@ TEST(PrefDlg, OkReturnsTheBoxOthersCancel)
     }
 }
 
+// Return in a dialog's text field, as on its other controls, acts as OK, in each of the dialogs: what the
+// fields hold is taken.
+TEST(Dialogs, ReturnActsAsOk)
+{
+    {
+        SCOPED_TRACE("the custom resolution, Return in the height");
+        resolution_probe_t dialog(nullptr);
+        const int result = show_modal_with(dialog, [&] {
+            EXPECT_TRUE(type_into(dialog.m_widthText, "640", "640"));
+            EXPECT_TRUE(type_into(dialog.m_heightText, "480", "480"));
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.m_width.utf8_string(), "640");
+        EXPECT_EQ(dialog.m_height.utf8_string(), "480");
+    }
+    {
+        SCOPED_TRACE("the create instances, Return in the first field");
+        create_instance_probe_t dialog(nullptr);
+        const int result = show_modal_with(dialog, [&] {
+            dialog.m_fields[0]->ChangeValue("");
+            EXPECT_TRUE(type_into(dialog.m_fields[0], "3", "3"));
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.m_numX.utf8_string(), "3");
+    }
+    {
+        SCOPED_TRACE("the units, Return on OK, which the importer gives the keyboard as the dialog shows");
+        units_probe_t dialog(nullptr, 1, 1, 1, "feet", true);
+        const int result = show_modal_with(dialog, [&] {
+            dialog.m_okButton->SetFocus();
+            testing::pump_events();
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.m_scale, 0.3048f);
+    }
+    {
+        SCOPED_TRACE("the preferences, Return on the box");
+        preferences_probe_t dialog(nullptr, iface::any_map{{"notify", true}});
+        const int result = show_modal_with(dialog, [&] {
+            dialog.m_notifyCheck->SetFocus();
+            testing::pump_events();
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+        EXPECT_EQ(result, wxID_OK);
+    }
+}
+
 } // namespace
 } // namespace dorevezuvi

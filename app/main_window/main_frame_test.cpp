@@ -4,6 +4,8 @@
 // and the order of destruction.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -629,6 +631,47 @@ TEST_F(main_frame_test, RecentFilesListEveryEntryByItsNameWithItsPathAsHelp)
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->GetItemLabelText().utf8_string(), "1 relative.qvt");
     EXPECT_EQ(moved->GetHelp().utf8_string(), (folder.path / "relative.qvt").string());
+    history.RemoveMenu(frame->recent_files_menu());
+}
+
+// Two projects of one name in two folders are listed with the fewest folders that tell them apart, an
+// entry of a name of its own by the name alone; each entry's whole path is its help text and its tooltip,
+// which the menu shows where the window has no status bar for the help. Taken out, an entry leaves the
+// other one its name alone.
+TEST_F(main_frame_test, RecentFilesTellProjectsOfOneNameApartAndShowTheirPaths)
+{
+    for (const char* sub : {"one/x", "two/x"})
+        fs::create_directories(folder.path / sub);
+    const fs::path first = folder.path / "one/x/a.qvt", other = folder.path / "b.qvt", second = folder.path / "two/x/a.qvt";
+    wxFileHistory& history = c->file_history();
+    while (history.GetCount())
+        history.RemoveFileFromHistory(0);
+    history.UseMenu(frame->recent_files_menu());
+    history.AddFilesToMenu();
+    for (const fs::path& path : {first, other, second}) // the last one added ends up the first
+        history.AddFileToHistory(wxString::FromUTF8(path.string()));
+    const auto listed = [&] {
+        std::vector<std::string> entries;
+        for (std::size_t i = 0; i < history.GetCount(); ++i) {
+            const wxMenuItem* item = frame->recent_files_menu()->FindItem(wxID_FILE1 + int(i));
+            if (!item) {
+                entries.push_back("(no item)");
+                continue;
+            }
+            gchar* tip = item->GetMenuItem() ? gtk_widget_get_tooltip_text(item->GetMenuItem()) : nullptr;
+            entries.push_back(item->GetItemLabelText().utf8_string() + " | " + item->GetHelp().utf8_string() + " | " +
+                              (tip ? tip : "(no tooltip)"));
+            g_free(tip);
+        }
+        return entries;
+    };
+    const auto entry = [](const std::string& label, const fs::path& path) {
+        return label + " | " + path.string() + " | " + path.string();
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{entry("1 two/x/a.qvt", second), entry("2 b.qvt", other),
+                                                  entry("3 one/x/a.qvt", first)}));
+    history.RemoveFileFromHistory(0);
+    EXPECT_EQ(listed(), (std::vector<std::string>{entry("1 b.qvt", other), entry("2 a.qvt", first)}));
     history.RemoveMenu(frame->recent_files_menu());
 }
 

@@ -2,9 +2,11 @@
 #include "app/main_window/plain_keys.h"
 
 #include <wx/dataview.h>
+#include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/progdlg.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
 #include <wx/toplevel.h>
@@ -28,6 +30,22 @@ bool focus_is_list()
 } // namespace
 
 bool focus_is_text_field() { return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr; }
+
+bool key_goes_to_text_field(const wxKeyEvent& key)
+{
+    auto* window = dynamic_cast<wxWindow*>(key.GetEventObject());
+    return dynamic_cast<wxTextEntry*>(window ? window : wxWindow::FindFocus()) != nullptr;
+}
+
+bool modal_dialog_up()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsShown() && (dialog->IsModal() || dynamic_cast<wxGenericProgressDialog*>(dialog)))
+            return true;
+    }
+    return false;
+}
 
 bool focus_walks_with_arrows()
 {

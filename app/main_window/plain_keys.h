@@ -17,6 +17,15 @@ public:
 // Whether the focused window is a text field, which types every letter it is given.
 bool focus_is_text_field();
 
+// Whether the key goes to a text field: the window it was sent to, or the focused window when it names none.
+// (While a popup menu's entry runs, as a dialog it opened waits, the toolkit names the menu's window as the
+// focused one, not the dialog's field that holds the keyboard.)
+bool key_goes_to_text_field(const wxKeyEvent& key);
+
+// Whether a modal dialog is up: one shown modally, or a progress dialog, which also keeps the keyboard from
+// every other window. The project and the views behind it then take no key.
+bool modal_dialog_up();
+
 // Whether the key is one of the plain shortcuts and the focused window keeps it.
 bool plain_shortcut_kept_by_focus(const wxKeyEvent& key);
 

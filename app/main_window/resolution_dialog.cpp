@@ -17,15 +17,13 @@ ResolutionDialogGUI::ResolutionDialogGUI(wxWindow* parent, wxWindowID id, const 
     wxBoxSizer* main_sizer = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, wxGetTranslation("Resolution")), wxHORIZONTAL);
 
-    m_widthText = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxTE_PROCESS_ENTER);
+    m_widthText = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0);
     m_widthText->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_width));
     box->Add(m_widthText, 0, wxALIGN_CENTER | wxALL, 5);
     m_xLabel = new wxStaticText(box->GetStaticBox(), wxID_ANY, wxGetTranslation("X"), wxDefaultPosition, wxDefaultSize, 0);
     m_xLabel->Wrap(-1);
     box->Add(m_xLabel, 0, wxALIGN_CENTER | wxALL, 5);
-    m_heightText = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxTE_PROCESS_ENTER);
+    m_heightText = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0);
     m_heightText->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_height));
     box->Add(m_heightText, 0, wxALIGN_CENTER | wxALL, 5);
     main_sizer->Add(box, 1, wxEXPAND | wxALL, 5);
