@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/framework/testing/cache_lines.h"
+#include "core/framework/testing/heap_calls.h"
 
 namespace quorvel {
 namespace {
@@ -80,6 +83,95 @@ TEST(CacheLines, AMemberOnLinesOfItsOwnSharesNoneWithItsNeighbours)
     EXPECT_NE(line_of(&object->after), line_of(object->counter.get()));
     EXPECT_EQ(object->counter->load(), 7);
     expect_own_lines({{"an object holding a member on lines of its own", object.get(), sizeof(counted_t)}});
+}
+
+// Runs `body` on a thread of its own, whose spare blocks start empty.
+template <class Body>
+void on_a_new_thread(Body&& body)
+{
+    std::thread(std::forward<Body>(body)).join();
+}
+
+TEST(SpareBlocks, ABlockGivenBackServesItsThreadsNextRequestOfItsRoomWithoutTheHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every block goes back to the heap";
+#endif
+    const struct {
+        const char* what;
+        std::size_t given_bytes, given_alignment;
+        std::size_t asked_bytes, asked_alignment;
+        // whether the block given back serves the request (for a wider alignment, where its address has it)
+        bool served;
+    } cases[] = {
+        {"the same size", 56, 64, 56, 64, true},
+        {"no bytes, then one", 0, 64, 1, 64, true},
+        {"a smaller size in the same lines", 128, 64, 65, 64, true},
+        {"a memory pool's block", 65536, 64, 65536, 64, true},
+        {"a pool aligned to its page, then a line", 100, 4096, 100, 64, true},
+        {"a line's alignment, then a page's", 100, 64, 100, 4096, true},
+        {"a line more than the block has", 64, 64, 65, 64, false},
+        {"a line less than the block has", 128, 64, 64, 64, false},
+        {"a block larger than any kept", 200 * 1024, 64, 200 * 1024, 64, false},
+    };
+    for (const auto& c : cases)
+        on_a_new_thread([&] {
+            SCOPED_TRACE(c.what);
+            void* given = aligned_allocate(c.given_bytes, c.given_alignment);
+            aligned_free(given);
+            const std::int64_t before = testing::aligned_heap_calls_on_this_thread();
+            void* asked = aligned_allocate(c.asked_bytes, c.asked_alignment);
+            const bool from_heap = testing::aligned_heap_calls_on_this_thread() != before;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(asked) % c.asked_alignment, 0u);
+            if (c.served && reinterpret_cast<std::uintptr_t>(given) % c.asked_alignment == 0) {
+                EXPECT_FALSE(from_heap) << "the heap was asked for a block this thread gave back";
+                EXPECT_EQ(asked, given);
+            } else {
+                EXPECT_TRUE(from_heap) << "a block given back served a request it does not fit";
+            }
+            // a block handed out again owns every line it is asked for, as a new one does
+            testing::expect_own_lines({{c.what, asked, c.asked_bytes}});
+            aligned_free(asked);
+        });
+}
+
+TEST(SpareBlocks, EachThreadKeepsItsOwnAndAtMostAMebibyte)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every block goes back to the heap";
+#endif
+    // a block that another thread gave back is that thread's to use again, not this one's
+    on_a_new_thread([] {
+        void* given = nullptr;
+        on_a_new_thread([&] {
+            given = aligned_allocate(3 * 64);
+            aligned_free(given);
+        });
+        const std::int64_t before = testing::aligned_heap_calls_on_this_thread();
+        void* asked = aligned_allocate(3 * 64);
+        EXPECT_EQ(testing::aligned_heap_calls_on_this_thread() - before, 1)
+            << "a block given back on another thread served this one";
+        aligned_free(asked);
+    });
+
+    // twenty pool blocks given back, and as many asked for again: the thread kept those that fit in a
+    // mebibyte (sixteen), and the heap made the rest
+    on_a_new_thread([] {
+        constexpr std::size_t block = 65536;
+        constexpr std::int64_t count = 20;
+        std::vector<void*> blocks;
+        for (std::int64_t i = 0; i < count; ++i)
+            blocks.push_back(aligned_allocate(block));
+        for (void* b : blocks)
+            aligned_free(b);
+        blocks.clear();
+        const std::int64_t before = testing::aligned_heap_calls_on_this_thread();
+        for (std::int64_t i = 0; i < count; ++i)
+            blocks.push_back(aligned_allocate(block));
+        EXPECT_EQ(testing::aligned_heap_calls_on_this_thread() - before, count - (1 << 20) / block);
+        for (void* b : blocks)
+            aligned_free(b);
+    });
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "core/framework/core_log.h"
 #include "core/framework/testing/cache_lines.h"
 #include "core/framework/testing/core_log_capture.h"
+#include "core/framework/testing/heap_calls.h"
 #include "core/framework/testing/white_through.h"
 #include "core/imaging/imaging_testing.h"
 #include "core/integrators/bidirectional_factory.h"
@@ -708,6 +709,89 @@ TEST(RenderSetUp, TheCountersAndLocksThatEveryTaskWritesLieOnLinesOfTheirOwn)
         places.push_back(place_of("the default shading record", detail::default_shading_record));
         testing::expect_members_on_own_lines(places);
     }
+}
+
+TEST(RenderSetUp, ALaterPassesWorkerTakesItsBlocksFromItsThreadNotTheHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every block goes back to the heap";
+#endif
+    // Every task of every pass makes its sampler, camera and integrator instances and its context, traces,
+    // and drops them all. Asked of the heap, each of those blocks takes its arena's lock: with one arena
+    // for all threads, every worker queues on that lock at each pass's start and end. A later pass's task
+    // on the same thread finds them among the blocks the earlier ones gave back.
+    const struct {
+        const char* label;
+        iface::guid_t clsid;
+    } samplers[] = {
+        {"low-discrepancy", clsids::LowDiscrepancySampler},
+        {"multi-jittered", clsids::MultiJitteredSampler},
+        {"Metropolis", clsids::MetropolisSampler},
+    };
+    for (const auto& integrator :
+         every_integrator_and({{"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting}}))
+        for (const auto& sampler : samplers) {
+            const bool direct = integrator.render_mode == render_direct_lighting;
+            if (direct && &sampler != samplers)
+                continue;
+            SCOPED_TRACE(std::string(integrator.label) + ", " + sampler.label + " sampler");
+            public_entry_t entry;
+            small_scene_t scene(entry);
+            attach(scene.renderer, "integrator", entry.make(integrator.integrator));
+            attach(scene.renderer, "sampler", entry.make(sampler.clsid));
+            scene.renderer->update(nullptr, false);
+            const integrator_renderer_imp_t& imp = imp_of(scene.renderer);
+            ASSERT_TRUE(imp.set_up_done());
+            i_sampler_factory_t& sampler_factory =
+                direct ? *imp.direct_shader()->sampler_factory() : *imp.sampler_factory();
+            i_integrator_factory_t& integrator_factory =
+                direct ? *imp.direct_shader()->integrator_factory() : *imp.integrator_factory();
+            const std::vector<std::shared_ptr<memory_pool_t>>& pools =
+                direct ? imp.direct_shader()->memory_pools() : imp.memory_pools();
+            ASSERT_FALSE(pools.empty());
+
+            // The aligned blocks that one task of pass `pass` asked the heap for, on this thread: what it
+            // takes, what it makes tracing a tile's first samples, and what it drops. The render thread
+            // prepares the pass, on a thread of its own here as it is in a render.
+            const auto heap_calls_of_a_task = [&](std::int32_t pass) {
+                std::thread([&] {
+                    sampler_factory.clear_requests();
+                    integrator_factory.request_sample_arrays();
+                    sampler_factory.prepare_pass(pass, 0.05f);
+                    integrator_factory.begin_pass(pass);
+                }).join();
+                const std::int64_t before = testing::aligned_heap_calls_on_this_thread();
+                {
+                    worker_instances_t held(sampler_factory, *imp.camera_factory(), integrator_factory);
+                    held.take();
+                    memory_pool_t& pool = *pools[0];
+                    pool.reset();
+                    render_context_t context(0, imp.scene(), nullptr, &pool, held.camera, held.sampler);
+                    float position[2];
+                    int traced = 0;
+                    if (held.sampler->next_tile())
+                        while (traced < 64 && held.sampler->next_sample(position)) {
+                            context.lane_weight = spectral_value_t(1.0f);
+                            context.pixel_sample = &held.sampler->sample;
+                            film_sample_list_t samples;
+                            held.integrator->trace_sample(samples, context);
+                            pool.reset();
+                            ++traced;
+                        }
+                    EXPECT_GT(traced, 0) << "pass " << pass << " traced nothing";
+                }
+                return testing::aligned_heap_calls_on_this_thread() - before;
+            };
+            // a render worker's thread, whose blocks given back are all its own tasks'
+            std::thread([&] {
+                const std::int64_t first = heap_calls_of_a_task(1);
+                EXPECT_GT(first, 0) << "the first pass made its blocks elsewhere: this test sees nothing";
+                // the second may still ask for a block or two that the first did not make (its tile's
+                // samples need other scratch), none after that
+                heap_calls_of_a_task(2);
+                EXPECT_EQ(heap_calls_of_a_task(3), 0) << "of " << first << " blocks of the first pass";
+            }).join();
+        }
 }
 
 TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
