@@ -206,7 +206,9 @@ function(quorvel_add_gui_test name)
   if(ARG_COST)
     list(APPEND processor_properties COST ${ARG_COST})
   endif()
-  set(environment ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=${ARG_PROCESSORS} ${ARG_ENVIRONMENT})
+  # QUORVEL_GUI_FAILURES: where a failed end-to-end run keeps the program's output and crash report
+  set(environment ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=${ARG_PROCESSORS}
+                  QUORVEL_GUI_FAILURES=${PROJECT_BINARY_DIR}/gui_failures ${ARG_ENVIRONMENT})
   set(labels gui ${ARG_LABELS})
   # a GoogleTest program of this project: one test a case
   set(program)
