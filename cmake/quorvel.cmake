@@ -167,10 +167,10 @@ set(QUORVEL_GUI_TEST_CASES ${CMAKE_CURRENT_LIST_DIR}/gui_test_cases.cmake)
 # The command runs under Xvfb (1280x1024x24 unless SCREEN says otherwise), with openbox when WINDOW_MANAGER is given (what needs a window
 # manager: activation, iconising, raising, close requests). A GoogleTest program as the command
 # ($<TARGET_FILE:program> [--gtest_filter=...] [args...]) gives a CTest test for each of its cases that the
-# filter picks, "name.Suite.Case", each on an X server of its own (its cases listed by ctest from the
-# program as built, gui_test_cases.cmake); any other command is one test, "name". The command ends a little before the
-# test's time limit (180 s unless given; a program's limit holds for each case) so that the server goes with
-# it. The toolkit's own allocations outlive the program, so leak checks are off; the tests carry the label
+# filter picks, "name.Suite.Case", each on an X server of its own (its cases listed by the build once the
+# program links, and when the filter changes, gui_test_cases.cmake); any other command is one test, "name".
+# The command ends a little before the test's time limit (180 s unless given; a program's limit holds for each
+# case) so that the server goes with it. The toolkit's own allocations outlive the program, so leak checks are off; the tests carry the label
 # "gui" and any LABELS given beside it ("threads" for scripts/tsan.sh, as quorvel_test_properties gives it).
 # PROCESSORS gives each test that many processors of its own (a test that renders or starts the program);
 # the software OpenGL rasterises with as many threads; a cost makes ctest start a slow test early.
@@ -209,7 +209,9 @@ function(quorvel_add_gui_test name)
   if(ARG_COST)
     list(APPEND processor_properties COST ${ARG_COST})
   endif()
-  set(environment ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=${ARG_PROCESSORS} ${ARG_ENVIRONMENT})
+  # QUORVEL_GUI_FAILURES: where a failed end-to-end run keeps the program's output and crash report
+  set(environment ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=${ARG_PROCESSORS}
+                  QUORVEL_GUI_FAILURES=${PROJECT_BINARY_DIR}/gui_failures ${ARG_ENVIRONMENT})
   set(labels gui ${ARG_LABELS})
   # a GoogleTest program of this project: one test a case
   set(program)
@@ -260,30 +262,39 @@ function(quorvel_add_gui_test name)
   foreach(item IN LISTS processor_properties ARG_PROPERTIES)
     string(APPEND quoted_properties " [==[${item}]==]")
   endforeach()
-  # ctest lists the program's cases at its start when the program is newer than their list (a build, or a
-  # tree configured anew over programs built before); a program not built, or whose cases cannot be listed,
-  # is a failing test of its name
+  # The build lists the program's cases once it is linked, and again when the filter changes: the list
+  # depends on the program and on a file holding the filter, which a configure rewrites only when the filter
+  # differs. ctest only reads the list, so that a listing (ctest -N) neither runs a program nor writes into
+  # the tree. A list older than its program or its filter, or none, makes one failing test of the
+  # registration's name, which says what to build: the cases of an old list may be ones the filter left out.
+  set(filter_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_filter.txt)
+  file(CONFIGURE OUTPUT ${filter_file} CONTENT "${filter}\n" @ONLY)
+  add_custom_command(OUTPUT ${cases}
+                     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DFILTER=${filter} -DOUTPUT=${cases}
+                             -P ${QUORVEL_GUI_TEST_CASES}
+                     DEPENDS ${program} ${filter_file} ${QUORVEL_GUI_TEST_CASES}
+                     COMMENT "Listing the cases of ${name}" VERBATIM)
+  add_custom_target(${name}_case_list ALL DEPENDS ${cases})
+  # every list of a program's cases, for a build of a few programs (scripts/tsan.sh)
+  if(NOT TARGET ${program}_cases)
+    add_custom_target(${program}_cases)
+  endif()
+  add_dependencies(${program}_cases ${name}_case_list)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake CONTENT
 "set(quorvel_gui_program [==[$<TARGET_FILE:${program}>]==])
 set(quorvel_gui_list [==[${cases}]==])
+set(quorvel_gui_filter [==[${filter_file}]==])
 set(quorvel_gui_cases)
-if(EXISTS \"\${quorvel_gui_program}\" AND (NOT EXISTS \"\${quorvel_gui_list}\" OR \"\${quorvel_gui_program}\" IS_NEWER_THAN \"\${quorvel_gui_list}\"))
-  file(REMOVE \"\${quorvel_gui_list}\")
-  execute_process(COMMAND [==[${CMAKE_COMMAND}]==] \"-DPROGRAM=\${quorvel_gui_program}\" [==[-DFILTER=${filter}]==]
-                          \"-DOUTPUT=\${quorvel_gui_list}\" -P [==[${QUORVEL_GUI_TEST_CASES}]==]
-                  OUTPUT_VARIABLE quorvel_gui_listing ERROR_VARIABLE quorvel_gui_listing RESULT_VARIABLE quorvel_gui_result)
-  if(NOT quorvel_gui_result EQUAL 0)
-    message(WARNING \"\${quorvel_gui_listing}\")
-  endif()
-endif()
-if(EXISTS \"\${quorvel_gui_list}\")
+if(EXISTS \"\${quorvel_gui_list}\" AND EXISTS \"\${quorvel_gui_program}\"
+   AND NOT \"\${quorvel_gui_program}\" IS_NEWER_THAN \"\${quorvel_gui_list}\"
+   AND NOT \"\${quorvel_gui_filter}\" IS_NEWER_THAN \"\${quorvel_gui_list}\")
   include(\"\${quorvel_gui_list}\")
   foreach(case IN LISTS quorvel_gui_cases)
     add_test(\"${name}.\${case}\"${quoted})
     set_tests_properties(\"${name}.\${case}\" PROPERTIES${quoted_properties})
   endforeach()
 else()
-  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+  add_test(${name}_NOT_BUILT sh -c [==[echo \"the cases of ${name} are not listed for its program and filter as they stand: build the tree, or its target ${program}_cases\" >&2; exit 1]==])
   set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS [==[${labels}]==])
 endif()
 ")

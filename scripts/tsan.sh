@@ -31,8 +31,14 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # (races do not depend on the lane count) and line tables only, for the reports' stacks.
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DQUORVEL_SANITIZE=thread -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_CORE_BUILDS=avx >/dev/null
+# The GUI programs' lists of cases are made by the build after each program links (their targets <program>_cases).
+gui_programs="app_library_panel_tests app_main_frame_tests app_controller_tests tsan_suppressions_tests"
+lists=
+for gui in $gui_programs; do
+  case " $programs " in *" $gui "*) lists+=" ${gui}_cases" ;; esac
+done
 # shellcheck disable=SC2086
-cmake --build "$tree" -j "$jobs" --target $programs
+cmake --build "$tree" -j "$jobs" --target $programs $lists
 tree=$(cd "$tree" && pwd)
 
 # The task scheduler's library is not instrumented: the suppressions name what the sanitizer cannot see of it
@@ -43,10 +49,10 @@ log="$tree/ctest.log"
 # are listed from the programs as built: the cases of programs left out of QUORVEL_TSAN_PROGRAMS, which may
 # be old or missing, are left out of the run.
 skipped=()
-for gui in app_library_panel_tests app_main_frame_tests app_controller_tests tsan_suppressions_tests; do
+for gui in $gui_programs; do
   case " $programs " in
     *" $gui "*) ;;
-    *) skipped+=("^${gui}(_threads)?\\.") ;;
+    *) skipped+=("^${gui}(_threads)?(\\.|_NOT_BUILT$)") ;;
   esac
 done
 exclude=()

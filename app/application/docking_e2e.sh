@@ -38,7 +38,7 @@ fail() {
   [ -f "$log" ] && tail -n 20 "$log" >&2
   exit 1
 }
-"$maker" "$scene" "$home/sample.qvt" >/dev/null
+"$maker" --threads 2 "$scene" "$home/sample.qvt" >/dev/null # renders on two threads beside other tests
 
 find_main_window() { find_window '^Quorvel RT - '; }
 # The main window's place on the screen, menus included: X Y W H.
@@ -56,7 +56,8 @@ start_program() {
   wait_for 150 default_captions || fail "the five panes of a new window do not show their captions"
 }
 
-# The captions as they stand: the same over 0.4 s, in $shown.
+# The captions as they stand: the same over 0.4 s, in $shown. A wait for the screen to change polls with
+# one read at a time, and judges only the read that stood still after it.
 captions() { "$captions_tool"; }
 read_captions() {
   local first
@@ -81,10 +82,11 @@ default_captions() {
 field() { awk -v n="$2" '{ print $n }' <<<"$1"; }
 # The captions as they stand once all $1 docked panes show theirs: a slow program repaints a column's panes
 # one by one after a drop, and for a while the screen holds some of them, or none, as still as a finished one.
-all_captions() { read_captions && [ "$(wc -l <<<"$shown")" = "$1" ]; }
+all_captions() { shown=$(captions) && count_is "$1" && read_captions && count_is "$1"; }
+count_is() { [ "$(wc -l <<<"$shown")" = "$1" ]; }
 # Waits for all_captions $1; fails, saying $2 and what shows, when they do not come.
 wait_for_captions() {
-  wait_for 100 all_captions "$1" && return 0
+  wait_seconds 120 all_captions "$1" && return 0
   wait_for 50 read_captions || fail "$2: the captions do not come to rest"
   fail "$2: $(wc -l <<<"$shown") captions show, not $1"
 }
@@ -92,16 +94,17 @@ wait_for_captions() {
 # Clicks the first button (maximise) of the caption line $1; $2 is what the click must leave, a caption
 # filling the window's width ("maximised") or the captions $3 ("restored").
 click_first_button() { xdotool mousemove "$(field "$1" 5)" "$(field "$1" 6)" click 1; }
-one_maximised() { read_captions && [ "$(wc -l <<<"$shown")" = 1 ] && [ "$(field "$shown" 3)" -ge $((W - 12)) ]; }
-shows() { read_captions && [ "$shown" = "$1" ]; }
+is_maximised() { [ -n "$shown" ] && count_is 1 && [ "$(field "$shown" 3)" -ge $((W - 12)) ]; }
+one_maximised() { shown=$(captions) && is_maximised && read_captions && is_maximised; }
+shows() { shown=$(captions) && [ "$shown" = "$1" ] && read_captions && [ "$shown" = "$1" ]; }
 maximise_and_restore() { # the caption line, and what to call it
   local before=$shown maximised
   click_first_button "$1"
-  wait_for 50 one_maximised || fail "$2: its maximise button leaves the captions
+  wait_seconds 60 one_maximised || fail "$2: its maximise button leaves the captions
 $shown"
   maximised=$shown
   click_first_button "$maximised"
-  wait_for 50 shows "$before" || fail "$2: maximised and restored, the captions are
+  wait_seconds 60 shows "$before" || fail "$2: maximised and restored, the captions are
 $shown
 where they were
 $before"
@@ -453,7 +456,7 @@ pin)
     line=${!kind}
     what="the ${kind//_/ } maximised, then pinned out"
     click_first_button "$line"
-    wait_for 50 one_maximised || fail "$what: its maximise button leaves the captions
+    wait_seconds 60 one_maximised || fail "$what: its maximise button leaves the captions
 $shown"
     pin_out "$shown" "$line"
     window=$main

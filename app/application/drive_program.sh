@@ -89,10 +89,14 @@ print_stacks() {
 toolkit_warnings() { grep -E -- '-(CRITICAL|WARNING) \*\*' "$1" >&2; }
 
 # A temporary HOME for one run, named after $1, with TMPDIR inside it: the program's settings, log, crash
-# report and temporary files land there, away from the user's. Sets home, log and crash_report. At exit the processes whose ids
-# stand in the variables named by the other arguments are killed and the folder removed. Shared-memory
-# objects of a link are left alone: the tests check that the programs remove their own.
+# report and temporary files land there, away from the user's. Sets home, log and crash_report. At exit the
+# processes whose ids stand in the variables named by the other arguments are killed and the folder removed;
+# a script that ends with a bad status first prints the program's output ($home/out.txt, its stderr) and
+# keeps it and the crash report in the failures' folder (QUORVEL_TEST_PICTURES, else the GUI tests'
+# QUORVEL_GUI_FAILURES, else the temporary folder), saying where. Shared-memory objects of a link are left
+# alone: the tests check that the programs remove their own.
 use_test_home() {
+  kept_folder=${QUORVEL_TEST_PICTURES:-${QUORVEL_GUI_FAILURES:-${TMPDIR:-/tmp}}}
   home=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$1-XXXXXX")
   shift
   test_home_processes="$*"
@@ -106,11 +110,27 @@ use_test_home() {
   crash_report=$home/.cache/QuorvelRT/debuginfo.mdmp
 }
 remove_test_home() {
-  local name
+  local status=$? name
   for name in $test_home_processes; do
     [ -n "${!name:-}" ] && kill -9 "${!name}" 2>/dev/null || true
   done
+  [ "$status" = 0 ] || keep_program_traces
   rm -rf "$home"
+}
+# What tells why the program ended: its output, printed (its end, where a sanitizer's or the crash hook's
+# report stands) and kept whole, and its crash report, kept, both named after the test's home.
+keep_program_traces() {
+  local kept=$kept_folder/${home##*/}
+  if [ -s "$home/out.txt" ]; then
+    echo "-- the program's output ($(wc -l <"$home/out.txt") lines; the last 200):" >&2
+    tail -n 200 "$home/out.txt" >&2
+    mkdir -p "$kept_folder" && cp "$home/out.txt" "$kept-out.txt" && echo "-- its output is kept in $kept-out.txt" >&2
+  fi
+  if [ -f "$crash_report" ]; then
+    mkdir -p "$kept_folder" && cp "$crash_report" "$kept-debuginfo.mdmp" &&
+      echo "-- the program's crash report is kept in $kept-debuginfo.mdmp" >&2
+  fi
+  return 0
 }
 
 # Points the common folder's version file at the folder of the program $1, as its installation does, so

@@ -98,3 +98,54 @@ start_window Units --for "$main"
 clicked() { click_units_ok "$window_id" && sleep 0.2 && grep -q '^button 1$' "$home/window.txt"; }
 wait_seconds 30 clicked || { explain; fail "the units dialog that is up took no click"; }
 echo "drive_program test: the units dialog that is up takes the click"
+stop_window
+
+# A program that ends with a bad status, closed as the end-to-end scripts close it: the script's failure
+# prints the program's stderr and keeps it and its crash report where it says; one that ends well leaves
+# nothing behind. The stand-in writes its reason and a crash report, shows a window until the window
+# manager closes it, and ends with the status given.
+cat >"$home/stand_in" <<STAND_IN
+#!/bin/sh
+echo "stand-in: the reason it ends with \$1" >&2
+mkdir -p "\$HOME/.cache/QuorvelRT"
+echo "Quorvel RT crash signal 11" >"\$HOME/.cache/QuorvelRT/debuginfo.mdmp"
+"$named_window" "Quorvel RT - stand-in" >/dev/null
+exit \$1
+STAND_IN
+cat >"$home/closes.sh" <<'CLOSES'
+set -euo pipefail
+source "$1/drive_program.sh"
+program_pid=
+use_test_home stand-in program_pid
+echo "$home" >"$3.home"
+fail() { echo "stand-in e2e: $*" >&2; exit 1; }
+"$2" "$4" >"$home/out.txt" 2>&1 &
+program_pid=$!
+wait_seconds 20 find_window '^Quorvel RT - stand-in$' || fail "no stand-in window"
+close_without_saving
+CLOSES
+chmod +x "$home/stand_in"
+for status in 1 0; do
+  kept=$home/kept-$status
+  run_status=0
+  QUORVEL_TEST_PICTURES=$kept bash "$home/closes.sh" "$here" "$home/stand_in" "$home/closes-$status" "$status" \
+    2>"$home/closes-$status.err" || run_status=$?
+  said=$(cat "$home/closes-$status.err")
+  [ ! -e "$(cat "$home/closes-$status.home")" ] || fail "status $status: the stand-in's home is left"
+  if [ "$status" = 0 ]; then
+    [ "$run_status" = 0 ] || fail "a program that ended well failed the script ($run_status): $said"
+    [ ! -e "$kept" ] || fail "a program that ended well left $(ls "$kept")"
+    continue
+  fi
+  [ "$run_status" = 1 ] || fail "the script ended with $run_status, not 1: $said"
+  grep -q 'stand-in e2e: the program ended with 1$' <<<"$said" || fail "no \"the program ended with 1\" in: $said"
+  grep -q '^stand-in: the reason it ends with 1$' <<<"$said" || fail "the program's stderr is not printed: $said"
+  report=$(sed -n 's/^-- the program.s crash report is kept in //p' <<<"$said")
+  [ -n "$report" ] && [ "$(cat "$report" 2>/dev/null)" = "Quorvel RT crash signal 11" ] ||
+    fail "the crash report is not kept where the output says (\"$report\"): $said"
+  output=$(sed -n 's/^-- its output is kept in //p' <<<"$said")
+  grep -q '^stand-in: the reason it ends with 1$' "$output" 2>/dev/null ||
+    fail "the program's output is not kept where the output says (\"$output\"): $said"
+  case $report$output in "$kept"/*"$kept"/*) ;; *) fail "the traces are kept outside $kept: $report, $output" ;; esac
+done
+echo "drive_program test: a program that ends with 1 leaves its stderr printed and its crash report kept"
