@@ -101,7 +101,7 @@ MainFrame::MainFrame(app_manager_t* controller, long style)
     Bind(wxEVT_MENU, &MainFrame::on_recent_file, this, wxID_FILE1, wxID_FILE9);
     Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
     // the menus' shortcuts with a modifier before any control's own use of them (a tree's Ctrl+N)
-    share_menu_shortcuts(*this, this);
+    share_menu_shortcuts(*this);
     Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
         ++m_openMenus;
         event.Skip();
@@ -149,7 +149,7 @@ void MainFrame::adapt_for_integration()
         m_fileMenu->Destroy(m_fileMenu->FindItemByPosition(1));
     // the shortcuts of the items gone go with them, from the floating panes' windows too, which take them
     // from this window's table
-    share_menu_shortcuts(*this, this);
+    share_menu_shortcuts(*this);
 }
 
 // --- saving and the save question
