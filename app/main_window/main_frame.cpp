@@ -49,6 +49,12 @@ using command_handler_t = void (MainFrame::*)(wxCommandEvent&);
 
 } // namespace
 
+long main_frame_style(bool host_link)
+{
+    return host_link ? wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN | wxTAB_TRAVERSAL
+                     : wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL;
+}
+
 MainFrame::MainFrame(app_manager_t* controller, long style)
     : MainFrameGUI(nullptr, wxID_ANY, wxString::FromUTF8(get_vers()->product_name()), wxDefaultPosition, wxSize(900, 700),
                    style),
