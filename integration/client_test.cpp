@@ -33,6 +33,7 @@
 #include "integration/testing/message_recorder.h"
 #include "integration/testing/scratch_folder.h"
 #include "object_model/basic_serializer.h"
+#include "object_model/environment_testing.h"
 
 namespace QuorvelIntegration {
 namespace {
@@ -124,11 +125,9 @@ class Client : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"QUORVELRT_COMMON_DIR", "QUORVEL_RECORDER_DIR", "QUORVELRT_LINK_START_SECONDS"})
-            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
-        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
-        ::setenv("QUORVEL_RECORDER_DIR", record().c_str(), 1);
-        ::unsetenv("QUORVELRT_LINK_START_SECONDS");
+        common_.emplace("QUORVELRT_COMMON_DIR", scratch_.path().c_str());
+        recorder_.emplace("QUORVEL_RECORDER_DIR", record().c_str());
+        start_seconds_.emplace("QUORVELRT_LINK_START_SECONDS", nullptr);
         fs::create_directories(record());
         const fs::path versions = scratch_.path() / "Ostrand/QuorvelRT/Versions";
         fs::create_directories(versions);
@@ -140,8 +139,9 @@ protected:
     {
         if (client_)
             client_->release();
-        for (auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        start_seconds_.reset();
+        recorder_.reset();
+        common_.reset();
     }
 
     fs::path record() const { return scratch_.path() / "record"; }
@@ -212,7 +212,7 @@ protected:
     test_host_t host_;
     message_recorder_t messages_;
     client_t* client_ = nullptr;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::optional<iface::scoped_environment_variable_t> common_, recorder_, start_seconds_;
 };
 
 TEST_F(Client, NamedObjectsLiveWithTheClient)
@@ -756,7 +756,7 @@ TEST_F(Client, ApplicationDeadHoldingAQueueLockNeverFreezesTheHost)
 
 TEST_F(Client, SilentApplicationIsStoppedAfterTheStartWait)
 {
-    ::setenv("QUORVELRT_LINK_START_SECONDS", "0.3", 1);
+    start_seconds_->set("0.3");
     script("hang 1\n");
     client_->render(&host_.window);
     EXPECT_FALSE(client_->launcher().has_process());
@@ -1041,9 +1041,7 @@ TEST(ClientStart, KilledHostsLeaveNothingBehind)
 TEST(ClientStart, NotInstalledShowsTheMessageAndSendsNothing)
 {
     scratch_folder_t scratch;
-    const char* saved = std::getenv("QUORVELRT_COMMON_DIR");
-    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("QUORVELRT_COMMON_DIR", scratch.path().c_str(), 1);
+    const iface::scoped_environment_variable_t common("QUORVELRT_COMMON_DIR", scratch.path().c_str());
     message_recorder_t messages;
     test_host_t host;
     i_client_t* client = create_client(&host);
@@ -1052,7 +1050,6 @@ TEST(ClientStart, NotInstalledShowsTheMessageAndSendsNothing)
     ASSERT_EQ(1u, messages.shown.size());
     EXPECT_EQ(0u, messages.shown[0].text.find("Quorvel RT application is not installed in this system."));
     client->release();
-    previous ? ::setenv("QUORVELRT_COMMON_DIR", previous->c_str(), 1) : ::unsetenv("QUORVELRT_COMMON_DIR");
 }
 
 } // namespace

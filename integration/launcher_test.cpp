@@ -17,6 +17,7 @@
 #include "integration/testing/message_recorder.h"
 #include "integration/testing/scratch_folder.h"
 #include "integration/text.h"
+#include "object_model/environment_testing.h"
 
 namespace QuorvelIntegration {
 namespace {
@@ -69,19 +70,7 @@ TEST(VersionFile, ProgramPathInsideTheFolder)
 
 class VersionFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const char* name : {"QUORVELRT_COMMON_DIR", "XDG_DATA_HOME", "HOME"})
-            saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
-    }
-    void TearDown() override
-    {
-        for (auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    static void set(const char* name, const char* value) { value ? ::setenv(name, value, 1) : ::unsetenv(name); }
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    iface::scoped_environment_variable_t common_{"QUORVELRT_COMMON_DIR"}, data_{"XDG_DATA_HOME"}, home_{"HOME"};
 };
 
 TEST_F(VersionFolder, CommonFolderFromTheEnvironmentAbsoluteOnly)
@@ -98,9 +87,9 @@ TEST_F(VersionFolder, CommonFolderFromTheEnvironmentAbsoluteOnly)
         {nullptr, nullptr, nullptr, ""},
     };
     for (const auto& c : cases) {
-        set("QUORVELRT_COMMON_DIR", c.common);
-        set("XDG_DATA_HOME", c.data);
-        set("HOME", c.home);
+        common_.set(c.common);
+        data_.set(c.data);
+        home_.set(c.home);
         EXPECT_EQ(c.expected, versions_folder()) << (c.common ? c.common : "-") << " " << (c.data ? c.data : "-");
     }
 }
@@ -257,22 +246,12 @@ protected:
         int window = 0;
     };
 
-    void SetUp() override
-    {
-        const char* common = std::getenv("QUORVELRT_COMMON_DIR");
-        saved_common_ = common ? std::optional<std::string>(common) : std::nullopt;
-        ::setenv("QUORVELRT_COMMON_DIR", scratch_.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        saved_common_ ? ::setenv("QUORVELRT_COMMON_DIR", saved_common_->c_str(), 1)
-                      : ::unsetenv("QUORVELRT_COMMON_DIR");
-    }
+    void SetUp() override { common_.emplace("QUORVELRT_COMMON_DIR", scratch_.path().c_str()); }
     fs::path versions_in_common() { return scratch_.path() / "Ostrand/QuorvelRT/Versions"; }
 
     host_t host_;
     message_recorder_t messages_;
-    std::optional<std::string> saved_common_;
+    std::optional<iface::scoped_environment_variable_t> common_;
 };
 
 TEST_F(StartingTheApplication, NotInstalled)

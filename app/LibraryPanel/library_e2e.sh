@@ -8,10 +8,10 @@
 # selected, the container is dragged from the graph view onto the library grid and a library file holding
 # it appears in that folder. A second start in the same home updates no library.
 # Usage: run_under_xvfb.sh --window-manager -- library_e2e.sh quorvelrt make_sample_project scene.json dump_project \
-#          screen_regions
+#          screen_regions pane_captions
 set -euo pipefail
 
-program=$1 maker=$2 scene=$3 dump=$4 regions=$5
+program=$1 maker=$2 scene=$3 dump=$4 regions=$5 captions=$6
 source "$(dirname "$0")/../application/drive_program.sh"
 program_pid=
 use_test_home library program_pid
@@ -30,12 +30,22 @@ start() {
   xdotool windowactivate --sync "$window"
   cx= cy= cw= ch=
   wait_for 100 find_graph_canvas || fail "no graph canvas among the main window's windows"
+  wx= wy=
+  find_client_corner || fail "the main window's own area is not on the screen"
+  lx= ly=
+  library_caption() {
+    read -r lx ly _ < <("$captions" | awk -v x="$cx" '$1 <= x + 2 && $1 >= x - 2' | sort -n -k2 | sed -n 2p) || true
+    [ -n "$ly" ]
+  }
+  wait_for 100 library_caption || fail "no library caption below the attribute editor's: $("$captions" | tr '\n' ';')"
 }
 stop() { close_without_saving; } # No, should it ask about changes after a save
-# The default layout docks the library panel above the graph view and the attribute editor, whose left pane
-# is the outliner, above the library; both sit at fixed offsets from the graph canvas at this screen size.
-grid_x() { echo $((cx + 251)); }
-grid_y() { echo $((cy - 241)); }
+# The default layout docks the attribute editor, whose left pane is the outliner, at the top of the left
+# column, at fixed offsets from the top left corner of the main window's own area below the menus and the
+# tool bar, and the library panel below it, at fixed offsets from its caption (its left and top, as
+# pane_captions reads them: the second caption from the top at the column's left side).
+grid_x() { echo $((lx + 251)); }
+grid_y() { echo $((ly + 130)); }
 drag() { # from $1,$2 to $3,$4 with the left button, in small steps
   local fx=$1 fy=$2 tx=$3 ty=$4
   # one xdotool run for the whole gesture: the server takes each client's requests in its own turn, so
@@ -82,7 +92,7 @@ holds "Checkered Material" || fail "the second drag brought nothing"
 # the outliner: the container is the first row below "Project" (containers come first) and selected since
 # the drop, in the theme's selection blue; a click on the selected row opens its editor, a white field over
 # the row, and Return closes it on the new name
-rx=$((cx + 99)) ry=$((cy - 628))
+rx=$((wx + 100)) ry=$((wy + 135))
 row_shows() { # a region of the colour $1 over the row's point
   "$regions" 0 $((ry - 12)) $((rx + 100)) 24 "$1" 100 |
     awk -v x="$rx" -v y="$ry" '$4 <= x && x < $4 + $6 && $5 <= y && y < $5 + $7 { found = 1 } END { exit !found }'
@@ -103,11 +113,11 @@ holds "Renamed Box/Checkered" || fail "the renamed container lost its nodes"
 
 # a new user library, selected in the library tree below the standard library's folders, takes the
 # container dragged out of the graph view
-xdotool mousemove $((cx + 15)) $((cy - 342)) click 1 # New User Library, the tool bar's first tool
+xdotool mousemove $((lx + 15)) $((ly + 29)) click 1 # New User Library, the tool bar's first tool
 user_library=$home/QuorvelRT/UserLibraries/UserLibrary
 wait_for 50 test -d "$user_library" || fail "New User Library made no folder"
 sleep 1
-xdotool mousemove $((cx + 76)) $((cy - 205)) click 1
+xdotool mousemove $((lx + 76)) $((ly + 166)) click 1
 sleep 1
 drag "$(drop_x)" "$(drop_y)" "$(grid_x)" "$(grid_y)"
 saved_item() { compgen -G "$user_library/*.qvn" >/dev/null; }

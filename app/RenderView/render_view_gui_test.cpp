@@ -2264,7 +2264,7 @@ struct main_window_view_test : ::testing::Test {
         if (!bound)
             return;
         std::filesystem::copy_file(sample_project(), project);
-        frame = new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL | wxBORDER_SIMPLE);
+        frame = new MainFrame(c.controller, main_frame_style(false));
         c->set_main_frame(frame);
         frame->Show();
         pump_events();

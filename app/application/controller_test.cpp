@@ -782,9 +782,9 @@ TEST_F(new_pane_test, AFloatingPaneResizedIntoASidesZoneDocksNowhere)
 struct default_layout_test : ::testing::Test {
     default_layout_test()
     {
-        c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL));
+        c->set_main_frame(new MainFrame(c.controller, main_frame_style(false)));
         c->create_default_panels();
-        c->main_frame()->Show();
+        show_at_its_size(*c->main_frame());
     }
     wxAuiManager& docking() { return c->main_frame()->docking_manager(); }
     // Where every pane's window is on the screen, once each is laid out.

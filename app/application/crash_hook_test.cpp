@@ -13,6 +13,7 @@
 
 #include "app/application/crash_hook.h"
 #include "app/application/test_folder.h"
+#include "object_model/environment_testing.h"
 
 namespace dorevezuvi {
 namespace {
@@ -20,18 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_bytes;
 
-// Sets an environment variable for the life of the object (unset when `value` is null).
-struct environment_variable_t {
-    environment_variable_t(const char* name, const char* value) : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~environment_variable_t() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
-    const char* name;
-    std::optional<std::string> previous;
-};
+using environment_variable_t = iface::scoped_environment_variable_t;
 
 mode_t mode_of(const fs::path& path)
 {

@@ -142,6 +142,17 @@ use_common_folder() {
     > "$home/common/Ostrand/QuorvelRT/Versions/quorvelrt-linux64.ver"
 }
 
+# The top left corner on the screen of the main window's ($window) own area, below the window manager's
+# title bar and inside its frame, as the X server has it (xdotool's geometry of a framed window counts the
+# frame in twice). Sets wx wy.
+find_client_corner() {
+  local info
+  info=$(xwininfo -id "$window" 2>/dev/null) || return 1
+  wx=$(sed -n 's/^ *Absolute upper-left X: *\(-\?[0-9]*\)$/\1/p' <<<"$info")
+  wy=$(sed -n 's/^ *Absolute upper-left Y: *\(-\?[0-9]*\)$/\1/p' <<<"$info")
+  [ -n "$wx" ] && [ -n "$wy" ]
+}
+
 # The graph canvas of the main window ($window): of its child X windows of some size (OpenGL needs a
 # window of its own), the lowest on the screen, as the graph view is docked at the bottom. Sets cx cy cw ch.
 find_graph_canvas() {
@@ -198,4 +209,70 @@ close_without_saving() {
   wait "$program_pid" || fail "the program ended with $?"
   program_pid=
   ! toolkit_warnings "$home/out.txt" || fail "toolkit warnings"
+}
+
+# What the window manager made of the top-level window $1, on one line: its title (WM_NAME), the decorations
+# it was asked for (_MOTIF_WM_HINTS: flags, functions, decorations), the width of its frame's sides (left,
+# right, top, bottom: the top holds the title bar) and the actions it allows, each without its prefix and in
+# lower case, as in
+#   title="Quorvel RT - untitled" motif=0x3,0x3e,0x7e frame=1,1,20,5 actions=change_desktop,shade,close,...
+frame_hints() {
+  local props title motif frame actions
+  props=$(xprop -id "$1" WM_NAME _MOTIF_WM_HINTS _NET_FRAME_EXTENTS _NET_WM_ALLOWED_ACTIONS 2>/dev/null) || return 1
+  title=$(sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p' <<<"$props")
+  motif=$(sed -n 's/^_MOTIF_WM_HINTS([A-Z_]*) = \(0x[0-9a-f]*\), \(0x[0-9a-f]*\), \(0x[0-9a-f]*\).*/\1,\2,\3/p' <<<"$props")
+  frame=$(sed -n 's/^_NET_FRAME_EXTENTS([A-Z_]*) = //p' <<<"$props" | tr -d ' ')
+  actions=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS([A-Z_]*) = //p' <<<"$props" |
+    sed 's/_NET_WM_ACTION_//g; s/_OB_WM_ACTION_//g; s/ //g' | tr 'A-Z' 'a-z')
+  echo "title=\"$title\" motif=${motif:-none} frame=${frame:-none} actions=$actions"
+}
+
+# True when the hints that frame_hints printed ($1) show a title bar over a frame on every side, and the
+# actions $2 (a list separated by commas) allowed and $3 not.
+frame_shows() {
+  local frame allowed action
+  frame=$(sed -n 's/.* frame=\([0-9]*,[0-9]*,[0-9]*,[0-9]*\) .*/\1/p' <<<"$1")
+  [ -n "$frame" ] || return 1
+  IFS=, read -r left right top bottom <<<"$frame"
+  [ "$left" -gt 0 ] && [ "$right" -gt 0 ] && [ "$bottom" -gt 0 ] && [ "$top" -gt "$bottom" ] || return 1
+  allowed=,$(sed -n 's/.* actions=//p' <<<"$1"),
+  for action in ${2//,/ }; do [[ $allowed == *,$action,* ]] || return 1; done
+  for action in ${3//,/ }; do [[ $allowed != *,$action,* ]] || return 1; done
+}
+
+# True when the decorations that the window asked for in the hints that frame_hints printed ($1) hold
+# those named in $2 and none of those in $3 (lists separated by commas of border, resize, title, menu,
+# minimize, maximize). A window whose hints name no decorations asked for all of them.
+asks_decorations() {
+  local flags word name bit
+  read -r flags word < <(sed -n 's/.* motif=\(0x[0-9a-f]*\),0x[0-9a-f]*,\(0x[0-9a-f]*\) .*/\1 \2/p' <<<"$1") || true
+  # the decorations word counts only with its flag; its first bit stands for all
+  [ -n "$word" ] && (( flags & 0x2 )) || word=0x1
+  (( word & 0x1 )) && word=0x7e
+  declare -A bits=([border]=0x2 [resize]=0x4 [title]=0x8 [menu]=0x10 [minimize]=0x20 [maximize]=0x40)
+  for name in ${2//,/ }; do bit=${bits[$name]}; (( word & bit )) || return 1; done
+  for name in ${3//,/ }; do bit=${bits[$name]}; (( word & bit )) && return 1; done
+  return 0
+}
+
+# Clicks the close button on the title bar that the window manager gives the window $1: of the small square
+# windows of its frame that lie in the title bar, the one furthest to the right (openbox's title bar holds
+# the icon, the title, then iconify, maximise and close). False when the frame has no such button.
+click_close_button() {
+  local frame line
+  frame=$(xwininfo -children -id "$1" 2>/dev/null | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$frame" ] || return 1
+  local top
+  top=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = [0-9]*, [0-9]*, \([0-9]*\), [0-9]*$/\1/p')
+  [ -n "$top" ] && [ "$top" -gt 0 ] || return 1
+  eval "$(xwininfo -id "$frame" | sed -n 's/^ *Absolute upper-left X: *\(-\?[0-9]*\)/fx=\1/p; s/^ *Absolute upper-left Y: *\(-\?[0-9]*\)/fy=\1/p')"
+  # each window of the frame's tree as "width height x y" on the screen
+  line=$(xwininfo -tree -id "$frame" 2>/dev/null |
+    sed -n 's/.*  \([0-9]\+\)x\([0-9]\+\)+-\?[0-9]\++-\?[0-9]\+  +\(-\?[0-9]\+\)+\(-\?[0-9]\+\)$/\1 \2 \3 \4/p' |
+    awk -v top="$((fy + top))" -v fy="$fy" '$1 == $2 && $1 >= 6 && $4 >= fy && $4 + $2 <= top { print $3, $0 }' |
+    sort -n | tail -n 1) || true
+  [ -n "$line" ] || return 1
+  local size x y
+  read -r _ size _ x y <<<"$line"
+  xdotool mousemove $((x + size / 2)) $((y + size / 2)) click 1
 }

@@ -112,16 +112,19 @@ bodies() { "$regions" "$cx" "$cy" "$cw" "$ch" "$1" "${2:-20}"; }
 half=2
 
 # s3 is found by its name: typed into the outliner's name filter (the attribute editor's left pane, docked
-# at a fixed offset above the graph canvas at this screen size), s3 is the first row below "Project", and
-# a click on it selects it and brings it to the middle of the graph view, as large as the view's focus
-# makes one node. Its box, the one selected, is then measured.
+# at the top of the left column, at a fixed offset from the top left corner of the main window's own area,
+# below the menus and the tool bar), s3 is the first row below "Project", and a click on it selects it and
+# brings it to the middle of the graph view, as large as the view's focus makes one node. Its box, the one
+# selected, is then measured.
 # The filter's rows are clicked once they show the same over a second (the rows only: the field's caret blinks).
-outliner_rows() { import -window root -crop 330x250+"$cx"+$((cy - 645)) rgb:- 2>/dev/null | md5sum; }
-xdotool mousemove $((cx + 167)) $((cy - 670)) click 1
+wx= wy=
+find_client_corner || fail "the main window's own area is not on the screen"
+outliner_rows() { import -window root -crop 330x250+$((wx + 1))+$((wy + 118)) rgb:- 2>/dev/null | md5sum; }
+xdotool mousemove $((wx + 168)) $((wy + 93)) click 1
 sleep 0.5 # (a hand's pause between the click and the typing)
 xdotool type --delay 50 "$target"
 wait_for 100 same_for_a_second outliner_rows || fail "the outliner does not settle after the filter's text"
-xdotool mousemove $((cx + 99)) $((cy - 628)) click 1
+xdotool mousemove $((wx + 100)) $((wy + 135)) click 1
 # the selected body in the middle of the canvas: its right end, top and bottom
 focused() {
   bodies 120 300 | awk -v x=$((cx + cw / 2)) -v y=$((cy + ch / 2)) 'NR == 1 && ($1-x)^2 + ($2-y)^2 < 2500 { print $4 + $6, $5, $5 + $7, $6 }'

@@ -2,6 +2,7 @@
 // the comparison that names its failed samples and keeps the picture; and the texts a paint draws.
 #include "app/application/gui_testing.h"
 #include "app/application/test_folder.h"
+#include "object_model/environment_testing.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -89,15 +90,13 @@ TEST(PixelChecks, PicturesGoWhereTheEnvironmentSays)
     // a tree that is not the tests' to write: the pictures go to a folder of the caller's, made when missing
     temp_folder_t elsewhere;
     const std::filesystem::path pictures = elsewhere.path / "pictures";
-    const char* before = std::getenv("QUORVEL_TEST_PICTURES");
-    const std::string kept_before = before ? before : "";
-    setenv("QUORVEL_TEST_PICTURES", pictures.c_str(), 1);
-    const ::testing::AssertionResult result = samples_match(painted_rectangle(), {{"off", {0, 0}, fill}});
-    const std::string folder = failure_folder();
-    if (before)
-        setenv("QUORVEL_TEST_PICTURES", kept_before.c_str(), 1);
-    else
-        unsetenv("QUORVEL_TEST_PICTURES");
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    std::string folder;
+    {
+        const iface::scoped_environment_variable_t variable("QUORVEL_TEST_PICTURES", pictures.c_str());
+        result = samples_match(painted_rectangle(), {{"off", {0, 0}, fill}});
+        folder = failure_folder();
+    }
     ASSERT_FALSE(result);
     EXPECT_EQ(folder, pictures.string());
     const std::string message = result.message();

@@ -83,7 +83,7 @@ struct linked_mode_test : ::testing::Test {
         bound = c->bind_render_core(11);
         c->new_project();
         c->set_start_folder(folder.path);
-        c->set_main_frame(new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE));
+        c->set_main_frame(new MainFrame(c.controller, main_frame_style(true)));
         c->main_frame()->Show();
         c->get_options()["mode"] = std::string("integration");
         c->get_options()["host"] = std::string("Rhino");

@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <wx/window.h>
+#include <wx/toplevel.h>
 
 namespace dorevezuvi {
 
@@ -24,6 +24,16 @@ screen_place_t screen_place(wxWindow* top_level)
     GdkRectangle frame{};
     gdk_window_get_frame_extents(shown, &frame);
     return {wxRect(wxPoint(x, y), top_level->GetSize()), wxRect(frame.x, frame.y, frame.width, frame.height)};
+}
+
+void show_at_its_size(wxTopLevelWindow& window)
+{
+    if (auto* widget = static_cast<GtkWidget*>(window.GetHandle()); widget && !gtk_widget_get_realized(widget)) {
+        const wxSize size = window.GetSize();
+        GtkAllocation allocation{0, 0, size.x, size.y};
+        gtk_widget_set_allocation(widget, &allocation);
+    }
+    window.Show();
 }
 
 } // namespace dorevezuvi

@@ -3,6 +3,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace dorevezuvi {
@@ -20,5 +21,12 @@ struct screen_place_t {
 
 // The toolkit's record of the place for a window not shown yet.
 screen_place_t screen_place(wxWindow* top_level);
+
+// Shows a top-level window that was given its size before, laid out at that size. Under a window manager
+// the toolkit holds a window's first show back until the manager has told it how wide its frame is, and
+// then lays the window out once at the size of one pixel that it gave it meanwhile, smaller than a menu
+// bar ("gtk_distribute_natural_allocation: assertion 'extra_space >= 0' failed"); given its own size as
+// its first allocation, the window is laid out at that size until the window manager's configure comes.
+void show_at_its_size(wxTopLevelWindow& window);
 
 } // namespace dorevezuvi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of the real program under a window manager, with HOME in a temporary folder: open the
 # sample project, wait for its renderer to resume, save with Ctrl+S, close, reopen the saved file, close;
-# then the main window: its title, its dark captions and sashes on the screen, the save question of New
-# on a modified project answered No, and of Exit answered Cancel, which keeps the window.
+# then the main window: its title, the window manager's title bar, buttons and frame, its dark captions and
+# sashes on the screen, the save question of New on a modified project answered No, of Exit answered Cancel,
+# which keeps the window, and of the title bar's close button answered No, which ends the program.
 # Usage: run_under_xvfb.sh --window-manager -- smoke_test.sh quorvelrt make_sample_project scene.json \
 #          screen_check failure-folder   (QUORVEL_TEST_PICTURES, when set, names the folder instead)
 set -euo pipefail
@@ -60,6 +61,13 @@ wait_for 600 answer_notice "$log" || { where_is "$pid"; fail "no \"Resuming rend
 window=
 wait_for 100 find_main_window || fail "no main window"
 wait_for 100 title_is "Quorvel RT - $home/sample.qvt" || fail "title \"$(xdotool getwindowname "$window")\""
+# the window manager's title bar with its three buttons over a frame to resize the window by
+hints=
+framed() {
+  hints=$(frame_hints "$window") && frame_shows "$hints" close,minimize,maximize_horz,maximize_vert,resize "" &&
+    asks_decorations "$hints" title,minimize,maximize,resize ""
+}
+wait_for 100 framed || fail "the main window has no title bar, buttons or frame: $hints"
 wait_for 100 screen_shows_art || fail "the screen shows no dark caption or sash: $(cat "$home/screen.txt")"
 # Ctrl+H hides nothing but is an edit: the project is modified; New asks, No starts an untitled project
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
@@ -81,8 +89,9 @@ wait_for 100 find_question || fail "Exit on a modified project asked nothing"
 xdotool windowactivate --sync "$question" key --clearmodifiers Escape
 wait_for 100 bash -c "! xdotool search --name '^Quorvel RT\$' >/dev/null 2>&1" || fail "the question stayed open"
 kill -0 "$pid" 2>/dev/null && find_main_window || fail "Cancel did not keep the window"
-# and the close box, answered No, ends the program
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# and the close button of its title bar, answered No, ends the program
+xdotool windowactivate --sync "$window"
+click_close_button "$window" || fail "no close button on the title bar: $(frame_hints "$window")"
 wait_for 100 find_question || fail "closing a modified project asked nothing"
 xdotool windowactivate --sync "$question" key --clearmodifiers alt+n
 wait_for 300 bash -c "! kill -0 $pid 2>/dev/null" || { kill -9 "$pid"; fail "the program did not end"; }

@@ -31,6 +31,7 @@
 #include "app/application/message_box.h"
 #include "app/application/panel_window.h"
 #include "app/application/panels.h"
+#include "app/application/screen_place.h"
 #include "app/application/settings.h"
 #include "app/application/version.h"
 #include "app/application/web_logger.h"
@@ -316,9 +317,7 @@ bool app_manager_t::on_init()
 
     log_ << "Creating MainFrame..." << std::flush;
     const bool integration = option(options_, "mode") == "integration";
-    main_frame_ = new MainFrame(this, integration ? wxSYSTEM_MENU | wxCLOSE_BOX | wxCAPTION | wxCLIP_CHILDREN |
-                                                        wxBORDER_SIMPLE | wxTAB_TRAVERSAL
-                                                  : wxDEFAULT_FRAME_STYLE | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
+    main_frame_ = new MainFrame(this, main_frame_style(integration));
     {
         wxLogNull quiet;
         main_frame_->SetIcon(wxIcon("icons/quorvelrt.ico", wxBITMAP_TYPE_ICO));
@@ -329,7 +328,7 @@ bool app_manager_t::on_init()
     log_ << "Creating default panels..." << '\n' << std::flush;
     create_default_panels();
     log_ << "done" << '\n' << std::flush;
-    main_frame_->Show();
+    show_at_its_size(*main_frame_);
     run_mode();
     show_start_up_notices();
     return true;

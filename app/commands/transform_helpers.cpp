@@ -29,10 +29,27 @@ bool answers(const iptr<iface::i_unknown_t>& object, const iface::guid_t& iid)
 using graph_ptr = iptr<GraphEditor::i_graph_t>;
 using graph_set = std::set<graph_ptr, GraphEditor::by_pointer<GraphEditor::i_graph_t>>;
 
+// Whether `source` places what it feeds where it stands, as the identity transform that a free "transform"
+// plug holds by default does.
+bool places_nowhere_else(const iptr<api::i_node1_t>& source)
+{
+    const auto transform = iface::query<api::i_transform_t>(source);
+    if (!transform)
+        return false;
+    float matrix[16];
+    transform->get_matrix(matrix);
+    for (int i = 0; i < 16; ++i)
+        if (matrix[i] != (i % 5 == 0 ? 1.0f : 0.0f))
+            return false;
+    return true;
+}
+
 // The topmost transform of an object's chain, reached from its "transform" plug through the transforms'
-// "parent" plugs, as far as they are the editor's nodes; `object` itself when its "transform" plug is
-// free or fed by something that is not an editor node. A chain that comes back to itself ends at its first
-// repeat.
+// "parent" plugs, as far as they are the editor's nodes; `object` itself when the plug is free or holds an
+// identity that is not an editor node (its default). Null when the object has no "transform" plug, and
+// when a node that is not the editor's places it elsewhere: the editor leaves that placement alone, which
+// a new transform on the plug would take the place of. A chain that comes back to itself ends at its
+// first repeat.
 iptr<GraphEditor::i_node_t> chain_top(const iptr<iface::i_unknown_t>& object)
 {
     auto core = iface::query<api::i_node1_t>(object);
@@ -42,6 +59,9 @@ iptr<GraphEditor::i_node_t> chain_top(const iptr<iface::i_unknown_t>& object)
     auto top = iface::query<GraphEditor::i_node_t>(object);
     if (plug->connections().empty())
         return top;
+    const auto& fed_by = *plug->connections().begin();
+    if (!iface::query<GraphEditor::i_node_t>(fed_by))
+        return places_nowhere_else(fed_by) ? top : nullptr;
     std::set<iface::i_unknown_t*> visited;
     for (auto source = iface::query<iface::i_unknown_t>(*plug->connections().begin());
          source && visited.insert(source.get()).second;) {

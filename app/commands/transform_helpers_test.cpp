@@ -6,6 +6,8 @@
 
 #include "app/GraphEditor/queries.h"
 #include "app/commands/commands_testing.h"
+#include "core/api/transform.h"
+#include "core/api/values.h"
 
 namespace dorevezuvi {
 namespace {
@@ -177,6 +179,47 @@ TEST_F(transform_helpers_test, AnObjectIsParentedAtTheTopOfItsChain)
         manager.undo();
         EXPECT_EQ(row.graph->nodes(), before);
         EXPECT_EQ(core_of(row.target)->find_plug(row.plug)->connections(), inputs);
+    }
+}
+
+// An object placed elsewhere by a node that the graph does not hold (a core node of its own) keeps that
+// placement: selected alone it gets no new transform, beside a transform only that transform is parented.
+TEST_F(transform_helpers_test, AnObjectPlacedFromOutsideTheGraphKeepsItsPlacement)
+{
+    auto placed = node(api::clsids::SurfaceInstance, "placed");
+    auto a = transform("a");
+    iptr<api::i_node1_t> outside;
+    ASSERT_TRUE(core().root->object_factory()->create(api::clsids::SRTTransform, nullptr, nullptr, api::i_node1_t::iid,
+                                                      outside.slot()));
+    outside->update(nullptr, false); // takes its plugs' defaults
+    const auto translation = outside->find_plug("translation");
+    ASSERT_TRUE(translation && translation->connections().size() == 1);
+    iface::query<api::i_float3_t>(*translation->connections().begin())->set_value(sml::float3{{1, 2, 3}});
+    outside->update(nullptr, false);
+    const auto plug_of_placed = core_of(placed)->find_plug("transform");
+    ASSERT_TRUE(core_of(placed)->disconnect(plug_of_placed, *plug_of_placed->connections().begin())); // its default
+    ASSERT_TRUE(core_of(placed)->connect(plug_of_placed, outside));
+    const struct {
+        const char* what;
+        GraphEditor::item_set selection;
+        bool parents_a; // whether a new transform is made, as a's parent
+    } cases[] = {
+        {"the object alone", {item(placed)}, false},
+        {"the object and a transform", {item(placed), item(a)}, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const auto before = root->nodes();
+        manager.execute_and_push(parent_selected_nodes(&host, row.selection));
+        auto parent = made_in(root, before);
+        EXPECT_EQ(bool(parent), row.parents_a) << "new nodes: " << root->nodes().size() - before.size();
+        if (parent && row.parents_a)
+            EXPECT_TRUE(feeds(parent, a, "parent"));
+        const auto& feeds_placed = plug_of_placed->connections();
+        EXPECT_TRUE(feeds_placed.size() == 1 && feeds_placed.count(outside) == 1)
+            << "the object's placement was replaced: " << feeds_placed.size() << " nodes feed it";
+        manager.undo();
+        EXPECT_EQ(root->nodes(), before);
     }
 }
 

@@ -4,7 +4,8 @@
 #  1. A first start: the link answers the host while the first-start notice is still up, unanswered. The
 #     host sends the empty block, a scene whose counts disagree (refused in the answer, and the program
 #     tells the user why), a camera, then a quad before it, fetches the project data, sends it back and fetches it
-#     again; the user then closes the main window and the data goes back to the host.
+#     again; the user then closes the main window with the close button of its title bar, the one button
+#     there, and the data goes back to the host.
 #  2. The host is killed with SIGKILL half-way through a fetch: the program says so in its log, removes the
 #     link's objects that the host cannot remove any more, its window still answers, and closing it ends it.
 # Nothing of either link is left in /dev/shm, and the script removes nothing there itself.
@@ -84,7 +85,18 @@ wait_for_host "ready to close" 3000
 grep -q 'Host link: the scene was not merged' "$log" || fail "the refused scene is not in the log"
 window=
 wait_for 100 find_main_window || fail "no main window titled for the host"
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# the window manager's title bar with a close button alone, over a frame the window is not resized by: the
+# window asks for neither a minimise nor a maximise button (openbox keeps minimising a window through its
+# own menu) and can be neither resized nor maximised; the close button closes it, the project going back
+# to the host without a question
+hints=
+framed() {
+  hints=$(frame_hints "$window") && frame_shows "$hints" close maximize_horz,maximize_vert,resize &&
+    asks_decorations "$hints" title minimize,maximize,resize
+}
+wait_for 100 framed || fail "the main window's frame is not a title bar with a close button alone: $hints"
+xdotool windowactivate --sync "$window"
+click_close_button "$window" || fail "no close button on the title bar: $(frame_hints "$window")"
 wait_for_host "passed" 600
 wait "$peer_pid" || fail "the host ended with $?"
 peer_pid=

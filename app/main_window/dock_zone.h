@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace dorevezuvi {
@@ -22,6 +23,16 @@ struct area_t {
     }
 };
 
+// "(x, y)", "(x, y) width x height" and "width x height", as a failed comparison prints them.
+inline std::ostream& operator<<(std::ostream& out, const client_point_t& point)
+{
+    return out << '(' << point.x << ", " << point.y << ')';
+}
+inline std::ostream& operator<<(std::ostream& out, const area_t& area)
+{
+    return out << client_point_t{area.x, area.y} << ' ' << area.width << " x " << area.height;
+}
+
 // How far in from a side of a client area `across` pixels wide (or high) across that side a carried pane
 // docks at it: up to 40 pixels in from its outer pixels (the help page's figure), at most a fifth of the
 // area, about as deep as the toolkit's own zones along a centre pane's sides.
@@ -36,6 +47,10 @@ struct extent_t {
     int width = 0, height = 0;
     bool operator==(const extent_t& other) const { return width == other.width && height == other.height; }
 };
+inline std::ostream& operator<<(std::ostream& out, const extent_t& extent)
+{
+    return out << extent.width << " x " << extent.height;
+}
 
 // The minimum of a docked pane whose kind declares `usable` (nothing: 0 x 0) and whose own minimum is
 // `minimum`: its own, but never more than it declares usable, since what a kind declares decides where it

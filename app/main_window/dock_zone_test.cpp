@@ -156,7 +156,7 @@ TEST(DockZone, APinnedPaneFloatsWhereItStoodOnTheDisplayAndBelowTheMenus)
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
         const area_t place = pinned_place(c.stood, c.client, display);
-        EXPECT_EQ(place, c.place) << place.x << ", " << place.y << " " << place.width << " x " << place.height;
+        EXPECT_EQ(place, c.place);
     }
 }
 

@@ -49,6 +49,12 @@ using command_handler_t = void (MainFrame::*)(wxCommandEvent&);
 
 } // namespace
 
+long main_frame_style(bool host_link)
+{
+    return host_link ? wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN | wxTAB_TRAVERSAL
+                     : wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL;
+}
+
 MainFrame::MainFrame(app_manager_t* controller, long style)
     : MainFrameGUI(nullptr, wxID_ANY, wxString::FromUTF8(get_vers()->product_name()), wxDefaultPosition, wxSize(900, 700),
                    style),
@@ -101,7 +107,7 @@ MainFrame::MainFrame(app_manager_t* controller, long style)
     Bind(wxEVT_MENU, &MainFrame::on_recent_file, this, wxID_FILE1, wxID_FILE9);
     Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
     // the menus' shortcuts with a modifier before any control's own use of them (a tree's Ctrl+N)
-    share_menu_shortcuts(*this, this);
+    share_menu_shortcuts(*this);
     Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
         ++m_openMenus;
         event.Skip();
@@ -149,7 +155,7 @@ void MainFrame::adapt_for_integration()
         m_fileMenu->Destroy(m_fileMenu->FindItemByPosition(1));
     // the shortcuts of the items gone go with them, from the floating panes' windows too, which take them
     // from this window's table
-    share_menu_shortcuts(*this, this);
+    share_menu_shortcuts(*this);
 }
 
 // --- saving and the save question

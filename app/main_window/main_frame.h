@@ -14,6 +14,12 @@ namespace dorevezuvi {
 class app_manager_t;
 class wxIntegrationEvent;
 
+// The main window's style: a title bar with its buttons and a frame to resize it by; linked to a host
+// (`host_link`), a title bar with its close box only, and a window that can be neither resized, minimised
+// nor maximised. No simple border: on GTK it asks the window manager for no title bar, buttons or frame
+// at all.
+long main_frame_style(bool host_link);
+
 class MainFrame : public MainFrameGUI {
 public:
     // The controller is not owned and outlives the window.

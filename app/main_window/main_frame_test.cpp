@@ -229,7 +229,7 @@ struct main_frame_test : ::testing::Test {
         bound = c->bind_render_core(11);
         c->new_project();
         c->set_start_folder(folder.path);
-        frame = new MainFrame(c.controller, wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL | wxBORDER_SIMPLE);
+        frame = new MainFrame(c.controller, main_frame_style(false));
         c->set_main_frame(frame);
         frame->Show();
         pump_events();

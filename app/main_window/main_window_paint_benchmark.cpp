@@ -40,7 +40,7 @@ class window_t {
 public:
     window_t(app_manager_t* controller, bool ours, wxPoint at)
     {
-        frame_ = new MainFrame(controller, wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL | wxBORDER_SIMPLE);
+        frame_ = new MainFrame(controller, main_frame_style(false));
         frame_->SetSize(wxRect(at, wxSize(900, 700)));
         auto& docking = frame_->docking_manager();
         auto* view = new RenderViewGUI(frame_);

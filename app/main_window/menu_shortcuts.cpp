@@ -34,11 +34,10 @@ wxAcceleratorTable modifier_shortcuts(const wxMenuBar& menus)
     return entries.empty() ? wxAcceleratorTable() : wxAcceleratorTable(int(entries.size()), entries.data());
 }
 
-void share_menu_shortcuts(wxWindow& window, wxWindow* owner)
+void share_menu_shortcuts(wxFrame& frame)
 {
-    const auto* frame = dynamic_cast<wxFrame*>(owner);
-    if (frame && frame->GetMenuBar())
-        window.SetAcceleratorTable(modifier_shortcuts(*frame->GetMenuBar()));
+    if (const wxMenuBar* menus = frame.GetMenuBar())
+        frame.SetAcceleratorTable(modifier_shortcuts(*menus));
 }
 
 } // namespace dorevezuvi

@@ -180,8 +180,9 @@ TEST(ProcessEnd, AHostThatExitsFromAProgressCallbackThatTheMainThreadWaitsForEnd
 // The exit from a thumbnail's delivery: the first picture of a second request for a size already asked for,
 // handed over inside the request on the asking thread while the preview manager's thread renders the next pass,
 // and a delivery on the manager's thread while another thread begins a bracket, which pauses the manager. A
-// delivery made under a lock of the manager left the end waiting for the manager's thread, and that thread (or
-// the bracket's pause) for the lock; the lock-order check, on in the host, reports such a delivery in every run.
+// delivery made under a lock of the manager would leave the end waiting for the manager's thread, and that
+// thread (or the bracket's pause) for the lock; the lock-order check, on in the host, reports such a delivery
+// in every run.
 TEST(ProcessEnd, AHostThatExitsFromAThumbnailsDeliveryEndsWithStatusZero)
 {
     for (const auto& [mode, label] :

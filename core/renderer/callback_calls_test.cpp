@@ -117,8 +117,9 @@ TEST(CallbackCalls, ACallbackAsksItsRendererForRaysPicksAndMasksWhileTheSceneTak
 // ray through the second. While the second is set up (a cap set from the test's thread beside the first's
 // render), an observer of its node holds the set-up until the first's callback has traced through it: those
 // traces find nothing, rather than read the scene and camera that the set-up replaces, and none waits for the
-// set-up; before and after it they find the second's ball. (A trace from another renderer's pass took neither
-// the gate nor anything else, and read the second renderer's scene and camera while its set-up replaced them.)
+// set-up; before and after it they find the second's ball. (A trace from another renderer's pass that takes
+// neither the gate nor anything else, and so reads the second renderer's scene and camera while its set-up
+// replaces them, fails it.)
 TEST(CallbackCalls, ACallbackTracesThroughAnotherRendererOnlyBesideItsSetUps)
 {
     for (const bool one_scene : {true, false}) {

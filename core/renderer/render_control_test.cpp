@@ -482,10 +482,10 @@ using refusing_integrator_t = node_object_t<refusing_integrator_imp_t>;
 // one of the renderer node once the set-up's hook has read what it reads, at the end of a bracket or on a
 // resume after a set-up that failed. Of its own renderer,
 // a resume (or a pause then a resume) leaves the render going, a pause holds once the set-up ends, and a cap
-// is applied by a set-up that runs again before the call returns; no cycle is reported. (A second set-up ran
-// inside the first: its update found the node updating and failed with a cycle, leaving the renderer paused,
-// or the cap's own set-up called the observer again without end; a resume's set-up took back an observer's
-// pause.)
+// is applied by a set-up that runs again before the call returns; no cycle is reported. (It fails on a second
+// set-up inside the first, whose update finds the node updating and fails with a cycle, leaving the renderer
+// paused; on a cap whose own set-up calls the observer again without end; and on a resume whose set-up takes
+// back an observer's pause.)
 TEST(RenderControl, ItsOwnRendererCalledFromInsideItsSetUpGoesOnOrHoldsAsCalled)
 {
     struct call_case {

@@ -830,9 +830,9 @@ TEST_F(Scene, ThreadsThatKeepAskingForTheGateHoldTheBackgroundBuildBackOnlyForIt
             }
         });
     const auto start = std::chrono::steady_clock::now();
-    // The patience the scene promises (two seconds), a figure of the test's own: bounded by the constant itself,
-    // the bound grew with it. The quiet time, the patience, and one more quiet time before the try that no
-    // longer gives way.
+    // The patience the scene promises (two seconds) is a figure of the test's own, so that a scene that waits
+    // longer fails: the quiet time, the patience, and one more quiet time before the try that no longer gives
+    // way.
     constexpr std::chrono::milliseconds patience{2000};
     const auto bound = 2 * scene_imp_t::rebuild_quiet_time + patience;
     const auto now = ways_when(placed_three.scene, placed_three.nodes, {in_place, copy, copy}, 4 * bound);
