@@ -19,7 +19,7 @@ fail() { echo "render view end to end: $*" >&2; keep; [ -f "$log" ] && cat "$log
 
 find_main_window() { find_window '^Quorvel RT - '; }
 
-"$maker" "$scene" "$home/sample.qvt" >/dev/null
+"$maker" --threads 4 "$scene" "$home/sample.qvt" >/dev/null # renders on the four processors the test holds
 before=$("$maker" --eye "$home/sample.qvt")
 
 "$program" "$home/sample.qvt" >"$home/out.txt" 2>&1 &

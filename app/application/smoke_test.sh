@@ -16,7 +16,7 @@ program_pid=
 use_test_home smoke program_pid
 fail() { echo "smoke test: $*" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 
-"$maker" "$scene" "$home/sample.qvt" >/dev/null
+"$maker" --threads 4 "$scene" "$home/sample.qvt" >/dev/null # renders on the four processors the test holds
 
 where_is() { print_stacks "$1"; kill -9 "$1" 2>/dev/null || true; }
 find_main_window() { find_window '^Quorvel RT - '; }

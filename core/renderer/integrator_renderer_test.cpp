@@ -257,6 +257,33 @@ TEST(IntegratorRendererNode, PlugValuesAreClampedNeverRefused)
     }
 }
 
+TEST(RenderControl, APassTracesOnNoMoreThreadsThanTheRendererIsGiven)
+{
+    // A host beside other work gives its renderer a few threads; the rest of the machine stays its own.
+    public_entry_t started; // the core counts the machine's threads once it starts
+    const std::int32_t d = core().default_thread_count();
+    const struct {
+        std::int32_t threads;
+        std::int32_t most;
+    } cases[] = {{1, 1}, {2, std::min(d, 2)}, {d > 3 ? d / 2 : 1, d > 3 ? d / 2 : 1}, {-1, d}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("num threads " + std::to_string(c.threads) + " of " + std::to_string(d));
+        public_entry_t entry;
+        entry.root->begin_edit();
+        small_scene_t scene(entry, sml::int2{{256, 192}});
+        attach(scene.renderer, "num threads", entry.make_value<api::i_int_t>(api::clsids::Int, c.threads));
+        entry.root->end_edit();
+        const auto renderer = query<api::i_renderer_t>(scene.renderer);
+        progress_recorder_t progress(renderer);
+        renderer->resume();
+        ASSERT_TRUE(progress.wait_for(6));
+        renderer->pause();
+        const std::int32_t most = imp_of(scene.renderer).most_workers_at_once();
+        EXPECT_GE(most, 1);
+        EXPECT_LE(most, c.most);
+    }
+}
+
 TEST(IntegratorRendererNode, PlugChangesRestartAndRebuildAsTheyShould)
 {
     public_entry_t entry;

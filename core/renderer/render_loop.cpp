@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -163,7 +164,9 @@ std::int64_t integrator_renderer_imp_t::run_standard_pass(float fraction)
     sampler_factory_->prepare_pass(pass, fraction);
     const std::int64_t after = sampler_factory_->total_samples();
     integrator_factory_->begin_pass(pass);
-    const std::size_t tasks = pools_.size();
+    // one task a thread the renderer may use, each taking tiles until none is left; the pools and the
+    // film's buffers are made for the most threads there can be
+    const std::size_t tasks = std::min(static_cast<std::size_t>(std::max(thread_count_, 1)), pools_.size());
     tbb::task_group group;
     for (std::size_t task = 0; task < tasks; ++task)
         group.run([this, task] { run_worker(task); });
@@ -191,6 +194,14 @@ std::int64_t integrator_renderer_imp_t::run_shader_pass(float fraction)
 
 void integrator_renderer_imp_t::run_worker(std::uint64_t task)
 {
+    const std::int32_t at_once = pass_workers_->running.fetch_add(1) + 1;
+    for (std::int32_t most = pass_workers_->most.load(); at_once > most;)
+        if (pass_workers_->most.compare_exchange_weak(most, at_once))
+            break;
+    struct leave_t {
+        std::atomic<std::int32_t>& running;
+        ~leave_t() { running.fetch_sub(1); }
+    } leave{pass_workers_->running};
     set_flush_to_zero();
     // Each taken object goes back however the task ends.
     worker_instances_t held(*sampler_factory_, *camera_factory_, *integrator_factory_);
