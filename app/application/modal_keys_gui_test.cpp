@@ -209,10 +209,18 @@ struct modal_keys_test : ::testing::Test {
         GraphEditor::box2f room = box;
         const float margin = 2 * (box.max_x - box.min_x);
         room.extend({box.min_x - margin, box.min_y - margin, box.max_x + margin, box.max_y + margin});
-        canvas->fit_bounds(room);
-        pump_events();
-        const GraphEditor::pixel2i at =
-            canvas->graph_to_window(GraphEditor::vector2f{{(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2}});
+        // the node's middle once the canvas picks the node there, as its context menu picks (nodes, edges
+        // and connection points): a slow program's canvas may be laid out again, or not draw yet, just after
+        // the fit
+        const GraphEditor::pick_filter menus_pick{GraphEditor::i_node_t::iid, GraphEditor::i_edge_t::iid,
+                                                  GraphEditor::i_connection_point_t::iid};
+        GraphEditor::pixel2i at{};
+        const auto node_there = [&] {
+            canvas->fit_bounds(room);
+            at = canvas->graph_to_window(GraphEditor::vector2f{{(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2}});
+            return iface::query<GraphEditor::i_node_t>(canvas->pick_item(at, menus_pick)) == found;
+        };
+        ASSERT_TRUE(pump_until(node_there)) << "the graph view picks no node where it shows the one with " << label;
         choose_in_menu(canvas, {label}, [&] { canvas->show_context_menu(at); });
     }
 
