@@ -209,18 +209,24 @@ struct modal_keys_test : ::testing::Test {
         GraphEditor::box2f room = box;
         const float margin = 2 * (box.max_x - box.min_x);
         room.extend({box.min_x - margin, box.min_y - margin, box.max_x + margin, box.max_y + margin});
-        // the node's middle once the canvas picks the node there, as its context menu picks (nodes, edges
-        // and connection points): a slow program's canvas may be laid out again, or not draw yet, just after
-        // the fit
+        // a point of the node where the canvas picks it as its context menu does (nodes, edges and connection
+        // points: its middle may hold one of its plugs, or an edge passing over it), read again after each fit,
+        // since a slow program's canvas may be laid out again, or not draw yet, just after one
         const GraphEditor::pick_filter menus_pick{GraphEditor::i_node_t::iid, GraphEditor::i_edge_t::iid,
                                                   GraphEditor::i_connection_point_t::iid};
         GraphEditor::pixel2i at{};
         const auto node_there = [&] {
             canvas->fit_bounds(room);
-            at = canvas->graph_to_window(GraphEditor::vector2f{{(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2}});
-            return iface::query<GraphEditor::i_node_t>(canvas->pick_item(at, menus_pick)) == found;
+            for (int i = 1; i < 8; ++i)
+                for (int j = 1; j < 8; ++j) {
+                    at = canvas->graph_to_window(GraphEditor::vector2f{{box.min_x + (box.max_x - box.min_x) * i / 8,
+                                                                        box.min_y + (box.max_y - box.min_y) * j / 8}});
+                    if (iface::query<GraphEditor::i_node_t>(canvas->pick_item(at, menus_pick)) == found)
+                        return true;
+                }
+            return false;
         };
-        ASSERT_TRUE(pump_until(node_there)) << "the graph view picks no node where it shows the one with " << label;
+        ASSERT_TRUE(pump_until(node_there)) << "the graph view picks the node with " << label << " nowhere it shows it";
         choose_in_menu(canvas, {label}, [&] { canvas->show_context_menu(at); });
     }
 
