@@ -615,10 +615,12 @@ void add_subpaths(std::vector<testing::line_block_t>& blocks, const i_integrator
         }
 }
 
-TEST(RenderSetUp, WhatAPassWorkerWritesLiesOnCacheLinesOfItsOwn)
+// What a pass's task draws from, for each integrator with each sampler and the direct lighting mode with
+// the first (the direct shader draws from a sampler of its own), the small scene set up: `body` gets the
+// renderer, the sampler and integrator factories of the mode and its tasks' pools.
+template <class Body>
+void for_each_pass_task_source(const Body& body)
 {
-    // What one task of a pass takes and writes sample after sample. Beside another thread's record or the
-    // scene's face groups on one cache line, each of its writes makes the other threads' next read miss.
     const struct {
         const char* label;
         iface::guid_t clsid;
@@ -631,7 +633,6 @@ TEST(RenderSetUp, WhatAPassWorkerWritesLiesOnCacheLinesOfItsOwn)
          every_integrator_and({{"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting}}))
         for (const auto& sampler : samplers) {
             const bool direct = integrator.render_mode == render_direct_lighting;
-            // the direct shader draws from a sampler of its own
             if (direct && &sampler != samplers)
                 continue;
             SCOPED_TRACE(std::string(integrator.label) + ", " + sampler.label + " sampler");
@@ -642,59 +643,66 @@ TEST(RenderSetUp, WhatAPassWorkerWritesLiesOnCacheLinesOfItsOwn)
             scene.renderer->update(nullptr, false);
             const integrator_renderer_imp_t& imp = imp_of(scene.renderer);
             ASSERT_TRUE(imp.set_up_done());
-            i_sampler_factory_t& sampler_factory =
-                direct ? *imp.direct_shader()->sampler_factory() : *imp.sampler_factory();
-            i_integrator_factory_t& integrator_factory =
-                direct ? *imp.direct_shader()->integrator_factory() : *imp.integrator_factory();
             const std::vector<std::shared_ptr<memory_pool_t>>& pools =
                 direct ? imp.direct_shader()->memory_pools() : imp.memory_pools();
             ASSERT_FALSE(pools.empty());
-
-            // as the render thread begins a pass and a task takes its share
-            sampler_factory.clear_requests();
-            integrator_factory.request_sample_arrays();
-            sampler_factory.prepare_pass(0, 0.05f);
-            integrator_factory.begin_pass(0);
-            worker_instances_t held(sampler_factory, *imp.camera_factory(), integrator_factory);
-            held.take();
-            memory_pool_t& pool = *pools[0];
-            pool.reset();
-            render_context_t context(0, imp.scene(), nullptr, &pool, held.camera, held.sampler);
-
-            std::vector<testing::line_block_t> blocks;
-            for (std::size_t i = 0; i < pools.size(); ++i)
-                blocks.push_back({"the memory pool of task " + std::to_string(i), pools[i].get(), sizeof(memory_pool_t)});
-            blocks.push_back({"the sampler", held.sampler,
-                              size_as_made<low_discrepancy_sampler_t, multi_jittered_sampler_t, metropolis_sampler_t>(
-                                  held.sampler)});
-            testing::add_elements(blocks, "the sample's arrays", held.sampler->sample.arrays_1d);
-            testing::add_elements(blocks, "the sample's arrays of pairs", held.sampler->sample.arrays_2d);
-            if (const auto* low_discrepancy = dynamic_cast<const low_discrepancy_sampler_t*>(held.sampler))
-                testing::add_elements(blocks, "the tile's order", low_discrepancy->order());
-            if (const auto* metropolis = dynamic_cast<const metropolis_sampler_t*>(held.sampler)) {
-                const metropolis_chain_t& chain = metropolis->chain();
-                for (const pixel_sample_t* state : {chain.current.get(), chain.proposal.get()}) {
-                    blocks.push_back({"a state of the chain", state, sizeof(pixel_sample_t)});
-                    testing::add_elements(blocks, "a state's values", state->values_1d);
-                    testing::add_elements(blocks, "a state's pairs", state->values_2d);
-                }
-                testing::add_elements(blocks, "the chain's offsets", chain.offsets);
-            }
-            blocks.push_back({"the camera instance", held.camera, size_as_made<pinhole_camera_instance_t>(held.camera)});
-            blocks.push_back({"the integrator instance", held.integrator,
-                              size_as_made<path_trace_integrator_instance_t, bidirectional_integrator_instance_t,
-                                           path_trace_integrator_deprecated_instance_t,
-                                           bidirectional_integrator1_instance_t, direct_integrator_instance_t,
-                                           occlusion_integrator_instance_t>(held.integrator)});
-            add_subpaths<bidirectional_integrator_instance_t>(blocks, held.integrator);
-            add_subpaths<bidirectional_integrator1_instance_t>(blocks, held.integrator);
-            testing::add_elements(blocks, "the path's medium stack", context.medium_stack.entries);
-            // the first piece of a fresh pool starts its first block
-            blocks.push_back({"the pool's first block", pool.allocate(1), 65536});
-            for (const testing::line_block_t& block : blocks)
-                ASSERT_NE(block.bytes, 0u) << block.what << " is of a kind this test does not know";
-            testing::expect_own_lines(blocks);
+            body(imp, direct ? *imp.direct_shader()->sampler_factory() : *imp.sampler_factory(),
+                 direct ? *imp.direct_shader()->integrator_factory() : *imp.integrator_factory(), pools);
         }
+}
+
+TEST(RenderSetUp, WhatAPassWorkerWritesLiesOnCacheLinesOfItsOwn)
+{
+    // What one task of a pass takes and writes sample after sample. Beside another thread's record or the
+    // scene's face groups on one cache line, each of its writes makes the other threads' next read miss.
+    for_each_pass_task_source([](const integrator_renderer_imp_t& imp, i_sampler_factory_t& sampler_factory,
+                                 i_integrator_factory_t& integrator_factory,
+                                 const std::vector<std::shared_ptr<memory_pool_t>>& pools) {
+        // as the render thread begins a pass and a task takes its share
+        sampler_factory.clear_requests();
+        integrator_factory.request_sample_arrays();
+        sampler_factory.prepare_pass(0, 0.05f);
+        integrator_factory.begin_pass(0);
+        worker_instances_t held(sampler_factory, *imp.camera_factory(), integrator_factory);
+        held.take();
+        memory_pool_t& pool = *pools[0];
+        pool.reset();
+        render_context_t context(0, imp.scene(), nullptr, &pool, held.camera, held.sampler);
+
+        std::vector<testing::line_block_t> blocks;
+        for (std::size_t i = 0; i < pools.size(); ++i)
+            blocks.push_back({"the memory pool of task " + std::to_string(i), pools[i].get(), sizeof(memory_pool_t)});
+        blocks.push_back({"the sampler", held.sampler,
+                          size_as_made<low_discrepancy_sampler_t, multi_jittered_sampler_t, metropolis_sampler_t>(
+                              held.sampler)});
+        testing::add_elements(blocks, "the sample's arrays", held.sampler->sample.arrays_1d);
+        testing::add_elements(blocks, "the sample's arrays of pairs", held.sampler->sample.arrays_2d);
+        if (const auto* low_discrepancy = dynamic_cast<const low_discrepancy_sampler_t*>(held.sampler))
+            testing::add_elements(blocks, "the tile's order", low_discrepancy->order());
+        if (const auto* metropolis = dynamic_cast<const metropolis_sampler_t*>(held.sampler)) {
+            const metropolis_chain_t& chain = metropolis->chain();
+            for (const pixel_sample_t* state : {chain.current.get(), chain.proposal.get()}) {
+                blocks.push_back({"a state of the chain", state, sizeof(pixel_sample_t)});
+                testing::add_elements(blocks, "a state's values", state->values_1d);
+                testing::add_elements(blocks, "a state's pairs", state->values_2d);
+            }
+            testing::add_elements(blocks, "the chain's offsets", chain.offsets);
+        }
+        blocks.push_back({"the camera instance", held.camera, size_as_made<pinhole_camera_instance_t>(held.camera)});
+        blocks.push_back({"the integrator instance", held.integrator,
+                          size_as_made<path_trace_integrator_instance_t, bidirectional_integrator_instance_t,
+                                       path_trace_integrator_deprecated_instance_t,
+                                       bidirectional_integrator1_instance_t, direct_integrator_instance_t,
+                                       occlusion_integrator_instance_t>(held.integrator)});
+        add_subpaths<bidirectional_integrator_instance_t>(blocks, held.integrator);
+        add_subpaths<bidirectional_integrator1_instance_t>(blocks, held.integrator);
+        testing::add_elements(blocks, "the path's medium stack", context.medium_stack.entries);
+        // the first piece of a fresh pool starts its first block
+        blocks.push_back({"the pool's first block", pool.allocate(1), 65536});
+        for (const testing::line_block_t& block : blocks)
+            ASSERT_NE(block.bytes, 0u) << block.what << " is of a kind this test does not know";
+        testing::expect_own_lines(blocks);
+    });
 }
 
 // The counters and locks that every task of a pass writes lie on lines of their own inside their objects, for
@@ -747,78 +755,51 @@ TEST(RenderSetUp, ALaterPassesWorkerTakesItsBlocksFromItsThreadNotTheHeap)
     // and drops them all. Asked of the heap, each of those blocks takes its arena's lock: with one arena
     // for all threads, every worker queues on that lock at each pass's start and end. A later pass's task
     // on the same thread finds them among the blocks the earlier ones gave back.
-    const struct {
-        const char* label;
-        iface::guid_t clsid;
-    } samplers[] = {
-        {"low-discrepancy", clsids::LowDiscrepancySampler},
-        {"multi-jittered", clsids::MultiJitteredSampler},
-        {"Metropolis", clsids::MetropolisSampler},
-    };
-    for (const auto& integrator :
-         every_integrator_and({{"Direct Lighting mode", api::clsids::PathTraceIntegrator, render_direct_lighting}}))
-        for (const auto& sampler : samplers) {
-            const bool direct = integrator.render_mode == render_direct_lighting;
-            if (direct && &sampler != samplers)
-                continue;
-            SCOPED_TRACE(std::string(integrator.label) + ", " + sampler.label + " sampler");
-            public_entry_t entry;
-            small_scene_t scene(entry);
-            attach(scene.renderer, "integrator", entry.make(integrator.integrator));
-            attach(scene.renderer, "sampler", entry.make(sampler.clsid));
-            scene.renderer->update(nullptr, false);
-            const integrator_renderer_imp_t& imp = imp_of(scene.renderer);
-            ASSERT_TRUE(imp.set_up_done());
-            i_sampler_factory_t& sampler_factory =
-                direct ? *imp.direct_shader()->sampler_factory() : *imp.sampler_factory();
-            i_integrator_factory_t& integrator_factory =
-                direct ? *imp.direct_shader()->integrator_factory() : *imp.integrator_factory();
-            const std::vector<std::shared_ptr<memory_pool_t>>& pools =
-                direct ? imp.direct_shader()->memory_pools() : imp.memory_pools();
-            ASSERT_FALSE(pools.empty());
-
-            // The aligned blocks that one task of pass `pass` asked the heap for, on this thread: what it
-            // takes, what it makes tracing a tile's first samples, and what it drops. The render thread
-            // prepares the pass, on a thread of its own here as it is in a render.
-            const auto heap_calls_of_a_task = [&](std::int32_t pass) {
-                std::thread([&] {
-                    sampler_factory.clear_requests();
-                    integrator_factory.request_sample_arrays();
-                    sampler_factory.prepare_pass(pass, 0.05f);
-                    integrator_factory.begin_pass(pass);
-                }).join();
-                const std::int64_t before = testing::aligned_heap_calls_on_this_thread();
-                {
-                    worker_instances_t held(sampler_factory, *imp.camera_factory(), integrator_factory);
-                    held.take();
-                    memory_pool_t& pool = *pools[0];
-                    pool.reset();
-                    render_context_t context(0, imp.scene(), nullptr, &pool, held.camera, held.sampler);
-                    float position[2];
-                    int traced = 0;
-                    if (held.sampler->next_tile())
-                        while (traced < 64 && held.sampler->next_sample(position)) {
-                            context.lane_weight = spectral_value_t(1.0f);
-                            context.pixel_sample = &held.sampler->sample;
-                            film_sample_list_t samples;
-                            held.integrator->trace_sample(samples, context);
-                            pool.reset();
-                            ++traced;
-                        }
-                    EXPECT_GT(traced, 0) << "pass " << pass << " traced nothing";
-                }
-                return testing::aligned_heap_calls_on_this_thread() - before;
-            };
-            // a render worker's thread, whose blocks given back are all its own tasks'
+    for_each_pass_task_source([](const integrator_renderer_imp_t& imp, i_sampler_factory_t& sampler_factory,
+                                 i_integrator_factory_t& integrator_factory,
+                                 const std::vector<std::shared_ptr<memory_pool_t>>& pools) {
+        // The aligned blocks that one task of pass `pass` asked the heap for, on this thread: what it
+        // takes, what it makes tracing a tile's first samples, and what it drops. The render thread
+        // prepares the pass, on a thread of its own here as it is in a render.
+        const auto heap_calls_of_a_task = [&](std::int32_t pass) {
             std::thread([&] {
-                const std::int64_t first = heap_calls_of_a_task(1);
-                EXPECT_GT(first, 0) << "the first pass made its blocks elsewhere: this test sees nothing";
-                // the second may still ask for a block or two that the first did not make (its tile's
-                // samples need other scratch), none after that
-                heap_calls_of_a_task(2);
-                EXPECT_EQ(heap_calls_of_a_task(3), 0) << "of " << first << " blocks of the first pass";
+                sampler_factory.clear_requests();
+                integrator_factory.request_sample_arrays();
+                sampler_factory.prepare_pass(pass, 0.05f);
+                integrator_factory.begin_pass(pass);
             }).join();
-        }
+            const std::int64_t before = testing::aligned_heap_calls_on_this_thread();
+            {
+                worker_instances_t held(sampler_factory, *imp.camera_factory(), integrator_factory);
+                held.take();
+                memory_pool_t& pool = *pools[0];
+                pool.reset();
+                render_context_t context(0, imp.scene(), nullptr, &pool, held.camera, held.sampler);
+                float position[2];
+                int traced = 0;
+                if (held.sampler->next_tile())
+                    while (traced < 64 && held.sampler->next_sample(position)) {
+                        context.lane_weight = spectral_value_t(1.0f);
+                        context.pixel_sample = &held.sampler->sample;
+                        film_sample_list_t samples;
+                        held.integrator->trace_sample(samples, context);
+                        pool.reset();
+                        ++traced;
+                    }
+                EXPECT_GT(traced, 0) << "pass " << pass << " traced nothing";
+            }
+            return testing::aligned_heap_calls_on_this_thread() - before;
+        };
+        // a render worker's thread, whose blocks given back are all its own tasks'
+        std::thread([&] {
+            const std::int64_t first = heap_calls_of_a_task(1);
+            EXPECT_GT(first, 0) << "the first pass made its blocks elsewhere: this test sees nothing";
+            // the second may still ask for a block or two that the first did not make (its tile's
+            // samples need other scratch), none after that
+            heap_calls_of_a_task(2);
+            EXPECT_EQ(heap_calls_of_a_task(3), 0) << "of " << first << " blocks of the first pass";
+        }).join();
+    });
 }
 
 TEST(IntegratorRendererEndToEnd, AlphaIsExactlyNoneOverTheSkyAndAllOverTheBall)
