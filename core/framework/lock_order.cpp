@@ -85,6 +85,20 @@ void drop_handed_over()
     }
 }
 
+// Records `lock` of `rank` as this thread's latest held level (a level past max_held is only counted).
+void record_held(rank_t rank, const void* lock)
+{
+    if (held_count == max_held) {
+        ++overflow;
+        return;
+    }
+    entry_t& entry = held[held_count++];
+    entry.rank = rank;
+    entry.lock = lock;
+    entry.handovers_before = handover_serial.load();
+    entry.frames = ::backtrace(entry.frame, max_frames);
+}
+
 std::atomic<report_t> installed{nullptr};
 // set once the process's end has begun: frames are named from the process's mappings, not by the loader
 std::atomic<bool> ending{false};
@@ -271,15 +285,7 @@ void taken(rank_t rank, const void* lock, levels_t levels)
             break;
         }
     }
-    if (held_count == max_held) {
-        ++overflow;
-        return;
-    }
-    entry_t& entry = held[held_count++];
-    entry.rank = rank;
-    entry.lock = lock;
-    entry.handovers_before = handover_serial.load();
-    entry.frames = ::backtrace(entry.frame, max_frames);
+    record_held(rank, lock);
 }
 
 void polled(rank_t rank, const void* lock)
@@ -287,15 +293,7 @@ void polled(rank_t rank, const void* lock)
     if (!current_report())
         return;
     drop_handed_over();
-    if (held_count == max_held) {
-        ++overflow;
-        return;
-    }
-    entry_t& entry = held[held_count++];
-    entry.rank = rank;
-    entry.lock = lock;
-    entry.handovers_before = handover_serial.load();
-    entry.frames = ::backtrace(entry.frame, max_frames);
+    record_held(rank, lock);
 }
 
 void handed_over(rank_t rank, const void* lock, std::thread::id from, std::int64_t levels)
@@ -309,17 +307,8 @@ void handed_over(rank_t rank, const void* lock, std::thread::id from, std::int64
         handover_serial.fetch_add(1);
     }
     // the levels are this thread's now, as if taken here after the hand-over
-    for (std::int64_t i = 0; i < levels; ++i) {
-        if (held_count == max_held) {
-            ++overflow;
-            continue;
-        }
-        entry_t& entry = held[held_count++];
-        entry.rank = rank;
-        entry.lock = lock;
-        entry.handovers_before = handover_serial.load();
-        entry.frames = ::backtrace(entry.frame, max_frames);
-    }
+    for (std::int64_t i = 0; i < levels; ++i)
+        record_held(rank, lock);
 }
 
 void released(rank_t rank, const void* lock)
