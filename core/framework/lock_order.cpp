@@ -336,7 +336,10 @@ void forget_held()
     overflow = 0;
 }
 
-void waiting_for_pass(const void* waited_lock)
+// Reports the first lock this thread holds from `lowest` on but `waited_lock` (what a wait for another thread
+// may not hold), in the words `says` gives for its rank.
+template <class Says>
+static void report_held_from(rank_t lowest, const void* waited_lock, const Says& says)
 {
     const report_t to = current_report();
     if (!to)
@@ -344,53 +347,37 @@ void waiting_for_pass(const void* waited_lock)
     drop_handed_over();
     for (int i = 0; i < held_count; ++i) {
         const entry_t& entry = held[i];
-        if (entry.rank >= pass && entry.lock != waited_lock) {
-            report(to,
-                   std::string("a thread waits for a renderer's pass or set-up while it holds ") + name_of(entry.rank) +
-                       ", which that pass may need",
-                   &entry);
+        if (entry.rank >= lowest && entry.lock != waited_lock) {
+            report(to, says(name_of(entry.rank)), &entry);
             return;
         }
     }
 }
 
+void waiting_for_pass(const void* waited_lock)
+{
+    report_held_from(pass, waited_lock, [](const std::string& held) {
+        return "a thread waits for a renderer's pass or set-up while it holds " + held + ", which that pass may need";
+    });
+}
+
 void waiting_for_delivery(rank_t delivery, const void* waited_lock)
 {
-    const report_t to = current_report();
-    if (!to)
-        return;
-    drop_handed_over();
     // the end ends a thumbnail's delivery whose thread ends the process, which then takes the engines' lock
-    const rank_t allowed_below = delivery == thumbnail_delivery ? pass : engines;
-    for (int i = 0; i < held_count; ++i) {
-        const entry_t& entry = held[i];
-        if (entry.rank >= allowed_below && entry.lock != waited_lock) {
-            report(to,
-                   std::string("a thread waits for another thread's ") +
-                       (delivery == thumbnail_delivery ? "thumbnail delivery" : "delivery of an output's updates") +
-                       " while it holds " + name_of(entry.rank) + ", which that delivery or an end from it may need",
-                   &entry);
-            return;
-        }
-    }
+    report_held_from(delivery == thumbnail_delivery ? pass : engines, waited_lock, [delivery](const std::string& held) {
+        return std::string("a thread waits for another thread's ") +
+               (delivery == thumbnail_delivery ? "thumbnail delivery" : "delivery of an output's updates") +
+               " while it holds " + held + ", which that delivery or an end from it may need";
+    });
 }
 
 // What a join may hold: nothing from the engines' lock on (what the joined thread does at its end may take
 // it), but `waited_lock`.
 static void wait_like_a_join(const char* waits, const void* waited_lock)
 {
-    const report_t to = current_report();
-    if (!to)
-        return;
-    drop_handed_over();
-    for (int i = 0; i < held_count; ++i) {
-        const entry_t& entry = held[i];
-        if (entry.rank >= engines && entry.lock != waited_lock) {
-            report(to, std::string("a thread ") + waits + " while it holds " + name_of(entry.rank) +
-                           ", which the other may need to end", &entry);
-            return;
-        }
-    }
+    report_held_from(engines, waited_lock, [waits](const std::string& held) {
+        return std::string("a thread ") + waits + " while it holds " + held + ", which the other may need to end";
+    });
 }
 
 void waiting_for_end(const void* waited_lock)
