@@ -42,6 +42,9 @@ public:
         return allocate_in_next_block(size);
     }
 
+    // The blocks taken so far, none of them ever released before the pool goes.
+    std::size_t block_count() const { return owned_.size(); }
+
     // Every block becomes free again; none is released.
     void reset()
     {

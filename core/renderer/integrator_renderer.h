@@ -190,11 +190,8 @@ public:
     // what every task of a pass writes, each on lines of its own
     std::vector<member_place_t> own_line_members() const
     {
-        return {place_of("the renderer's pass ray count", pass_rays_),
-                place_of("the renderer's count of a pass's workers", pass_workers_)};
+        return {place_of("the renderer's pass ray count", pass_rays_)};
     }
-    // the most tasks of one pass that ever traced at once: no more than its thread count
-    std::int32_t most_workers_at_once() const { return pass_workers_->most.load(); }
 
 protected:
     // The node base keeps the current class's metadata; a deriving class answers with its own.
@@ -344,12 +341,6 @@ private:
     std::atomic<std::int32_t> pass_index_{0};
     // every task of a pass adds its rays here as it ends: a line of its own, apart from what they read
     own_lines_t<std::atomic<std::int64_t>> pass_rays_{0};
-    // the tasks of the pass tracing now, and the most there ever were at once
-    struct pass_workers_t {
-        std::atomic<std::int32_t> running{0};
-        std::atomic<std::int32_t> most{0};
-    };
-    own_lines_t<pass_workers_t> pass_workers_;
     std::atomic<std::int64_t> stop_{0};
     std::int32_t pixel_cap_ = 2147483647;
     // the cap that the last run of the set-up's hook applied

@@ -259,28 +259,33 @@ TEST(IntegratorRendererNode, PlugValuesAreClampedNeverRefused)
 
 TEST(RenderControl, APassTracesOnNoMoreThreadsThanTheRendererIsGiven)
 {
-    // A host beside other work gives its renderer a few threads; the rest of the machine stays its own.
+    // A host beside other work gives its renderer a few threads; the rest of the machine stays its own. Each
+    // task of a pass traces with a pool of its own, whose first record takes its first block: the pools of
+    // tasks past the thread count are made for a renderer given more and take nothing.
     public_entry_t started; // the core counts the machine's threads once it starts
     const std::int32_t d = core().default_thread_count();
-    const struct {
-        std::int32_t threads;
-        std::int32_t most;
-    } cases[] = {{1, 1}, {2, std::min(d, 2)}, {d > 3 ? d / 2 : 1, d > 3 ? d / 2 : 1}, {-1, d}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("num threads " + std::to_string(c.threads) + " of " + std::to_string(d));
+    for (const std::int32_t threads : {1, 2, d > 3 ? d / 2 : 1, -1}) {
+        const std::size_t given = static_cast<std::size_t>(threads > 0 && threads < d ? threads : d);
+        SCOPED_TRACE("num threads " + std::to_string(threads) + " of " + std::to_string(d));
         public_entry_t entry;
         entry.root->begin_edit();
         small_scene_t scene(entry, sml::int2{{256, 192}});
-        attach(scene.renderer, "num threads", entry.make_value<api::i_int_t>(api::clsids::Int, c.threads));
+        attach(scene.renderer, "num threads", entry.make_value<api::i_int_t>(api::clsids::Int, threads));
         entry.root->end_edit();
         const auto renderer = query<api::i_renderer_t>(scene.renderer);
         progress_recorder_t progress(renderer);
         renderer->resume();
         ASSERT_TRUE(progress.wait_for(6));
         renderer->pause();
-        const std::int32_t most = imp_of(scene.renderer).most_workers_at_once();
-        EXPECT_GE(most, 1);
-        EXPECT_LE(most, c.most);
+        const std::vector<std::shared_ptr<memory_pool_t>>& pools = imp_of(scene.renderer).memory_pools();
+        ASSERT_GE(pools.size(), given);
+        std::size_t used = 0;
+        for (std::size_t task = 0; task < pools.size(); ++task)
+            if (pools[task]->block_count() > 0) {
+                ++used;
+                EXPECT_LT(task, given) << "task " << task << " traced";
+            }
+        EXPECT_GE(used, 1u) << "no task traced";
     }
 }
 

@@ -194,14 +194,6 @@ std::int64_t integrator_renderer_imp_t::run_shader_pass(float fraction)
 
 void integrator_renderer_imp_t::run_worker(std::uint64_t task)
 {
-    const std::int32_t at_once = pass_workers_->running.fetch_add(1) + 1;
-    for (std::int32_t most = pass_workers_->most.load(); at_once > most;)
-        if (pass_workers_->most.compare_exchange_weak(most, at_once))
-            break;
-    struct leave_t {
-        std::atomic<std::int32_t>& running;
-        ~leave_t() { running.fetch_sub(1); }
-    } leave{pass_workers_->running};
     set_flush_to_zero();
     // Each taken object goes back however the task ends.
     worker_instances_t held(*sampler_factory_, *camera_factory_, *integrator_factory_);
