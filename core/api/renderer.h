@@ -77,6 +77,8 @@ struct i_renderer_t : iface::i_unknown_t {
     // set-up, which runs once more for it when it had read the cap already; none of them waits for the set-up.
 
     // Applies the cap through the set-up at once, or at the end of the open edit; below 1 it is 1 (logged).
+    // While the take-in of the scene's hierarchy (or another thread's cap) holds the renderer paused, that
+    // resume sets it up and the call waits for it, except inside a set-up, a pass or a delivery.
     // Inside the renderer's own set-up, the cap in force changes nothing. The render starts again at its first
     // pass; a cap that leaves the image's size as it is keeps the outputs, one that changes it replaces them
     // (output.h).

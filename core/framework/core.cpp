@@ -496,6 +496,8 @@ set_up_scope_t::set_up_scope_t(i_engine_t& engine) : engine_(engine), outer_(cur
 
 set_up_scope_t::~set_up_scope_t() { current_set_up = outer_; }
 
+bool set_up_scope_t::any() { return current_set_up != nullptr; }
+
 void set_up_scope_t::end_all()
 {
     for (set_up_scope_t* scope = current_set_up; scope; scope = scope->outer_)

@@ -246,6 +246,8 @@ public:
     set_up_scope_t& operator=(const set_up_scope_t&) = delete;
     // Calls end_in_pass of every engine whose set-up the calling thread runs, the innermost first.
     static void end_all();
+    // Whether the calling thread runs a set-up now (an observer's call inside it).
+    static bool any();
 
 private:
     i_engine_t& engine_;

@@ -290,8 +290,24 @@ void integrator_renderer_imp_t::set_max_pixels(std::int32_t pixels)
     invalidate();
     pass_index_.store(0);
     pixel_cap_ = pixels;
-    if (!inside_set_up)
-        engine_resume();
+    if (inside_set_up)
+        return;
+    engine_resume();
+    // Paused by another hand than an edit when this resume came (the take-in of the scene's hierarchy, another
+    // thread's cap), the renderer takes the cap in that hand's resume: a host's thread waits for it, so that the
+    // cap is applied once the call returns. Inside an open edit it is applied at the edit's end; a thread
+    // inside a set-up, a pass or a delivery waits for no other hand (that hand may wait for it).
+    if (pass_scope_t::current() || delivery_scope_t::current() || set_up_scope_t::any())
+        return;
+    std::unique_lock<lock_order::ranked_mutex_t> lock(lock_);
+    const auto applied = [this] {
+        return state_.load() == 2 || core().ending() || core().edit_depth() > 0 ||
+               (edit_depth_ == 0 && !setting_up());
+    };
+    if (applied())
+        return;
+    lock_order::waiting_for_pass(&lock_);
+    wake_.wait(lock, applied);
 }
 
 bool integrator_renderer_imp_t::is_paused()

@@ -647,5 +647,52 @@ TEST(RenderControl, AnEndThatLeavesTheRendererNothingToSetUpWaitsForNoTraceThrou
     }
 }
 
+// A cap from a host's thread while the take-in of the scene's hierarchy holds the renderer paused is taken in
+// by the take-in's resume: the call returns once the cap is applied, as it does without the take-in, with the
+// outputs of the capped size (a host reads them right after the call, as the render view does).
+TEST(RenderControl, ACapMadeWhileATakeInHoldsTheRendererPausedIsAppliedWhenTheCallReturns)
+{
+    public_entry_t entry;
+    entry.root->begin_edit();
+    small_scene_t scene(entry);
+    entry.root->end_edit();
+    const auto renderer = query<api::i_renderer_t>(scene.renderer);
+    progress_recorder_t progress(renderer);
+    renderer->resume();
+    ASSERT_TRUE(progress.wait_for(1));
+    integrator_renderer_imp_t& imp = imp_of(scene.renderer);
+    sml::int2 before{};
+    read_output(scene.renderer, "beauty(rgba)", before);
+    ASSERT_EQ(before[0], 32);
+
+    std::atomic<bool> returned{false};
+    bool returned_during_take_in = true;
+    sml::int2 at_return{};
+    std::thread capper;
+    {
+        const edit_hold_t gate;
+        core().change_scene_paused(query<i_scene_t>(scene.scene).get(), [&] {
+            capper = std::thread([&] {
+                renderer->set_max_pixels(16 * 12);
+                read_output(scene.renderer, "beauty(rgba)", at_return);
+                returned.store(true);
+            });
+            // the cap's own pause and resume come and go while the take-in holds the renderer paused
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            while (!returned.load() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            returned_during_take_in = returned.load();
+        });
+    }
+    capper.join();
+    EXPECT_FALSE(returned_during_take_in) << "the cap returned before the take-in's resume applied it";
+    EXPECT_EQ(at_return[0], 16);
+    EXPECT_EQ(at_return[1], 12);
+    EXPECT_EQ(imp.width(), 16);
+    EXPECT_FALSE(renderer->is_paused());
+    EXPECT_TRUE(progress.wait_for(progress.count() + 2)) << "the render did not go on";
+    entry.root->stop_engines();
+}
+
 } // namespace
 } // namespace quorvel

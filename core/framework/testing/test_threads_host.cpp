@@ -459,7 +459,10 @@ public:
                                     std::fabs(ray.origin[2] - camera_.eye.z), std::fabs(ray.direction[0] - d.x),
                                     std::fabs(ray.direction[1] - d.y), std::fabs(ray.direction[2] - d.z)});
         if (!(off < 1e-4f))
-            fault("the camera ray at " + where(point) + " is off the pinhole's by " + std::to_string(off));
+            fault("the camera ray at " + where(point) + " is off the pinhole's by " + std::to_string(off) + ": from (" +
+                  std::to_string(ray.origin[0]) + ", " + std::to_string(ray.origin[1]) + ", " +
+                  std::to_string(ray.origin[2]) + ") towards (" + std::to_string(ray.direction[0]) + ", " +
+                  std::to_string(ray.direction[1]) + ", " + std::to_string(ray.direction[2]) + ")");
     }
 
     // Inside the set-up of the judged renderer, which replaces what a trace reads, a trace from another
@@ -529,6 +532,8 @@ public:
         if (set_ups_)
             std::printf("%lld answers found nothing during a set-up of the renderer (%d set-ups)\n",
                         static_cast<long long>(nothing_.load()), set_ups_->load());
+        // host_fail ends the process without flushing
+        std::fflush(stdout);
         if (wrong_.load() != 0)
             host_fail(std::to_string(wrong_.load()) + " answers were wrong");
         if (nothing_.load() * 20 > picks_.load() + masks_.load() + rays_.load())
