@@ -422,13 +422,11 @@ TEST(RenderSetUp, ACapThatChangesNoSizeKeepsTheOutputsAndTheirUpdateCallbacks)
     for (const cap_case& c : cases) {
         SCOPED_TRACE(c.label);
         public_entry_t entry;
-        entry.root->begin_edit();
-        small_scene_t scene(entry);
-        entry.root->end_edit();
-        const auto renderer = query<api::i_renderer_t>(scene.renderer);
-        progress_recorder_t progress(renderer);
-        renderer->resume();
-        ASSERT_TRUE(progress.wait_for(1));
+        rendering_small_scene_t rendering(entry);
+        ASSERT_TRUE(rendering.started);
+        const small_scene_t& scene = rendering.scene;
+        const auto& renderer = rendering.renderer;
+        progress_recorder_t& progress = rendering.progress;
 
         // what the host holds, changed by its binding and read by the test
         struct binding_t {

@@ -248,13 +248,11 @@ TEST(RenderControl, FailedSetUpKeepsThePreviousOutputsAndIsTriedAgainUntilItSucc
 {
     testing::core_log_capture_t log;
     public_entry_t entry;
-    entry.root->begin_edit();
-    small_scene_t scene(entry);
-    entry.root->end_edit();
-    const auto renderer = query<api::i_renderer_t>(scene.renderer);
-    progress_recorder_t progress(renderer);
-    renderer->resume();
-    ASSERT_TRUE(progress.wait_for(1));
+    rendering_small_scene_t rendering(entry);
+    ASSERT_TRUE(rendering.started);
+    const small_scene_t& scene = rendering.scene;
+    const auto& renderer = rendering.renderer;
+    progress_recorder_t& progress = rendering.progress;
     renderer->pause();
     const std::size_t announced = progress.count();
 
@@ -604,13 +602,10 @@ TEST(RenderControl, AnEndThatLeavesTheRendererNothingToSetUpWaitsForNoTraceThrou
     for (const end_case& c : cases) {
         SCOPED_TRACE(c.label);
         public_entry_t entry;
-        entry.root->begin_edit();
-        small_scene_t scene(entry);
-        entry.root->end_edit();
-        const auto renderer = query<api::i_renderer_t>(scene.renderer);
-        progress_recorder_t progress(renderer);
-        renderer->resume();
-        ASSERT_TRUE(progress.wait_for(1));
+        rendering_small_scene_t rendering(entry);
+        ASSERT_TRUE(rendering.started);
+        const small_scene_t& scene = rendering.scene;
+        const auto& renderer = rendering.renderer;
         renderer->pause();
         integrator_renderer_imp_t& imp = imp_of(scene.renderer);
         const auto* scene_imp = query<i_scene_t>(scene.scene).get();
@@ -653,13 +648,11 @@ TEST(RenderControl, AnEndThatLeavesTheRendererNothingToSetUpWaitsForNoTraceThrou
 TEST(RenderControl, ACapMadeWhileATakeInHoldsTheRendererPausedIsAppliedWhenTheCallReturns)
 {
     public_entry_t entry;
-    entry.root->begin_edit();
-    small_scene_t scene(entry);
-    entry.root->end_edit();
-    const auto renderer = query<api::i_renderer_t>(scene.renderer);
-    progress_recorder_t progress(renderer);
-    renderer->resume();
-    ASSERT_TRUE(progress.wait_for(1));
+    rendering_small_scene_t rendering(entry);
+    ASSERT_TRUE(rendering.started);
+    const small_scene_t& scene = rendering.scene;
+    const auto& renderer = rendering.renderer;
+    progress_recorder_t& progress = rendering.progress;
     integrator_renderer_imp_t& imp = imp_of(scene.renderer);
     sml::int2 before{};
     read_output(scene.renderer, "beauty(rgba)", before);

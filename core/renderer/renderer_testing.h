@@ -172,6 +172,31 @@ private:
     std::vector<api::i_renderer_t::stats_t> passes_;
 };
 
+// The small scene made in a bracket of its own and rendering: `started` tells whether its first pass was
+// announced.
+struct rendering_small_scene_t {
+    explicit rendering_small_scene_t(const public_entry_t& entry)
+        : scene(made_in_bracket(entry)), renderer(iface::query<api::i_renderer_t>(scene.renderer)), progress(renderer)
+    {
+        renderer->resume();
+        started = progress.wait_for(1);
+    }
+
+    small_scene_t scene;
+    iface::iptr<api::i_renderer_t> renderer;
+    progress_recorder_t progress;
+    bool started = false;
+
+private:
+    static small_scene_t made_in_bracket(const public_entry_t& entry)
+    {
+        entry.root->begin_edit();
+        small_scene_t made(entry);
+        entry.root->end_edit();
+        return made;
+    }
+};
+
 // A progress callback registered for a scope: removed when the scope ends, however it ends, so that a failed
 // assertion that returns early leaves no callback that the render thread calls over the test's gone locals.
 class scoped_progress_callback_t {
